@@ -1,0 +1,7 @@
+// The plug-in's one export.
+#include "foundation/ComBase.h"
+
+SORVI_EXPORT std::int32_t get_InstanceByName(const char* nome, void** intf) {
+    if (intf) *intf = nullptr;
+    return -1;
+}

@@ -1,0 +1,48 @@
+// The one seam for every modal question the program asks the user. The Qt
+// form shows real dialogs; tests install a scripted form that answers from a
+// list and fails on a question it did not expect.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace sorvi {
+
+enum class IconaDialogo { Nessuna, Informazione, Avviso, Errore, Domanda };
+
+// Buttons of a message box, and the answer: which one was pressed.
+enum class Pulsanti { Ok, OkAnnulla, SiNo, SiNoAnnulla };
+enum class Risposta { Ok, Annulla, Si, No };
+
+class TDialoghi {
+public:
+    virtual ~TDialoghi() = default;
+    // A message box with caption and text; answers the button pressed.
+    virtual Risposta Messaggio(const std::string& titolo, const std::string& testo, IconaDialogo icona,
+                               Pulsanti pulsanti) = 0;
+    // A one-line input box; false when cancelled (valore then untouched).
+    virtual bool Input(const std::string& titolo, const std::string& domanda, std::string& valore) = 0;
+    // Open / save file dialogs; filtro in Qt form ("Testo (*.txt)"). False when cancelled.
+    virtual bool ApriFile(const std::string& titolo, const std::string& filtro, std::string& file) = 0;
+    virtual bool SalvaFile(const std::string& titolo, const std::string& filtro, std::string& file) = 0;
+    // Folder browse dialog. False when cancelled.
+    virtual bool ScegliCartella(const std::string& titolo, std::string& cartella) = 0;
+};
+
+// The process's dialogs: the Qt form unless a test installed another.
+TDialoghi& Dialoghi();
+// Installs d (nullptr puts the Qt form back). The caller keeps d alive.
+void ImpostaDialoghi(TDialoghi* d);
+
+// The window that has the keyboard focus now, or the active window, or nullptr:
+// the owner of a message box.
+QWidget* FinestraAttiva();
+
+// Makes the QApplication when the host has none (the plug-in lives in a host
+// that may not be a Qt program). Safe to call often.
+void AssicuraApplicazione();
+
+}  // namespace sorvi
