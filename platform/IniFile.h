@@ -36,7 +36,10 @@ public:
     void DeleteKey(const std::string& sezione, const std::string& chiave);
 
 private:
+public:
     struct Impl;
+
+private:
     std::string nome_;
     std::unique_ptr<Impl> impl_;
 };

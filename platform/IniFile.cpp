@@ -1,0 +1,142 @@
+#include "platform/IniFile.h"
+
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace sorvi {
+
+struct TIniFile::Impl {
+    CSimpleIniA ini{true /*utf8*/, false /*multi key*/, false /*multi line*/};
+    // What was last seen of the file, to know when to read it again.
+    bool letto = false;
+    struct timespec mtime {};
+    off_t dimensione = -1;
+    ino_t inode = 0;
+};
+
+namespace {
+
+bool StatoFile(const std::string& nome, struct stat& st) { return ::stat(nome.c_str(), &st) == 0; }
+
+}  // namespace
+
+TIniFile::TIniFile(std::string nomeFile) : nome_(std::move(nomeFile)), impl_(std::make_unique<Impl>()) {}
+
+TIniFile::~TIniFile() = default;
+
+// Reads the file again when it changed on disk since the last look (or was
+// never read); a missing or unreadable file reads as empty.
+static void Aggiorna(const std::string& nome, TIniFile::Impl& im);
+
+void Aggiorna(const std::string& nome, TIniFile::Impl& im) {
+    struct stat st {};
+    bool esiste = StatoFile(nome, st);
+    if (im.letto) {
+        if (!esiste && im.dimensione < 0) return;
+        if (esiste && im.dimensione == st.st_size && im.inode == st.st_ino &&
+            im.mtime.tv_sec == st.st_mtim.tv_sec && im.mtime.tv_nsec == st.st_mtim.tv_nsec)
+            return;
+    }
+    im.ini.Reset();
+    im.letto = true;
+    im.dimensione = -1;
+    if (!esiste) return;
+    if (im.ini.LoadFile(nome.c_str()) < 0) im.ini.Reset();
+    im.dimensione = st.st_size;
+    im.inode = st.st_ino;
+    im.mtime = st.st_mtim;
+}
+
+std::string TIniFile::ReadString(const std::string& sezione, const std::string& chiave,
+                                 const std::string& def) const {
+    Aggiorna(nome_, *impl_);
+    const char* v = impl_->ini.GetValue(sezione.c_str(), chiave.c_str(), nullptr);
+    return v ? std::string(v) : def;
+}
+
+int TIniFile::ReadInteger(const std::string& sezione, const std::string& chiave, int def) const {
+    std::string s = ReadString(sezione, chiave, "");
+    if (s.empty()) return def;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 0);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (errno || !end || *end || end == s.c_str() || v < INT32_MIN || v > INT32_MAX) return def;
+    return static_cast<int>(v);
+}
+
+bool TIniFile::ReadBool(const std::string& sezione, const std::string& chiave, bool def) const {
+    return ReadInteger(sezione, chiave, def ? 1 : 0) != 0;
+}
+
+double TIniFile::ReadFloat(const std::string& sezione, const std::string& chiave, double def) const {
+    std::string s = ReadString(sezione, chiave, "");
+    if (s.empty()) return def;
+    for (char& c : s)
+        if (c == ',') c = '.';
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    return (end && *end == '\0' && end != s.c_str()) ? v : def;
+}
+
+// Saves after a change; a failed save is ignored, as with the profile functions.
+static void Salva(const std::string& nome, TIniFile::Impl& im) {
+    im.ini.SaveFile(nome.c_str(), false);
+    struct stat st {};
+    if (StatoFile(nome, st)) {
+        im.dimensione = st.st_size;
+        im.inode = st.st_ino;
+        im.mtime = st.st_mtim;
+    }
+}
+
+void TIniFile::WriteString(const std::string& sezione, const std::string& chiave, const std::string& valore) {
+    Aggiorna(nome_, *impl_);
+    impl_->ini.SetValue(sezione.c_str(), chiave.c_str(), valore.c_str());
+    Salva(nome_, *impl_);
+}
+
+void TIniFile::WriteInteger(const std::string& sezione, const std::string& chiave, int valore) {
+    WriteString(sezione, chiave, std::to_string(valore));
+}
+
+void TIniFile::WriteBool(const std::string& sezione, const std::string& chiave, bool valore) {
+    WriteString(sezione, chiave, valore ? "1" : "0");
+}
+
+bool TIniFile::SectionExists(const std::string& sezione) const {
+    Aggiorna(nome_, *impl_);
+    return impl_->ini.GetSection(sezione.c_str()) != nullptr;
+}
+
+bool TIniFile::ValueExists(const std::string& sezione, const std::string& chiave) const {
+    Aggiorna(nome_, *impl_);
+    return impl_->ini.GetValue(sezione.c_str(), chiave.c_str(), nullptr) != nullptr;
+}
+
+std::vector<std::string> TIniFile::ReadSection(const std::string& sezione) const {
+    Aggiorna(nome_, *impl_);
+    CSimpleIniA::TNamesDepend chiavi;
+    impl_->ini.GetAllKeys(sezione.c_str(), chiavi);
+    chiavi.sort(CSimpleIniA::Entry::LoadOrder());
+    std::vector<std::string> r;
+    for (const auto& k : chiavi) r.emplace_back(k.pItem);
+    return r;
+}
+
+void TIniFile::EraseSection(const std::string& sezione) {
+    Aggiorna(nome_, *impl_);
+    if (impl_->ini.Delete(sezione.c_str(), nullptr)) Salva(nome_, *impl_);
+}
+
+void TIniFile::DeleteKey(const std::string& sezione, const std::string& chiave) {
+    Aggiorna(nome_, *impl_);
+    if (impl_->ini.Delete(sezione.c_str(), chiave.c_str())) Salva(nome_, *impl_);
+}
+
+}  // namespace sorvi
