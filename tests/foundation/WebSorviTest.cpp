@@ -405,6 +405,7 @@ TEST_F(WebSorviTest, CodesNeedingEscapesReachAddressAndXmlIntact) {
     };
     const Caso casi[] = {
         {"A&B 1", "/GetOggetto.ashx?Img=A%26B%201", "/repo/Img/A%26B%201.bin"},
+        {"\xC3\xA8", "/GetOggetto.ashx?Img=%C3%A8", "/repo/Img/%C3%A8.bin"},
         {"\xC3\xA8<x>", "/GetOggetto.ashx?Img=%C3%A8%3Cx%3E", "/repo/Img/%C3%A8%3Cx%3E.bin"},
     };
     for (const Caso& c : casi) {
