@@ -1,0 +1,480 @@
+// The web price list: SOAP client, downloads and cache.
+#include "foundation/WebSorvi.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "foundation/Host.h"
+#include "platform/IniFile.h"
+
+namespace sorvi {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kEnvelopeNs = "http://schemas.xmlsoap.org/soap/envelope/";
+constexpr const char* kBom = "\xEF\xBB\xBF";
+constexpr const char* kFileAlbero = "TreeWeb.txt";
+constexpr const char* kFileIni = "WebSorvi.ini";
+constexpr long kTimeoutConnessione = 10;  // seconds
+constexpr long kTimeoutTotale = 120;      // seconds
+
+// ---------------------------------------------------------------------------
+// HTTP
+
+void InizializzaCurl() {
+    static std::once_flag fatto;
+    std::call_once(fatto, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+using Scrittore = std::function<bool(const char*, std::size_t)>;
+
+std::size_t ScriviRicevuti(char* dati, std::size_t dim, std::size_t n, void* utente) {
+    auto* scrivi = static_cast<Scrittore*>(utente);
+    const std::size_t tot = dim * n;
+    return (*scrivi)(dati, tot) ? tot : 0;
+}
+
+// One blocking request: a POST of corpoPost when given, a GET otherwise. The
+// answer's body goes to scrivi; the answer is the HTTP status. A transport
+// failure (no connection, time-out, cut transfer, failed write) raises.
+long Trasferisci(const std::string& url, const std::string* corpoPost,
+                 const std::vector<std::string>& intestazioni, Scrittore scrivi) {
+    InizializzaCurl();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
+    if (!h) throw ErroreWeb("HTTP client unavailable");
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> lista(nullptr, &curl_slist_free_all);
+    for (const auto& riga : intestazioni) {
+        curl_slist* nuova = curl_slist_append(lista.get(), riga.c_str());
+        if (!nuova) throw ErroreWeb("HTTP client out of memory");
+        (void)lista.release();
+        lista.reset(nuova);
+    }
+    char errore[CURL_ERROR_SIZE] = {};
+    CURL* c = h.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kTimeoutConnessione);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, kTimeoutTotale);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errore);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &ScriviRicevuti);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &scrivi);
+    if (corpoPost) {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, corpoPost->data());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpoPost->size()));
+    }
+    if (lista) curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.get());
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) {
+        std::string testo = errore[0] ? errore : curl_easy_strerror(rc);
+        throw ErroreWeb(testo + " (" + url + ")");
+    }
+    long stato = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &stato);
+    return stato;
+}
+
+bool Stato2xx(long stato) { return stato >= 200 && stato < 300; }
+
+// ---------------------------------------------------------------------------
+// Files
+
+// A temporary file beside its target, removed unless it was renamed over the
+// target, so that a failed write never leaves a partial target behind.
+class FileTemporaneo {
+public:
+    explicit FileTemporaneo(const fs::path& destinazione) : destinazione_(destinazione) {
+        fs::path cartella = destinazione.parent_path();
+        if (cartella.empty()) cartella = ".";
+        std::string modello = (cartella / ("." + destinazione.filename().string() + ".XXXXXX")).string();
+        std::vector<char> buf(modello.begin(), modello.end());
+        buf.push_back('\0');
+        fd_ = ::mkstemp(buf.data());
+        if (fd_ >= 0) nome_.assign(buf.data());
+    }
+    ~FileTemporaneo() {
+        Chiudi();
+        if (!nome_.empty()) ::unlink(nome_.c_str());
+    }
+    FileTemporaneo(const FileTemporaneo&) = delete;
+    FileTemporaneo& operator=(const FileTemporaneo&) = delete;
+
+    bool Aperto() const { return fd_ >= 0; }
+
+    bool Scrivi(const char* dati, std::size_t n) {
+        while (n > 0) {
+            const ssize_t k = ::write(fd_, dati, n);
+            if (k < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            dati += k;
+            n -= static_cast<std::size_t>(k);
+        }
+        return true;
+    }
+
+    // Closes the file and renames it over the target; false when either fails.
+    bool Conferma() {
+        if (!Chiudi()) return false;
+        if (::rename(nome_.c_str(), destinazione_.c_str()) != 0) return false;
+        nome_.clear();
+        return true;
+    }
+
+private:
+    bool Chiudi() {
+        if (fd_ < 0) return true;
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0;
+    }
+
+    fs::path destinazione_;
+    std::string nome_;
+    int fd_ = -1;
+};
+
+bool ScriviFileIntero(const fs::path& file, const std::string& contenuto) {
+    FileTemporaneo tmp(file);
+    return tmp.Aperto() && tmp.Scrivi(contenuto.data(), contenuto.size()) && tmp.Conferma();
+}
+
+std::optional<std::string> LeggiFileIntero(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string testo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return testo;
+}
+
+bool EsisteFile(const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec);
+}
+
+// Deletes every non-folder entry of cartella whose name ends with estensione;
+// false when one of them stayed. A missing folder has nothing to delete.
+bool CancellaPerEstensione(const fs::path& cartella, const std::string& estensione) {
+    std::error_code ec;
+    fs::directory_iterator it(cartella, ec);
+    if (ec) return ec == std::errc::no_such_file_or_directory;
+    bool completo = true;
+    for (const auto& voce : it) {
+        const std::string nome = voce.path().filename().string();
+        if (nome.size() < estensione.size() ||
+            nome.compare(nome.size() - estensione.size(), estensione.size(), estensione) != 0)
+            continue;
+        std::error_code ecTipo;
+        if (voce.is_directory(ecTipo)) continue;
+        std::error_code ecDel;
+        if (!fs::remove(voce.path(), ecDel) || ecDel) completo = false;
+    }
+    return completo;
+}
+
+// ---------------------------------------------------------------------------
+// SOAP
+
+std::string NomeLocale(const char* nome) {
+    std::string s(nome);
+    const auto p = s.find(':');
+    return p == std::string::npos ? s : s.substr(p + 1);
+}
+
+pugi::xml_node FiglioLocale(pugi::xml_node padre, const std::string& locale) {
+    for (pugi::xml_node n = padre.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element && NomeLocale(n.name()) == locale) return n;
+    return {};
+}
+
+std::string CostruisciBusta(const std::string& operazione,
+                            const std::vector<std::pair<std::string, std::string>>& argomenti) {
+    pugi::xml_document doc;
+    auto decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "utf-8";
+    auto busta = doc.append_child("soap:Envelope");
+    busta.append_attribute("xmlns:soap") = kEnvelopeNs;
+    auto corpo = busta.append_child("soap:Body");
+    auto op = corpo.append_child(operazione.c_str());
+    op.append_attribute("xmlns") = kNamespaceWebSorvi;
+    for (const auto& [nome, valore] : argomenti) op.append_child(nome.c_str()).text().set(valore.c_str());
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return out.str();
+}
+
+// The Body of a SOAP answer, or nothing when the text is no SOAP envelope.
+pugi::xml_node CorpoBusta(const pugi::xml_document& doc) {
+    pugi::xml_node busta = doc.document_element();
+    if (!busta || NomeLocale(busta.name()) != "Envelope") return {};
+    return FiglioLocale(busta, "Body");
+}
+
+// The text of a SOAP fault in body, or nothing.
+std::optional<std::string> TestoFault(pugi::xml_node corpo) {
+    pugi::xml_node fault = FiglioLocale(corpo, "Fault");
+    if (!fault) return std::nullopt;
+    if (auto s = FiglioLocale(fault, "faultstring")) return std::string(s.text().get());
+    if (auto r = FiglioLocale(fault, "Reason"))  // SOAP 1.2
+        if (auto t = FiglioLocale(r, "Text")) return std::string(t.text().get());
+    return std::string("SOAP fault");
+}
+
+// Calls an operation; answers the text of its result element, or nothing when
+// the answer has none. Any failure raises ErroreWeb.
+std::optional<std::string> ChiamaSoap(const std::string& endpoint, const std::string& operazione,
+                                      const std::vector<std::pair<std::string, std::string>>& argomenti) {
+    const std::string richiesta = CostruisciBusta(operazione, argomenti);
+    const std::vector<std::string> intestazioni = {
+        "Content-Type: text/xml; charset=utf-8",
+        "SOAPAction: \"" + std::string(kNamespaceWebSorvi) + operazione + "\"",
+        "Expect:",
+    };
+    std::string risposta;
+    const long stato = Trasferisci(endpoint, &richiesta, intestazioni, [&](const char* p, std::size_t n) {
+        risposta.append(p, n);
+        return true;
+    });
+
+    pugi::xml_document doc;
+    const pugi::xml_parse_result letto =
+        doc.load_buffer(risposta.data(), risposta.size(), pugi::parse_default, pugi::encoding_utf8);
+    pugi::xml_node corpo = letto ? CorpoBusta(doc) : pugi::xml_node();
+    if (corpo)
+        if (auto fault = TestoFault(corpo)) throw ErroreWeb("SOAP fault from " + operazione + ": " + *fault);
+    if (!Stato2xx(stato))
+        throw ErroreWeb("HTTP status " + std::to_string(stato) + " from " + operazione + " (" + endpoint + ")");
+    if (!letto) throw ErroreWeb("Malformed answer to " + operazione + ": " + letto.description());
+    if (!corpo) throw ErroreWeb("Malformed answer to " + operazione + ": no SOAP envelope");
+    pugi::xml_node esito = FiglioLocale(corpo, operazione + "Response");
+    if (!esito) throw ErroreWeb("Malformed answer to " + operazione + ": no " + operazione + "Response");
+    pugi::xml_node valore = FiglioLocale(esito, operazione + "Result");
+    if (!valore) return std::nullopt;
+    return std::string(valore.text().get());
+}
+
+int ComeIntero(const std::optional<std::string>& testo, const std::string& operazione) {
+    if (!testo) throw ErroreWeb("Malformed answer to " + operazione + ": no result");
+    const std::string& s = *testo;
+    const auto inizio = s.find_first_not_of(" \t\r\n");
+    const auto fine = s.find_last_not_of(" \t\r\n");
+    int n = 0;
+    if (inizio != std::string::npos) {
+        const char* a = s.data() + inizio;
+        const char* b = s.data() + fine + 1;
+        if (*a == '+') ++a;
+        const auto [p, ec] = std::from_chars(a, b, n);
+        if (ec == std::errc() && p == b) return n;
+    }
+    throw ErroreWeb("Malformed answer to " + operazione + ": \"" + s + "\" is not an integer");
+}
+
+// ---------------------------------------------------------------------------
+// Cache
+
+const char* CartellaCache(TipoFileWeb tipo) { return tipo == TipoFileWeb::Immagine ? "img" : "cmp"; }
+const char* ChiaveRepository(TipoFileWeb tipo) { return tipo == TipoFileWeb::Immagine ? "Img" : "Cmp"; }
+
+// The collection name as a single folder name.
+std::string NomeCartellaCollezione(const std::string& collezione) {
+    std::string s;
+    for (char c : collezione)
+        if (c != '"' && c != '*' && c != '/' && c != '<' && c != '>' && c != '?' && c != '\\' && c != '\0')
+            s.push_back(c);
+    if (s == "." || s == "..") s.clear();
+    return s;
+}
+
+LogSplashHook& HookSplash() {
+    static LogSplashHook hook;
+    return hook;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+WebSorviServiceSoap::WebSorviServiceSoap(std::string endpoint)
+    : endpoint_(endpoint.empty() ? std::string(kIndirizzoWebSorviPredefinito) : std::move(endpoint)) {}
+
+int WebSorviServiceSoap::GetIdVersione() {
+    return ComeIntero(ChiamaSoap(endpoint_, "GetIdVersione", {}), "GetIdVersione");
+}
+
+std::string WebSorviServiceSoap::GetTreeLingua(int id) {
+    return ChiamaSoap(endpoint_, "GetTreeLingua", {{"id", std::to_string(id)}}).value_or(std::string());
+}
+
+int WebSorviServiceSoap::GetFilesComposto2(const std::string& cod) {
+    return ComeIntero(ChiamaSoap(endpoint_, "GetFilesComposto2", {{"cod", cod}}), "GetFilesComposto2");
+}
+
+WebSorviServiceSoap GetWebSorviServiceSoap(const std::string& addr) { return WebSorviServiceSoap(addr); }
+
+bool IsConnessioneWeb(const std::string& connessione) { return connessione.rfind("http:", 0) == 0; }
+
+TDatiWeb ImpostaDatiWeb(const std::string& connessione, const std::string& cartellaTemp,
+                        const std::string& collezione, const std::optional<std::string>& aliasRepository) {
+    TDatiWeb d;
+    d.m_IsWeb = true;
+    d.m_ConnessioneWebBase = connessione;
+    d.m_ConnessioneWeb = connessione;
+    d.m_WebVersione = 1;
+    if (connessione.find("WebSorvi.asmx") != std::string::npos) {
+        if (aliasRepository) d.m_WebRepository = *aliasRepository;
+    } else {
+        d.m_ConnessioneWeb = connessione + "/WebSorvi.asmx";
+        d.m_WebRepository = connessione + "/GetOggetto.ashx";
+        d.m_WebVersione = 2;
+    }
+    std::string radice = cartellaTemp;
+    if (!radice.empty() && radice.back() != '/') radice += '/';
+    radice += "WebCache/";
+    const std::string nome = NomeCartellaCollezione(collezione);
+    d.m_WebCacheLocale = nome.empty() ? radice : radice + nome + "/";
+    std::error_code ec;
+    fs::create_directories(d.m_WebCacheLocale + "img", ec);
+    fs::create_directories(d.m_WebCacheLocale + "cmp", ec);
+    return d;
+}
+
+std::string CodificaUrl(const std::string& testo) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : testo) {
+        const bool libero = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+        if (libero) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+bool CodiceFileValido(const std::string& codice) {
+    return codice.find_first_of("/\\") == std::string::npos && codice.find("..") == std::string::npos;
+}
+
+bool ScaricaFile(const std::string& url, const std::string& file) {
+    try {
+        FileTemporaneo tmp{fs::path(file)};
+        if (!tmp.Aperto()) return false;
+        const long stato = Trasferisci(url, nullptr, {}, [&](const char* p, std::size_t n) {
+            return tmp.Scrivi(p, n);
+        });
+        return Stato2xx(stato) && tmp.Conferma();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ScaricaFileQuery(const std::string& base, const std::string& chiave, const std::string& valore,
+                      const std::string& file) {
+    return ScaricaFile(base + "?" + chiave + "=" + CodificaUrl(valore), file);
+}
+
+std::string FileCacheWeb(const TDatiWeb& dati, TipoFileWeb tipo, const std::string& codice) {
+    return dati.m_WebCacheLocale + CartellaCache(tipo) + "/" + codice + ".bin";
+}
+
+std::string UrlFileWeb(const TDatiWeb& dati, TipoFileWeb tipo, const std::string& codice) {
+    if (dati.m_WebVersione == 1)
+        return dati.m_WebRepository + "/" + ChiaveRepository(tipo) + "/" + CodificaUrl(codice) + ".bin";
+    return dati.m_WebRepository + "?" + ChiaveRepository(tipo) + "=" + CodificaUrl(codice);
+}
+
+bool VersioneWebOk(const TDatiWeb& dati, int& id) {
+    if (!dati.m_IsWeb) return true;
+    id = GetWebSorviServiceSoap(dati.m_ConnessioneWeb).GetIdVersione();
+    const TIniFile ini(dati.m_WebCacheLocale + kFileIni);
+    return ini.ReadInteger("init", "IdVersione", 0) == id;
+}
+
+void VerificaCacheWeb(const TDatiWeb& dati) {
+    if (!dati.m_IsWeb) return;
+    int id = 0;
+    if (VersioneWebOk(dati, id)) return;
+    bool completo = CancellaPerEstensione(dati.m_WebCacheLocale + "cmp", ".bin");
+    completo = CancellaPerEstensione(dati.m_WebCacheLocale + "img", ".bin") && completo;
+    const fs::path albero = dati.m_WebCacheLocale + kFileAlbero;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(albero, ec))) {
+        fs::remove(albero, ec);
+        if (ec) completo = false;
+    }
+    // A partial purge keeps the old version, so the next check purges again.
+    if (!completo) return;
+    TIniFile ini(dati.m_WebCacheLocale + kFileIni);
+    ini.WriteString("init", "IdVersione", std::to_string(id));
+}
+
+bool GetFileWeb(TipoFileWeb tipo, const TDatiWeb& dati, const std::string& codice,
+                const std::string& destinazione) {
+    if (!dati.m_IsWeb || !CodiceFileValido(codice)) return false;
+    const std::string cache = FileCacheWeb(dati, tipo, codice);
+    if (!EsisteFile(cache)) {
+        const int bit = tipo == TipoFileWeb::Immagine ? 1 : 2;
+        const int files = GetWebSorviServiceSoap(dati.m_ConnessioneWeb).GetFilesComposto2(codice);
+        if ((files & bit) == 0) return false;
+        const bool scaricato =
+            dati.m_WebVersione == 1
+                ? ScaricaFile(UrlFileWeb(dati, tipo, codice), cache)
+                : ScaricaFileQuery(dati.m_WebRepository, ChiaveRepository(tipo), codice, cache);
+        if (!scaricato) return false;
+    }
+    std::error_code ec;
+    fs::copy_file(cache, destinazione, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+std::string GetTreeWeb(const TDatiWeb& dati, const std::function<int()>& linguaAttiva) {
+    if (!dati.m_IsWeb) return {};
+    const fs::path file = dati.m_WebCacheLocale + kFileAlbero;
+    if (EsisteFile(file)) {
+        if (auto testo = LeggiFileIntero(file)) {
+            if (testo->rfind(kBom, 0) == 0) testo->erase(0, 3);
+            return *testo;
+        }
+    }
+    const int lingua = linguaAttiva ? linguaAttiva() : 0;
+    if (const auto& hook = HookSplash()) hook("LogOnSplash Sorvi ListinoWeb : Download tree");
+    std::string albero;
+    try {
+        albero = GetWebSorviServiceSoap(dati.m_ConnessioneWeb).GetTreeLingua(lingua);
+    } catch (const std::exception& e) {
+        Messaggio(std::string("Listino, errore in connessione web. ") + e.what());
+        throw;
+    }
+    // An empty tree is not kept: the next request asks the service again.
+    if (!albero.empty()) ScriviFileIntero(file, kBom + albero);
+    return albero;
+}
+
+LogSplashHook ImpostaLogSplashWeb(LogSplashHook hook) { return std::exchange(HookSplash(), std::move(hook)); }
+
+}  // namespace sorvi
