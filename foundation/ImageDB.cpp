@@ -1,6 +1,7 @@
 #include "foundation/ImageDB.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -136,6 +137,20 @@ void TPicture::Clear() {
 }
 
 // ---- TImageDB: bounds ----
+
+TImageDB::TImageDB(const TImageDB& o) { *this = o; }
+
+TImageDB& TImageDB::operator=(const TImageDB& o) {
+    if (this == &o) return *this;
+    OrigLeft = o.OrigLeft, OrigTop = o.OrigTop, OrigHeight = o.OrigHeight, OrigWidth = o.OrigWidth;
+    left_ = o.left_, top_ = o.top_, width_ = o.width_, height_ = o.height_;
+    caricamentoLayout_ = o.caricamentoLayout_;
+    stretch_ = o.stretch_;
+    ftipo_ = o.ftipo_;
+    picture_ = o.picture_;
+    Cambiato();
+    return *this;
+}
 
 void TImageDB::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     left_ = ALeft;

@@ -70,6 +70,10 @@ private:
 class TImageDB {
 public:
     TImageDB() = default;  // empty, bounds 0, layout bounds taken from them
+    // Copies take bounds, layout bounds and picture, never OnChange (it belongs
+    // to the window showing this control); assigning keeps the target's OnChange.
+    TImageDB(const TImageDB& o);
+    TImageDB& operator=(const TImageDB& o);
 
     // Layout bounds, set by RicordaLimiti.
     int OrigLeft = 0, OrigTop = 0, OrigHeight = 0, OrigWidth = 0;

@@ -60,7 +60,7 @@ Blob PngDa(const ImmagineRGBA& im, bool grigio = false) {
 }
 
 // JPEG through libjpeg; with exif the APP1 "Exif" marker replaces JFIF's.
-Blob JpegDa(const ImmagineRGBA& im, bool exif = false) {
+Blob JpegDa(const ImmagineRGBA& im, bool exif = false, bool grigio = false) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -70,8 +70,8 @@ Blob JpegDa(const ImmagineRGBA& im, bool exif = false) {
     jpeg_mem_dest(&c, &mem, &n);
     c.image_width = static_cast<JDIMENSION>(im.Width());
     c.image_height = static_cast<JDIMENSION>(im.Height());
-    c.input_components = 4;
-    c.in_color_space = JCS_EXT_RGBA;
+    c.input_components = grigio ? 1 : 4;
+    c.in_color_space = grigio ? JCS_GRAYSCALE : JCS_EXT_RGBA;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 95, TRUE);
     if (exif) c.write_JFIF_header = FALSE;
@@ -80,8 +80,13 @@ Blob JpegDa(const ImmagineRGBA& im, bool exif = false) {
         const unsigned char app1[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0};
         jpeg_write_marker(&c, JPEG_APP0 + 1, app1, sizeof app1);
     }
+    std::vector<std::uint8_t> grigi(static_cast<std::size_t>(im.Width()));
     while (c.next_scanline < c.image_height) {
         JSAMPROW riga = const_cast<std::uint8_t*>(im.Riga(static_cast<int>(c.next_scanline)));
+        if (grigio) {
+            for (int x = 0; x < im.Width(); ++x) grigi[static_cast<std::size_t>(x)] = riga[4 * x + 1];
+            riga = grigi.data();
+        }
         jpeg_write_scanlines(&c, &riga, 1);
     }
     jpeg_finish_compress(&c);
@@ -321,6 +326,11 @@ TEST(ImageDBDecodifica, PngAndJpegRoundTrip) {
     ASSERT_EQ(j->Height(), 8);
     EXPECT_TRUE(Vicino(j->Pixel(2, 4), kRosso)) << std::hex << j->Pixel(2, 4);
     EXPECT_TRUE(Vicino(j->Pixel(13, 4), kBlu)) << std::hex << j->Pixel(13, 4);
+
+    const Blob jpgGrigio = JpegDa(Tinta(9, 9, 0xFF808080u), false, true);
+    auto jg = DecodificaJpeg(jpgGrigio.data(), jpgGrigio.size());
+    ASSERT_TRUE(jg);
+    EXPECT_TRUE(Vicino(jg->Pixel(4, 4), 0xFF808080u, 3)) << std::hex << jg->Pixel(4, 4);
 }
 
 // Every cut of a sound picture is refused; flipped bytes never crash.
