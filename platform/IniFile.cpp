@@ -48,7 +48,8 @@ void Aggiorna(const std::string& nome, TIniFile::Impl& im) {
     im.letto = true;
     im.dimensione = -1;
     if (!esiste) return;
-    if (im.ini.LoadFile(nome.c_str()) < 0) im.ini.Reset();
+    // Only a regular file is read: a folder or a device in its place reads as empty.
+    if (S_ISREG(st.st_mode) && im.ini.LoadFile(nome.c_str()) < 0) im.ini.Reset();
     im.dimensione = st.st_size;
     im.inode = st.st_ino;
     im.mtime = st.st_mtim;
