@@ -48,7 +48,7 @@ int AnsiToInt(std::string_view testo);
 // it allowed; 0 when it is not a (finite) number.
 double AnsiToFloat(std::string_view testo);
 
-// Formats like the platform's Format: "%" [ "-" ] [width] [ "." prec ] type,
+// Formats printf-style: "%" [ "-" ] [width] [ "." prec ] type,
 // with types d (integer; prec = least digits), u, x (upper-case hex),
 // f (fixed; prec decimals, default 2, halves rounded away from zero),
 // e (scientific; prec significant digits, default 15), g (general; prec
