@@ -5,8 +5,10 @@
 #include <SimpleIni.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
 
 namespace sorvi {
 
@@ -46,7 +48,8 @@ void Aggiorna(const std::string& nome, TIniFile::Impl& im) {
     im.letto = true;
     im.dimensione = -1;
     if (!esiste) return;
-    if (im.ini.LoadFile(nome.c_str()) < 0) im.ini.Reset();
+    // Only a regular file is read: a folder or a device in its place reads as empty.
+    if (S_ISREG(st.st_mode) && im.ini.LoadFile(nome.c_str()) < 0) im.ini.Reset();
     im.dimensione = st.st_size;
     im.inode = st.st_ino;
     im.mtime = st.st_mtim;
@@ -61,13 +64,26 @@ std::string TIniFile::ReadString(const std::string& sezione, const std::string& 
 
 int TIniFile::ReadInteger(const std::string& sezione, const std::string& chiave, int def) const {
     std::string s = ReadString(sezione, chiave, "");
-    if (s.empty()) return def;
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 0);
-    while (end && (*end == ' ' || *end == '\t')) ++end;
-    if (errno || !end || *end || end == s.c_str() || v < INT32_MIN || v > INT32_MAX) return def;
-    return static_cast<int>(v);
+    std::string_view v = s;
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    bool negativo = !v.empty() && v.front() == '-';
+    if (!v.empty() && (v.front() == '-' || v.front() == '+')) v.remove_prefix(1);
+    // Decimal, or hexadecimal after "0x" or "$"; a leading 0 is not octal.
+    int base = 10;
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+        base = 16;
+        v.remove_prefix(2);
+    } else if (v.size() > 1 && v[0] == '$') {
+        base = 16;
+        v.remove_prefix(1);
+    }
+    std::int64_t r = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), r, base);
+    if (v.empty() || v.front() == '-' || ec != std::errc() || p != v.data() + v.size()) return def;
+    if (negativo) r = -r;
+    if (r < INT32_MIN || r > INT32_MAX) return def;
+    return static_cast<int>(r);
 }
 
 bool TIniFile::ReadBool(const std::string& sezione, const std::string& chiave, bool def) const {
@@ -76,12 +92,15 @@ bool TIniFile::ReadBool(const std::string& sezione, const std::string& chiave, b
 
 double TIniFile::ReadFloat(const std::string& sezione, const std::string& chiave, double def) const {
     std::string s = ReadString(sezione, chiave, "");
-    if (s.empty()) return def;
+    // Either separator, whatever locale the process runs under.
     for (char& c : s)
         if (c == ',') c = '.';
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    return (end && *end == '\0' && end != s.c_str()) ? v : def;
+    std::string_view v = s;
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    double r = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), r);
+    if (v.empty() || ec != std::errc() || p != v.data() + v.size() || !std::isfinite(r)) return def;
+    return r;
 }
 
 // Saves after a change; a failed save is ignored, as with the profile functions.

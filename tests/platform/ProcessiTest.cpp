@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/Processi.h"
+#include "tests/platform/CartellaProva.h"
+
+using namespace sorvi;
+using sorvi::prova::CartellaProva;
+
+TEST(Processi, ExitCodes) {
+    const std::pair<const char*, int> casi[] = {
+        {"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -TERM $$", 128 + 15},
+    };
+    for (auto [script, codice] : casi) {
+        EsitoProcesso e = EseguiProgramma({"/bin/sh", "-c", script});
+        EXPECT_TRUE(e.avviato) << script;
+        EXPECT_EQ(e.codice, codice) << script;
+    }
+}
+
+TEST(Processi, ArgumentsArePassedLiterally) {
+    CartellaProva dir;
+    const std::string uscita = dir.File("argomenti.txt");
+    const std::vector<std::string> argomenti = {";", "$(touch " + dir.File("iniettato") + ")", "a b", "", "*",
+                                                "'\"", "x;rm -rf y"};
+    std::vector<std::string> comando = {"/bin/sh", "-c", "printf '%s\\n' \"$@\" > \"$0\"", uscita};
+    comando.insert(comando.end(), argomenti.begin(), argomenti.end());
+    EsitoProcesso e = EseguiProgramma(comando);
+    ASSERT_TRUE(e.avviato) << e.errore;
+    EXPECT_EQ(e.codice, 0);
+    std::string atteso;
+    for (const auto& a : argomenti) atteso += a + "\n";
+    EXPECT_EQ(CartellaProva::Leggi(uscita), atteso);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("iniettato")));
+}
+
+TEST(Processi, MissingProgramDoesNotStart) {
+    const std::vector<std::vector<std::string>> casi = {
+        {"/non/esiste/programma"}, {"programma-che-non-esiste;ls"}, {}, {""},
+    };
+    for (const auto& c : casi) {
+        bool chiamato = false;
+        EsitoProcesso e = EseguiProgramma(c, [&] { chiamato = true; });
+        EXPECT_FALSE(e.avviato) << (c.empty() ? "<vuoto>" : c[0]);
+        EXPECT_FALSE(e.errore.empty());
+        EXPECT_FALSE(chiamato);
+    }
+}
+
+TEST(Processi, CallbackRunsWhileWaiting) {
+    CartellaProva dir;
+    const std::string segnale = dir.File("via");
+    std::vector<std::chrono::milliseconds> pause;
+    ImpostaPausaProcessi([&](std::chrono::milliseconds ms) {
+        pause.push_back(ms);
+        std::this_thread::yield();
+    });
+    // The program ends only after the callback has run at least once.
+    int chiamate = 0;
+    EsitoProcesso e = EseguiProgramma({"/bin/sh", "-c", "while [ ! -e \"$0\" ]; do :; done; exit 7", segnale},
+                                      [&] {
+                                          if (++chiamate == 1) std::ofstream(segnale) << "1";
+                                      });
+    ImpostaPausaProcessi(nullptr);
+    EXPECT_TRUE(e.avviato);
+    EXPECT_EQ(e.codice, 7);
+    EXPECT_GE(chiamate, 1);
+    EXPECT_EQ(pause.size(), static_cast<std::size_t>(chiamate));
+    for (auto p : pause) EXPECT_GT(p.count(), 0);
+}
+
+namespace {
+
+// Puts PATH on a folder of our own for one test.
+class PathProva {
+public:
+    explicit PathProva(const std::string& path) {
+        const char* v = std::getenv("PATH");
+        vecchio_ = v ? v : "";
+        ::setenv("PATH", path.c_str(), 1);
+    }
+    ~PathProva() { ::setenv("PATH", vecchio_.c_str(), 1); }
+
+private:
+    std::string vecchio_;
+};
+
+}  // namespace
+
+TEST(Processi, ApriDocumentoRunsOpenerWithTheFileAlone) {
+    CartellaProva dir;
+    const std::string uscita = dir.File("aperto.txt");
+    const std::string opener = dir.Scrivi("xdg-open",
+                                          "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + uscita +
+                                              ".tmp\"\n/bin/mv \"" + uscita + ".tmp\" \"" + uscita + "\"\n");
+    ::chmod(opener.c_str(), 0755);
+    PathProva path(dir.Percorso());
+
+    ASSERT_TRUE(ApriDocumento("-a b;$(c).txt"));
+    // The opener is not waited for: look for its answer (it finishes at once).
+    for (int i = 0; i < 1000 && !std::filesystem::exists(uscita); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(CartellaProva::Leggi(uscita), "1\n./-a b;$(c).txt\n");
+}
+
+TEST(Processi, ApriDocumentoWithoutOpener) {
+    CartellaProva dir;
+    PathProva path(dir.Percorso());
+    EXPECT_FALSE(ApriDocumento("/tmp/a.txt"));
+}
