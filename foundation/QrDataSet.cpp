@@ -186,7 +186,8 @@ void TDataSet::Post() {
     if (stato_ != TDataSetState::dsEdit && stato_ != TDataSetState::dsInsert) return;
     const bool nuova = stato_ == TDataSetState::dsInsert;
     std::vector<Variant> riga = buffer_;
-    if (scrittore_ && std::find(cambiate_.begin(), cambiate_.end(), true) != cambiate_.end())
+    if (readOnly_ && scrittore_) throw EDatabaseError("Cannot modify a read-only dataset");
+    if (scrittore_ && (nuova || std::find(cambiate_.begin(), cambiate_.end(), true) != cambiate_.end()))
         scrittore_->ScriviRiga(riga, nuova ? nullptr : &righe_[pos_], cambiate_);
     if (nuova) {
         righe_.push_back(std::move(riga));

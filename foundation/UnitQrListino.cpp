@@ -512,6 +512,10 @@ void TBraskQuery2::SetTimeout(int secondi) {
     if (tipo_ == tcAdo) timeout_ = secondi;
 }
 
+void TBraskQuery2::SetLockType(TLockType valore) {
+    if (tipo_ == tcAdo) dati_.SetReadOnly(valore == ltReadOnly);
+}
+
 void TBraskQuery2::SetParamCheck(bool valore) {
     if (tipo_ == tcAdo) paramCheck_ = valore;
 }
@@ -531,6 +535,9 @@ void TBraskQuery2::ScriviRiga(std::vector<Variant>& riga, const std::vector<Vari
             throw EDatabaseError("Cannot update columns of more than one table");
         tabella = col.tabella;
     }
+    if (tabella.empty())
+        for (int c = 0; c < dati_.FieldCount() && tabella.empty(); ++c) tabella = dati_.Colonna(c).tabella;
+    if (tabella.empty()) throw EDatabaseError("Cannot insert: no base table");
     const std::string q = b->Virgolette();
     auto Q = [&](const std::string& nome) {
         std::string r = q;
@@ -555,7 +562,8 @@ void TBraskQuery2::ScriviRiga(std::vector<Variant>& riga, const std::vector<Vari
             segni += segni.empty() ? "?" : ", ?";
             valori.push_back({"", riga[c], dati_.Colonna(static_cast<int>(c)).tipo});
         }
-        sql = "INSERT INTO " + Q(tabella) + " (" + colonne + ") VALUES (" + segni + ")";
+        sql = colonne.empty() ? "INSERT INTO " + Q(tabella) + " DEFAULT VALUES"
+                              : "INSERT INTO " + Q(tabella) + " (" + colonne + ") VALUES (" + segni + ")";
         b->Esegui(sql, valori, true, timeout_, nullptr);
         // A single integer key the database gave: read it back into the row.
         if (chiave.size() == 1)

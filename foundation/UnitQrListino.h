@@ -30,6 +30,9 @@ enum TFieldType {
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
+// Lock types of an ODBC statement: only ltReadOnly changes anything (Post is refused).
+enum TLockType { ltUnspecified, ltReadOnly, ltPessimistic, ltOptimistic, ltBatchOptimistic };
+
 // Options of Locate.
 enum TLocateOption : unsigned { loNone = 0, loCaseInsensitive = 1, loPartialKey = 2 };
 
@@ -129,6 +132,9 @@ public:
     // Value of row r (from 0), column c; for views that show every row.
     const Variant& Valore(int r, int c) const { return righe_.at(r).at(c); }
 
+    // A read-only data set refuses Post (rows stay editable in memory until then).
+    void SetReadOnly(bool valore) { readOnly_ = valore; }
+
     // Filling by the statement.
     void Apri(std::vector<ColonnaRisultato> colonne, std::vector<std::vector<Variant>> righe,
               TScrittoreRighe* scrittore);
@@ -149,6 +155,7 @@ private:
     std::vector<Variant> buffer_;     // the row being edited or appended
     std::vector<bool> cambiate_;
     TScrittoreRighe* scrittore_ = nullptr;
+    bool readOnly_ = false;
 };
 
 // The statement text as lines.
@@ -313,6 +320,7 @@ public:
     // ODBC only.
     void SetTimeout(int secondi);
     void SetParamCheck(bool valore);
+    void SetLockType(TLockType valore);
 
 private:
     struct Parametro {

@@ -182,6 +182,26 @@ TEST_P(ListinoDueLati, BrowseLocateEditAppendPost) {
     v->MoveBy(3);
     EXPECT_EQ(v->GetFieldValue("codice"), Variant("Nuovo è"));
 
+    // A row appended with nothing set takes the defaults; SQLite reads its new key back.
+    v->Append();
+    v->Post();
+    if (!GetParam()) EXPECT_EQ(v->GetFieldValue("id"), Variant(21));
+    v->Requery();
+    EXPECT_EQ(v->RecordCount(), 5);
+    if (!GetParam()) {
+        v->Locate("id", Variant(21));
+        EXPECT_TRUE(v->GetFieldValue("codice").IsNull());
+    }
+    // A read-only ODBC statement refuses to write.
+    if (GetParam()) {
+        v->SetLockType(ltReadOnly);
+        v->Edit();
+        v->SetFieldValue("codice", "no");
+        EXPECT_THROW(v->Post(), EDatabaseError);
+        v->Cancel();
+        v->SetLockType(ltOptimistic);
+    }
+
     // A table without a key is updated by its plain columns.
     v->SQL()->SetText("SELECT a, b FROM note");
     v->Close();
