@@ -6,7 +6,13 @@ namespace {
 
 // Binds the host engine as soon as the host loads the plug-in, before any
 // request can arrive.
-__attribute__((constructor)) void AllCaricamento() { sorvi::CaricaHost(); }
+__attribute__((constructor)) void AllCaricamento() {
+    try {
+        sorvi::CaricaHost();
+    } catch (...) {
+        // Nothing may leave the loader's call; the plug-in then runs without the engine.
+    }
+}
 
 }  // namespace
 

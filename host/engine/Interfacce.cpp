@@ -369,7 +369,7 @@ public:
         *c = &contenitore_;
         return S_OK;
     }
-    HRESULT SORVI_STDCALL Advise(IUnknown* sink, std::uint32_t* cookie) override {
+    CHIAMATA_ESTERNA HRESULT SORVI_STDCALL Advise(IUnknown* sink, std::uint32_t* cookie) override {
         Registra(5, "Advise", {Arg(static_cast<const void*>(sink))});
         if (!sink || !cookie) return E_POINTER;
         *cookie = 0;

@@ -66,9 +66,13 @@ const char* Motore::Conserva(const std::string& testo) { return testi_.emplace_b
 
 // ---- Reset and names
 
-void Motore::Azzera() {
+CHIAMATA_ESTERNA void Motore::LasciaSink() {
     for (auto& [cookie, sink] : sink_) sink->Release();
     sink_.clear();
+}
+
+void Motore::Azzera() {
+    LasciaSink();
     chiamate_.clear();
     nomiChiesti_.clear();
     anomalie_.clear();
@@ -388,7 +392,7 @@ std::uint32_t Motore::AggiungiSink(IStatusNotify* sink) {
     return cookie;
 }
 
-bool Motore::TogliSink(std::uint32_t cookie) {
+CHIAMATA_ESTERNA bool Motore::TogliSink(std::uint32_t cookie) {
     auto it = std::find_if(sink_.begin(), sink_.end(), [cookie](const auto& s) { return s.first == cookie; });
     if (it == sink_.end()) return false;
     IStatusNotify* sink = it->second;
@@ -397,25 +401,25 @@ bool Motore::TogliSink(std::uint32_t cookie) {
     return true;
 }
 
-template <class F>
-std::vector<HRESULT> Motore::PerOgniSink(F&& f) {
+// Each walks a copy: a sink may unadvise while being called.
+
+CHIAMATA_ESTERNA std::vector<HRESULT> Motore::NotificaStato(std::int32_t azione, Struttura* s) {
     std::vector<HRESULT> esiti;
-    // A sink may unadvise while being called: walk a copy.
-    const auto sink = sink_;
-    for (const auto& s : sink) esiti.push_back(f(s.second));
+    for (const auto& [cookie, sink] : std::vector(sink_)) esiti.push_back(sink->OnStatusChange(azione, s));
     return esiti;
 }
 
-std::vector<HRESULT> Motore::NotificaStato(std::int32_t azione, Struttura* s) {
-    return PerOgniSink([&](IStatusNotify* n) { return n->OnStatusChange(azione, s); });
+CHIAMATA_ESTERNA std::vector<HRESULT> Motore::NotificaCollezione() {
+    std::vector<HRESULT> esiti;
+    for (const auto& [cookie, sink] : std::vector(sink_)) esiti.push_back(sink->OnCollezioneActivate(nullptr));
+    return esiti;
 }
 
-std::vector<HRESULT> Motore::NotificaCollezione() {
-    return PerOgniSink([](IStatusNotify* n) { return n->OnCollezioneActivate(nullptr); });
-}
-
-std::vector<HRESULT> Motore::NotificaIntStr(std::int32_t valore, const std::string& testo) {
-    return PerOgniSink([&](IStatusNotify* n) { return n->OnStatusChangeIntStr(valore, testo.c_str()); });
+CHIAMATA_ESTERNA std::vector<HRESULT> Motore::NotificaIntStr(std::int32_t valore, const std::string& testo) {
+    std::vector<HRESULT> esiti;
+    for (const auto& [cookie, sink] : std::vector(sink_))
+        esiti.push_back(sink->OnStatusChangeIntStr(valore, testo.c_str()));
+    return esiti;
 }
 
 }  // namespace sorvi::orvane

@@ -14,6 +14,10 @@
 
 namespace sorvi::orvane {
 
+// Sinks are foreign COM objects, not necessarily C++ ones: calls into them
+// skip the sanitizer's C++ type check.
+#define CHIAMATA_ESTERNA __attribute__((no_sanitize("vptr")))
+
 // Nodes of one engine list, in order; the first node's address is the list.
 using Nodi = std::vector<std::unique_ptr<Link>>;
 
@@ -142,8 +146,7 @@ public:
 
 private:
     void Ricollega(ElementoMotore& e);
-    template <class F>
-    std::vector<HRESULT> PerOgniSink(F&& f);
+    void LasciaSink();
 
     std::vector<ChiamataMotore> chiamate_;
     std::vector<std::string> nomiChiesti_;

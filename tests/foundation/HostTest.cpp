@@ -8,7 +8,6 @@ namespace sorvi::prova {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using ::testing::Pair;
 
 const std::vector<std::string> kNomi = {

@@ -16,7 +16,6 @@ namespace sorvi::prova {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 
 // Calls slot n of the interface at itf as a function taking the object first.
 template <class R, class... A>
