@@ -28,8 +28,9 @@ std::string Trim(const std::string& s) {
 
 bool SoloSpazi(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
+// Host path variables expanded by the engine unless a test installed its own expander.
 std::string Espandi(const std::string& s, std::function<std::string(const std::string&)>& espandi) {
-    return espandi ? espandi(s) : s;
+    return espandi ? espandi(s) : EspandiPercorso(s);
 }
 
 std::function<std::string(const std::string&)>& Espansore() {

@@ -1,6 +1,8 @@
 // Connections and statements over both sides, and the unit's environment.
 #include "foundation/UnitQrListino.h"
 
+#include "platform/CartellaTemp.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,20 +36,6 @@ Ambiente& Amb() {
 
 bool IniziaCon(const std::string& s, const std::string& prefisso) {
     return s.size() >= prefisso.size() && qr::Minuscolo(s.substr(0, prefisso.size())) == prefisso;
-}
-
-// The private temporary folder of the user: $TMPDIR (or /tmp) + "/sorvi-<uid>/", mode 0700.
-std::string CartellaTempPrivata() {
-    const char* t = std::getenv("TMPDIR");
-    std::string base = t && *t ? t : "/tmp";
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    const std::string dir = base + "/sorvi-" + std::to_string(::getuid());
-    ::mkdir(dir.c_str(), 0700);
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        throw EDatabaseError("Cartella temporanea non utilizzabile: " + dir);
-    ::chmod(dir.c_str(), 0700);
-    return dir + "/";
 }
 
 }  // namespace
@@ -139,7 +127,7 @@ void TBraskConnection::PreparaSqlite() {
 std::string TBraskConnection::CopiaLocale(const std::string& percorso) {
     namespace fs = std::filesystem;
     qr::LogConnessione("Connessione SQLite inizio ");
-    const std::string dir = CartellaTempPrivata();
+    const std::string dir = CartellaTemp();
     const std::size_t barra = percorso.find_last_of("/\\");
     const std::string nome = barra == std::string::npos ? percorso : percorso.substr(barra + 1);
     std::string candidato;

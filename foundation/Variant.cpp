@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace sorvi {
 
@@ -22,14 +20,25 @@ std::int64_t ParseIntero(const std::string& s) {
     return 0;
 }
 
-// Reads a number with "." or "," as decimal separator; 0 when it is not one.
+// Reads a number with "." or "," as decimal separator, whatever the process
+// locale; 0 when it is not one.
 double ParseReale(std::string s) {
     for (char& c : s)
         if (c == ',') c = '.';
-    char* end = nullptr;
-    double d = std::strtod(s.c_str(), &end);
-    while (end && *end && static_cast<unsigned char>(*end) <= ' ') ++end;
-    return (end && *end == '\0' && end != s.c_str()) ? d : 0.0;
+    std::size_t a = 0, b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+    if (a < b && s[a] == '+') ++a;
+    double d = 0;
+    auto [p, ec] = std::from_chars(s.data() + a, s.data() + b, d);
+    return (ec == std::errc() && p == s.data() + b) ? d : 0.0;
+}
+
+// Shortest text that reads back as the same number, "." as separator.
+std::string TestoReale(double d) {
+    char buf[64];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    return ec == std::errc() ? std::string(buf, p) : std::string();
 }
 
 }  // namespace
@@ -74,16 +83,8 @@ std::string Variant::AsString() const {
     switch (tipo()) {
         case Tipo::Booleano: return Booleano() ? "True" : "False";
         case Tipo::Intero: return std::to_string(Intero());
-        case Tipo::Reale: {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.15g", Reale());
-            return buf;
-        }
-        case Tipo::DataOra: {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.10g", Data().giorni);
-            return buf;
-        }
+        case Tipo::Reale: return TestoReale(Reale());
+        case Tipo::DataOra: return TestoReale(Data().giorni);
         case Tipo::Testo: return Testo();
         case Tipo::Blob: return std::string(Bytes().begin(), Bytes().end());
         default: return {};

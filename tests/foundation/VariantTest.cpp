@@ -33,3 +33,4 @@ TEST(Variant, KindsAreKept) {
     EXPECT_EQ(Variant(sorvi::DataOra{1.5}).Data().giorni, 1.5);
     EXPECT_THROW((void)Variant(1).Testo(), std::bad_variant_access);
 }
+
