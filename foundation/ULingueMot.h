@@ -92,15 +92,14 @@ private:
     const TLingua* m_LinguaAttivaSuPelmor = nullptr;
 };
 
-// Two facts that belong to the host binding and the export, handed to this
-// unit by the start-up code: the full name of the host's own settings file
-// (empty without the engine) and whether the process runs in compatibility
-// mode. Until they are installed there is no host settings file and the mode
-// is off. An empty function puts the default back.
+// The host's settings file is the engine's (FileIniHost in Host.h) unless a
+// test names another; an empty function puts the engine's back.
 void ImpostaFileIniHost(std::function<std::string()> fonte);
+// The host's settings file name as the languages and the translator read it.
+std::string FileIniHostLingue();
+// Whether the process runs in compatibility mode, handed in by the export's
+// start-up; off until installed. An empty function puts the default back.
 void ImpostaModalitaISorvi(std::function<bool()> fonte);
-// The host's settings file name, or empty.
-std::string FileIniHost();
 // True in compatibility mode.
 bool ModalitaCompatibilita();
 
