@@ -21,6 +21,7 @@
 #include <pugixml.hpp>
 
 #include "foundation/Host.h"
+#include "foundation/Utility.h"
 #include "platform/IniFile.h"
 
 namespace sorvi {
@@ -298,16 +299,14 @@ const char* ChiaveRepository(TipoFileWeb tipo) { return tipo == TipoFileWeb::Imm
 
 // The collection name as a single folder name.
 std::string NomeCartellaCollezione(const std::string& collezione) {
-    std::string s;
-    for (char c : collezione)
-        if (c != '"' && c != '*' && c != '/' && c != '<' && c != '>' && c != '?' && c != '\\' && c != '\0')
-            s.push_back(c);
+    std::string s = PulisciNomeFile(collezione);
     if (s == "." || s == "..") s.clear();
     return s;
 }
 
+// The host's progress display unless a test installed its own hook.
 LogSplashHook& HookSplash() {
-    static LogSplashHook hook;
+    static LogSplashHook hook = [](const std::string& testo) { LogSplash(testo); };
     return hook;
 }
 

@@ -1,0 +1,65 @@
+// Alias resolution against the stand-in engine's host variables.
+#include <gtest/gtest.h>
+
+#include "HostFixture.h"
+#include "foundation/UnitQrListino.h"
+
+namespace sorvi::prova {
+namespace {
+
+class AliasListino : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        Collega();
+    }
+};
+
+TEST_F(AliasListino, ResolvesMainSecondaryAndSpecialLists) {
+    ctl->ImpostaTesto("AliasListino", "Data Source=%DATI%main.sqlite");
+    ctl->ImpostaTesto("DATI", "/srv/listini/");
+    ctl->ImpostaTesto("AliasListino_cachefile", "%DATI%main.cache");
+    ctl->ImpostaTesto("AliasListinoSecondario3", "Data Source=/x/DulmTCompl_rif.sqlite");
+    ctl->ImpostaTesto("AliasListinoDulmTCompl", "Data Source=/x/speciale.sqlite");
+    ctl->ImpostaTesto("AliasListinoDulmTCompl_cachefile", "/x/speciale.cache");
+
+    std::string conn, nome, cache;
+    bool dulm = false;
+    ASSERT_TRUE(GetConnectionListino(0, conn, nome, cache, dulm));
+    EXPECT_EQ(conn, "Data Source=/srv/listini/main.sqlite");
+    EXPECT_EQ(nome, "AliasListino");
+    EXPECT_EQ(cache, "/srv/listini/main.cache");
+    EXPECT_FALSE(dulm);
+
+    EXPECT_FALSE(GetConnectionListino(1, conn, nome, cache, dulm));
+
+    // A list naming the special list is replaced by it, and the special slot is then spent.
+    ASSERT_TRUE(GetConnectionListino(3, conn, nome, cache, dulm));
+    EXPECT_EQ(conn, "Data Source=/x/speciale.sqlite");
+    EXPECT_EQ(nome, "DulmTCompl");
+    EXPECT_EQ(cache, "/x/speciale.cache");
+    EXPECT_TRUE(dulm);
+    EXPECT_FALSE(GetConnectionListino(10, conn, nome, cache, dulm));
+
+    bool libero = false;
+    ASSERT_TRUE(GetConnectionListino(10, conn, nome, cache, libero));
+    EXPECT_EQ(nome, "AliasListinoDulmTCompl");
+}
+
+TEST_F(AliasListino, EmptyAliasIsNoListAndPasswordsStayOutOfTheLog) {
+    ctl->ImpostaTesto("AliasListino", "");
+    ctl->ImpostaTesto("AliasListinoSecondario2", "Provider=SQLOLEDB;Data Source=srv;Password=segreta;");
+    std::string conn, nome, cache;
+    bool dulm = false;
+    EXPECT_FALSE(GetConnectionListino(0, conn, nome, cache, dulm));
+    ASSERT_TRUE(GetConnectionListino(2, conn, nome, cache, dulm));
+    bool loggata = false;
+    for (const auto& [livello, riga] : ctl->RigheLog()) {
+        EXPECT_EQ(riga.find("segreta"), std::string::npos) << riga;
+        if (riga.rfind("GetConnectionListino AliasListinoSecondario2 ", 0) == 0) loggata = true;
+    }
+    EXPECT_TRUE(loggata);
+}
+
+}  // namespace
+}  // namespace sorvi::prova
