@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +105,21 @@ struct ParametriSql {
     std::vector<std::string> occorrenze;
 };
 ParametriSql ScansionaParametri(const std::string& sql);
+
+// Hands out the values of a statement's placeholders in the order they occur:
+// a named one by its name (any case), an unnamed one by taking the next
+// positional value. nullptr when there is no value for it (bound as Null).
+class AssegnaParametri {
+public:
+    explicit AssegnaParametri(const std::vector<ValoreParametro>& parametri);
+    // nome without its ":" prefix; empty for "?".
+    const ValoreParametro* Prossimo(const std::string& nome);
+
+private:
+    std::map<std::string, const ValoreParametro*> perNome_;
+    std::vector<const ValoreParametro*> posizionali_;
+    std::size_t prossimo_ = 0;
+};
 
 // The column type for a declared type name ("BIT", "DATETIME", "IMAGE", "INTEGER" ...).
 TFieldType TipoDaDichiarato(const std::string& dichiarato);

@@ -257,6 +257,25 @@ std::string TLineeSQL::Text() const {
 
 namespace qr {
 
+AssegnaParametri::AssegnaParametri(const std::vector<ValoreParametro>& parametri) {
+    for (const auto& p : parametri) {
+        if (p.nome.empty())
+            posizionali_.push_back(&p);
+        else
+            perNome_.emplace(Minuscolo(p.nome), &p);
+    }
+}
+
+const ValoreParametro* AssegnaParametri::Prossimo(const std::string& nome) {
+    if (nome.empty()) {
+        const ValoreParametro* p = prossimo_ < posizionali_.size() ? posizionali_[prossimo_] : nullptr;
+        ++prossimo_;
+        return p;
+    }
+    auto it = perNome_.find(Minuscolo(nome));
+    return it != perNome_.end() ? it->second : nullptr;
+}
+
 std::string Minuscolo(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -340,23 +340,9 @@ void TBackendOdbc::Esegui(const std::string& sql, const std::vector<ValoreParame
     if (conParametri) {
         ParametriSql scan = ScansionaParametri(sql);
         testo = std::move(scan.testoPunti);
-        std::map<std::string, const ValoreParametro*> perNome;
-        std::vector<const ValoreParametro*> posizionali;
-        for (const auto& p : parametri) {
-            if (p.nome.empty())
-                posizionali.push_back(&p);
-            else
-                perNome.emplace(Minuscolo(p.nome), &p);
-        }
-        std::size_t prossimo = 0;
+        AssegnaParametri valori(parametri);
         for (const auto& nome : scan.occorrenze) {
-            const ValoreParametro* p = nullptr;
-            if (nome.empty()) {
-                if (prossimo < posizionali.size()) p = posizionali[prossimo];
-                ++prossimo;
-            } else if (auto it = perNome.find(Minuscolo(nome)); it != perNome.end()) {
-                p = it->second;
-            }
+            const ValoreParametro* p = valori.Prossimo(nome);
             ordine.push_back(p);
         }
     } else {

@@ -159,15 +159,7 @@ void TBackendSqlite::Apri(const std::string& file, bool readOnly) {
 void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri, bool,
                             int, Risultato* ris) {
     if (!db_) throw EDatabaseError("Connection not open");
-    std::map<std::string, const ValoreParametro*> perNome;
-    std::vector<const ValoreParametro*> posizionali;
-    for (const auto& p : parametri) {
-        if (p.nome.empty())
-            posizionali.push_back(&p);
-        else
-            perNome.emplace(Minuscolo(p.nome), &p);
-    }
-    std::size_t prossimo = 0;
+    AssegnaParametri valori(parametri);
     const char* coda = sql.c_str();
     const char* fine = sql.c_str() + sql.size();
     bool righePrese = false;
@@ -180,14 +172,7 @@ void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValorePara
         const int np = sqlite3_bind_parameter_count(ist.st);
         for (int i = 1; i <= np; ++i) {
             const char* nome = sqlite3_bind_parameter_name(ist.st, i);
-            const ValoreParametro* p = nullptr;
-            if (!nome || nome[0] == '?') {
-                if (prossimo < posizionali.size()) p = posizionali[prossimo];
-                ++prossimo;
-            } else {
-                auto it = perNome.find(Minuscolo(nome + 1));
-                if (it != perNome.end()) p = it->second;
-            }
+            const ValoreParametro* p = valori.Prossimo(!nome || nome[0] == '?' ? std::string() : std::string(nome + 1));
             if (p) Lega(db_, ist.st, i, *p);
         }
         const int nc = sqlite3_column_count(ist.st);
