@@ -71,6 +71,8 @@ void EsecutoreStrutturaSQLite::EseguiLotto(const std::string& sql) {
                 EseguiScript(db_, std::string("ROLLBACK TO ") + Savepoint + "; RELEASE " + Savepoint);
             } catch (const std::runtime_error& e) {
                 if (esterna) throw TransazioneInterrotta(e.what());
+                // The batch's own transaction: end it whole.
+                if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             }
         }
         throw;
