@@ -404,6 +404,23 @@ TEST_F(ModNBEliminaTest, FailingDeletionChangesNothing) {
     EXPECT_TRUE(dm_->eseguiQueryTrans("delete from legami", true));
 }
 
+TEST_F(ModNBEliminaTest, DeletionInsideTheCallersTransaction) {
+    Apri();
+    Riempi("X");
+    TBraskConnection& db = dm_->GetDatabase();
+    db.BeginTrans();
+    EXPECT_TRUE(dm_->EliminaRigheComposto("X"));
+    db.RollbackTrans();
+    EXPECT_EQ(Conta("composti", "X"), 1);
+    EXPECT_EQ(Conta("legami", "X"), 1);
+    db.BeginTrans();
+    EXPECT_TRUE(dm_->EliminaRigheComposto("X"));
+    db.CommitTrans();
+    EXPECT_EQ(Conta("composti", "X"), 0);
+    EXPECT_EQ(Conta("immagini", "X"), 0);
+    EXPECT_EQ(Conta("attributi", "X"), 1);
+}
+
 TEST_F(ModNBEliminaTest, EmptyingByTag) {
     Apri();
     Riempi("X");
