@@ -254,20 +254,17 @@ TVistiPri* TGestore::TrovaOInserisciPri(std::int32_t carP, std::int32_t valP, st
                                         const std::string& desPLingua, const std::string& desS,
                                         const std::string& desSLingua, TVistiPri*& pPri, TVistiSec*& pSec,
                                         std::int32_t IdListino, const TTraduzioni& trad, bool IsOgivo) {
-    pPri = nullptr;
-    for (const auto& p : m_Primarie)
-        if (p->CarPri() == carP && p->ValPri() == valP && p->GetIdListino() == IdListino) {
-            pPri = p.get();
-            break;
-        }
-    if (!pPri) {
-        auto nuova = std::make_unique<TVistiPri>(ChiaveLinguetta{}, *this, carP, valP, idP, desP, desPLingua,
-                                                 IdListino, trad, IsOgivo);
-        pPri = nuova.get();
-        m_Primarie.push_back(std::move(nuova));
-        m_PriPerValore.try_emplace(valP, pPri);
-        RegistraId(idP, pPri, nullptr);
+    const ChiavePri chiave{IdListino, carP, valP};
+    auto it = m_PriPerChiave.find(chiave);
+    if (it == m_PriPerChiave.end()) {
+        m_Primarie.push_back(std::make_unique<TVistiPri>(ChiaveLinguetta{}, *this, carP, valP, idP, desP,
+                                                         desPLingua, IdListino, trad, IsOgivo));
+        TVistiPri* nuova = m_Primarie.back().get();
+        it = m_PriPerChiave.emplace(chiave, nuova).first;
+        m_PriPerValore.try_emplace(valP, nuova);
+        RegistraId(idP, nuova, nullptr);
     }
+    pPri = it->second;
     if (carS > 0) pSec = pPri->InsSec(carS, valS, idS, desS, desSLingua, trad);
     return pPri;
 }

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -509,6 +510,19 @@ private:
     std::size_t m_IteraValoriPri = 0;
     std::unordered_map<std::int32_t, RifLinguetta> m_PerId;
     std::unordered_map<std::int32_t, TVistiPri*> m_PriPerValore;  // first primary tab per value
+    // The primary tab of each (list, characteristic, value).
+    struct ChiavePri {
+        std::int32_t lista, car, val;
+        bool operator==(const ChiavePri&) const = default;
+    };
+    struct HashChiavePri {
+        std::size_t operator()(const ChiavePri& k) const noexcept {
+            std::size_t h = std::hash<std::int32_t>{}(k.lista);
+            h = h * 1000003u ^ std::hash<std::int32_t>{}(k.car);
+            return h * 1000003u ^ std::hash<std::int32_t>{}(k.val);
+        }
+    };
+    std::unordered_map<ChiavePri, TVistiPri*, HashChiavePri> m_PriPerChiave;
     std::vector<std::unique_ptr<TDMMain>> m_DMMainArray;
     std::unique_ptr<TLinguetteTemporanee> m_LinguetteTemporanee;
     std::unique_ptr<TLinguetteTemporanee> m_linguettePreferiti;

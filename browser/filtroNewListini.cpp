@@ -90,6 +90,7 @@ TGestore::~TGestore() {
     m_AttualeCodLista = nullptr;
     m_PerId.clear();
     m_PriPerValore.clear();
+    m_PriPerChiave.clear();
     m_Primarie.clear();
     m_ListaCodiciInvisibili.Clear();
     m_DMMainArray.clear();

@@ -11,6 +11,7 @@
 
 #include "browser/filtroNew.h"
 #include "foundation/Host.h"
+#include "foundation/UnitTraduciMdb.h"
 #include "host/engine/OrvaneControllo.h"
 
 namespace sorvi::prova {
@@ -80,6 +81,7 @@ protected:
         cartella = std::string(c) + "/";
     }
     void TearDown() override {
+        LiberaTraduttore();  // made on first use by the favourites' root name
         ReimpostaHostPerProva();
         if (ctl) ctl->Azzera();
         if (!cartella.empty()) std::filesystem::remove_all(cartella);
