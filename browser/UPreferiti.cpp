@@ -1,0 +1,283 @@
+// User tabs: the temporary tabs and the favourites, with the favourites file.
+#include "browser/UPreferiti.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "foundation/Host.h"
+#include "foundation/UnitTraduciMdb.h"
+#include "foundation/Utility.h"
+
+namespace sorvi {
+
+namespace {
+
+constexpr char FirmaUtf8[] = "\xEF\xBB\xBF";
+constexpr char RigaCodici[] = "CODICI";
+
+// The root tab's name.
+std::string NomeRadice() { return TraduciTesto("Main", "Preferiti"); }
+
+// A name or code as one line of the file: a line break inside would start a bogus line.
+std::string SuUnaRiga(std::string testo) {
+    std::replace(testo.begin(), testo.end(), '\r', ' ');
+    std::replace(testo.begin(), testo.end(), '\n', ' ');
+    return testo;
+}
+
+[[noreturn]] void ErroreFile(const std::string& cosa, const std::string& file, int errore) {
+    throw std::system_error(errore, std::generic_category(), cosa + " " + file);
+}
+
+// Writes testo whole to fd; false on any failure (errno set).
+bool ScriviTutto(int fd, const std::string& testo) {
+    const char* p = testo.data();
+    std::size_t resta = testo.size();
+    while (resta > 0) {
+        const ssize_t n = ::write(fd, p, resta);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        resta -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The mode a newly made file gets: the old file's, or the usual one under the umask.
+mode_t ModoFile(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) return st.st_mode & 07777;
+    const mode_t maschera = ::umask(0);
+    ::umask(maschera);
+    return 0666 & ~maschera;
+}
+
+// Replaces file with testo at once: a temporary in the same folder, flushed
+// and renamed over it. On failure the temporary is removed and the old file
+// stays; throws std::system_error.
+void SostituisciFile(const std::string& file, const std::string& testo) {
+    std::string modello = file + ".XXXXXX";
+    const int fd = ::mkstemp(modello.data());
+    if (fd < 0) ErroreFile("Impossibile creare", file, errno);
+    auto fallito = [&](const char* cosa) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(modello.c_str());
+        ErroreFile(cosa, file, e);
+    };
+    if (::fchmod(fd, ModoFile(file)) != 0) fallito("Impossibile creare");
+    if (!ScriviTutto(fd, testo)) fallito("Impossibile scrivere");
+    if (::fsync(fd) != 0) fallito("Impossibile scrivere");
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(modello.c_str());
+        ErroreFile("Impossibile scrivere", file, e);
+    }
+    if (::rename(modello.c_str(), file.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(modello.c_str());
+        ErroreFile("Impossibile sostituire", file, e);
+    }
+}
+
+// The lines of a UTF-8 text without its signature; CR LF or LF end a line.
+std::vector<std::string> Righe(std::string testo) {
+    if (testo.rfind(FirmaUtf8, 0) == 0) testo.erase(0, 3);
+    std::vector<std::string> righe;
+    std::istringstream in(testo);
+    for (std::string riga; std::getline(in, riga);) {
+        if (!riga.empty() && riga.back() == '\r') riga.pop_back();
+        righe.push_back(std::move(riga));
+    }
+    return righe;
+}
+
+}  // namespace
+
+// ---- TLinguettaTemporanea --------------------------------------------------------------
+
+TLinguettaTemporanea::TLinguettaTemporanea(TLinguetteTemporanee& Linguette, TLinguettaTemporanea* Padre,
+                                           std::int32_t Id, std::string Des)
+    : m_Descrizione(std::move(Des)), m_Id(Id), m_Linguette(&Linguette), m_Padre(Padre) {}
+
+void TLinguettaTemporanea::AddCodice(TCodMdl* cm) {
+    if (!cm || !m_presenti.insert(cm).second) return;
+    m_codici.push_back(cm);
+}
+
+void TLinguettaTemporanea::DelCodice(const std::string& codice) {
+    const auto it = std::find_if(m_codici.begin(), m_codici.end(), [&](TCodMdl* c) { return c->cod == codice; });
+    if (it == m_codici.end()) return;
+    m_presenti.erase(*it);
+    m_codici.erase(it);
+}
+
+void TLinguettaTemporanea::SettaPosizione(const std::string& codice, int Pos) {
+    const auto it = std::find_if(m_codici.begin(), m_codici.end(), [&](TCodMdl* c) { return c->cod == codice; });
+    if (it == m_codici.end()) return;
+    const auto da = static_cast<std::size_t>(it - m_codici.begin());
+    const auto a = static_cast<std::size_t>(std::clamp(Pos, 0, ContaCodici() - 1));
+    TCodMdl* cm = m_codici[da];
+    m_codici.erase(m_codici.begin() + static_cast<std::ptrdiff_t>(da));
+    m_codici.insert(m_codici.begin() + static_cast<std::ptrdiff_t>(a), cm);
+}
+
+void TLinguettaTemporanea::Clear() {
+    m_codici.clear();
+    m_presenti.clear();
+    m_codiciNonTrovati.clear();
+}
+
+TCodMdl* TLinguettaTemporanea::DammiCodice(int i) const {
+    return i >= 0 && i < ContaCodici() ? m_codici[static_cast<std::size_t>(i)] : nullptr;
+}
+
+void TLinguettaTemporanea::AggiungiCodiceNonTrovato(const std::string& codice) {
+    if (std::find(m_codiciNonTrovati.begin(), m_codiciNonTrovati.end(), codice) == m_codiciNonTrovati.end())
+        m_codiciNonTrovati.push_back(codice);
+}
+
+// ---- TLinguetteTemporanee ----------------------------------------------------------------
+
+TLinguetteTemporanee::TLinguetteTemporanee(TGestore& Gestore, TTipoLin Tipo, std::string Nome)
+    : m_Nome(std::move(Nome)), m_Posizione(plFine), m_Gestore(&Gestore), m_TipoLin(Tipo), m_DeltaLinguetta(0) {
+    if (Tipo == LIN_TEMPORANEE) {
+        m_DeltaLinguetta = DeltaLinguetteTemporanee;
+    } else if (Tipo == LIN_PREFERITI) {
+        m_DeltaLinguetta = DeltaLinguettePreferiti;
+        m_Posizione = plInizio;
+    }
+}
+
+TLinguetteTemporanee::~TLinguetteTemporanee() = default;
+
+std::int32_t TLinguetteTemporanee::Add(const std::string& Nome, std::int32_t IdPadre) {
+    const auto id = static_cast<std::int32_t>(m_Lista.size());
+    m_Lista.push_back(std::make_unique<TLinguettaTemporanea>(*this, Item(IdPadre), id, Nome));
+    return id;
+}
+
+void TLinguetteTemporanee::AddCodice(std::int32_t Id, TCodMdl* cm) {
+    if (TLinguettaTemporanea* lin = Item(Id)) lin->AddCodice(cm);
+}
+
+int TLinguetteTemporanee::ContaCodici(std::int32_t Id) const {
+    const TLinguettaTemporanea* lin = Item(Id);
+    return lin ? lin->ContaCodici() : 0;
+}
+
+TCodMdl* TLinguetteTemporanee::DammiCodice(std::int32_t IdLinguetta, std::int32_t IdCodice) const {
+    const TLinguettaTemporanea* lin = Item(IdLinguetta);
+    if (!lin || ContaLinguetteFiglie(IdLinguetta) > 0) return nullptr;
+    return lin->DammiCodice(IdCodice);
+}
+
+int TLinguetteTemporanee::ContaLinguetteFiglie(std::int32_t IdLinguetta) const {
+    return static_cast<int>(std::count_if(m_Lista.begin(), m_Lista.end(), [&](const auto& l) {
+        return l->m_Padre && l->m_Padre->m_Id == IdLinguetta;
+    }));
+}
+
+TLinguettaTemporanea* TLinguetteTemporanee::Item(int i) const {
+    return i >= 0 && i < Count() ? m_Lista[static_cast<std::size_t>(i)].get() : nullptr;
+}
+
+void TLinguetteTemporanee::Clear() { m_Lista.clear(); }
+
+void TLinguetteTemporanee::Rimuovi(TLinguettaTemporanea* lin) {
+    const auto it = std::find_if(m_Lista.begin(), m_Lista.end(), [&](const auto& l) { return l.get() == lin; });
+    // A tab with children is kept: they would be left hanging from nothing.
+    if (it != m_Lista.end() && it != m_Lista.begin() && ContaLinguetteFiglie(lin->m_Id) == 0) m_Lista.erase(it);
+    for (std::size_t i = 0; i < m_Lista.size(); ++i) m_Lista[i]->m_Id = static_cast<std::int32_t>(i);
+}
+
+std::string TLinguetteTemporanee::GetNomeFile() const {
+    std::string cartella = CartellaConfigurazione();
+    if (cartella.empty()) return {};
+    const std::string nome = PulisciNomeFile(m_Nome);
+    if (nome.find("..") != std::string::npos || nome.find('\0') != std::string::npos) return {};
+    if (cartella.back() != '/') cartella += '/';
+    return cartella + ".pref_" + nome;
+}
+
+bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
+    Clear();
+    Add(NomeRadice(), -1);
+    const std::string file = nomeFile.empty() ? GetNomeFile() : nomeFile;
+    if (file.empty()) return false;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+
+    std::ifstream in(file, std::ios::binary);
+    if (!in) ErroreFile("Impossibile leggere", file, errno);
+    std::ostringstream testo;
+    testo << in.rdbuf();
+    if (in.bad()) ErroreFile("Impossibile leggere", file, EIO);
+    const std::vector<std::string> righe = Righe(testo.str());
+
+    std::size_t r = 0;
+    std::int32_t atteso = 1;
+    for (; r < righe.size() && righe[r] != RigaCodici; ++r) {
+        const std::int32_t numero = AnsiToInt(CampoPipe(righe[r], 1));
+        if (numero == 0) continue;  // the root, or not a number
+        if (numero != atteso) return true;  // a gap: the tabs read so far, no code
+        ++atteso;
+        Add(CampoPipe(righe[r], 3), std::max(0, AnsiToInt(CampoPipe(righe[r], 2))));
+    }
+    for (++r; r < righe.size(); ++r) {
+        TLinguettaTemporanea* lin = Item(AnsiToInt(CampoPipe(righe[r], 1)));
+        const std::string codice = CampoPipe(righe[r], 2);
+        if (!lin || codice.empty()) continue;
+        if (TCodMdl* cm = m_Gestore->CercaCodice(codice, true))
+            lin->AddCodice(cm);
+        else
+            lin->AggiungiCodiceNonTrovato(codice);
+    }
+    return true;
+}
+
+bool TLinguetteTemporanee::SalvaSuFile(const std::string& nomeFile) const {
+    const std::string file = nomeFile.empty() ? GetNomeFile() : nomeFile;
+    if (file.empty()) throw std::runtime_error("Preferiti: nessun file per la collezione " + m_Nome);
+    std::string testo = FirmaUtf8;
+    for (const auto& lin : m_Lista)
+        testo += IntToAnsi(lin->m_Id) + "|" + IntToAnsi(lin->m_Padre ? lin->m_Padre->m_Id : 0) + "|" +
+                 SuUnaRiga(lin->m_Descrizione) + "\r\n";
+    testo += std::string(RigaCodici) + "\r\n";
+    for (const auto& lin : m_Lista) {
+        const std::string testa = IntToAnsi(lin->m_Id) + "|";
+        for (const TCodMdl* cm : lin->Codici()) testo += testa + SuUnaRiga(cm->cod) + "\r\n";
+        for (const std::string& cod : lin->CodiciNonTrovati()) testo += testa + SuUnaRiga(cod) + "\r\n";
+    }
+    SostituisciFile(file, testo);
+    return true;
+}
+
+// ---- The manager's user-tab operations ------------------------------------------------------
+
+void TGestore::SvuotaLinguetteTemporanee() { m_LinguetteTemporanee->Clear(); }
+
+std::int32_t TGestore::AddLinguettaTemporanea(const std::string& desC, std::int32_t IdPadre) {
+    return m_LinguetteTemporanee->Add(desC, IdPadre);
+}
+
+void TGestore::AddCodiceSuLinguettaTemporanea(std::int32_t Id, const std::string& cod) {
+    if (!m_LinguetteTemporanee->Item(Id)) return;
+    if (TCodMdl* cm = CercaCodice(cod, true)) m_LinguetteTemporanee->AddCodice(Id, cm);
+}
+
+void TGestore::SettaPosizioneLinguetteTemporanea(bool inizio) {
+    m_LinguetteTemporanee->m_Posizione = inizio ? plInizio : plFine;
+}
+
+}  // namespace sorvi

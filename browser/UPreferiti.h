@@ -1,0 +1,126 @@
+// The user tabs of a tab manager: the temporary tabs the host builds through
+// its commands (memory only) and the favourites, kept in a file per host
+// collection. A user tab refers to codes of its manager's tree (also codes
+// loaded outside the tabs); it owns none, and lives no longer than the manager.
+//
+// Favourites file: UTF-8 with its signature (EF BB BF), lines ending CR LF:
+//   one line per tab in collection order: position "|" parent's id (0 for
+//   none) "|" name   (the root first: "0|0|Preferiti");
+//   the line "CODICI";
+//   one line per code, tabs in order, codes in tab order: position "|" code.
+// Its default place is the host's configuration folder, named ".pref_" and
+// the collection's name made safe as a file name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+#include <memory>
+
+#include "browser/filtroNew.h"
+
+namespace sorvi {
+
+class TLinguetteTemporanee;
+
+// One user tab: a named folder listing codes (no code object twice).
+class TLinguettaTemporanea {
+public:
+    TLinguettaTemporanea(TLinguetteTemporanee& Linguette, TLinguettaTemporanea* Padre, std::int32_t Id,
+                         std::string Des);
+    TLinguettaTemporanea(const TLinguettaTemporanea&) = delete;
+    TLinguettaTemporanea& operator=(const TLinguettaTemporanea&) = delete;
+
+    std::string m_Descrizione;             // the folder's name
+    std::int32_t m_Id;                     // its position in the collection
+    TLinguetteTemporanee* m_Linguette;     // the collection it belongs to
+    TLinguettaTemporanea* m_Padre;         // the tab it hangs from, or nil
+
+    // Appends cm unless that same code object is already there.
+    void AddCodice(TCodMdl* cm);
+    // Removes the first code whose text equals codice exactly.
+    void DelCodice(const std::string& codice);
+    // Moves the first code whose text equals codice to position Pos (kept
+    // within the list).
+    void SettaPosizione(const std::string& codice, int Pos);
+    // Empties the code list (the unresolved codes too).
+    void Clear();
+
+    int ContaCodici() const { return static_cast<int>(m_codici.size()); }
+    // Code i (from 0); nil out of range.
+    TCodMdl* DammiCodice(int i) const;
+    const std::vector<TCodMdl*>& Codici() const { return m_codici; }
+
+    // A code of the favourites file that no list knows now: kept, unseen, so
+    // that saving writes it back (once per tab).
+    void AggiungiCodiceNonTrovato(const std::string& codice);
+    const std::vector<std::string>& CodiciNonTrovati() const { return m_codiciNonTrovati; }
+
+private:
+    std::vector<TCodMdl*> m_codici;
+    std::unordered_set<const TCodMdl*> m_presenti;
+    std::vector<std::string> m_codiciNonTrovati;
+};
+
+// A collection of user tabs, in order; a parent always comes before its
+// children. Owned by its manager.
+class TLinguetteTemporanee {
+public:
+    // Temporary tabs: folder ids from 100000, after the tree; favourites:
+    // from 200000, before it; any other kind: from 0, after it.
+    TLinguetteTemporanee(TGestore& Gestore, TTipoLin Tipo, std::string Nome);
+    ~TLinguetteTemporanee();
+    TLinguetteTemporanee(const TLinguetteTemporanee&) = delete;
+    TLinguetteTemporanee& operator=(const TLinguetteTemporanee&) = delete;
+
+    std::string m_Nome;  // the collection's name (favourites file name)
+    TPosLinguette m_Posizione;
+    TGestore* m_Gestore;
+    TTipoLin m_TipoLin;
+    std::int32_t m_DeltaLinguetta;  // offset of the folder ids
+
+    // Appends a tab named Nome under the tab at position IdPadre (none when
+    // out of range); answers its id (its position).
+    std::int32_t Add(const std::string& Nome, std::int32_t IdPadre);
+    // Puts cm into tab Id; nothing when Id is out of range or cm is nil.
+    void AddCodice(std::int32_t Id, TCodMdl* cm);
+    // The codes of tab Id; 0 out of range.
+    int ContaCodici(std::int32_t Id) const;
+    // Code IdCodice of tab IdLinguetta; nil out of range or when the tab has child tabs.
+    TCodMdl* DammiCodice(std::int32_t IdLinguetta, std::int32_t IdCodice) const;
+    // How many tabs hang directly from the tab with id IdLinguetta.
+    int ContaLinguetteFiglie(std::int32_t IdLinguetta) const;
+    int Count() const { return static_cast<int>(m_Lista.size()); }
+    // Tab i; nil out of range. Owned by the collection.
+    TLinguettaTemporanea* Item(int i) const;
+    // Frees every tab.
+    void Clear();
+    // Removes and frees lin and renumbers the others. Nothing for the tab at
+    // position 0, a tab not in the collection, or a tab that has child tabs.
+    void Rimuovi(TLinguettaTemporanea* lin);
+
+    // The default favourites file: the host's configuration folder, ".pref_"
+    // and the collection name without the characters a file name cannot
+    // hold. Empty when there is none: no configuration folder (no host
+    // engine), or a name that holds ".." or a zero byte.
+    std::string GetNomeFile() const;
+    // Empties the collection, adds the root tab ("Preferiti", translated) and
+    // reads the file nomeFile (GetNomeFile when empty). Tabs must be numbered
+    // 1, 2, ... in order: at the first gap the reading stops with the tabs
+    // read and no code. Codes are looked up in the manager (also outside the
+    // tabs); those found nowhere are kept for saving. False when there is no
+    // file name or no such file; read errors throw std::system_error.
+    bool CaricaDaFile(const std::string& nomeFile);
+    // Writes the collection to nomeFile (GetNomeFile when empty), replacing
+    // the file at once: a temporary in the same folder is renamed over it, so
+    // a failure leaves the old file as it was. Answers true; throws
+    // std::system_error when it cannot be written, std::runtime_error when
+    // there is no file name.
+    bool SalvaSuFile(const std::string& nomeFile) const;
+
+private:
+    std::vector<std::unique_ptr<TLinguettaTemporanea>> m_Lista;
+};
+
+}  // namespace sorvi

@@ -1,0 +1,418 @@
+// The tab tree model: codes, code lists, tabs, and the manager's look-ups by
+// id, by value-code path and by code.
+#include "browser/filtroNew.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+
+#include "foundation/Utility.h"
+
+namespace sorvi {
+
+namespace {
+
+// A code is looked up only up to this many characters.
+constexpr std::size_t LunghezzaMassimaCodice = 30;
+// The text after a path's first "\" is read only this far.
+constexpr std::size_t LunghezzaMassimaRestoPath = 100;
+
+std::string MinuscoloAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+std::string Trim(std::string_view s) {
+    std::size_t i = 0, j = s.size();
+    while (i < j && static_cast<unsigned char>(s[i]) <= 32) ++i;
+    while (j > i && static_cast<unsigned char>(s[j - 1]) <= 32) --j;
+    return std::string(s.substr(i, j - i));
+}
+
+// Characters of a UTF-8 text (bytes that do not continue a sequence).
+std::size_t CaratteriUtf8(std::string_view s) {
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Splits a value-code path at its first "\": head before it, at most 100
+// characters of the rest after it.
+void DividiPath(std::string_view path, std::string_view& testa, std::string_view& resto) {
+    const std::size_t pos = path.find('\\');
+    if (pos == std::string_view::npos) {
+        testa = path;
+        resto = {};
+    } else {
+        testa = path.substr(0, pos);
+        resto = path.substr(pos + 1, LunghezzaMassimaRestoPath);
+    }
+}
+
+int Visibili(const TListaCodici& lista) {
+    return static_cast<int>(
+        std::count_if(lista.Codici().begin(), lista.Codici().end(), [](const TCodMdl* c) { return c->m_Visible; }));
+}
+
+}  // namespace
+
+IdLinguettaDecodificato DecodificaIdLinguetta(std::int32_t id) {
+    if (id >= DeltaLinguetteTemporanee && id < DeltaLinguettePreferiti)
+        return {LIN_TEMPORANEE, id - DeltaLinguetteTemporanee};
+    if (id >= DeltaLinguettePreferiti && id < DeltaLinguettePreferiti + 100000)
+        return {LIN_PREFERITI, id - DeltaLinguettePreferiti};
+    return {LIN_NORMALE, id};
+}
+
+// ---- TCodMdl ---------------------------------------------------------------------
+
+void TCodMdl::AggCampoTecnicoString(const std::string& campo, const Variant& valore) {
+    if (valore.IsNull()) return;
+    std::string testo = valore.AsString();
+    if (!testo.empty()) m_CampiTecnici.push_back(campo + "=" + testo);
+}
+
+void TCodMdl::AggCampoTecnicoDouble(const std::string& campo, const Variant& valore) {
+    if (valore.IsNull()) return;
+    const double numero = valore.AsFloat();
+    if (std::fabs(numero) > 0.01) m_CampiTecnici.push_back(campo + "=" + Formatta("%g", {numero}));
+}
+
+// ---- TListaCodici ------------------------------------------------------------------
+
+TCodMdl* TListaCodici::Aggiungi(std::unique_ptr<TCodMdl> cm) {
+    if (!m_IsPri) throw std::logic_error("TListaCodici: a list that does not own its codes cannot take one over");
+    if (!cm) throw std::invalid_argument("TListaCodici: no code");
+    TCodMdl* p = cm.get();
+    m_Possedute.push_back(std::move(cm));
+    m_Codici.push_back(p);
+    Indicizza(p);
+    return p;
+}
+
+void TListaCodici::Aggiungi(TCodMdl* cm) {
+    if (m_IsPri) throw std::logic_error("TListaCodici: an owner list takes codes over, not references");
+    if (!cm) throw std::invalid_argument("TListaCodici: no code");
+    m_Codici.push_back(cm);
+    Indicizza(cm);
+}
+
+void TListaCodici::Indicizza(TCodMdl* cm) { m_PerCodice.try_emplace(cm->cod, cm); }
+
+void TListaCodici::Clear() {
+    m_PerCodice.clear();
+    m_Codici.clear();
+    m_Possedute.clear();
+}
+
+TCodMdl* TListaCodici::DammiElemento(int i) const {
+    return i >= 0 && i < Count() ? m_Codici[static_cast<std::size_t>(i)] : nullptr;
+}
+
+TCodMdl* TListaCodici::TrovaPerCodice(const std::string& cod) const {
+    const auto it = m_PerCodice.find(cod);
+    return it == m_PerCodice.end() ? nullptr : it->second;
+}
+
+void TListaCodici::VisTutti() {
+    for (TCodMdl* c : m_Codici) c->m_Visible = true;
+}
+
+void TListaCodici::NacondiNonPresenti(const std::vector<std::string>& lista) {
+    std::unordered_set<std::string> presenti;
+    presenti.reserve(lista.size());
+    for (const std::string& s : lista) presenti.insert(MinuscoloAscii(s));
+    for (TCodMdl* c : m_Codici)
+        if (c->m_Visible) c->m_Visible = presenti.count(MinuscoloAscii(c->cod)) > 0;
+}
+
+void TListaCodici::OrdinaPerIdOrdine() {
+    std::stable_sort(m_Codici.begin(), m_Codici.end(),
+                     [](const TCodMdl* a, const TCodMdl* b) { return a->m_IdOrdine < b->m_IdOrdine; });
+    // "First in list order" may have changed for codes listed twice.
+    m_PerCodice.clear();
+    for (TCodMdl* c : m_Codici) Indicizza(c);
+}
+
+// ---- TVistiPri -----------------------------------------------------------------------
+
+TVistiPri::TVistiPri(ChiaveLinguetta, TGestore& gestore, std::int32_t carP, std::int32_t valP, std::int32_t idP,
+                     std::string desP, std::string desPLingua, std::int32_t IdListino, const TTraduzioni& trad,
+                     bool IsOgivo)
+    : m_Gestore(&gestore),
+      desValPriOri(std::move(desP)),
+      desValPriLingua(std::move(desPLingua)),
+      m_traduzioni(trad),
+      m_MettiCartelleVuote(gestore.m_MettiCartelleVuote),
+      m_isogivo(IsOgivo),
+      m_CarPri(carP),
+      m_ValPri(valP),
+      m_IndexPri(idP),
+      m_IdListino(IdListino) {}
+
+TVistiSec* TVistiPri::FiglioPerValore(std::int32_t val) const {
+    const auto it = m_FiglioPerValore.find(val);
+    return it == m_FiglioPerValore.end() ? nullptr : it->second;
+}
+
+TVistiSec* TVistiPri::AggiungiFiglio(std::vector<std::unique_ptr<TVistiSec>>& figli,
+                                     std::unordered_map<std::int32_t, TVistiSec*>& perValore, TVistiSec* padreSec,
+                                     std::int32_t carS, std::int32_t valS, std::int32_t idS, std::string desS,
+                                     std::string desSLingua, const TTraduzioni& trad) {
+    if (idS < 0) return nullptr;
+    auto sec = std::make_unique<TVistiSec>(ChiaveLinguetta{}, *m_Gestore, *this, padreSec, carS, valS, idS,
+                                           std::move(desS), std::move(desSLingua), trad);
+    TVistiSec* p = sec.get();
+    figli.push_back(std::move(sec));
+    perValore.try_emplace(valS, p);
+    m_Gestore->RegistraId(idS, this, p);
+    return p;
+}
+
+TVistiSec* TVistiPri::InsSec(std::int32_t carS, std::int32_t valS, std::int32_t idS, std::string desS,
+                             std::string desSLingua, const TTraduzioni& trad) {
+    return AggiungiFiglio(m_Figli, m_FiglioPerValore, nullptr, carS, valS, idS, std::move(desS),
+                          std::move(desSLingua), trad);
+}
+
+TCodMdl* TVistiPri::AddCarvalNoCheck(const std::string& cod, const std::string& descr, const std::string& filtro,
+                                     const std::string& filtroAux, bool ha_foto, bool ha_scheda, const TUser& user,
+                                     const std::string& azioni, const TTraduzioni& trad,
+                                     const std::string& attributo, const std::string& descr_ori, bool IsGenerico,
+                                     bool IsOgivo) {
+    auto cm = std::make_unique<TCodMdl>();
+    cm->cod = cod;
+    cm->descr = descr;
+    cm->filtro = filtro;
+    cm->filtroAux = filtroAux;
+    cm->ha_foto = ha_foto;
+    cm->ha_scheda = ha_scheda;
+    cm->user = user;
+    cm->m_codview = CodiceBase(cod);
+    cm->m_azioni = azioni;
+    cm->m_traduzioni = trad;
+    cm->m_attributo = Trim(attributo);
+    cm->m_descrizione_ori = descr_ori;
+    cm->m_IdListino = m_IdListino;
+    cm->m_isgenerico = IsGenerico;
+    cm->m_isogivo = IsOgivo;
+    return m_ListaCodici.Aggiungi(std::move(cm));
+}
+
+int TVistiPri::ContaCodiciP(int& totfiltrati) const {
+    totfiltrati = 0;
+    if (HaFigli()) return 0;
+    totfiltrati = Visibili(m_ListaCodici);
+    return m_ListaCodici.Count();
+}
+
+// ---- TVistiSec -------------------------------------------------------------------------
+
+TVistiSec::TVistiSec(ChiaveLinguetta, TGestore& gestore, TVistiPri& padre, TVistiSec* padreSec, std::int32_t carS,
+                     std::int32_t valS, std::int32_t idS, std::string desS, std::string desSLingua,
+                     const TTraduzioni& trad)
+    : m_Gestore(&gestore),
+      desValSecOri(std::move(desS)),
+      desValSecLingua(std::move(desSLingua)),
+      m_traduzioni(trad),
+      m_CarSec(carS),
+      m_ValSec(valS),
+      m_IndexSec(idS),
+      m_Padre(&padre),
+      m_PadreSec(padreSec) {}
+
+TVistiSec* TVistiSec::FiglioPerValore(std::int32_t val) const {
+    const auto it = m_FiglioPerValore.find(val);
+    return it == m_FiglioPerValore.end() ? nullptr : it->second;
+}
+
+TVistiSec* TVistiSec::InsSec(std::int32_t carS, std::int32_t valS, std::int32_t idS, std::string desS,
+                             std::string desSLingua, const TTraduzioni& trad) {
+    return m_Padre->AggiungiFiglio(m_Figli, m_FiglioPerValore, this, carS, valS, idS, std::move(desS),
+                                   std::move(desSLingua), trad);
+}
+
+std::string TVistiSec::GetPathLinguetta() const {
+    std::vector<std::int32_t> valori;
+    for (const TVistiSec* s = this; s; s = s->m_PadreSec) valori.push_back(s->m_ValSec);
+    std::string path = IntToAnsi(m_Padre->ValPri());
+    for (auto it = valori.rbegin(); it != valori.rend(); ++it) path += "\\" + IntToAnsi(*it);
+    return path;
+}
+
+int TVistiSec::ContaCodiciS(int& totfiltrati) const {
+    totfiltrati = Visibili(m_ListaCodici);
+    return m_ListaCodici.Count();
+}
+
+// ---- TGestore: building and reading the tree ----------------------------------------------
+
+TVistiPri* TGestore::TrovaOInserisciPri(std::int32_t carP, std::int32_t valP, std::int32_t carS, std::int32_t valS,
+                                        std::int32_t idP, std::int32_t idS, const std::string& desP,
+                                        const std::string& desPLingua, const std::string& desS,
+                                        const std::string& desSLingua, TVistiPri*& pPri, TVistiSec*& pSec,
+                                        std::int32_t IdListino, const TTraduzioni& trad, bool IsOgivo) {
+    const ChiavePri chiave{IdListino, carP, valP};
+    auto it = m_PriPerChiave.find(chiave);
+    if (it == m_PriPerChiave.end()) {
+        m_Primarie.push_back(std::make_unique<TVistiPri>(ChiaveLinguetta{}, *this, carP, valP, idP, desP,
+                                                         desPLingua, IdListino, trad, IsOgivo));
+        TVistiPri* nuova = m_Primarie.back().get();
+        it = m_PriPerChiave.emplace(chiave, nuova).first;
+        m_PriPerValore.try_emplace(valP, nuova);
+        RegistraId(idP, nuova, nullptr);
+    }
+    pPri = it->second;
+    if (carS > 0) pSec = pPri->InsSec(carS, valS, idS, desS, desSLingua, trad);
+    return pPri;
+}
+
+TVistiPri* TGestore::iteraValoriPriOgg() {
+    if (!iteraOKValoriPri()) return nullptr;
+    return m_Primarie[m_IteraValoriPri++].get();
+}
+
+void TGestore::RegistraId(std::int32_t id, TVistiPri* pri, TVistiSec* sec) {
+    auto [it, nuovo] = m_PerId.try_emplace(id, RifLinguetta{pri, sec, false});
+    if (!nuovo) it->second.ripetuto = true;
+}
+
+bool TGestore::CercaIdInAlbero(std::int32_t Id, TVistiPri*& pPri, TVistiSec*& pSec) const {
+    // Depth-first pre-order: a tab's own id, then its descendants, then its next sibling.
+    std::function<TVistiSec*(const std::vector<std::unique_ptr<TVistiSec>>&)> cerca =
+        [&](const std::vector<std::unique_ptr<TVistiSec>>& figli) -> TVistiSec* {
+        for (const auto& f : figli) {
+            if (f->getIdSec() == Id) return f.get();
+            if (TVistiSec* s = cerca(f->Figli())) return s;
+        }
+        return nullptr;
+    };
+    for (const auto& p : m_Primarie) {
+        if (p->getIdPri() == Id) {
+            pPri = p.get();
+            return true;
+        }
+        if (TVistiSec* s = cerca(p->Figli())) {
+            pPri = p.get();
+            pSec = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TGestore::getLinguettaPerId(std::int32_t Id, TVistiPri*& pPri, TVistiSec*& pSec) const {
+    pPri = nullptr;
+    pSec = nullptr;
+    const auto it = m_PerId.find(Id);
+    if (it == m_PerId.end()) return false;
+    if (it->second.ripetuto) return CercaIdInAlbero(Id, pPri, pSec);
+    pPri = it->second.pri;
+    pSec = it->second.sec;
+    return true;
+}
+
+void TGestore::getCodLinguetta(std::int32_t Id, std::int32_t& car, std::int32_t& vlr) const {
+    car = vlr = -1;
+    TVistiPri* pri;
+    TVistiSec* sec;
+    if (!getLinguettaPerId(Id, pri, sec)) return;
+    if (sec) {
+        car = sec->CarSec();
+        vlr = sec->ValSec();
+    } else {
+        car = pri->CarPri();
+        vlr = pri->ValPri();
+    }
+}
+
+void TGestore::getCodPadreLinguetta(std::int32_t Id, std::int32_t& car, std::int32_t& vlr,
+                                    std::int32_t& IdPadre) const {
+    car = vlr = IdPadre = -1;
+    TVistiPri* pri;
+    TVistiSec* sec;
+    if (!getLinguettaPerId(Id, pri, sec) || !sec) return;
+    if (const TVistiSec* padre = sec->PadreSec()) {
+        car = padre->CarSec();
+        vlr = padre->ValSec();
+        IdPadre = padre->getIdSec();
+    } else {
+        car = pri->CarPri();
+        vlr = pri->ValPri();
+        IdPadre = pri->getIdPri();
+    }
+}
+
+std::int32_t TGestore::getIdLinguettaPerPelmor(std::string_view path) const {
+    std::string_view testa, resto;
+    DividiPath(path, testa, resto);
+    const auto it = m_PriPerValore.find(AnsiToInt(testa));
+    if (it == m_PriPerValore.end()) return -1;
+    const TVistiPri* pri = it->second;
+    const TVistiSec* sec = nullptr;
+    while (!resto.empty()) {
+        DividiPath(resto, testa, resto);
+        const std::int32_t val = AnsiToInt(testa);
+        sec = sec ? sec->FiglioPerValore(val) : pri->FiglioPerValore(val);
+        if (!sec) return -1;
+    }
+    return sec ? sec->getIdSec() : pri->getIdPri();
+}
+
+void TGestore::settaAtt(std::int32_t idP, std::int32_t idS, const std::string& filtrodaesterno) {
+    m_InclusoFiltroEsterno = true;
+    m_FiltroEsterno = filtrodaesterno;
+    if (!m_FiltroEsterno.empty() && m_FiltroEsterno.front() == '!') {
+        m_InclusoFiltroEsterno = false;
+        m_FiltroEsterno.erase(0, 1);
+    }
+    const std::int32_t id = idS >= 0 ? idS : idP;
+    const IdLinguettaDecodificato d = DecodificaIdLinguetta(id);
+    m_AttualeIsTemporanea = d.tipo == LIN_TEMPORANEE;
+    m_AttualeIsPreferita = d.tipo == LIN_PREFERITI;
+    if (d.tipo != LIN_NORMALE)
+        m_AttualeLinguettaId = d.numero;
+    else
+        getLinguettaPerId(id, m_pAttualePri, m_pAttualeSec);
+}
+
+int TGestore::ContaCodiciGes(std::int32_t idP, std::int32_t idS, int& totfiltrati) const {
+    totfiltrati = 0;
+    TVistiPri* pri;
+    TVistiSec* sec;
+    if (!getLinguettaPerId(idS >= 0 ? idS : idP, pri, sec)) return 0;
+    return sec ? sec->ContaCodiciS(totfiltrati) : pri->ContaCodiciP(totfiltrati);
+}
+
+// ---- TGestore: codes ---------------------------------------------------------------------------
+
+void TGestore::AggiornaDatiCodice(const std::string& cod, const std::string& descr, const std::string& filtro,
+                                  const std::string& filtroAux, const TUser& user, const std::string& azioni,
+                                  const TTraduzioni& trad, const std::string& attributo, bool IsGenerico) {
+    auto sostituisci = [](std::string& campo, const std::string& valore) {
+        if (!valore.empty()) campo = valore;
+    };
+    for (const auto& p : m_Primarie) {
+        TCodMdl* cm = p->TrovaCodice(cod);
+        if (!cm) continue;
+        sostituisci(cm->descr, descr);
+        sostituisci(cm->filtro, filtro);
+        sostituisci(cm->filtroAux, filtroAux);
+        for (int i = 1; i <= TUser::Numero; ++i) sostituisci(cm->user[i], user[i]);
+        for (int i = 1; i <= 10; ++i) sostituisci(cm->m_traduzioni[i], trad[i]);
+        sostituisci(cm->m_azioni, azioni);
+        sostituisci(cm->m_attributo, attributo);
+        cm->m_isgenerico = IsGenerico;
+    }
+}
+
+TCodMdl* TGestore::CercaCodice(const std::string& cod, bool SuInvisibili) {
+    if (CaratteriUtf8(cod) > LunghezzaMassimaCodice) return nullptr;
+    for (const auto& p : m_Primarie)
+        if (TCodMdl* cm = p->TrovaCodice(cod)) return cm;
+    return SuInvisibili ? CaricaCodiceInvisibile(cod) : nullptr;
+}
+
+}  // namespace sorvi

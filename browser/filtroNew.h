@@ -1,0 +1,537 @@
+// The tab manager of a container: the open price lists, the tree of tabs
+// ("linguette") built from them and the codes those tabs list.
+//
+// The values of a list's primary characteristic are the primary tabs
+// (TVistiPri); a value may carry further characteristics whose values nest
+// below it as sub-tabs (TVistiSec) to any depth; each tab lists codes
+// (TCodMdl). A primary tab owns its codes; its sub-tabs refer to them, so an
+// update of a code reaches every tab that lists it.
+//
+// Every tab of the tree has an id unique within the manager, given by the
+// loading in depth-first pre-order across the lists; the host names tabs by
+// these ids or by value-code paths ("12\40\41"). Ids 100000..199999 name the
+// temporary user tabs and 200000..299999 the favourites (UPreferiti.h).
+//
+// Texts are UTF-8. Everything runs on the host's user-interface thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/ComBase.h"
+#include "foundation/ULingueMot.h"
+#include "foundation/Variant.h"
+#include "platform/Libreria.h"
+
+namespace sorvi {
+
+class TDMMain;
+class TGestore;
+class TLinguetteTemporanee;
+class TSorviCodici;
+class TSorviContainer;
+class TVistiPri;
+class TVistiSec;
+
+// ---- Kinds of folders and user-tab collections ----------------------------------
+
+enum TTipoLin { LIN_NORMALE, LIN_TEMPORANEE, LIN_PREFERITI };
+// Where a user-tab collection's folders go: before the tree's first folder or after its last.
+enum TPosLinguette { plInizio, plFine };
+
+// Folder ids of the user tabs: the collection's offset plus the tab's number.
+constexpr std::int32_t DeltaLinguetteTemporanee = 100000;
+constexpr std::int32_t DeltaLinguettePreferiti = 200000;
+
+// What a folder id names: a tab of the tree (numero = the id itself), or user
+// tab numero of the temporary tabs or of the favourites.
+struct IdLinguettaDecodificato {
+    TTipoLin tipo = LIN_NORMALE;
+    std::int32_t numero = 0;
+};
+// 100000..199999: temporary tab id - 100000; 200000..299999: favourite
+// id - 200000; every other id: a tab of the tree.
+IdLinguettaDecodificato DecodificaIdLinguetta(std::int32_t id);
+
+// ---- Codes ------------------------------------------------------------------------
+
+// The five user fields User1..User5 of a code, by position 1..5.
+struct TUser {
+    static constexpr int Numero = 5;
+    std::array<std::string, Numero> testi;
+
+    // The field at position pos; throws std::out_of_range outside 1..5.
+    std::string& operator[](int pos) { return testi.at(Indice(pos)); }
+    const std::string& operator[](int pos) const { return testi.at(Indice(pos)); }
+    bool operator==(const TUser&) const = default;
+
+private:
+    static std::size_t Indice(int pos) { return pos >= 1 ? static_cast<std::size_t>(pos - 1) : std::size_t{Numero}; }
+};
+
+// One code (a compound) as the tabs list it.
+struct TCodMdl {
+    std::string cod;        // the code
+    std::string descr;      // the description shown (in the list's language when it has one)
+    std::string filtro;     // filter text: model part, then "(X...)" groups
+    std::string filtroAux;  // column FiltroP4
+    bool ha_foto = false;
+    bool ha_scheda = false;
+    TUser user;
+    std::string m_codview;  // CodiceBase(cod): the code as the user sees it
+    std::string m_azioni;   // action letters
+    TTraduzioni m_traduzioni;
+    std::string m_attributo;         // display attribute code
+    std::string m_descrizione_ori;   // the untranslated description
+    bool m_Visible = true;           // false while a characteristic filter hides it
+    std::int32_t m_IdListino = 0;    // its list's id; -1 for the placeholder of a code found nowhere
+    std::vector<std::string> m_CampiTecnici;  // "Name=value" per technical field present
+    std::int32_t m_IdOrdine = 0;     // sort key of the ordering
+    std::string m_TipoBitMap;        // extension of its picture
+    bool m_isgenerico = false;
+    bool m_isogivo = false;          // belongs to a list of the object product
+
+    // The id of the code's list.
+    std::int32_t GetIdListino() const { return m_IdListino; }
+    // Adds "campo=text" when valore is not Null and its text is not empty.
+    void AggCampoTecnicoString(const std::string& campo, const Variant& valore);
+    // Adds "campo=number" when valore is not Null and its absolute value is
+    // above 0.01; general format, 15 significant digits, the process's
+    // decimal separator.
+    void AggCampoTecnicoDouble(const std::string& campo, const Variant& valore);
+};
+
+// An ordered list of codes. An owner list (IsPri) owns its codes and frees
+// them when cleared or freed; any other list only refers to codes owned
+// elsewhere, which must outlive it. A code's cod must not change while a
+// list holds it (the list is indexed by code).
+class TListaCodici {
+public:
+    explicit TListaCodici(bool IsPri) : m_IsPri(IsPri) {}
+    TListaCodici(const TListaCodici&) = delete;
+    TListaCodici& operator=(const TListaCodici&) = delete;
+
+    bool IsPri() const { return m_IsPri; }
+    // Appends a code this list takes over (owner lists only; std::logic_error
+    // otherwise); answers it. No check for duplicates.
+    TCodMdl* Aggiungi(std::unique_ptr<TCodMdl> cm);
+    // Appends a reference to a code owned elsewhere (non-owner lists only;
+    // std::logic_error otherwise). No check for duplicates.
+    void Aggiungi(TCodMdl* cm);
+    // Empties the list (an owner list frees its codes).
+    void Clear();
+
+    int Count() const { return static_cast<int>(m_Codici.size()); }
+    // The code at position i (from 0); nil out of range.
+    TCodMdl* DammiElemento(int i) const;
+    // The first code in list order whose cod equals cod exactly; nil when none.
+    TCodMdl* TrovaPerCodice(const std::string& cod) const;
+    // The codes in list order.
+    const std::vector<TCodMdl*>& Codici() const { return m_Codici; }
+
+    // Every code visible again.
+    void VisTutti();
+    // Every visible code stays visible only when lista holds its code
+    // (compared without regard to ASCII case); hidden codes stay hidden.
+    void NacondiNonPresenti(const std::vector<std::string>& lista);
+    // Sorts by m_IdOrdine, ascending; codes with equal keys keep their order.
+    void OrdinaPerIdOrdine();
+
+    // Appends the JSON code block ("Codici": [ ... ]) of the tree dump.
+    void ScriviListaCmpJson(std::vector<std::string>& lista) const;
+
+private:
+    void Indicizza(TCodMdl* cm);
+
+    bool m_IsPri;
+    std::vector<TCodMdl*> m_Codici;
+    std::vector<std::unique_ptr<TCodMdl>> m_Possedute;        // owner lists only
+    std::unordered_map<std::string, TCodMdl*> m_PerCodice;    // first in list order
+};
+
+// ---- Filters --------------------------------------------------------------------
+
+// One characteristic filter applied to a tab: characteristic and value codes
+// and their descriptions as they were given.
+struct TCoppia {
+    std::int32_t c = 0;
+    std::int32_t v = 0;
+    std::string desC;
+    std::string desV;
+};
+
+// The characteristics usable as filters on one tab, read once from list 0.
+struct TListaCarattFiltri {
+    std::vector<std::int32_t> m_listaCaratt;
+    bool m_isInizializzata = false;
+};
+
+// One hidden-tab entry: a description or a value-code path, for one list or
+// every list (-1).
+struct TLinguettaNascosta {
+    std::int32_t m_IdListino = -1;
+    std::string m_Descrizione;
+    std::string m_PathLS;
+};
+// The manager's hidden tabs, in the order they were added.
+struct TLinguetteNascoste {
+    std::vector<TLinguettaNascosta> m_Linguette;
+};
+
+// Entry points of the filter library named by the host variable InOutDll:
+// 8-bit zero-terminated texts, an integer answer (above 0: visible; 0: not
+// active in the model). attr is a buffer of 1025 bytes the library may fill.
+using TOkFiltroDaDll = std::int32_t(SORVI_STDCALL*)(const char* grp, const char* cod);
+using TOkFiltroDaDll2 = std::int32_t(SORVI_STDCALL*)(const char* grp, const char* grp2, const char* cod);
+using TOkFiltroDaDll3 = std::int32_t(SORVI_STDCALL*)(const char* grp, const char* grp2, const char* cod, char* attr);
+
+// ---- Tabs ----------------------------------------------------------------------
+
+// Only the manager and the tabs make tabs.
+class ChiaveLinguetta {
+    friend class TGestore;
+    friend class TVistiPri;
+    friend class TVistiSec;
+    ChiaveLinguetta() = default;
+};
+
+// A sub-tab, at any depth. Owned by its parent tab; refers to codes owned by
+// its primary tab.
+class TVistiSec {
+public:
+    TVistiSec(ChiaveLinguetta, TGestore& gestore, TVistiPri& padre, TVistiSec* padreSec, std::int32_t carS,
+              std::int32_t valS, std::int32_t idS, std::string desS, std::string desSLingua, const TTraduzioni& trad);
+    TVistiSec(const TVistiSec&) = delete;
+    TVistiSec& operator=(const TVistiSec&) = delete;
+
+    TGestore* m_Gestore;
+    std::unique_ptr<TListaCarattFiltri> m_ListaCarattFiltriPriv;  // made on first use
+    TListaCodici m_ListaCodici{false};
+    std::string desValSecOri;     // the value's untranslated description
+    std::string desValSecLingua;  // in the list's language; empty when none
+    TTraduzioni m_traduzioni;
+
+    std::int32_t CarSec() const { return m_CarSec; }
+    std::int32_t ValSec() const { return m_ValSec; }
+    std::int32_t getIdSec() const { return m_IndexSec; }
+    // The primary tab above it.
+    TVistiPri* Padre() const { return m_Padre; }
+    // The parent sub-tab; nil directly below the primary tab.
+    TVistiSec* PadreSec() const { return m_PadreSec; }
+    // The child sub-tabs in order of creation.
+    const std::vector<std::unique_ptr<TVistiSec>>& Figli() const { return m_Figli; }
+    bool HaFigli() const { return !m_Figli.empty(); }
+    // The first child whose ValSec is val; nil when none.
+    TVistiSec* FiglioPerValore(std::int32_t val) const;
+
+    const std::string& getDesSecOri() const { return desValSecOri; }
+    // The description in the list's language when not empty, else the untranslated one.
+    const std::string& getDesSec() const { return desValSecLingua.empty() ? desValSecOri : desValSecLingua; }
+
+    // Makes a child sub-tab appended after the last child; nil (nothing made)
+    // when idS is negative. The new tab's id is registered with the manager.
+    TVistiSec* InsSec(std::int32_t carS, std::int32_t valS, std::int32_t idS, std::string desS,
+                      std::string desSLingua, const TTraduzioni& trad);
+    // Appends a code owned by the primary tab to this sub-tab's list.
+    void AddCarvalNoCheck(TCodMdl* pCM) { m_ListaCodici.Aggiungi(pCM); }
+    // The value-code path: the primary value, the ancestors' values from the
+    // top down and its own, joined by "\".
+    std::string GetPathLinguetta() const;
+    // The codes of its own list (also when it has children); totfiltrati :=
+    // how many are visible.
+    int ContaCodiciS(int& totfiltrati) const;
+
+    // Appends the JSON tab object of the tree dump.
+    void ScriviJson(std::vector<std::string>& lista) const;
+
+private:
+    std::int32_t m_CarSec;
+    std::int32_t m_ValSec;
+    std::int32_t m_IndexSec;
+    TVistiPri* m_Padre;
+    TVistiSec* m_PadreSec;
+    std::vector<std::unique_ptr<TVistiSec>> m_Figli;
+    std::unordered_map<std::int32_t, TVistiSec*> m_FiglioPerValore;  // first child per value
+};
+
+// A primary tab: one value of a list's primary characteristic. Owned by the
+// manager; owns its codes and its sub-tabs.
+class TVistiPri {
+public:
+    TVistiPri(ChiaveLinguetta, TGestore& gestore, std::int32_t carP, std::int32_t valP, std::int32_t idP,
+              std::string desP, std::string desPLingua, std::int32_t IdListino, const TTraduzioni& trad,
+              bool IsOgivo);
+    TVistiPri(const TVistiPri&) = delete;
+    TVistiPri& operator=(const TVistiPri&) = delete;
+
+    TGestore* m_Gestore;
+    std::unique_ptr<TListaCarattFiltri> m_ListaCarattFiltriPriv;  // made on first use
+    TListaCodici m_ListaCodici{true};
+    std::string desValPriOri;     // the value's untranslated description
+    std::string desValPriLingua;  // in the list's language; empty when none
+    TTraduzioni m_traduzioni;
+    std::vector<TCoppia> m_lista_filtri_applicati;  // in the order they were added
+    bool m_MettiCartelleVuote = false;
+    bool m_isogivo = false;
+
+    std::int32_t CarPri() const { return m_CarPri; }
+    std::int32_t ValPri() const { return m_ValPri; }
+    std::int32_t getIdPri() const { return m_IndexPri; }
+    std::int32_t GetIdListino() const { return m_IdListino; }
+    // The sub-tabs directly below it, in order of creation.
+    const std::vector<std::unique_ptr<TVistiSec>>& Figli() const { return m_Figli; }
+    bool HaFigli() const { return !m_Figli.empty(); }
+    // The first child whose ValSec is val; nil when none.
+    TVistiSec* FiglioPerValore(std::int32_t val) const;
+
+    const std::string& getDesPriOri() const { return desValPriOri; }
+    // The description in the list's language when not empty, else the untranslated one.
+    const std::string& getDesPri() const { return desValPriLingua.empty() ? desValPriOri : desValPriLingua; }
+
+    // Makes a sub-tab directly below this tab, appended after the last one;
+    // nil (nothing made) when idS is negative.
+    TVistiSec* InsSec(std::int32_t carS, std::int32_t valS, std::int32_t idS, std::string desS,
+                      std::string desSLingua, const TTraduzioni& trad);
+    // Makes a code of this tab's list with these values (m_codview :=
+    // CodiceBase(cod), attributo trimmed), appends it and answers it (owned by this tab).
+    TCodMdl* AddCarvalNoCheck(const std::string& cod, const std::string& descr, const std::string& filtro,
+                              const std::string& filtroAux, bool ha_foto, bool ha_scheda, const TUser& user,
+                              const std::string& azioni, const TTraduzioni& trad, const std::string& attributo,
+                              const std::string& descr_ori, bool IsGenerico, bool IsOgivo);
+    // The first code of its own list equal to cod; nil when none.
+    TCodMdl* TrovaCodice(const std::string& cod) const { return m_ListaCodici.TrovaPerCodice(cod); }
+    // The number of its codes, and in totfiltrati the visible ones; 0 and 0
+    // when it has sub-tabs.
+    int ContaCodiciP(int& totfiltrati) const;
+
+    // Appends the JSON tab object of the tree dump.
+    void ScriviJson(std::vector<std::string>& lista) const;
+
+private:
+    friend class TVistiSec;
+    TVistiSec* AggiungiFiglio(std::vector<std::unique_ptr<TVistiSec>>& figli,
+                              std::unordered_map<std::int32_t, TVistiSec*>& perValore, TVistiSec* padreSec,
+                              std::int32_t carS, std::int32_t valS, std::int32_t idS, std::string desS,
+                              std::string desSLingua, const TTraduzioni& trad);
+
+    std::int32_t m_CarPri;
+    std::int32_t m_ValPri;
+    std::int32_t m_IndexPri;
+    std::int32_t m_IdListino;
+    std::vector<std::unique_ptr<TVistiSec>> m_Figli;
+    std::unordered_map<std::int32_t, TVistiSec*> m_FiglioPerValore;  // first child per value
+};
+
+// ---- The manager -----------------------------------------------------------------
+
+// Where a new manager's lists come from beside the host's alias variables:
+// the process-wide objects of the host boundary.
+struct SorgentiListini {
+    bool ModalitaISorvi = false;  // compatibility mode: one list only, ListinoISorvi
+    std::string ListinoISorvi;
+    std::array<std::string, 11> ConnessioniOgivo;  // lists of the object product, empty slots skipped
+};
+
+// One list a new manager opens.
+struct ListinoConfigurato {
+    std::string conn;       // connection string
+    std::string fileCache;  // value-path cache file; empty for none
+    bool IsOgivo = false;   // a list of the object product
+};
+// The lists of a new manager in id order: in compatibility mode the one list
+// ListinoISorvi (object product, no cache); otherwise the configured aliases
+// AliasListino, AliasListinoSecondario1..9, AliasListinoDulmTCompl (those the
+// host has), then every non-empty ConnessioniOgivo slot. A list's id is its
+// rank here, not its alias number.
+std::vector<ListinoConfigurato> ListiniConfigurati(const SorgentiListini& sorgenti);
+
+// The tab manager of one container.
+class TGestore {
+public:
+    // Makes the manager with its user-tab collections and one data module per
+    // configured list (ListiniConfigurati), then reads the filter settings
+    // (not in compatibility mode). Opens no connection and loads nothing.
+    // container may be nil (tests, the code-search window).
+    TGestore(TSorviContainer* container, bool MettiCartelleVuote, bool logtimecaricamento,
+             const SorgentiListini& sorgenti);
+    ~TGestore();
+    TGestore(const TGestore&) = delete;
+    TGestore& operator=(const TGestore&) = delete;
+
+    // ---- Lists ---------------------------------------------------------------
+
+    // Appends a data module for conn (its id is its position) with its cache
+    // file and object-product flag; the first list takes the auxiliary table
+    // prefix from the host variable AliasListinoAux when the host has it.
+    void AggiungiDMMain(const std::string& conn, const std::string& fileCache, bool IsOgivo);
+    // The data module at position Id; nil out of range. Owned by the manager.
+    TDMMain* GetDMMain(int Id) const;
+    int ContaDMMain() const { return static_cast<int>(m_DMMainArray.size()); }
+    // Reads the filter settings from the host variables; nothing without the host engine.
+    void SettaFiltro();
+    // Makes the language with code cod active in list IdListino, or in every
+    // list when IdListino is negative.
+    void SettaLinguaCod(const std::string& cod, int IdListino);
+
+    // ---- Building the tree (the loading) --------------------------------------
+
+    // Finds the first primary tab of list IdListino with (carP, valP), or
+    // makes one with id idP, the descriptions, translations and flag, appended
+    // after the last primary tab; pPri := it. When carS is above 0 also makes
+    // a sub-tab (carS, valS, idS, desS, desSLingua, trad) below it into pSec.
+    // Answers pPri.
+    TVistiPri* TrovaOInserisciPri(std::int32_t carP, std::int32_t valP, std::int32_t carS, std::int32_t valS,
+                                  std::int32_t idP, std::int32_t idS, const std::string& desP,
+                                  const std::string& desPLingua, const std::string& desS,
+                                  const std::string& desSLingua, TVistiPri*& pPri, TVistiSec*& pSec,
+                                  std::int32_t IdListino, const TTraduzioni& trad, bool IsOgivo);
+
+    // ---- Reading the tree -----------------------------------------------------
+
+    // The primary tabs of all lists, in order.
+    const std::vector<std::unique_ptr<TVistiPri>>& Primarie() const { return m_Primarie; }
+    // The walk over the primary tabs.
+    void iteraStartValoriPri() { m_IteraValoriPri = 0; }
+    bool iteraOKValoriPri() const { return m_IteraValoriPri < m_Primarie.size(); }
+    // The tab under the cursor, moving it on; nil at the end.
+    TVistiPri* iteraValoriPriOgg();
+
+    // The tab with tree id Id: pPri its primary tab and pSec the sub-tab (nil
+    // for a primary tab); both nil when no tab has the id. Answers whether found.
+    bool getLinguettaPerId(std::int32_t Id, TVistiPri*& pPri, TVistiSec*& pSec) const;
+    // The tab's characteristic and value codes; -1, -1 when no tab has the id.
+    void getCodLinguetta(std::int32_t Id, std::int32_t& car, std::int32_t& vlr) const;
+    // The codes and id of the tab's parent (the parent sub-tab, or the primary
+    // tab); all -1 for a primary tab or an unknown id.
+    void getCodPadreLinguetta(std::int32_t Id, std::int32_t& car, std::int32_t& vlr, std::int32_t& IdPadre) const;
+    // The id of the tab named by a value-code path ("12\40\41"); -1 when none.
+    // At each level only the first tab with that value is tried.
+    std::int32_t getIdLinguettaPerPelmor(std::string_view path) const;
+
+    // Makes tab idS (or idP when idS is negative) current and sets the
+    // external filter of the next walk (a leading "!" means "must be absent").
+    void settaAtt(std::int32_t idP, std::int32_t idS, const std::string& filtrodaesterno);
+    // The codes of tab idS (or idP when idS is negative) and in totfiltrati
+    // the visible ones; 0 and 0 for a primary tab with sub-tabs or an unknown id.
+    int ContaCodiciGes(std::int32_t idP, std::int32_t idS, int& totfiltrati) const;
+
+    // ---- Changing loaded codes ------------------------------------------------
+
+    // In every primary tab that lists cod (first exact match), replaces each
+    // given non-empty text (description, filters, user fields, translations,
+    // actions, attribute) and always the generic flag.
+    void AggiornaDatiCodice(const std::string& cod, const std::string& descr, const std::string& filtro,
+                            const std::string& filtroAux, const TUser& user, const std::string& azioni,
+                            const TTraduzioni& trad, const std::string& attributo, bool IsGenerico);
+
+    // The code cod: the first exact match in the primary tabs' own lists, in
+    // order; otherwise, with SuInvisibili, CaricaCodiceInvisibile. Nil for a
+    // code longer than 30 bytes or found nowhere.
+    TCodMdl* CercaCodice(const std::string& cod, bool SuInvisibili);
+    // A code no tab lists, from m_ListaCodiciInvisibili or else loaded from the
+    // first list that has it; a placeholder remembers a code found nowhere (nil).
+    TCodMdl* CaricaCodiceInvisibile(const std::string& cod);
+
+    // ---- Output ---------------------------------------------------------------
+
+    // Appends the JSON text of the whole tree to lista, one element per line.
+    void ScriviGestJson(std::vector<std::string>& lista) const;
+
+    // ---- User tabs (UPreferiti.h) ---------------------------------------------
+
+    TLinguetteTemporanee& LinguetteTemporanee() { return *m_LinguetteTemporanee; }
+    TLinguetteTemporanee& LinguettePreferiti() { return *m_linguettePreferiti; }
+    // Removes every temporary tab.
+    void SvuotaLinguetteTemporanee();
+    // A temporary tab named desC under temporary tab IdPadre (none when out of
+    // range); answers its number.
+    std::int32_t AddLinguettaTemporanea(const std::string& desC, std::int32_t IdPadre);
+    // Puts the code cod (looked up also outside the tabs) into temporary tab
+    // Id; nothing when there is no such tab or code.
+    void AddCodiceSuLinguettaTemporanea(std::int32_t Id, const std::string& cod);
+    // The temporary tabs go before the tree's folders when inizio, else after.
+    void SettaPosizioneLinguetteTemporanea(bool inizio);
+
+    // ---- State (names as the rest of the browser uses them) -------------------
+
+    TSorviContainer* m_Container;
+    TVistiPri* m_pAttualePri = nullptr;  // current tab set by settaAtt
+    TVistiSec* m_pAttualeSec = nullptr;  // nil when the current tab is a primary tab
+    std::string m_filtroAtt;             // model filter (LST_FILTRO)
+    bool m_UsaMultiModello = false;
+    std::vector<std::string> m_filtriAtt;  // the models, with multi-model on
+    bool m_SoloGlobAtt = false;
+    bool m_InclusoFiltroEsterno = true;
+    std::string m_FiltroEsterno;
+    TListaCodici* m_AttualeCodLista = nullptr;  // the walk's code list (not owned)
+    std::int32_t m_AttualeCodId = 0;
+    std::int32_t m_AttualeLinguettaId = 0;
+    bool m_AttualeIsTemporanea = false;
+    bool m_AttualeIsPreferita = false;
+    bool m_gestionescheda = true;
+    bool m_MettiCartelleVuote;
+    std::string m_Impronta;
+    bool m_SuDes = false;
+    TSorviCodici* m_CodiciTrovati = nullptr;  // the current search's result (not owned)
+    TOkFiltroDaDll m_OkFiltroDaDll = nullptr;
+    TOkFiltroDaDll2 m_OkFiltroDaDll2 = nullptr;
+    TOkFiltroDaDll3 m_OkFiltroDaDll3 = nullptr;
+    Libreria m_handle_OkFiltroDaDll;  // the filter library; unloaded with the manager
+    bool m_con_filtro_dll = false;
+    bool m_con_filtro_esteso = false;
+    std::string m_filtro_extra;
+    // Exclusion texts and picture version read by SettaFiltro.
+    std::string m_FiltroModIdEscl, m_FiltroDllIdEscl, m_FiltroEstesoIdEscl, m_VersioneImmagine;
+    TListaCodici m_ListaCodiciInvisibili{true};  // codes in no tab, and placeholders
+    std::vector<std::string> m_MappaCache;       // value-path cache
+    TLinguetteNascoste m_LinguetteNascoste;
+    bool m_logtimecaricamento;
+
+private:
+    void RegistraId(std::int32_t id, TVistiPri* pri, TVistiSec* sec);
+    bool CercaIdInAlbero(std::int32_t Id, TVistiPri*& pPri, TVistiSec*& pSec) const;
+    friend class TVistiPri;
+    friend class TVistiSec;
+
+    struct RifLinguetta {
+        TVistiPri* pri = nullptr;
+        TVistiSec* sec = nullptr;
+        bool ripetuto = false;  // another tab has the same id: the tree is walked
+    };
+
+    std::vector<std::unique_ptr<TVistiPri>> m_Primarie;  // all lists, in order
+    std::size_t m_IteraValoriPri = 0;
+    std::unordered_map<std::int32_t, RifLinguetta> m_PerId;
+    std::unordered_map<std::int32_t, TVistiPri*> m_PriPerValore;  // first primary tab per value
+    // The primary tab of each (list, characteristic, value).
+    struct ChiavePri {
+        std::int32_t lista, car, val;
+        bool operator==(const ChiavePri&) const = default;
+    };
+    struct HashChiavePri {
+        std::size_t operator()(const ChiavePri& k) const noexcept {
+            std::size_t h = std::hash<std::int32_t>{}(k.lista);
+            h = h * 1000003u ^ std::hash<std::int32_t>{}(k.car);
+            return h * 1000003u ^ std::hash<std::int32_t>{}(k.val);
+        }
+    };
+    std::unordered_map<ChiavePri, TVistiPri*, HashChiavePri> m_PriPerChiave;
+    std::vector<std::unique_ptr<TDMMain>> m_DMMainArray;
+    std::unique_ptr<TLinguetteTemporanee> m_LinguetteTemporanee;
+    std::unique_ptr<TLinguetteTemporanee> m_linguettePreferiti;
+};
+
+// ---- JSON --------------------------------------------------------------------------
+
+// s as a JSON string between double quotes: quote, reverse solidus and control
+// characters escaped; bytes that are not valid UTF-8 become U+FFFD.
+std::string StringaJson(std::string_view s);
+
+}  // namespace sorvi

@@ -1,0 +1,299 @@
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "AlberoProva.h"
+#include "browser/UPreferiti.h"
+
+namespace sorvi::prova {
+namespace {
+
+using ::testing::ElementsAre;
+namespace fs = std::filesystem;
+
+const std::string Bom = "\xEF\xBB\xBF";
+
+std::string Leggi(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Scrivi(const std::string& file, const std::string& testo) {
+    std::ofstream out(file, std::ios::binary);
+    out << testo;
+}
+
+std::vector<std::string> Nomi(const TLinguetteTemporanee& l) {
+    std::vector<std::string> n;
+    for (int i = 0; i < l.Count(); ++i) n.push_back(l.Item(i)->m_Descrizione);
+    return n;
+}
+
+std::vector<int> Padri(const TLinguetteTemporanee& l) {
+    std::vector<int> p;
+    for (int i = 0; i < l.Count(); ++i) p.push_back(l.Item(i)->m_Padre ? l.Item(i)->m_Padre->m_Id : -1);
+    return p;
+}
+
+std::vector<std::string> Codici(const TLinguettaTemporanea& l) {
+    std::vector<std::string> c;
+    for (const TCodMdl* cm : l.Codici()) c.push_back(cm->cod);
+    return c;
+}
+
+// ---- Collections and tabs --------------------------------------------------------------------
+
+TEST(LinguetteTemporanee, KindsGiveOffsetsAndPlaces) {
+    TGestore g(nullptr, false, false, SorgentiListini{});
+    EXPECT_EQ(g.LinguetteTemporanee().m_DeltaLinguetta, 100000);
+    EXPECT_EQ(g.LinguetteTemporanee().m_Posizione, plFine);
+    EXPECT_EQ(g.LinguetteTemporanee().m_TipoLin, LIN_TEMPORANEE);
+    EXPECT_EQ(g.LinguettePreferiti().m_DeltaLinguetta, 200000);
+    EXPECT_EQ(g.LinguettePreferiti().m_Posizione, plInizio);
+    EXPECT_EQ(g.LinguettePreferiti().m_TipoLin, LIN_PREFERITI);
+    TLinguetteTemporanee altra(g, LIN_NORMALE, "x");
+    EXPECT_EQ(altra.m_DeltaLinguetta, 0);
+    EXPECT_EQ(altra.m_Posizione, plFine);
+}
+
+TEST(LinguetteTemporanee, ManagerHooksBuildTemporaryTabs) {
+    AlberoDueListini t;
+    TGestore& g = *t.g;
+    EXPECT_EQ(g.AddLinguettaTemporanea("Prima", -1), 0);
+    EXPECT_EQ(g.AddLinguettaTemporanea("Figlia", 0), 1);
+    EXPECT_EQ(g.AddLinguettaTemporanea("Orfana", 9), 2);
+    TLinguetteTemporanee& tmp = g.LinguetteTemporanee();
+    EXPECT_THAT(Padri(tmp), ElementsAre(-1, 0, -1));
+
+    g.AddCodiceSuLinguettaTemporanea(1, "A1");
+    g.AddCodiceSuLinguettaTemporanea(1, "K");
+    g.AddCodiceSuLinguettaTemporanea(1, "A1");   // the same object once
+    g.AddCodiceSuLinguettaTemporanea(1, "NONE");  // found nowhere
+    g.AddCodiceSuLinguettaTemporanea(7, "A1");    // no such tab
+    EXPECT_THAT(Codici(*tmp.Item(1)), ElementsAre("A1", "K"));
+    EXPECT_EQ(tmp.Item(1)->DammiCodice(0), t.A->TrovaCodice("A1"));
+    EXPECT_EQ(tmp.ContaCodici(1), 2);
+    EXPECT_EQ(tmp.ContaCodici(5), 0);
+    EXPECT_EQ(tmp.ContaLinguetteFiglie(0), 1);
+    EXPECT_EQ(tmp.DammiCodice(1, 1)->cod, "K");
+    EXPECT_EQ(tmp.DammiCodice(1, 2), nullptr);
+    tmp.AddCodice(0, t.A->TrovaCodice("A1"));
+    EXPECT_EQ(tmp.ContaCodici(0), 1);
+    EXPECT_EQ(tmp.DammiCodice(0, 0), nullptr);  // a tab with child tabs gives no code
+
+    g.SettaPosizioneLinguetteTemporanea(true);
+    EXPECT_EQ(tmp.m_Posizione, plInizio);
+    g.SettaPosizioneLinguetteTemporanea(false);
+    EXPECT_EQ(tmp.m_Posizione, plFine);
+    g.SvuotaLinguetteTemporanee();
+    EXPECT_EQ(tmp.Count(), 0);
+    EXPECT_EQ(tmp.Item(0), nullptr);
+}
+
+TEST(LinguetteTemporanee, CodesMoveAndLeaveATab) {
+    AlberoDueListini t;
+    TLinguetteTemporanee& l = t.g->LinguetteTemporanee();
+    l.Add("T", -1);
+    TLinguettaTemporanea& lin = *l.Item(0);
+    for (const char* c : {"A1", "A2#X", "K"}) lin.AddCodice(t.A->TrovaCodice(c));
+    lin.SettaPosizione("K", 0);
+    EXPECT_THAT(Codici(lin), ElementsAre("K", "A1", "A2#X"));
+    lin.SettaPosizione("K", 99);  // kept within the list
+    EXPECT_THAT(Codici(lin), ElementsAre("A1", "A2#X", "K"));
+    lin.SettaPosizione("A1", -3);
+    lin.SettaPosizione("ZZ", 1);
+    EXPECT_THAT(Codici(lin), ElementsAre("A1", "A2#X", "K"));
+    lin.DelCodice("A2#X");
+    lin.DelCodice("a1");
+    EXPECT_THAT(Codici(lin), ElementsAre("A1", "K"));
+    lin.AddCodice(t.A->TrovaCodice("A2#X"));  // may come back once removed
+    EXPECT_EQ(lin.ContaCodici(), 3);
+    lin.Clear();
+    EXPECT_EQ(lin.ContaCodici(), 0);
+}
+
+TEST(LinguetteTemporanee, RemovingRenumbersAndKeepsTheRoot) {
+    TGestore g(nullptr, false, false, SorgentiListini{});
+    TLinguetteTemporanee& p = g.LinguettePreferiti();
+    p.Add("Radice", -1);
+    p.Add("Uno", 0);
+    p.Add("Due", 0);
+    p.Add("Tre", 0);
+    p.Add("Quattro", 3);
+    p.Rimuovi(p.Item(0));  // the root stays
+    p.Rimuovi(p.Item(3));  // has a child: stays
+    p.Rimuovi(nullptr);
+    EXPECT_EQ(p.Count(), 5);
+    p.Rimuovi(p.Item(2));
+    EXPECT_THAT(Nomi(p), ElementsAre("Radice", "Uno", "Tre", "Quattro"));
+    for (int i = 0; i < p.Count(); ++i) EXPECT_EQ(p.Item(i)->m_Id, i);
+    EXPECT_EQ(p.Item(3)->m_Padre->m_Id, 2);  // the former tab 3
+    EXPECT_EQ(p.ContaLinguetteFiglie(2), 1);
+}
+
+// ---- The favourites file --------------------------------------------------------------------
+
+class Preferiti : public ConMotore {
+protected:
+    // The engine with a configuration folder and a collection name.
+    void Collega(const std::string& collezione = "Cucine") {
+        ctl->ImpostaCartellaConfigurazione(cartella.substr(0, cartella.size() - 1));  // without the "/"
+        ctl->ImpostaNomeCollezione(collezione);
+        ConMotore::Collega();
+        t = std::make_unique<AlberoDueListini>();
+    }
+    TLinguetteTemporanee& Pref() { return t->g->LinguettePreferiti(); }
+
+    std::unique_ptr<AlberoDueListini> t;
+};
+
+TEST_F(Preferiti, DefaultFileLiesInTheConfigurationFolder) {
+    Collega("Cucine \xE8");  // the engine's 8-bit name
+    EXPECT_EQ(Pref().m_Nome, "Cucine \xC3\xA8");
+    EXPECT_EQ(Pref().GetNomeFile(), cartella + ".pref_Cucine \xC3\xA8");
+}
+
+TEST_F(Preferiti, CollectionNameCannotLeaveTheFolder) {
+    Collega();
+    struct Caso {
+        std::string nome;
+        std::string file;  // empty: refused
+    };
+    const Caso casi[] = {
+        {"a/b\\c*?<>\"d", cartella + ".pref_abcd"},
+        {"../../etc/x", ""},
+        {"..", ""},
+        {"a..b", ""},
+        {"/x/..y", ""},
+        {"", cartella + ".pref_"},
+    };
+    for (const Caso& k : casi) {
+        Pref().m_Nome = k.nome;
+        EXPECT_EQ(Pref().GetNomeFile(), k.file) << k.nome;
+    }
+    Pref().m_Nome = "..";
+    EXPECT_FALSE(Pref().CaricaDaFile(""));
+    EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti"));
+    EXPECT_THROW(Pref().SalvaSuFile(""), std::runtime_error);
+    EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 0);
+}
+
+TEST_F(Preferiti, RoundTripKeepsUnresolvedCodes) {
+    Collega();
+    const std::string file = Pref().GetNomeFile();
+    Scrivi(file, Bom + "0|0|Preferiti\r\n1|0|Caff\xC3\xA8\r\n2|1|Sotto | dopo\r\n3|0|Altro\r\nCODICI\r\n"
+                       "1|A1\r\n1|SPARITO\r\n1|Caff\xC3\xA8\r\n2|K\r\n9|A1\r\n3|\r\n");
+    EXPECT_TRUE(Pref().CaricaDaFile(""));
+    EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti", "Caff\xC3\xA8", "Sotto", "Altro"));
+    EXPECT_THAT(Padri(Pref()), ElementsAre(-1, 0, 1, 0));
+    EXPECT_THAT(Codici(*Pref().Item(1)), ElementsAre("A1", "Caff\xC3\xA8"));
+    EXPECT_EQ(Pref().Item(1)->DammiCodice(0), t->A->TrovaCodice("A1"));
+    EXPECT_THAT(Pref().Item(1)->CodiciNonTrovati(), ElementsAre("SPARITO"));
+    EXPECT_THAT(Codici(*Pref().Item(2)), ElementsAre("K"));
+
+    Pref().Item(2)->m_Descrizione = "Nome \xC3\xA8";
+    EXPECT_TRUE(Pref().SalvaSuFile(""));
+    EXPECT_EQ(Leggi(file), Bom +
+                               "0|0|Preferiti\r\n1|0|Caff\xC3\xA8\r\n2|1|Nome \xC3\xA8\r\n3|0|Altro\r\nCODICI\r\n"
+                               "1|A1\r\n1|Caff\xC3\xA8\r\n1|SPARITO\r\n2|K\r\n");
+    // Read back, the same file again.
+    EXPECT_TRUE(Pref().CaricaDaFile(file));
+    Pref().SalvaSuFile(file);
+    EXPECT_EQ(Leggi(file), Bom +
+                               "0|0|Preferiti\r\n1|0|Caff\xC3\xA8\r\n2|1|Nome \xC3\xA8\r\n3|0|Altro\r\nCODICI\r\n"
+                               "1|A1\r\n1|Caff\xC3\xA8\r\n1|SPARITO\r\n2|K\r\n");
+    // Only the file remains in the folder: no temporary is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1);
+}
+
+TEST_F(Preferiti, ReadingStopsAtAGapAndToleratesOddLines) {
+    Collega();
+    const std::string file = cartella + "altro.pref";
+    struct Caso {
+        std::string testo;
+        std::vector<std::string> nomi;
+        std::vector<int> padri;
+        int codici;  // codes of tab 1
+    };
+    const Caso casi[] = {
+        // Tabs 1, 2, 4: the root and tabs 1 and 2, no codes.
+        {"0|0|P\r\n1|0|a\r\n2|0|b\r\n4|0|d\r\nCODICI\r\n1|A1\r\n", {"Preferiti", "a", "b"}, {-1, 0, 0}, 0},
+        // A parent beyond the tabs gives no parent; a negative one the root.
+        {"1|7|a\r\n2|-3|b\r\nCODICI\r\n1|A1\r\n", {"Preferiti", "a", "b"}, {-1, -1, 0}, 1},
+        // Without signature, LF only, a line that is not a number skipped.
+        {"x|y|z\n1|0|a\n\nCODICI\n1|A1\n1|K\n", {"Preferiti", "a"}, {-1, 0}, 2},
+        // No "CODICI" line: tabs only.
+        {Bom + "1|0|a\r\n1|A1\r\n", {"Preferiti", "a"}, {-1, 0}, 0},
+        {"", {"Preferiti"}, {-1}, 0},
+    };
+    for (const Caso& k : casi) {
+        Scrivi(file, k.testo);
+        EXPECT_TRUE(Pref().CaricaDaFile(file)) << k.testo;
+        EXPECT_EQ(Nomi(Pref()), k.nomi) << k.testo;
+        EXPECT_EQ(Padri(Pref()), k.padri) << k.testo;
+        EXPECT_EQ(Pref().ContaCodici(1), k.codici) << k.testo;
+    }
+    // A missing file leaves the root only.
+    EXPECT_FALSE(Pref().CaricaDaFile(cartella + "manca"));
+    EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti"));
+}
+
+TEST_F(Preferiti, LineBreaksInANameDoNotBreakTheFile) {
+    Collega();
+    Pref().CaricaDaFile(cartella + "manca");
+    Pref().Add("due\r\nrighe", 0);
+    const std::string file = cartella + "p";
+    Pref().SalvaSuFile(file);
+    EXPECT_EQ(Leggi(file), Bom + "0|0|Preferiti\r\n1|0|due  righe\r\nCODICI\r\n");
+}
+
+TEST_F(Preferiti, FailedWriteLeavesTheOldFileIntact) {
+    Collega();
+    const std::string file = Pref().GetNomeFile();
+    const std::string vecchio = Bom + "0|0|Preferiti\r\nCODICI\r\n";
+    Scrivi(file, vecchio);
+    Pref().CaricaDaFile("");
+    for (int i = 0; i < 200; ++i) Pref().Add("Cartella con un nome abbastanza lungo " + std::to_string(i), 0);
+
+    // The file-size limit makes every write past 64 bytes fail, as a full disk would.
+    struct rlimit prima {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &prima), 0);
+    const auto segnale = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit stretto = prima;
+    stretto.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &stretto), 0);
+    EXPECT_THROW(Pref().SalvaSuFile(""), std::system_error);
+    setrlimit(RLIMIT_FSIZE, &prima);
+    signal(SIGXFSZ, segnale);
+
+    EXPECT_EQ(Leggi(file), vecchio);
+    EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1);
+    // A folder that does not exist.
+    EXPECT_THROW(Pref().SalvaSuFile(cartella + "manca/p"), std::system_error);
+    // Once the disk has room again the whole collection is written.
+    EXPECT_TRUE(Pref().SalvaSuFile(""));
+    EXPECT_TRUE(Pref().CaricaDaFile(""));
+    EXPECT_EQ(Pref().Count(), 201);
+}
+
+TEST_F(Preferiti, WithoutTheEngineThereIsNoDefaultFile) {
+    ReimpostaHostPerProva("nonesiste-orvane.dll");
+    CaricaHost();
+    TGestore g(nullptr, false, false, SorgentiListini{});
+    EXPECT_EQ(g.LinguettePreferiti().m_Nome, "PREF");
+    EXPECT_EQ(g.LinguettePreferiti().GetNomeFile(), "");
+    EXPECT_FALSE(g.LinguettePreferiti().CaricaDaFile(""));
+    EXPECT_EQ(g.LinguettePreferiti().Count(), 1);
+    // An explicit file works all the same.
+    g.LinguettePreferiti().SalvaSuFile(cartella + "p");
+    EXPECT_EQ(Leggi(cartella + "p"), Bom + "0|0|Preferiti\r\nCODICI\r\n");
+}
+
+}  // namespace
+}  // namespace sorvi::prova
