@@ -1,0 +1,560 @@
+// The ODBC side of a connection (unixODBC), and the translation of an ADO
+// connection string into an ODBC one. Texts cross the driver as UTF-8.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "foundation/QrBackend.h"
+#include "platform/IniFile.h"
+
+namespace sorvi {
+
+namespace qr {
+
+namespace {
+
+SQLHENV Env(void* p) { return static_cast<SQLHENV>(p); }
+SQLHDBC Dbc(void* p) { return static_cast<SQLHDBC>(p); }
+
+bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// The driver's messages of a handle, "[state] text" each.
+std::string Diagnostica(SQLSMALLINT tipo, SQLHANDLE h) {
+    std::string r;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLCHAR stato[6] = {0}, testo[1024] = {0};
+        SQLINTEGER nativo = 0;
+        SQLSMALLINT len = 0;
+        if (!Ok(SQLGetDiagRec(tipo, h, i, stato, &nativo, testo, sizeof testo, &len))) break;
+        if (!r.empty()) r += "; ";
+        r += "[" + std::string(reinterpret_cast<char*>(stato)) + "] " + reinterpret_cast<char*>(testo);
+    }
+    return r.empty() ? "ODBC error" : r;
+}
+
+// An owned statement handle.
+struct Stmt {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    explicit Stmt(SQLHDBC dbc) {
+        if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h))) throw EDatabaseError(Diagnostica(SQL_HANDLE_DBC, dbc));
+    }
+    ~Stmt() {
+        if (h) SQLFreeHandle(SQL_HANDLE_STMT, h);
+    }
+    void Verifica(SQLRETURN rc) const {
+        if (!Ok(rc) && rc != SQL_NO_DATA) throw EDatabaseError(Diagnostica(SQL_HANDLE_STMT, h));
+    }
+};
+
+// The buffers of one bound parameter; they live until the statement ran.
+struct Legame {
+    std::string testo;
+    std::int64_t intero = 0;
+    double reale = 0;
+    unsigned char bit = 0;
+    SQL_TIMESTAMP_STRUCT data{};
+    SQLLEN ind = 0;
+};
+
+SQLSMALLINT TipoSqlPerCampo(TFieldType t) {
+    switch (t) {
+        case ftBoolean: return SQL_BIT;
+        case ftSmallint:
+        case ftInteger:
+        case ftLargeint: return SQL_BIGINT;
+        case ftFloat:
+        case ftCurrency: return SQL_DOUBLE;
+        case ftDateTime: return SQL_TYPE_TIMESTAMP;
+        case ftBlob:
+        case ftGraphic: return SQL_LONGVARBINARY;
+        case ftMemo:
+        case ftFmtMemo:
+        case ftWideMemo: return SQL_WLONGVARCHAR;
+        default: return SQL_WVARCHAR;
+    }
+}
+
+void Lega(const Stmt& st, SQLUSMALLINT i, const ValoreParametro& p, Legame& l) {
+    const Variant& v = p.valore;
+    SQLSMALLINT ctipo = SQL_C_CHAR, sqltipo = SQL_WVARCHAR, cifre = 0;
+    SQLULEN dim = 1;
+    void* dato = nullptr;
+    SQLLEN lunghezza = 0;
+    switch (v.tipo()) {
+        case Variant::Tipo::Null: {
+            sqltipo = TipoSqlPerCampo(p.tipo);
+            if (p.tipo == ftUnknown) {
+                SQLSMALLINT t = 0, d = 0, nul = 0;
+                SQLULEN s = 0;
+                sqltipo = Ok(SQLDescribeParam(st.h, i, &t, &s, &d, &nul)) ? t : SQL_VARCHAR;
+            }
+            if (sqltipo == SQL_BINARY || sqltipo == SQL_VARBINARY || sqltipo == SQL_LONGVARBINARY) ctipo = SQL_C_BINARY;
+            l.ind = SQL_NULL_DATA;
+            dato = &l.bit;
+            break;
+        }
+        case Variant::Tipo::Booleano:
+            ctipo = SQL_C_BIT, sqltipo = SQL_BIT;
+            l.bit = v.Booleano() ? 1 : 0;
+            dato = &l.bit;
+            break;
+        case Variant::Tipo::Intero:
+            ctipo = SQL_C_SBIGINT, sqltipo = SQL_BIGINT, dim = 19;
+            l.intero = v.Intero();
+            dato = &l.intero;
+            break;
+        case Variant::Tipo::Reale:
+            ctipo = SQL_C_DOUBLE, sqltipo = SQL_DOUBLE, dim = 15;
+            l.reale = v.Reale();
+            dato = &l.reale;
+            break;
+        case Variant::Tipo::DataOra: {
+            ctipo = SQL_C_TYPE_TIMESTAMP, sqltipo = SQL_TYPE_TIMESTAMP, dim = 23, cifre = 3;
+            const PartiData d = ScomponiData(v.Data());
+            l.data = SQL_TIMESTAMP_STRUCT{static_cast<SQLSMALLINT>(d.anno),   static_cast<SQLUSMALLINT>(d.mese),
+                                          static_cast<SQLUSMALLINT>(d.giorno), static_cast<SQLUSMALLINT>(d.ora),
+                                          static_cast<SQLUSMALLINT>(d.minuto), static_cast<SQLUSMALLINT>(d.secondo),
+                                          static_cast<SQLUINTEGER>(d.milli) * 1000000u};
+            dato = &l.data;
+            break;
+        }
+        case Variant::Tipo::Testo:
+        case Variant::Tipo::Blob: {
+            if (v.tipo() == Variant::Tipo::Testo)
+                l.testo = v.Testo();
+            else
+                l.testo.assign(v.Bytes().begin(), v.Bytes().end());
+            const bool binario = v.tipo() == Variant::Tipo::Blob
+                                     ? !(p.tipo == ftMemo || p.tipo == ftString || p.tipo == ftWideString ||
+                                         p.tipo == ftWideMemo)
+                                     : (p.tipo == ftBlob || p.tipo == ftGraphic);
+            ctipo = binario ? SQL_C_BINARY : SQL_C_CHAR;
+            if (binario)
+                sqltipo = l.testo.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+            else
+                sqltipo = l.testo.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+            dim = std::max<SQLULEN>(1, l.testo.size());
+            l.ind = static_cast<SQLLEN>(l.testo.size());
+            dato = l.testo.data();
+            lunghezza = static_cast<SQLLEN>(l.testo.size());
+            break;
+        }
+    }
+    if (v.tipo() != Variant::Tipo::Null && v.tipo() != Variant::Tipo::Testo && v.tipo() != Variant::Tipo::Blob)
+        l.ind = 0;
+    st.Verifica(SQLBindParameter(st.h, i, SQL_PARAM_INPUT, ctipo, sqltipo, dim, cifre, dato, lunghezza, &l.ind));
+}
+
+TFieldType TipoColonna(SQLSMALLINT sqltipo, const std::string& nomeTipo) {
+    switch (sqltipo) {
+        case SQL_BIT: return ftBoolean;
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME:
+        case SQL_TIMESTAMP:
+        case SQL_DATE:
+        case SQL_TIME: return ftDateTime;
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+        case SQL_LONGVARBINARY: return ftBlob;
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT: return ftInteger;
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_DOUBLE:
+        case SQL_NUMERIC:
+        case SQL_DECIMAL: return ftFloat;
+        default: break;
+    }
+    // Text kinds: a declared type the driver did not map still decides.
+    const TFieldType t = TipoDaDichiarato(nomeTipo);
+    if (t != ftString && t != ftMemo && t != ftUnknown) return t;
+    return sqltipo == SQL_LONGVARCHAR || sqltipo == SQL_WLONGVARCHAR ? ftMemo : ftString;
+}
+
+std::string Attributo(const Stmt& st, SQLUSMALLINT c, SQLUSMALLINT campo) {
+    char buf[512] = {0};
+    SQLSMALLINT len = 0;
+    if (!Ok(SQLColAttribute(st.h, c, campo, buf, sizeof buf, &len, nullptr))) return {};
+    return std::string(buf, strnlen(buf, sizeof buf));
+}
+
+// A whole text or binary value, read in pieces; false for NULL.
+bool LeggiTutto(const Stmt& st, SQLUSMALLINT c, SQLSMALLINT ctipo, std::string& out) {
+    char buf[8192];
+    const std::size_t fine = ctipo == SQL_C_CHAR ? 1 : 0;  // the driver's terminating zero
+    out.clear();
+    for (;;) {
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(st.h, c, ctipo, buf, sizeof buf, &ind);
+        if (rc == SQL_NO_DATA) break;
+        st.Verifica(rc);
+        if (ind == SQL_NULL_DATA) return false;
+        const std::size_t spazio = sizeof buf - fine;
+        if (rc == SQL_SUCCESS || (ind != SQL_NO_TOTAL && static_cast<std::size_t>(ind) <= spazio)) {
+            out.append(buf, static_cast<std::size_t>(ind));
+            break;
+        }
+        out.append(buf, spazio);
+    }
+    return true;
+}
+
+Variant LeggiValore(const Stmt& st, SQLUSMALLINT c, TFieldType tipo) {
+    SQLLEN ind = 0;
+    switch (tipo) {
+        case ftDateTime: {
+            SQL_TIMESTAMP_STRUCT ts{};
+            st.Verifica(SQLGetData(st.h, c, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &ind));
+            if (ind == SQL_NULL_DATA) return Variant();
+            return Variant(ComponiData(PartiData{ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second,
+                                                 static_cast<int>(ts.fraction / 1000000u)}));
+        }
+        case ftInteger:
+        case ftSmallint:
+        case ftLargeint: {
+            SQLBIGINT v = 0;
+            st.Verifica(SQLGetData(st.h, c, SQL_C_SBIGINT, &v, sizeof v, &ind));
+            if (ind == SQL_NULL_DATA) return Variant();
+            return Variant(static_cast<std::int64_t>(v));
+        }
+        case ftFloat:
+        case ftCurrency: {
+            double v = 0;
+            st.Verifica(SQLGetData(st.h, c, SQL_C_DOUBLE, &v, sizeof v, &ind));
+            if (ind == SQL_NULL_DATA) return Variant();
+            return Variant(v);
+        }
+        case ftBlob:
+        case ftGraphic: {
+            std::string s;
+            if (!LeggiTutto(st, c, SQL_C_BINARY, s)) return Variant();
+            return Variant(Blob(s.begin(), s.end()));
+        }
+        case ftBoolean: {
+            std::string s;
+            if (!LeggiTutto(st, c, SQL_C_CHAR, s)) return Variant();
+            return Variant(Variant(s).AsBoolean());
+        }
+        default: {
+            std::string s;
+            if (!LeggiTutto(st, c, SQL_C_CHAR, s)) return Variant();
+            return Variant(std::move(s));
+        }
+    }
+}
+
+void LeggiRighe(const Stmt& st, SQLSMALLINT nc, Risultato& ris) {
+    ris.conRighe = true;
+    ris.colonne.clear();
+    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(nc); ++c) {
+        SQLCHAR nome[512] = {0};
+        SQLSMALLINT lenNome = 0, sqltipo = 0, cifre = 0, nul = 0;
+        SQLULEN dim = 0;
+        st.Verifica(SQLDescribeCol(st.h, c, nome, sizeof nome, &lenNome, &sqltipo, &dim, &cifre, &nul));
+        ColonnaRisultato col;
+        col.nome = reinterpret_cast<char*>(nome);
+        col.tipo = TipoColonna(sqltipo, Attributo(st, c, SQL_DESC_TYPE_NAME));
+        col.tabella = Attributo(st, c, SQL_DESC_BASE_TABLE_NAME);
+        if (col.tabella.empty()) col.tabella = Attributo(st, c, SQL_DESC_TABLE_NAME);
+        col.colonnaBase = Attributo(st, c, SQL_DESC_BASE_COLUMN_NAME);
+        if (col.colonnaBase.empty() && !col.tabella.empty()) col.colonnaBase = col.nome;
+        ris.colonne.push_back(std::move(col));
+    }
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(st.h);
+        if (rc == SQL_NO_DATA) break;
+        st.Verifica(rc);
+        std::vector<Variant> riga;
+        riga.reserve(ris.colonne.size());
+        for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(nc); ++c)
+            riga.push_back(LeggiValore(st, c, ris.colonne[c - 1].tipo));
+        ris.righe.push_back(std::move(riga));
+    }
+}
+
+std::string InfoTesto(SQLHDBC dbc, SQLUSMALLINT voce) {
+    char buf[512] = {0};
+    SQLSMALLINT len = 0;
+    if (!Ok(SQLGetInfo(dbc, voce, buf, sizeof buf, &len))) return {};
+    return std::string(buf, strnlen(buf, sizeof buf));
+}
+
+}  // namespace
+
+TBackendOdbc::TBackendOdbc() {
+    SQLHENV env = SQL_NULL_HENV;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) throw EDatabaseError("ODBC not available");
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    env_ = env;
+}
+
+TBackendOdbc::~TBackendOdbc() {
+    Chiudi();
+    if (env_) SQLFreeHandle(SQL_HANDLE_ENV, Env(env_));
+}
+
+void TBackendOdbc::Chiudi() {
+    if (dbc_) {
+        if (connesso_) SQLDisconnect(Dbc(dbc_));
+        SQLFreeHandle(SQL_HANDLE_DBC, Dbc(dbc_));
+    }
+    dbc_ = nullptr;
+    connesso_ = false;
+}
+
+void TBackendOdbc::Apri(const std::string& odbc) {
+    Chiudi();
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_DBC, Env(env_), &dbc))) throw EDatabaseError(Diagnostica(SQL_HANDLE_ENV, env_));
+    dbc_ = dbc;
+    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+    std::vector<SQLCHAR> cs(odbc.begin(), odbc.end());
+    cs.push_back(0);
+    SQLCHAR uscita[1024];
+    SQLSMALLINT len = 0;
+    if (!Ok(SQLDriverConnect(dbc, nullptr, cs.data(), SQL_NTS, uscita, sizeof uscita, &len, SQL_DRIVER_NOPROMPT))) {
+        std::string testo = Diagnostica(SQL_HANDLE_DBC, dbc);
+        Chiudi();
+        throw EDatabaseError(testo);
+    }
+    connesso_ = true;
+}
+
+void TBackendOdbc::Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri, bool conParametri,
+                          int timeoutSec, Risultato* ris) {
+    if (!connesso_) throw EDatabaseError("Connection not open");
+    Stmt st(Dbc(dbc_));
+    if (timeoutSec > 0)
+        SQLSetStmtAttr(st.h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSec)), 0);
+
+    // Values in order of the "?" marks: names looked up, "?" taken in turn.
+    std::string testo = sql;
+    std::vector<const ValoreParametro*> ordine;
+    if (conParametri) {
+        ParametriSql scan = ScansionaParametri(sql);
+        testo = std::move(scan.testoPunti);
+        std::map<std::string, const ValoreParametro*> perNome;
+        std::vector<const ValoreParametro*> posizionali;
+        for (const auto& p : parametri) {
+            if (p.nome.empty())
+                posizionali.push_back(&p);
+            else
+                perNome.emplace(Minuscolo(p.nome), &p);
+        }
+        std::size_t prossimo = 0;
+        for (const auto& nome : scan.occorrenze) {
+            const ValoreParametro* p = nullptr;
+            if (nome.empty()) {
+                if (prossimo < posizionali.size()) p = posizionali[prossimo];
+                ++prossimo;
+            } else if (auto it = perNome.find(Minuscolo(nome)); it != perNome.end()) {
+                p = it->second;
+            }
+            ordine.push_back(p);
+        }
+    } else {
+        for (const auto& p : parametri) ordine.push_back(&p);
+    }
+    static const ValoreParametro kNullo{};
+    std::vector<std::unique_ptr<Legame>> legami;
+    std::vector<SQLCHAR> cs(testo.begin(), testo.end());
+    cs.push_back(0);
+    st.Verifica(SQLPrepare(st.h, cs.data(), SQL_NTS));
+    for (std::size_t i = 0; i < ordine.size(); ++i) {
+        legami.push_back(std::make_unique<Legame>());
+        Lega(st, static_cast<SQLUSMALLINT>(i + 1), ordine[i] ? *ordine[i] : kNullo, *legami.back());
+    }
+    st.Verifica(SQLExecute(st.h));
+
+    bool presi = false;
+    for (;;) {
+        SQLSMALLINT nc = 0;
+        st.Verifica(SQLNumResultCols(st.h, &nc));
+        if (nc > 0 && ris && !presi) {
+            LeggiRighe(st, nc, *ris);
+            presi = true;
+        }
+        const SQLRETURN rc = SQLMoreResults(st.h);
+        if (rc == SQL_NO_DATA) break;
+        st.Verifica(rc);
+    }
+}
+
+std::vector<std::string> TBackendOdbc::ChiavePrimaria(const std::string& tabella) {
+    if (!connesso_) return {};
+    Stmt st(Dbc(dbc_));
+    std::string schema, nome = tabella;
+    if (auto p = tabella.rfind('.'); p != std::string::npos) {
+        schema = tabella.substr(0, p);
+        nome = tabella.substr(p + 1);
+    }
+    std::vector<SQLCHAR> s(schema.begin(), schema.end()), t(nome.begin(), nome.end());
+    s.push_back(0);
+    t.push_back(0);
+    if (!Ok(SQLPrimaryKeys(st.h, nullptr, 0, schema.empty() ? nullptr : s.data(), schema.empty() ? 0 : SQL_NTS,
+                           t.data(), SQL_NTS)))
+        return {};
+    std::vector<std::pair<int, std::string>> chiave;
+    while (Ok(SQLFetch(st.h))) {
+        char col[256] = {0};
+        SQLLEN ind = 0;
+        SQLSMALLINT seq = 0;
+        SQLGetData(st.h, 4, SQL_C_CHAR, col, sizeof col, &ind);
+        SQLGetData(st.h, 5, SQL_C_SSHORT, &seq, sizeof seq, &ind);
+        chiave.emplace_back(seq, col);
+    }
+    std::sort(chiave.begin(), chiave.end());
+    std::vector<std::string> r;
+    for (auto& [n, c] : chiave) r.push_back(c);
+    return r;
+}
+
+std::string TBackendOdbc::Virgolette() const {
+    std::string q = connesso_ ? InfoTesto(Dbc(dbc_), SQL_IDENTIFIER_QUOTE_CHAR) : std::string();
+    return q == " " ? std::string() : q;
+}
+
+void TBackendOdbc::IniziaTransazione() {
+    if (!connesso_) return;
+    if (!Ok(SQLSetConnectAttr(Dbc(dbc_), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+        throw EDatabaseError(Diagnostica(SQL_HANDLE_DBC, dbc_));
+}
+
+namespace {
+void Termina(void* dbc, SQLSMALLINT come) {
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, Dbc(dbc), come);
+    std::string testo = Ok(rc) ? std::string() : Diagnostica(SQL_HANDLE_DBC, dbc);
+    SQLSetConnectAttr(Dbc(dbc), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    if (!testo.empty()) throw EDatabaseError(testo);
+}
+}  // namespace
+
+void TBackendOdbc::ConfermaTransazione() {
+    if (connesso_) Termina(dbc_, SQL_COMMIT);
+}
+
+void TBackendOdbc::AnnullaTransazione() {
+    if (connesso_) Termina(dbc_, SQL_ROLLBACK);
+}
+
+std::string TBackendOdbc::NomeServer() const { return connesso_ ? InfoTesto(Dbc(dbc_), SQL_SERVER_NAME) : ""; }
+std::string TBackendOdbc::NomeDatabase() const { return connesso_ ? InfoTesto(Dbc(dbc_), SQL_DATABASE_NAME) : ""; }
+
+}  // namespace qr
+
+// ---- ADO connection string -> ODBC ----
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const auto a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+// The fields of an ADO connection string, keys lower-cased; quoted values may hold ";".
+std::vector<std::pair<std::string, std::string>> CampiAdo(const std::string& cs) {
+    std::vector<std::pair<std::string, std::string>> r;
+    std::size_t i = 0;
+    while (i < cs.size()) {
+        const std::size_t uguale = cs.find('=', i);
+        const std::size_t pv = cs.find(';', i);
+        if (uguale == std::string::npos || (pv != std::string::npos && pv < uguale)) {
+            if (pv == std::string::npos) break;
+            i = pv + 1;
+            continue;
+        }
+        std::string chiave = qr::Minuscolo(Trim(cs.substr(i, uguale - i)));
+        std::size_t j = uguale + 1;
+        while (j < cs.size() && cs[j] == ' ') ++j;
+        std::string valore;
+        if (j < cs.size() && (cs[j] == '"' || cs[j] == '\'')) {
+            const char q = cs[j];
+            const std::size_t f = cs.find(q, j + 1);
+            valore = cs.substr(j + 1, (f == std::string::npos ? cs.size() : f) - j - 1);
+            j = f == std::string::npos ? cs.size() : cs.find(';', f);
+        } else {
+            const std::size_t f = cs.find(';', j);
+            valore = Trim(cs.substr(j, (f == std::string::npos ? cs.size() : f) - j));
+            j = f;
+        }
+        r.emplace_back(std::move(chiave), std::move(valore));
+        if (j == std::string::npos) break;
+        i = j + 1;
+    }
+    return r;
+}
+
+std::string ValoreOdbc(const std::string& v) {
+    if (v.find_first_of(";{}=") == std::string::npos && Trim(v) == v) return v;
+    std::string r = "{";
+    for (char c : v) r += c == '}' ? std::string("}}") : std::string(1, c);
+    return r + "}";
+}
+
+}  // namespace
+
+std::string DriverOdbcPerProvider(const std::string& provider) {
+    const std::string p = Trim(provider);
+    if (p.empty()) return {};
+    TIniFile& ini = qr::IniConnessioni();
+    if (ini.ValueExists("ProviderOdbc", p)) return Trim(ini.ReadString("ProviderOdbc", p, ""));
+    // "SQLOLEDB.1" and the like name the same provider with its version.
+    std::string nome = qr::Minuscolo(p);
+    if (auto punto = nome.rfind('.'); punto != std::string::npos &&
+        nome.find_first_not_of("0123456789", punto + 1) == std::string::npos && punto + 1 < nome.size()) {
+        const std::string base = p.substr(0, punto);
+        if (ini.ValueExists("ProviderOdbc", base)) return Trim(ini.ReadString("ProviderOdbc", base, ""));
+        nome.resize(punto);
+    }
+    for (const char* sqlServer : {"sqlncli11", "sqlncli10", "sqlncli", "sqloledb"})
+        if (nome == sqlServer) return "FreeTDS";
+    return {};
+}
+
+std::string ConnessioneOdbc(const std::string& ado) {
+    const auto campi = CampiAdo(ado);
+    auto valore = [&](std::initializer_list<const char*> chiavi) -> std::string {
+        for (const auto& [k, v] : campi)
+            for (const char* c : chiavi)
+                if (k == c) return v;
+        return {};
+    };
+    if (qr::Minuscolo(ado).find(".mdb") != std::string::npos)
+        throw EDatabaseError("Una lista Access (.mdb) si apre solo dopo la conversione in SQLite: " +
+                             valore({"data source"}));
+    const std::string provider = valore({"provider"});
+    const std::string driver = DriverOdbcPerProvider(provider);
+    if (driver.empty()) throw EDatabaseError("Nessun driver ODBC per il provider \"" + provider + "\"");
+
+    std::string r = "DRIVER=" + ValoreOdbc(driver) + ";";
+    auto aggiungi = [&](const char* chiave, const std::string& v) {
+        if (!v.empty()) r += std::string(chiave) + "=" + ValoreOdbc(v) + ";";
+    };
+    std::string server = valore({"data source", "server", "address", "addr", "network address"});
+    std::string porta;
+    if (auto v = server.find(','); v != std::string::npos) {
+        porta = Trim(server.substr(v + 1));
+        server = Trim(server.substr(0, v));
+    }
+    aggiungi("SERVER", server);
+    aggiungi("PORT", porta);
+    aggiungi("DATABASE", valore({"initial catalog", "database"}));
+    aggiungi("UID", valore({"user id", "uid", "user"}));
+    aggiungi("PWD", valore({"password", "pwd"}));
+    const std::string integrata = qr::Minuscolo(valore({"integrated security", "trusted_connection"}));
+    if (integrata == "sspi" || integrata == "true" || integrata == "yes") r += "Trusted_Connection=Yes;";
+    aggiungi("APP", valore({"application name"}));
+    aggiungi("WSID", valore({"workstation id"}));
+    if (qr::Minuscolo(driver).find("freetds") != std::string::npos) r += "ClientCharset=UTF-8;";
+    return r;
+}
+
+}  // namespace sorvi

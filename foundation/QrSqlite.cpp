@@ -1,0 +1,251 @@
+// The SQLite side of a connection, over the SQLite C API.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+
+#include "foundation/QrBackend.h"
+
+namespace sorvi::qr {
+
+namespace {
+
+// SQLite's own busy wait (2 s in all), through the unit's wait so tests run it instantly.
+int AttesaOccupato(void*, int volte) {
+    constexpr int kPasso = 100, kTotale = 2000;
+    if (volte * kPasso >= kTotale) return 0;
+    AttendiMs(kPasso);
+    return 1;
+}
+
+// An owned prepared statement.
+struct Istruzione {
+    sqlite3_stmt* st = nullptr;
+    ~Istruzione() { sqlite3_finalize(st); }
+};
+
+[[noreturn]] void Errore(sqlite3* db, const std::string& prima = {}) {
+    throw EDatabaseError(prima + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+std::string Testo(sqlite3_stmt* st, int c) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, c))) : std::string();
+}
+
+Blob Bytes(sqlite3_stmt* st, int c) {
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, c));
+    return p ? Blob(p, p + sqlite3_column_bytes(st, c)) : Blob();
+}
+
+// Julian day numbers start far above any date-time kept as days since 1899.
+constexpr double kGiornoGiulianoBase = 2415018.5;  // 1899-12-30 00:00
+constexpr double kMinGiuliano = 1721059.5;         // year 0
+
+Variant LeggiValore(sqlite3_stmt* st, int c, TFieldType tipo) {
+    const int memoria = sqlite3_column_type(st, c);
+    if (memoria == SQLITE_NULL) return Variant();
+    switch (tipo) {
+        case ftBoolean:
+            if (memoria == SQLITE_TEXT) return Variant(Variant(Testo(st, c)).AsBoolean());
+            return Variant(sqlite3_column_double(st, c) != 0);
+        case ftDateTime:
+            if (memoria == SQLITE_TEXT) {
+                std::string t = Testo(st, c);
+                if (auto d = TestoInDataOra(t)) return Variant(*d);
+                return Variant(std::move(t));
+            } else {
+                const double g = sqlite3_column_double(st, c);
+                return Variant(DataOra{g >= kMinGiuliano ? g - kGiornoGiulianoBase : g});
+            }
+        case ftBlob:
+        case ftGraphic:
+            return Variant(Bytes(st, c));
+        case ftInteger:
+        case ftSmallint:
+        case ftLargeint:
+            if (memoria == SQLITE_INTEGER) return Variant(static_cast<std::int64_t>(sqlite3_column_int64(st, c)));
+            if (memoria == SQLITE_FLOAT) return Variant(sqlite3_column_double(st, c));
+            return Variant(Testo(st, c));
+        case ftFloat:
+        case ftCurrency:
+            if (memoria == SQLITE_INTEGER || memoria == SQLITE_FLOAT) return Variant(sqlite3_column_double(st, c));
+            return Variant(Testo(st, c));
+        case ftString:
+        case ftMemo:
+        case ftFmtMemo:
+        case ftWideString:
+        case ftWideMemo:
+            return Variant(Testo(st, c));
+        case ftUnknown:
+            break;
+    }
+    switch (memoria) {
+        case SQLITE_INTEGER: return Variant(static_cast<std::int64_t>(sqlite3_column_int64(st, c)));
+        case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, c));
+        case SQLITE_BLOB: return Variant(Bytes(st, c));
+        default: return Variant(Testo(st, c));
+    }
+}
+
+bool TipoBlob(TFieldType t) { return t == ftBlob || t == ftGraphic; }
+
+void Lega(sqlite3* db, sqlite3_stmt* st, int i, const ValoreParametro& p) {
+    const Variant& v = p.valore;
+    int rc = SQLITE_OK;
+    switch (v.tipo()) {
+        case Variant::Tipo::Null: rc = sqlite3_bind_null(st, i); break;
+        case Variant::Tipo::Booleano: rc = sqlite3_bind_int(st, i, v.Booleano() ? 1 : 0); break;
+        case Variant::Tipo::Intero: rc = sqlite3_bind_int64(st, i, v.Intero()); break;
+        case Variant::Tipo::Reale: rc = sqlite3_bind_double(st, i, v.Reale()); break;
+        case Variant::Tipo::DataOra: {
+            const std::string t = DataOraInTesto(v.Data());
+            rc = sqlite3_bind_text(st, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case Variant::Tipo::Testo: {
+            const std::string& t = v.Testo();
+            rc = TipoBlob(p.tipo) ? sqlite3_bind_blob(st, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT)
+                                  : sqlite3_bind_text(st, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case Variant::Tipo::Blob: {
+            const Blob& b = v.Bytes();
+            const bool comeTesto = p.tipo == ftMemo || p.tipo == ftString || p.tipo == ftWideString ||
+                                   p.tipo == ftWideMemo;
+            rc = comeTesto ? sqlite3_bind_text(st, i, reinterpret_cast<const char*>(b.data()),
+                                               static_cast<int>(b.size()), SQLITE_TRANSIENT)
+                           : sqlite3_bind_blob(st, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+    }
+    if (rc != SQLITE_OK) Errore(db);
+}
+
+}  // namespace
+
+TBackendSqlite::~TBackendSqlite() { Chiudi(); }
+
+void TBackendSqlite::Chiudi() {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void TBackendSqlite::Apri(const std::string& file, bool readOnly) {
+    Chiudi();
+    // An empty name would open a temporary database of SQLite's own.
+    if (file.empty()) throw EDatabaseError("unable to open database file: no file name");
+    // Never SQLITE_OPEN_CREATE: a missing list must not become an empty file.
+    const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_PRIVATECACHE) : SQLITE_OPEN_READWRITE;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        std::string testo = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close_v2(db);
+        throw EDatabaseError(testo + ": " + file);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_handler(db, AttesaOccupato, nullptr);
+    // Reading the schema now makes a locked file or a file that is no database fail here.
+    char* msg = nullptr;
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &msg) != SQLITE_OK) {
+        std::string testo = msg ? msg : sqlite3_errmsg(db);
+        sqlite3_free(msg);
+        sqlite3_close_v2(db);
+        throw EDatabaseError(testo);
+    }
+    db_ = db;
+}
+
+void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri, bool,
+                            int, Risultato* ris) {
+    if (!db_) throw EDatabaseError("Connection not open");
+    std::map<std::string, const ValoreParametro*> perNome;
+    std::vector<const ValoreParametro*> posizionali;
+    for (const auto& p : parametri) {
+        if (p.nome.empty())
+            posizionali.push_back(&p);
+        else
+            perNome.emplace(Minuscolo(p.nome), &p);
+    }
+    std::size_t prossimo = 0;
+    const char* coda = sql.c_str();
+    const char* fine = sql.c_str() + sql.size();
+    bool righePrese = false;
+    while (coda < fine) {
+        Istruzione ist;
+        const char* resto = nullptr;
+        if (sqlite3_prepare_v2(db_, coda, static_cast<int>(fine - coda), &ist.st, &resto) != SQLITE_OK) Errore(db_);
+        coda = resto;
+        if (!ist.st) continue;  // blanks or a comment
+        const int np = sqlite3_bind_parameter_count(ist.st);
+        for (int i = 1; i <= np; ++i) {
+            const char* nome = sqlite3_bind_parameter_name(ist.st, i);
+            const ValoreParametro* p = nullptr;
+            if (!nome || nome[0] == '?') {
+                if (prossimo < posizionali.size()) p = posizionali[prossimo];
+                ++prossimo;
+            } else {
+                auto it = perNome.find(Minuscolo(nome + 1));
+                if (it != perNome.end()) p = it->second;
+            }
+            if (p) Lega(db_, ist.st, i, *p);
+        }
+        const int nc = sqlite3_column_count(ist.st);
+        const bool prendi = ris && !righePrese && nc > 0;
+        if (prendi) {
+            righePrese = true;
+            ris->conRighe = true;
+            ris->colonne.clear();
+            for (int c = 0; c < nc; ++c) {
+                ColonnaRisultato col;
+                col.nome = sqlite3_column_name(ist.st, c);
+                const char* dich = sqlite3_column_decltype(ist.st, c);
+                col.tipo = dich ? TipoDaDichiarato(dich) : ftUnknown;
+                const char* tab = sqlite3_column_table_name(ist.st, c);
+                const char* orig = sqlite3_column_origin_name(ist.st, c);
+                if (tab) col.tabella = tab;
+                if (orig) col.colonnaBase = orig;
+                ris->colonne.push_back(std::move(col));
+            }
+        }
+        for (;;) {
+            const int rc = sqlite3_step(ist.st);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) Errore(db_);
+            if (!prendi) continue;
+            std::vector<Variant> riga;
+            riga.reserve(static_cast<std::size_t>(nc));
+            for (int c = 0; c < nc; ++c) riga.push_back(LeggiValore(ist.st, c, ris->colonne[c].tipo));
+            ris->righe.push_back(std::move(riga));
+        }
+    }
+}
+
+std::vector<std::string> TBackendSqlite::ChiavePrimaria(const std::string& tabella) {
+    std::vector<std::pair<int, std::string>> chiave;
+    Istruzione ist;
+    std::string q = "\"";
+    for (char c : tabella) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    q += '"';
+    const std::string sql = "PRAGMA table_info(" + q + ")";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &ist.st, nullptr) != SQLITE_OK) Errore(db_);
+    while (sqlite3_step(ist.st) == SQLITE_ROW) {
+        const int pk = sqlite3_column_int(ist.st, 5);
+        if (pk > 0) chiave.emplace_back(pk, Testo(ist.st, 1));
+    }
+    std::sort(chiave.begin(), chiave.end());
+    std::vector<std::string> r;
+    for (auto& [n, nome] : chiave) r.push_back(nome);
+    return r;
+}
+
+std::optional<std::int64_t> TBackendSqlite::UltimoId() {
+    if (!db_) return std::nullopt;
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void TBackendSqlite::IniziaTransazione() { Esegui("BEGIN", {}, false, 0, nullptr); }
+void TBackendSqlite::ConfermaTransazione() { Esegui("COMMIT", {}, false, 0, nullptr); }
+void TBackendSqlite::AnnullaTransazione() { Esegui("ROLLBACK", {}, false, 0, nullptr); }
+
+}  // namespace sorvi::qr

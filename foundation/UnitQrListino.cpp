@@ -1,0 +1,611 @@
+// Connections and statements over both sides, and the unit's environment.
+#include "foundation/UnitQrListino.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "foundation/Host.h"
+#include "foundation/QrBackend.h"
+#include "platform/CodePage.h"
+#include "platform/Dialoghi.h"
+
+namespace sorvi {
+
+// ---- environment ----
+
+namespace {
+
+struct Ambiente {
+    std::function<void(int)> attesa;
+    std::function<void(const std::string&)> log;
+    TIniFile* ini = nullptr;
+};
+
+Ambiente& Amb() {
+    static Ambiente a;
+    return a;
+}
+
+bool IniziaCon(const std::string& s, const std::string& prefisso) {
+    return s.size() >= prefisso.size() && qr::Minuscolo(s.substr(0, prefisso.size())) == prefisso;
+}
+
+// The private temporary folder of the user: $TMPDIR (or /tmp) + "/sorvi-<uid>/", mode 0700.
+std::string CartellaTempPrivata() {
+    const char* t = std::getenv("TMPDIR");
+    std::string base = t && *t ? t : "/tmp";
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::string dir = base + "/sorvi-" + std::to_string(::getuid());
+    ::mkdir(dir.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        throw EDatabaseError("Cartella temporanea non utilizzabile: " + dir);
+    ::chmod(dir.c_str(), 0700);
+    return dir + "/";
+}
+
+}  // namespace
+
+void ImpostaAttesaConnessione(std::function<void(int ms)> attesa) { Amb().attesa = std::move(attesa); }
+void ImpostaLogConnessione(std::function<void(const std::string&)> log) { Amb().log = std::move(log); }
+void ImpostaIniConnessione(TIniFile* ini) { Amb().ini = ini; }
+
+namespace qr {
+
+void AttendiMs(int ms) {
+    if (Amb().attesa)
+        Amb().attesa(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void LogConnessione(const std::string& riga) {
+    const std::string m = MascheraPassword(riga);
+    LogHost(m);
+    if (Amb().log) Amb().log(m);
+}
+
+TIniFile& IniConnessioni() { return Amb().ini ? *Amb().ini : GetIniFile(); }
+
+}  // namespace qr
+
+// ---- TBraskConnection ----
+
+TBraskConnection::TBraskConnection(bool readOnly) : m_ReadOnly(readOnly) {}
+
+TBraskConnection::~TBraskConnection() = default;
+
+qr::TBackend* TBraskConnection::Backend() const {
+    if (m_Tipo == tcAdo) return m_ADOConnection.get();
+    if (m_Tipo == tcExpress) return m_EXPConnection.get();
+    return nullptr;
+}
+
+std::string TBraskConnection::AdoConnectionString() const { return m_ADOConnection ? m_AdoCs : std::string(); }
+
+void TBraskConnection::Prepara() {
+    m_DesDBListino.clear();
+    m_PathDatabase.clear();
+    if (!IniziaCon(m_ConnectionString, "provider=sqlite;")) {
+        m_Tipo = tcAdo;
+        if (!m_ADOConnection) m_ADOConnection = std::make_unique<qr::TBackendOdbc>();
+        m_ADOConnection->Chiudi();
+        m_AdoCs = m_ConnectionString;
+        const std::string basso = qr::Minuscolo(m_ConnectionString);
+        const std::size_t ic = basso.find("initial catalog=");
+        if (ic == std::string::npos) {
+            m_DesDBListino = "SQLSERVER:" + MascheraPassword(m_ConnectionString);
+        } else {
+            const std::size_t a = ic + 16;
+            const std::size_t b = m_ConnectionString.find(';', a);
+            m_DesDBListino = "SQLSERVER:" + m_ConnectionString.substr(a, b == std::string::npos ? b : b - a);
+        }
+        return;
+    }
+    m_Tipo = tcExpress;
+    if (!m_EXPConnection) m_EXPConnection = std::make_unique<qr::TBackendSqlite>();
+    m_EXPConnection->Chiudi();
+    qr::LogConnessione("Connessione SQLite " + m_ConnectionString);
+    PreparaSqlite();
+}
+
+void TBraskConnection::PreparaSqlite() {
+    m_ParametriSqlite = {{"DriverID", "SQLite"}, {"LockingMode", "Normal"}};
+    if (m_ReadOnly) {
+        m_ParametriSqlite.emplace_back("SharedCache", "False");
+        m_ParametriSqlite.emplace_back("OpenMode", "ReadOnly");
+    } else {
+        // Never "create": a missing list must not become an empty file.
+        m_ParametriSqlite.emplace_back("OpenMode", "ReadWrite");
+    }
+    m_ParametriSqlite.emplace_back("BusyTimeout", "2000");
+
+    const std::string percorso = m_ConnectionString.size() > 25 ? m_ConnectionString.substr(25, 1000) : "";
+    std::string file = percorso;
+    // A network file is copied only for reading: a writable connection works on the file itself.
+    const bool rete = percorso.rfind("\\\\", 0) == 0 || percorso.rfind("//", 0) == 0;
+    if (rete && m_ReadOnly) file = CopiaLocale(percorso);
+    m_ParametriSqlite.emplace_back("Database", file);
+    m_PathDatabase = file;
+    m_DesDBListino = "SQLITE:" + percorso;
+}
+
+std::string TBraskConnection::CopiaLocale(const std::string& percorso) {
+    namespace fs = std::filesystem;
+    qr::LogConnessione("Connessione SQLite inizio ");
+    const std::string dir = CartellaTempPrivata();
+    const std::size_t barra = percorso.find_last_of("/\\");
+    const std::string nome = barra == std::string::npos ? percorso : percorso.substr(barra + 1);
+    std::string candidato;
+    for (int i = 0;; ++i) {
+        if (i == 0) {
+            candidato = dir + nome;
+        } else {
+            const std::size_t punto = nome.rfind('.');
+            candidato = dir + nome.substr(0, punto) + "_" + std::to_string(i) + ".sqlite";
+        }
+        qr::LogConnessione("Connessione SQLite conta  " + std::to_string(i));
+        qr::LogConnessione("Connessione SQLite " + candidato);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(candidato, ec))) {
+            fs::remove(candidato, ec);
+            if (ec) qr::LogConnessione("Connessione SQLite eccezione  " + ec.message());
+        }
+        if (!fs::exists(fs::symlink_status(candidato, ec))) break;
+        if (i >= 1000) throw EDatabaseError("Nessun nome libero per la copia locale di " + percorso);
+    }
+    std::error_code ec;
+    fs::copy_file(percorso, candidato, fs::copy_options::none, ec);
+    if (ec) throw EDatabaseError("Copia di " + percorso + " in " + candidato + ": " + ec.message());
+    qr::LogConnessione("Connessione SQLite in locale " + candidato);
+    return candidato;
+}
+
+bool TBraskConnection::ConnettiConProvider() {
+    Prepara();
+    return m_Tipo == tcAdo ? ApriOdbc() : ApriSqlite();
+}
+
+bool TBraskConnection::ProvaConnessione(const std::string& cs) {
+    m_AdoCs = cs;
+    try {
+        m_ADOConnection->Apri(ConnessioneOdbc(cs));
+        m_UltimoErrore.clear();
+        return true;
+    } catch (const std::exception& e) {
+        m_ADOConnection->Chiudi();
+        m_UltimoErrore = MascheraPassword(e.what());
+        return false;
+    }
+}
+
+bool TBraskConnection::ApriOdbc() {
+    if (ProvaConnessione(m_ConnectionString)) return true;
+    qr::LogConnessione("Sorvi cs" + m_ConnectionString);
+    static const char* const kAccess[] = {"Microsoft.Jet.OLEDB.4.0", "Microsoft.ACE.OLEDB.12.0"};
+    static const char* const kSqlServer[] = {"SQLNCLI11", "SQLNCLI10", "SQLNCLI", "SQLOLEDB"};
+    const bool access = qr::Minuscolo(m_ConnectionString).find(".mdb") != std::string::npos;
+    std::vector<std::string> provider;
+    if (access)
+        provider.assign(std::begin(kAccess), std::end(kAccess));
+    else
+        provider.assign(std::begin(kSqlServer), std::end(kSqlServer));
+    for (const auto& p : provider)
+        if (ProvaConnessione(SostituisciProvider(m_ConnectionString, p))) return true;
+    return false;
+}
+
+bool TBraskConnection::ApriSqlite() {
+    constexpr int kTentativi = 50, kAttesaMs = 5000;
+    std::string errore;
+    for (int tentativo = 1; tentativo <= kTentativi; ++tentativo) {
+        try {
+            m_EXPConnection->Apri(m_PathDatabase, m_ReadOnly);
+            errore.clear();
+            break;
+        } catch (const std::exception& e) {
+            errore = e.what();
+            if (qr::Minuscolo(errore).find("locked") == std::string::npos) break;
+            qr::LogConnessione("ConnettiConProvider Locked " + std::to_string(tentativo));
+            qr::AttendiMs(kAttesaMs);
+        }
+    }
+    m_UltimoErrore = errore;
+    if (!errore.empty()) Messaggio(errore);
+    return m_EXPConnection->Connesso();
+}
+
+bool TBraskConnection::Connected() const {
+    const qr::TBackend* b = Backend();
+    return b && b->Connesso();
+}
+
+void TBraskConnection::SetConnected(bool valore) {
+    if (valore) {
+        ConnettiConProvider();
+    } else if (qr::TBackend* b = Backend()) {
+        b->Chiudi();
+    }
+}
+
+std::unique_ptr<TBraskQuery2> TBraskConnection::GetQuery() {
+    if (m_Tipo == tcNone) return nullptr;
+    return std::make_unique<TBraskQuery2>(*this);
+}
+
+std::string TBraskConnection::GetInfo() const {
+    if (m_Tipo == tcAdo) {
+        std::string provider;
+        const std::string basso = qr::Minuscolo(m_AdoCs);
+        if (auto p = basso.find("provider="); p != std::string::npos) {
+            const std::size_t f = m_AdoCs.find(';', p + 9);
+            provider = m_AdoCs.substr(p + 9, f == std::string::npos ? f : f - p - 9);
+        }
+        return "  (" + m_ADOConnection->NomeServer() + " - " + m_ADOConnection->NomeDatabase() + " - " + provider +
+               ")";
+    }
+    if (m_Tipo == tcExpress) {
+        std::string r = "  (";
+        for (const auto& [k, v] : m_ParametriSqlite) r += k + "=" + v + "\n";
+        return MascheraPassword(r + " )");
+    }
+    return {};
+}
+
+TTipoListino TBraskConnection::GetTipoListino() const {
+    if (m_Tipo == tcExpress) return TL_SQLITE;
+    return qr::Minuscolo(m_AdoCs).find(".mdb") != std::string::npos ? TL_ACCESS : TL_SQLSERVER;
+}
+
+void TBraskConnection::BeginTrans() {
+    if (m_ADOConnection && m_ADOConnection->Connesso()) m_ADOConnection->IniziaTransazione();
+    if (m_EXPConnection && m_EXPConnection->Connesso()) m_EXPConnection->IniziaTransazione();
+}
+
+void TBraskConnection::CommitTrans() {
+    if (m_ADOConnection && m_ADOConnection->Connesso()) m_ADOConnection->ConfermaTransazione();
+    if (m_EXPConnection && m_EXPConnection->Connesso()) m_EXPConnection->ConfermaTransazione();
+}
+
+void TBraskConnection::RollbackTrans() {
+    if (m_ADOConnection && m_ADOConnection->Connesso()) m_ADOConnection->AnnullaTransazione();
+    if (m_EXPConnection && m_EXPConnection->Connesso()) m_EXPConnection->AnnullaTransazione();
+}
+
+// ---- TBraskQuery2 ----
+
+TBraskQuery2::TBraskQuery2(TBraskConnection& conn) : m_Connection(conn), tipo_(conn.Tipo()) {}
+
+TBraskQuery2::~TBraskQuery2() { dati_.Chiudi(); }
+
+qr::TBackend* TBraskQuery2::Lato() const {
+    if (tipo_ == tcNone || m_Connection.Tipo() != tipo_) return nullptr;
+    return m_Connection.Backend();
+}
+
+TLineeSQL* TBraskQuery2::SQL() { return tipo_ == tcNone ? nullptr : &sql_; }
+
+void TBraskQuery2::AllineaParametri() {
+    const std::string testo = sql_.Text();
+    if (testo == sqlAllineato_) return;
+    std::vector<Parametro> nuovi;
+    std::size_t posizionali = 0;
+    for (const auto& nome : qr::ScansionaParametri(testo).occorrenze) {
+        if (nome.empty()) {
+            Parametro p;
+            // A "?" keeps the value it had at the same place.
+            std::size_t k = 0;
+            for (const auto& vecchio : parametri_)
+                if (vecchio.nome.empty() && k++ == posizionali) p = vecchio;
+            ++posizionali;
+            nuovi.push_back(std::move(p));
+            continue;
+        }
+        bool presente = false;
+        for (const auto& n : nuovi) presente = presente || qr::Minuscolo(n.nome) == qr::Minuscolo(nome);
+        if (presente) continue;
+        Parametro p{nome, Variant(), ftUnknown};
+        for (const auto& vecchio : parametri_)
+            if (qr::Minuscolo(vecchio.nome) == qr::Minuscolo(nome)) p = vecchio;
+        nuovi.push_back(std::move(p));
+    }
+    parametri_ = std::move(nuovi);
+    sqlAllineato_ = testo;
+}
+
+TBraskQuery2::Parametro& TBraskQuery2::ParametroPerNome(const std::string& cod) {
+    AllineaParametri();
+    for (auto& p : parametri_)
+        if (!p.nome.empty() && qr::Minuscolo(p.nome) == qr::Minuscolo(cod)) return p;
+    throw EDatabaseError("Parameter '" + cod + "' not found");
+}
+
+void TBraskQuery2::Esegui(bool conRighe) {
+    qr::TBackend* b = Lato();
+    AllineaParametri();
+    std::vector<qr::ValoreParametro> valori;
+    for (const auto& p : parametri_) valori.push_back({p.nome, p.valore, p.tipo});
+    const bool conParametri = tipo_ != tcAdo || paramCheck_;
+    if (!conRighe) {
+        b->Esegui(sql_.Text(), valori, conParametri, timeout_, nullptr);
+        return;
+    }
+    qr::Risultato r;
+    b->Esegui(sql_.Text(), valori, conParametri, timeout_, &r);
+    if (!r.conRighe) throw EDatabaseError("The statement returned no rows set");
+    dati_.Apri(std::move(r.colonne), std::move(r.righe), this);
+}
+
+void TBraskQuery2::Open() {
+    if (!Lato() || dati_.Active()) return;
+    Esegui(true);
+}
+
+void TBraskQuery2::Close() { dati_.Chiudi(); }
+
+bool TBraskQuery2::Active() const { return Lato() && dati_.Active(); }
+
+void TBraskQuery2::SetActive(bool valore) {
+    Close();
+    if (valore) Open();
+}
+
+void TBraskQuery2::First() {
+    if (Lato()) dati_.First();
+}
+void TBraskQuery2::Next() {
+    if (Lato()) dati_.Next();
+}
+void TBraskQuery2::Prior() {
+    if (Lato()) dati_.Prior();
+}
+void TBraskQuery2::MoveBy(int distanza) {
+    if (Lato()) dati_.MoveBy(distanza);
+}
+bool TBraskQuery2::Eof() const { return !Lato() || dati_.Eof(); }
+bool TBraskQuery2::isEmpty() const { return !Lato() || dati_.IsEmpty(); }
+int TBraskQuery2::RecordCount() const { return Lato() ? dati_.RecordCount() : 0; }
+TDataSetState TBraskQuery2::State() const { return Lato() ? dati_.State() : TDataSetState::dsInactive; }
+
+bool TBraskQuery2::Locate(const std::string& keyFields, const Variant& valore, unsigned opzioni) {
+    return Locate(keyFields, std::vector<Variant>{valore}, opzioni);
+}
+
+bool TBraskQuery2::Locate(const std::string& keyFields, const std::vector<Variant>& valori, unsigned opzioni) {
+    return Lato() && dati_.Locate(keyFields, valori, opzioni);
+}
+
+void TBraskQuery2::Append() {
+    if (Lato()) dati_.Append();
+}
+void TBraskQuery2::Edit() {
+    if (Lato()) dati_.Edit();
+}
+void TBraskQuery2::Cancel() {
+    if (Lato()) dati_.Cancel();
+}
+void TBraskQuery2::Post() {
+    if (Lato()) dati_.Post();
+}
+
+void TBraskQuery2::Requery() {
+    if (!Lato()) return;
+    const int riga = dati_.RecNo();
+    Close();
+    Open();
+    if (tipo_ == tcExpress && riga > 1) dati_.MoveBy(riga - 1);
+}
+
+TCampo* TBraskQuery2::FieldByName(const std::string& nome) { return Lato() ? dati_.FieldByName(nome) : nullptr; }
+
+Variant TBraskQuery2::GetFieldValue(const std::string& nome) {
+    return Lato() ? dati_.FieldByName(nome)->Value() : Variant();
+}
+
+void TBraskQuery2::SetFieldValue(const std::string& nome, const Variant& valore) {
+    if (Lato()) dati_.FieldByName(nome)->SetValue(valore);
+}
+
+TDataSet* TBraskQuery2::DataSet() { return Lato() ? &dati_ : nullptr; }
+
+bool TBraskQuery2::preparaQuery0() {
+    if (!Lato()) return false;
+    if (tipo_ == tcExpress) {
+        Open();
+        return !isEmpty();
+    }
+    try {
+        Close();
+        Open();
+        return !isEmpty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TBraskQuery2::preparaQuery0Msg(std::string&) {
+    if (!Lato()) return false;
+    if (tipo_ == tcExpress) {
+        Open();
+        return true;
+    }
+    try {
+        Close();
+        Open();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TBraskQuery2::EseguiSQL(bool conMessaggio) {
+    if (!Lato()) return true;
+    try {
+        Close();
+        Esegui(false);
+        return true;
+    } catch (const std::exception& e) {
+        if (conMessaggio) {
+            if (tipo_ == tcAdo)
+                Messaggio(std::string("Esegui SQL ") + e.what());
+            else
+                Dialoghi().Messaggio("Sorvi", e.what(), IconaDialogo::Errore, Pulsanti::Ok);
+        }
+        return false;
+    }
+}
+
+void TBraskQuery2::ClearParams() {
+    parametri_.clear();
+    sqlAllineato_.clear();
+}
+
+void TBraskQuery2::SetParam(int id, const Variant& valore) {
+    AllineaParametri();
+    if (id < 0 || id >= static_cast<int>(parametri_.size()))
+        throw EDatabaseError("Parameter index " + std::to_string(id) + " out of bounds");
+    parametri_[id].valore = valore;
+}
+
+void TBraskQuery2::SetParamByName(const std::string& cod, const Variant& valore, TFieldType tipo) {
+    Parametro& p = ParametroPerNome(cod);
+    if (tipo_ == tcAdo && tipo == ftWideString && valore.tipo() == Variant::Tipo::Testo && valore.Testo().empty()) {
+        p.tipo = tipo;
+        p.valore = Variant();
+        return;
+    }
+    if (tipo_ == tcAdo && tipo == ftFmtMemo) {
+        // Texts kept in blob columns: 8-bit bytes in the system code page and one zero byte.
+        p.tipo = ftBlob;
+        if (valore.IsNull()) return;
+        std::string t = Utf8ToAnsi(valore.AsString());
+        Blob b(t.begin(), t.end());
+        b.push_back(0);
+        p.valore = Variant(std::move(b));
+        return;
+    }
+    if (tipo != ftUnknown) p.tipo = tipo;
+    p.valore = valore;
+}
+
+void TBraskQuery2::SetParamByNameNull(const std::string& cod) { ParametroPerNome(cod).valore = Variant(); }
+
+void TBraskQuery2::SetParamByNameFile(const std::string& cod, const std::string& nomeFile, TFieldType tipo) {
+    Parametro& p = ParametroPerNome(cod);
+    std::ifstream f(nomeFile, std::ios::binary);
+    if (!f) throw EDatabaseError("Cannot open file " + nomeFile);
+    std::string dati((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    p.tipo = tipo;
+    if (tipo == ftBlob || tipo == ftGraphic || tipo == ftUnknown)
+        p.valore = Variant(Blob(dati.begin(), dati.end()));
+    else
+        p.valore = Variant(std::move(dati));
+}
+
+void TBraskQuery2::SetTimeout(int secondi) {
+    if (tipo_ == tcAdo) timeout_ = secondi;
+}
+
+void TBraskQuery2::SetLockType(TLockType valore) {
+    if (tipo_ == tcAdo) dati_.SetReadOnly(valore == ltReadOnly);
+}
+
+void TBraskQuery2::SetParamCheck(bool valore) {
+    if (tipo_ == tcAdo) paramCheck_ = valore;
+}
+
+// Writes an edited row with UPDATE (keyed by the table's primary key, or by
+// every plain column when it has none) and an appended one with INSERT.
+void TBraskQuery2::ScriviRiga(std::vector<Variant>& riga, const std::vector<Variant>* originale,
+                              const std::vector<bool>& cambiate) {
+    qr::TBackend* b = Lato();
+    if (!b) throw EDatabaseError("Connection not available");
+    std::string tabella;
+    for (std::size_t c = 0; c < cambiate.size(); ++c) {
+        if (!cambiate[c]) continue;
+        const ColonnaRisultato& col = dati_.Colonna(static_cast<int>(c));
+        if (col.tabella.empty()) throw EDatabaseError("Field '" + col.nome + "' cannot be modified");
+        if (!tabella.empty() && qr::Minuscolo(tabella) != qr::Minuscolo(col.tabella))
+            throw EDatabaseError("Cannot update columns of more than one table");
+        tabella = col.tabella;
+    }
+    if (tabella.empty())
+        for (int c = 0; c < dati_.FieldCount() && tabella.empty(); ++c) tabella = dati_.Colonna(c).tabella;
+    if (tabella.empty()) throw EDatabaseError("Cannot insert: no base table");
+    const std::string q = b->Virgolette();
+    auto Q = [&](const std::string& nome) {
+        std::string r = q;
+        for (char ch : nome) r += (!q.empty() && ch == q[0]) ? std::string(2, ch) : std::string(1, ch);
+        return r + q;
+    };
+    auto Nome = [&](std::size_t c) {
+        const ColonnaRisultato& col = dati_.Colonna(static_cast<int>(c));
+        return col.colonnaBase.empty() ? col.nome : col.colonnaBase;
+    };
+    auto DellaTabella = [&](std::size_t c) {
+        return qr::Minuscolo(dati_.Colonna(static_cast<int>(c)).tabella) == qr::Minuscolo(tabella);
+    };
+    std::vector<qr::ValoreParametro> valori;
+    std::string sql;
+    const std::vector<std::string> chiave = b->ChiavePrimaria(tabella);
+    if (!originale) {
+        std::string colonne, segni;
+        for (std::size_t c = 0; c < cambiate.size(); ++c) {
+            if (!cambiate[c] || !DellaTabella(c)) continue;
+            colonne += (colonne.empty() ? "" : ", ") + Q(Nome(c));
+            segni += segni.empty() ? "?" : ", ?";
+            valori.push_back({"", riga[c], dati_.Colonna(static_cast<int>(c)).tipo});
+        }
+        sql = colonne.empty() ? "INSERT INTO " + Q(tabella) + " DEFAULT VALUES"
+                              : "INSERT INTO " + Q(tabella) + " (" + colonne + ") VALUES (" + segni + ")";
+        b->Esegui(sql, valori, true, timeout_, nullptr);
+        // A single integer key the database gave: read it back into the row.
+        if (chiave.size() == 1)
+            for (std::size_t c = 0; c < riga.size(); ++c)
+                if (DellaTabella(c) && qr::Minuscolo(Nome(c)) == qr::Minuscolo(chiave[0]) && riga[c].IsNull())
+                    if (auto id = b->UltimoId()) riga[c] = Variant(*id);
+        return;
+    }
+    std::string set;
+    for (std::size_t c = 0; c < cambiate.size(); ++c) {
+        if (!cambiate[c]) continue;
+        set += (set.empty() ? "" : ", ") + Q(Nome(c)) + " = ?";
+        valori.push_back({"", riga[c], dati_.Colonna(static_cast<int>(c)).tipo});
+    }
+    // The key columns, when the result holds all of them; otherwise every plain column of the table.
+    std::vector<std::size_t> dove;
+    for (const auto& k : chiave)
+        for (std::size_t c = 0; c < riga.size(); ++c)
+            if (DellaTabella(c) && qr::Minuscolo(Nome(c)) == qr::Minuscolo(k)) {
+                dove.push_back(c);
+                break;
+            }
+    if (chiave.empty() || dove.size() != chiave.size()) {
+        dove.clear();
+        for (std::size_t c = 0; c < riga.size(); ++c) {
+            const TFieldType t = dati_.Colonna(static_cast<int>(c)).tipo;
+            if (DellaTabella(c) && t != ftBlob && t != ftGraphic && t != ftFloat) dove.push_back(c);
+        }
+    }
+    if (dove.empty()) throw EDatabaseError("Row cannot be located for updating: no key columns");
+    std::string where;
+    for (std::size_t c : dove) {
+        where += where.empty() ? "" : " AND ";
+        if ((*originale)[c].IsNull()) {
+            where += Q(Nome(c)) + " IS NULL";
+        } else {
+            where += Q(Nome(c)) + " = ?";
+            valori.push_back({"", (*originale)[c], dati_.Colonna(static_cast<int>(c)).tipo});
+        }
+    }
+    sql = "UPDATE " + Q(tabella) + " SET " + set + " WHERE " + where;
+    b->Esegui(sql, valori, true, timeout_, nullptr);
+}
+
+}  // namespace sorvi

@@ -1,0 +1,492 @@
+// Connections and statements over real databases: SQLite through its C API
+// and through the SQLite ODBC driver mapped to a provider name.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/UnitQrListino.h"
+#include "platform/DialoghiScriptati.h"
+#include "platform/IniFile.h"
+
+namespace fs = std::filesystem;
+using namespace sorvi;
+
+namespace {
+
+const char* const kSchema =
+    "CREATE TABLE articoli (id INTEGER PRIMARY KEY, codice VARCHAR(30), flag BIT, quando DATETIME, "
+    "foto IMAGE, quanti INTEGER, prezzo FLOAT);"
+    "INSERT INTO articoli VALUES (1, 'A1', 1, '2024-03-15 10:20:30', x'00FF10', 3, 2.5);"
+    "INSERT INTO articoli VALUES (2, 'B2', 0, NULL, NULL, NULL, NULL);"
+    "INSERT INTO articoli VALUES (3, 'c3', NULL, '2001-01-01 00:00:00', NULL, 7, 0.25);"
+    "CREATE TABLE note (a TEXT, b TEXT);"
+    "INSERT INTO note VALUES ('x', 'uno');";
+
+// A fresh folder, a small list, the settings file, the log and the waits of the unit captured.
+class Listino : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char modello[] = "/tmp/qrdb-XXXXXX";
+        dir_ = ::mkdtemp(modello);
+        file_ = dir_ + "/lista.sqlite";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        ini_ = std::make_unique<TIniFile>(dir_ + "/sorvi.ini");
+        ini_->WriteString("ProviderOdbc", "PROVA", "SQLite3");
+        ImpostaIniConnessione(ini_.get());
+        ImpostaLogConnessione([this](const std::string& r) { log_.push_back(r); });
+        ImpostaAttesaConnessione([this](int ms) { attese_.push_back(ms); });
+        const char* t = std::getenv("TMPDIR");
+        if (t) tmpdir_ = t;
+        ::setenv("TMPDIR", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (tmpdir_)
+            ::setenv("TMPDIR", tmpdir_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        ImpostaIniConnessione(nullptr);
+        ImpostaLogConnessione(nullptr);
+        ImpostaAttesaConnessione(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string Sqlite(const std::string& file) const { return "Provider=sqlite;Database=" + file; }
+    std::string Odbc(const std::string& file) const {
+        return "Provider=PROVA;Data Source=localhost;Initial Catalog=" + file;
+    }
+    std::vector<std::string> Righe(const std::string& prefisso) const {
+        std::vector<std::string> r;
+        for (const auto& l : log_)
+            if (l.rfind(prefisso, 0) == 0) r.push_back(l);
+        return r;
+    }
+    int Attese(int ms) const { return static_cast<int>(std::count(attese_.begin(), attese_.end(), ms)); }
+
+    std::string dir_, file_;
+    std::unique_ptr<TIniFile> ini_;
+    std::vector<std::string> log_;
+    std::vector<int> attese_;
+    std::optional<std::string> tmpdir_;
+    DialoghiScriptati dialoghi_;
+};
+
+// The same statements over both sides.
+class ListinoDueLati : public Listino, public ::testing::WithParamInterface<bool> {
+protected:
+    std::string Cs() const { return GetParam() ? Odbc(file_) : Sqlite(file_); }
+};
+
+std::string Nome(const ::testing::TestParamInfo<bool>& i) { return i.param ? "Odbc" : "Sqlite"; }
+
+const DataOra kQuando{45366 + 37230.0 / 86400};  // 2024-03-15 10:20:30
+
+}  // namespace
+
+TEST_P(ListinoDueLati, TypedValuesInAndOut) {
+    TBraskConnection conn;
+    conn.SetConnectionString(Cs());
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    EXPECT_EQ(conn.Tipo(), GetParam() ? tcAdo : tcExpress);
+    auto q = conn.GetQuery();
+    ASSERT_TRUE(q);
+
+    q->SQL()->SetText("SELECT * FROM articoli ORDER BY id");
+    q->Open();
+    ASSERT_EQ(q->RecordCount(), 3);
+    EXPECT_EQ(q->GetFieldValue("flag"), Variant(true));
+    ASSERT_EQ(q->GetFieldValue("quando").tipo(), Variant::Tipo::DataOra);
+    EXPECT_NEAR(q->GetFieldValue("quando").Data().giorni, kQuando.giorni, 1e-8);
+    EXPECT_EQ(q->GetFieldValue("foto"), Variant(Blob{0x00, 0xFF, 0x10}));
+    EXPECT_EQ(q->GetFieldValue("quanti"), Variant(3));
+    EXPECT_EQ(q->GetFieldValue("prezzo"), Variant(2.5));
+    EXPECT_EQ(q->GetFieldValue("codice"), Variant("A1"));
+    q->Next();
+    EXPECT_EQ(q->GetFieldValue("flag"), Variant(false));
+    EXPECT_TRUE(q->GetFieldValue("quando").IsNull());
+    EXPECT_TRUE(q->FieldByName("foto")->IsNull());
+    EXPECT_THROW(q->FieldByName("manca"), EDatabaseError);
+    q->Close();
+
+    // Parameters by name, a literal that looks like one, and every kind of value.
+    q->SQL()->Clear();
+    q->SQL()->Add("INSERT INTO articoli (id, codice, flag, quando, foto, quanti, prezzo)");
+    q->SQL()->Add("VALUES (:id, :cod, :flag, :quando, :foto, :n, :p)");
+    q->SetParamByName("id", 10);
+    q->SetParamByName("cod", "è€ ':x'");
+    q->SetParamByName("flag", true, ftBoolean);
+    q->SetParamByName("quando", kQuando, ftDateTime);
+    q->SetParamByName("foto", Blob{1, 0, 2, 255}, ftBlob);
+    q->SetParam(5, 42);
+    q->SetParamByNameNull("p");
+    EXPECT_THROW(q->SetParamByName("manca", 1), EDatabaseError);
+    ASSERT_TRUE(q->EseguiSQL(false));
+
+    q->SQL()->SetText("SELECT codice, flag, quando, foto, quanti, prezzo, ':x' AS lit FROM articoli WHERE id = :id");
+    q->SetParamByName("id", 10);
+    ASSERT_TRUE(q->preparaQuery0());
+    EXPECT_EQ(q->GetFieldValue("codice"), Variant("è€ ':x'"));
+    EXPECT_EQ(q->GetFieldValue("flag"), Variant(true));
+    EXPECT_NEAR(q->FieldByName("quando")->AsDateTime().giorni, kQuando.giorni, 1e-8);
+    EXPECT_EQ(q->FieldByName("foto")->AsBytes(), (Blob{1, 0, 2, 255}));
+    EXPECT_EQ(q->GetFieldValue("quanti").AsInteger(), 42);
+    EXPECT_TRUE(q->GetFieldValue("prezzo").IsNull());
+    EXPECT_EQ(q->GetFieldValue("lit"), Variant(":x"));
+}
+
+TEST_P(ListinoDueLati, BrowseLocateEditAppendPost) {
+    TBraskConnection conn;
+    conn.SetConnectionString(Cs());
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    auto q = conn.GetQuery();
+    q->SQL()->SetText("SELECT id, codice, quanti FROM articoli ORDER BY id");
+    q->Open();
+    EXPECT_FALSE(q->Eof());
+    EXPECT_TRUE(q->Locate("codice", Variant("C3"), loCaseInsensitive));
+    EXPECT_EQ(q->GetFieldValue("id").AsInteger(), 3);
+    q->Prior();
+    EXPECT_EQ(q->GetFieldValue("id").AsInteger(), 2);
+    EXPECT_FALSE(q->Locate("codice", Variant("c"), loNone));
+    EXPECT_EQ(q->GetFieldValue("id").AsInteger(), 2);  // the cursor stays
+    EXPECT_TRUE(q->Locate("codice;quanti", std::vector<Variant>{Variant("c"), Variant(7)}, loPartialKey));
+    q->MoveBy(5);
+    EXPECT_TRUE(q->Eof());
+    q->First();
+    EXPECT_THROW(q->SetFieldValue("quanti", 1), EDatabaseError);  // not editing
+
+    q->Edit();
+    EXPECT_EQ(q->State(), TDataSetState::dsEdit);
+    q->SetFieldValue("quanti", 99);
+    q->Post();
+    q->Append();
+    q->SetFieldValue("id", 20);
+    q->SetFieldValue("codice", "Nuovo è");
+    q->Post();
+    q->Append();
+    q->SetFieldValue("codice", "Annullato");
+    q->Cancel();
+    EXPECT_EQ(q->RecordCount(), 4);
+
+    auto v = conn.GetQuery();
+    v->SQL()->SetText("SELECT id, codice, quanti FROM articoli ORDER BY id");
+    v->Open();
+    ASSERT_EQ(v->RecordCount(), 4);
+    EXPECT_EQ(v->GetFieldValue("quanti").AsInteger(), 99);
+    v->MoveBy(3);
+    EXPECT_EQ(v->GetFieldValue("codice"), Variant("Nuovo è"));
+
+    // A row appended with nothing set takes the defaults; SQLite reads its new key back.
+    v->Append();
+    v->Post();
+    if (!GetParam()) EXPECT_EQ(v->GetFieldValue("id"), Variant(21));
+    v->Requery();
+    EXPECT_EQ(v->RecordCount(), 5);
+    if (!GetParam()) {
+        v->Locate("id", Variant(21));
+        EXPECT_TRUE(v->GetFieldValue("codice").IsNull());
+    }
+    // A read-only ODBC statement refuses to write.
+    if (GetParam()) {
+        v->SetLockType(ltReadOnly);
+        v->Edit();
+        v->SetFieldValue("codice", "no");
+        EXPECT_THROW(v->Post(), EDatabaseError);
+        v->Cancel();
+        v->SetLockType(ltOptimistic);
+    }
+
+    // A table without a key is updated by its plain columns.
+    v->SQL()->SetText("SELECT a, b FROM note");
+    v->Close();
+    v->Open();
+    v->Edit();
+    v->SetFieldValue("b", "due");
+    v->Post();
+    v->Requery();
+    EXPECT_EQ(v->GetFieldValue("b"), Variant("due"));
+}
+
+TEST_P(ListinoDueLati, TransactionsAndStatementErrors) {
+    TBraskConnection conn;
+    conn.SetConnectionString(Cs());
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    auto q = conn.GetQuery();
+    auto conta = [&] {
+        auto c = conn.GetQuery();
+        c->SQL()->SetText("SELECT count(*) AS n FROM articoli");
+        c->Open();
+        return c->GetFieldValue("n").AsInteger();
+    };
+    q->SQL()->SetText("DELETE FROM articoli");
+    conn.BeginTrans();
+    ASSERT_TRUE(q->EseguiSQL(true));
+    conn.RollbackTrans();
+    EXPECT_EQ(conta(), 3);
+    conn.BeginTrans();
+    ASSERT_TRUE(q->EseguiSQL(true));
+    conn.CommitTrans();
+    EXPECT_EQ(conta(), 0);
+
+    q->SQL()->SetText("UPDATE tabella_assente SET x = 1");
+    EXPECT_FALSE(q->EseguiSQL(false));
+    EXPECT_TRUE(dialoghi_.Poste().empty());
+    dialoghi_.AttendiMessaggio(GetParam() ? "Esegui SQL " : "tabella_assente");
+    EXPECT_FALSE(q->EseguiSQL(true));
+    EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese()[0]);
+
+    q->SQL()->SetText("SELECT * FROM tabella_assente");
+    if (GetParam()) {
+        EXPECT_FALSE(q->preparaQuery0());
+        std::string msg = "invariato";
+        EXPECT_FALSE(q->preparaQuery0Msg(msg));
+        EXPECT_EQ(msg, "invariato");
+    } else {
+        EXPECT_THROW(q->preparaQuery0(), EDatabaseError);
+    }
+    q->SQL()->SetText("SELECT * FROM articoli");
+    EXPECT_FALSE(q->preparaQuery0());  // opens, no rows
+    EXPECT_TRUE(q->Active());
+}
+
+TEST_P(ListinoDueLati, ParameterKinds) {
+    TBraskConnection conn;
+    conn.SetConnectionString(Cs());
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    auto q = conn.GetQuery();
+    const std::string file = dir_ + "/foto.bin";
+    std::ofstream(file, std::ios::binary) << std::string("\x01\x00\x02", 3);
+    q->SQL()->SetText("INSERT INTO articoli (id, codice, foto, quanti) VALUES (?, :cod, :foto, ?)");
+    q->SetParam(0, 30);
+    q->SetParamByName("cod", "", ftWideString);
+    q->SetParamByNameFile("foto", file, ftBlob);
+    q->SetParam(3, 5);
+    EXPECT_THROW(q->SetParam(4, 1), EDatabaseError);
+    ASSERT_TRUE(q->EseguiSQL(false));
+    // A text kept in a blob column: ODBC writes it 8-bit with a closing zero, and a Null keeps the value set before.
+    q->SQL()->SetText("INSERT INTO articoli (id, foto) VALUES (31, :foto)");
+    q->SetParamByName("foto", "è", ftFmtMemo);
+    q->SetParamByName("foto", Variant(), ftFmtMemo);
+    ASSERT_TRUE(q->EseguiSQL(false));
+
+    q->SQL()->SetText("SELECT codice, foto, quanti FROM articoli WHERE id >= 30 ORDER BY id");
+    q->Open();
+    ASSERT_EQ(q->RecordCount(), 2);
+    // ODBC sends an empty wide text as Null.
+    EXPECT_EQ(q->GetFieldValue("codice"), GetParam() ? Variant() : Variant(""));
+    EXPECT_EQ(q->FieldByName("foto")->AsBytes(), (Blob{1, 0, 2}));
+    EXPECT_EQ(q->GetFieldValue("quanti"), Variant(5));
+    q->Next();
+    if (GetParam())
+        EXPECT_EQ(q->FieldByName("foto")->AsBytes(), (Blob{0xE8, 0}));
+    else
+        EXPECT_TRUE(q->GetFieldValue("foto").IsNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lati, ListinoDueLati, ::testing::Bool(), Nome);
+
+TEST_F(Listino, NoKindMeansNeutralAnswers) {
+    TBraskConnection conn;
+    EXPECT_EQ(conn.Tipo(), tcNone);
+    EXPECT_FALSE(conn.Connected());
+    EXPECT_EQ(conn.GetQuery(), nullptr);
+    EXPECT_EQ(conn.GetInfo(), "");
+    TBraskQuery2 q(conn);
+    EXPECT_EQ(q.SQL(), nullptr);
+    EXPECT_TRUE(q.Eof());
+    EXPECT_TRUE(q.isEmpty());
+    EXPECT_EQ(q.RecordCount(), 0);
+    EXPECT_EQ(q.FieldByName("x"), nullptr);
+    EXPECT_EQ(q.DataSet(), nullptr);
+    EXPECT_TRUE(q.GetFieldValue("x").IsNull());
+    EXPECT_EQ(q.State(), TDataSetState::dsInactive);
+    EXPECT_TRUE(q.EseguiSQL(true));
+    EXPECT_FALSE(q.preparaQuery0());
+    q.Open();
+    q.Next();
+    EXPECT_FALSE(q.Active());
+}
+
+TEST_F(Listino, ProviderFallbackWalksTheMappedDrivers) {
+    ini_->WriteString("ProviderOdbc", "SQLNCLI11", "DriverCheNonEsiste");
+    ini_->WriteString("ProviderOdbc", "SQLNCLI10", "SQLite3");
+    TBraskConnection conn;
+    const std::string cs = "Provider=XXX;Data Source=localhost;Initial Catalog=" + file_ + ";Password=segreta";
+    conn.SetConnectionString(cs);
+    ASSERT_TRUE(conn.ConnettiConProvider());
+    EXPECT_TRUE(conn.Connected());
+    EXPECT_EQ(conn.AdoConnectionString(), SostituisciProvider(cs, "SQLNCLI10"));
+    EXPECT_EQ(log_, (std::vector<std::string>{"Sorvi cs" + MascheraPassword(cs)}));
+    EXPECT_EQ(log_[0].find("segreta"), std::string::npos);
+    EXPECT_EQ(conn.GetTipoListino(), TL_SQLSERVER);
+    EXPECT_EQ(conn.DesDBListino(), "SQLSERVER:" + file_);
+    EXPECT_EQ(conn.PathDatabase(), "");
+    EXPECT_NE(conn.GetInfo().find(" - SQLNCLI10)"), std::string::npos) << conn.GetInfo();
+
+    // Opening again starts from the connection string as set.
+    log_.clear();
+    conn.SetConnected(false);
+    EXPECT_FALSE(conn.Connected());
+    conn.SetConnected(true);
+    EXPECT_TRUE(conn.Connected());
+    EXPECT_EQ(log_.size(), 1u);
+    EXPECT_TRUE(dialoghi_.Poste().empty());
+}
+
+TEST_F(Listino, ProviderFallbackFailsQuietly) {
+    for (const char* p : {"SQLNCLI11", "SQLNCLI10", "SQLNCLI", "SQLOLEDB"})
+        ini_->WriteString("ProviderOdbc", p, "DriverCheNonEsiste");
+    struct Caso {
+        std::string cs;
+        TTipoListino tipo;
+    };
+    const Caso casi[] = {
+        {"Provider=XXX;Data Source=localhost;Initial Catalog=" + file_, TL_SQLSERVER},
+        {"Provider=Sconosciuto;Data Source=x;User ID=u;PWD=p", TL_SQLSERVER},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir_ + "/lista.mdb", TL_ACCESS},
+    };
+    for (const auto& c : casi) {
+        log_.clear();
+        TBraskConnection conn;
+        conn.SetConnectionString(c.cs);
+        EXPECT_FALSE(conn.ConnettiConProvider()) << c.cs;
+        EXPECT_FALSE(conn.Connected());
+        EXPECT_EQ(conn.GetTipoListino(), c.tipo);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Sorvi cs" + MascheraPassword(c.cs)}));
+        EXPECT_FALSE(conn.UltimoErrore().empty());
+        auto q = conn.GetQuery();
+        q->SQL()->SetText("SELECT 1");
+        EXPECT_FALSE(q->EseguiSQL(false));
+    }
+    TBraskConnection access;
+    access.SetConnectionString(casi[2].cs);
+    access.ConnettiConProvider();
+    EXPECT_NE(access.UltimoErrore().find("SQLite"), std::string::npos) << access.UltimoErrore();
+    EXPECT_TRUE(dialoghi_.Poste().empty());
+}
+
+TEST_F(Listino, LockedFileIsTriedFiftyTimes) {
+    sqlite3* altro = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &altro), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(altro, "BEGIN EXCLUSIVE; UPDATE note SET b = 'z'", nullptr, nullptr, nullptr), SQLITE_OK);
+    dialoghi_.AttendiMessaggio("locked");
+    TBraskConnection conn;
+    conn.SetConnectionString(Sqlite(file_));
+    EXPECT_FALSE(conn.ConnettiConProvider());
+    EXPECT_FALSE(conn.Connected());
+    std::vector<std::string> attese;
+    for (int i = 1; i <= 50; ++i) attese.push_back("ConnettiConProvider Locked " + std::to_string(i));
+    EXPECT_EQ(Righe("ConnettiConProvider"), attese);
+    EXPECT_EQ(Attese(5000), 50);
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_EQ(dialoghi_.Poste().size(), 1u);
+
+    // Released: the next opening works at once.
+    sqlite3_exec(altro, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(altro);
+    attese_.clear();
+    EXPECT_TRUE(conn.ConnettiConProvider());
+    EXPECT_EQ(Attese(5000), 0);
+}
+
+TEST_F(Listino, BadFilesEndAtOnceWithOneMessage) {
+    std::ofstream(dir_ + "/rotto.sqlite") << "questo non è un database, ma un testo abbastanza lungo da avere un header";
+    struct Caso {
+        std::string file;
+        bool readOnly;
+    };
+    const Caso casi[] = {{dir_ + "/manca.sqlite", false},
+                         {dir_ + "/manca.sqlite", true},
+                         {dir_ + "/rotto.sqlite", false},
+                         {"", false},
+                         {dir_, false}};
+    for (const auto& c : casi) {
+        DialoghiScriptati d;
+        d.AttendiMessaggio("");
+        log_.clear();
+        attese_.clear();
+        TBraskConnection conn(c.readOnly);
+        conn.SetConnectionString(Sqlite(c.file));
+        EXPECT_FALSE(conn.ConnettiConProvider()) << c.file;
+        EXPECT_TRUE(d.Completo()) << c.file;
+        EXPECT_TRUE(Righe("ConnettiConProvider").empty());
+        EXPECT_EQ(Attese(5000), 0);
+        EXPECT_EQ(d.Poste().size(), 1u);
+        auto q = conn.GetQuery();
+        q->SQL()->SetText("SELECT 1");
+        EXPECT_FALSE(q->EseguiSQL(false));
+    }
+    ImpostaDialoghi(&dialoghi_);
+    EXPECT_FALSE(fs::exists(dir_ + "/manca.sqlite"));  // never created
+}
+
+TEST_F(Listino, ReadOnlyNetworkFileIsCopiedUnderAFreeName) {
+    fs::create_directory(dir_ + "/rete");
+    fs::copy_file(file_, dir_ + "/rete/lista.sqlite");
+    const std::string rete = "//" + dir_ + "/rete/lista.sqlite";
+    const std::string privata = dir_ + "/sorvi-" + std::to_string(::getuid()) + "/";
+
+    TBraskConnection prima(true);
+    prima.SetConnectionString(Sqlite(rete));
+    ASSERT_TRUE(prima.ConnettiConProvider());
+    EXPECT_EQ(prima.PathDatabase(), privata + "lista.sqlite");
+    EXPECT_EQ(prima.DesDBListino(), "SQLITE:" + rete);
+    EXPECT_EQ((fs::status(privata).permissions() & fs::perms::all), fs::perms::owner_all);
+    const std::string info = prima.GetInfo();
+    EXPECT_NE(info.find("OpenMode=ReadOnly\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("SharedCache=False\n"), std::string::npos) << info;
+    EXPECT_EQ(info.substr(0, 3), "  (");
+
+    // The first name held by something that cannot be deleted: the next one is taken.
+    fs::create_directories(privata + "bloccato.db/dentro");
+    fs::copy_file(file_, dir_ + "/rete/bloccato.db");
+    log_.clear();
+    TBraskConnection seconda(true);
+    seconda.SetConnectionString(Sqlite("//" + dir_ + "/rete/bloccato.db"));
+    ASSERT_TRUE(seconda.ConnettiConProvider());
+    EXPECT_EQ(seconda.PathDatabase(), privata + "bloccato_1.sqlite");
+    ASSERT_EQ(log_.size(), 8u);
+    EXPECT_EQ(log_[1], "Connessione SQLite inizio ");
+    EXPECT_EQ(log_[2], "Connessione SQLite conta  0");
+    EXPECT_EQ(log_[3], "Connessione SQLite " + privata + "bloccato.db");
+    EXPECT_EQ(log_[4].rfind("Connessione SQLite eccezione  ", 0), 0u) << log_[4];
+    EXPECT_EQ(log_[5], "Connessione SQLite conta  1");
+    EXPECT_EQ(log_[6], "Connessione SQLite " + privata + "bloccato_1.sqlite");
+    EXPECT_EQ(log_[7], "Connessione SQLite in locale " + privata + "bloccato_1.sqlite");
+
+    // A writable connection works on the network file itself.
+    TBraskConnection scrivibile;
+    scrivibile.SetConnectionString(Sqlite(rete));
+    ASSERT_TRUE(scrivibile.ConnettiConProvider());
+    EXPECT_EQ(scrivibile.PathDatabase(), rete);
+    EXPECT_NE(scrivibile.GetInfo().find("OpenMode=ReadWrite"), std::string::npos);
+
+    // A network file that cannot be copied is an error for the caller.
+    TBraskConnection manca(true);
+    manca.SetConnectionString(Sqlite("//" + dir_ + "/rete/manca.sqlite"));
+    EXPECT_THROW(manca.ConnettiConProvider(), EDatabaseError);
+    EXPECT_TRUE(dialoghi_.Poste().empty());
+}
+
+TEST_F(Listino, ReadOnlyConnectionRefusesWrites) {
+    TBraskConnection conn(true);
+    conn.SetConnectionString(Sqlite(file_));
+    ASSERT_TRUE(conn.ConnettiConProvider());
+    EXPECT_EQ(conn.GetTipoListino(), TL_SQLITE);
+    EXPECT_EQ(conn.PathDatabase(), file_);
+    auto q = conn.GetQuery();
+    q->SQL()->SetText("DELETE FROM articoli");
+    EXPECT_FALSE(q->EseguiSQL(false));
+    // The setting takes effect at the next opening.
+    conn.SettaReadOnly(false);
+    ASSERT_TRUE(conn.ConnettiConProvider());
+    auto w = conn.GetQuery();
+    w->SQL()->SetText("DELETE FROM articoli");
+    EXPECT_TRUE(w->EseguiSQL(false));
+}
