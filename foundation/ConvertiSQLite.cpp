@@ -506,6 +506,9 @@ EsitoConversione ConvertiInSQLite(ISorgenteTabelle& sorgente, const std::string&
             Messaggio(esito.errore);
             return esito;
         }
+        const std::filesystem::path cartella = percorso.has_parent_path() ? percorso.parent_path() : ".";
+        if (!std::filesystem::is_directory(cartella))
+            throw std::runtime_error("La cartella " + cartella.string() + " non esiste");
 
         // The new list is made and filled aside; it takes its name only when complete.
         FileTemporaneo temporaneo;
@@ -577,7 +580,11 @@ EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& fi
     try {
         const std::string basso = Minuscolo(conn);
         if (basso.rfind("provider=sqlite;", 0) == 0) {
-            sorgente = std::make_unique<SorgenteSQLite>(CampoConnessione(conn, "database"));
+            // As the connection layer reads it: the whole rest after "Database=".
+            const std::string prefisso = "provider=sqlite;database=";
+            sorgente = std::make_unique<SorgenteSQLite>(basso.rfind(prefisso, 0) == 0
+                                                            ? conn.substr(prefisso.size())
+                                                            : CampoConnessione(conn, "database"));
         } else if (basso.find(".mdb") != std::string::npos) {
             sorgente = std::make_unique<LettoreMdb>(CampoConnessione(conn, "data source"));
         } else {

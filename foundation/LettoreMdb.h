@@ -18,8 +18,9 @@ public:
 
 // An Access file as a source of tables, read-only: texts in UTF-8, memo texts
 // whole, OLE and binary columns byte for byte, dates as DataOra, Yes/No as
-// bool, byte/integer/long integer as int64, single/double/currency/decimal as
-// double, replication ids as text.
+// bool, byte/integer/long integer as int64, double/currency/decimal as double,
+// single as the double of its shortest decimal form (0.15, not 0.1500000059),
+// replication ids as text.
 class LettoreMdb final : public ISorgenteTabelle {
 public:
     // Opens `file` (UTF-8 path). Throws ErroreAccess when it is missing, not

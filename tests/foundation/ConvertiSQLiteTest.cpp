@@ -371,6 +371,15 @@ TEST_F(Copia, AnUnreachableSourceLeavesNoFile) {
     }
 }
 
+TEST_F(Copia, ATargetInAMissingFolderIsReportedWithoutQuestions) {
+    DialoghiScriptati dialoghi;
+    const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, dir_ + "/manca/copia.sqlite");
+    EXPECT_FALSE(e.creato);
+    EXPECT_NE(e.errore.find("non esiste"), std::string::npos) << e.errore;
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_EQ(Voci(), (std::vector<std::string>{"listino.sqlite"}));
+}
+
 // The connection-layer source, over SQLite and over ODBC (the SQLite ODBC
 // driver mapped to a provider name): the same list comes out.
 class CopiaDaConnessione : public Copia, public ::testing::WithParamInterface<bool> {};
