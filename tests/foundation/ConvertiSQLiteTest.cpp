@@ -1,0 +1,457 @@
+// The copy of a list into a new SQLite list: a full small list copied table
+// by table, old lists, an existing target, failures part-way, and the three
+// kinds of source (SQLite file, connection, Access file).
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/ConvertiSQLite.h"
+#include "foundation/StrutturaListino.h"
+#include "foundation/UnitQrListino.h"
+#include "platform/DialoghiScriptati.h"
+#include "platform/IniFile.h"
+
+namespace fs = std::filesystem;
+using namespace sorvi;
+
+namespace {
+
+const std::string kNwind = SORVI_SOURCE_DIR "/../shared/fixtures/access/nwind.mdb";
+
+struct ChiudiDb {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Db = std::unique_ptr<sqlite3, ChiudiDb>;
+
+Db Apri(const std::string& file) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    Db tenuto(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("cannot open " + file);
+    return tenuto;
+}
+
+void Esegui(sqlite3* db, const std::string& sql) {
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        const std::string testo = msg ? msg : "?";
+        sqlite3_free(msg);
+        throw std::runtime_error(testo + " in " + sql);
+    }
+}
+
+// Inserts one row with bound values.
+void Inserisci(sqlite3* db, const std::string& tabella, const std::vector<std::string>& colonne,
+               const std::vector<Variant>& valori) {
+    std::string sql = "insert into " + tabella + " (";
+    for (std::size_t i = 0; i < colonne.size(); ++i) sql += (i ? ", " : "") + colonne[i];
+    sql += ") values (";
+    for (std::size_t i = 0; i < colonne.size(); ++i) sql += i ? ", ?" : "?";
+    sql += ")";
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    for (std::size_t i = 0; i < valori.size(); ++i) {
+        const int k = static_cast<int>(i + 1);
+        const Variant& v = valori[i];
+        switch (v.tipo()) {
+            case Variant::Tipo::Null: sqlite3_bind_null(s, k); break;
+            case Variant::Tipo::Booleano: sqlite3_bind_int(s, k, v.Booleano()); break;
+            case Variant::Tipo::Intero: sqlite3_bind_int64(s, k, v.Intero()); break;
+            case Variant::Tipo::Reale: sqlite3_bind_double(s, k, v.Reale()); break;
+            case Variant::Tipo::Testo: sqlite3_bind_text(s, k, v.Testo().c_str(), -1, SQLITE_TRANSIENT); break;
+            case Variant::Tipo::Blob:
+                sqlite3_bind_blob(s, k, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_TRANSIENT);
+                break;
+            case Variant::Tipo::DataOra: throw std::logic_error("dates go in as text");
+        }
+    }
+    const int rc = sqlite3_step(s);
+    const std::string errore = sqlite3_errmsg(db);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) throw std::runtime_error(errore + " in " + sql);
+}
+
+// Bytes of every kind, longer than a page so that they overflow.
+Blob Immagine(int seme, std::size_t n = 5000) {
+    Blob b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seme)) % 256);
+    b[0] = 0x89;
+    b[1] = 0;  // a zero early on: never a text
+    return b;
+}
+
+// Every row of a table as (storage class, bytes) cells, in a stable order.
+using Cella = std::pair<int, std::string>;
+std::vector<std::vector<Cella>> Contenuto(sqlite3* db, const std::string& tabella) {
+    sqlite3_stmt* s = nullptr;
+    const std::string sql = "select * from \"" + tabella + "\"";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    std::vector<std::vector<Cella>> righe;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        std::vector<Cella> r;
+        for (int c = 0; c < sqlite3_column_count(s); ++c) {
+            const int tipo = sqlite3_column_type(s, c);
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(s, c));
+            r.emplace_back(tipo, p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, c))) : "");
+        }
+        righe.push_back(std::move(r));
+    }
+    sqlite3_finalize(s);
+    std::sort(righe.begin(), righe.end());
+    return righe;
+}
+
+std::string Uno(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    std::string v = "<no row>";
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        v = t ? t : "NULL";
+    }
+    sqlite3_finalize(s);
+    return v;
+}
+
+// Fills a new list with a little of everything: every copied table, pictures,
+// generic links, dates, booleans, reals, accented texts.
+void Riempi(sqlite3* db) {
+    Esegui(db, "update opzioni set IdxPrimaria = 7, TabRagni = 'ragni', DefInclusive = 1, PathRec = '22'");
+    Inserisci(db, "opzioni", {"IdxPrimaria"}, {8});  // a second row, as old lists may have
+    Esegui(db, "update opzioni set BitMap = x'00ff10' where IdxPrimaria = 7");
+    Inserisci(db, "lingue_lis", {"cod_lingua", "desc_lingua", "pos_lingua", "cod_gest"}, {"IT", "Italiano", 1, "ita"});
+    Inserisci(db, "lingue_lis", {"cod_lingua", "desc_lingua", "pos_lingua"}, {"DE", "Deutsch", 2});
+    Inserisci(db, "gruppi", {"Codice", "Descrizione"}, {2, "Finiture"});
+    Inserisci(db, "caratt", {"Codice", "Descrizione", "Gruppo", "Vis", "Descr1"}, {7, "Colore", 2, 1, "Farbe"});
+    Inserisci(db, "caratt", {"Codice", "Descrizione", "Gruppo", "Vis"}, {8, "Misura", 2, 0});
+    Inserisci(db, "valori", {"Codice", "Descrizione", "Caratt", "Ordine", "Descr2"}, {10, "Rosso", 7, 1, "rot"});
+    Inserisci(db, "valori", {"Codice", "Descrizione", "Caratt", "Ordine"}, {11, "Océ blu", 7, 2});
+    for (int i = 1; i <= 3; ++i) {
+        const std::string cod = "ART" + std::to_string(i);
+        Inserisci(db, "composti",
+                  {"Codice", "Modello", "BitMap", "CmpBlob", "Vis", "DescrRidotta", "DescrEstesa", "FiltroP4",
+                   "Attributo", "DataCreazione", "TipoBitMap", "Generico"},
+                  {cod, "M1", Immagine(i), "linea 1\r\nlinea 2 àèì", 1, "rid" + std::to_string(i),
+                   "Descrizione estesa " + cod, std::string(3000, 'f'), "ATT1", "2024-03-05 10:20:30", "BMP",
+                   i == 3 ? 1 : 0});
+        Inserisci(db, "infaus",
+                  {"Codice", "Modello", "CodProduttore", "XReale", "Prezzo", "SchedaTecnica", "TipoSchedaTecnica",
+                   "Foto", "TipoFoto", "User1", "Descr1"},
+                  {cod, "M1", "PRD", 12.5, 99.95 * i, Immagine(10 + i, 300), "PDF", Immagine(20 + i), "JPG",
+                   "utente", "descr 1"});
+        Inserisci(db, "infcomp", {"Codice", "Modello", "Azioni", "BitMapHtml", "rad_misure", "rad_def1"},
+                  {cod, "M1", "A", Immagine(30 + i, 100), "10x20", 1.25});
+        Inserisci(db, "legami", {"Codice", "Modello", "CodCaratt", "CodValori"}, {cod, "M1", 7, 10 + (i % 2)});
+        Inserisci(db, "OrdineCodici", {"ValPri", "ValSec", "Codice", "Ordine", "Val2", "Val10"},
+                  {10, 11, cod, i, 3, Variant()});
+        Inserisci(db, "immagini", {"Codice", "Versione", "TipoImmagine", "Immagine"}, {cod, "v1", "PNG", Immagine(40 + i)});
+        Inserisci(db, "oggetti", {"Codice", "Modello", "NomeOggetto", "TipoOggetto", "Oggetto"},
+                  {cod, "M1", "obj", "DWG", Immagine(50 + i, 70000)});
+    }
+    Inserisci(db, "attributi", {"Codice", "Descrizione", "FontName", "FontSize", "FontColor", "FontBold", "BackgroundColor"},
+              {"ATT1", "Evidenza", "Arial", 10, 255, 1, 16777215});
+    Inserisci(db, "ragni", {"CodValore", "CodCaratt"}, {10, 8});
+    Inserisci(db, "ragni2", {"CodValore", "CodCaratt"}, {11, 8});
+    Inserisci(db, "legami_generici", {"Codice", "Modello", "CodCaratt", "CodValori", "Nota"}, {"ART3", "M1", 7, 10, "nota"});
+    Inserisci(db, "legami_generici", {"Codice", "Modello", "CodCaratt", "CodValori"}, {"ART3", "M1", 7, 11});
+    Inserisci(db, "DIFFDBLOG_BRASK", {"data_versione", "versione", "applicazione"}, {"2024-01-01 00:00:00", 1, "x"});
+}
+
+// A source that gives up inside one table after some rows, as a damaged file does.
+class SorgenteCheCede final : public ISorgenteTabelle {
+public:
+    SorgenteCheCede(ISorgenteTabelle& vera, std::string tabella, int dopo)
+        : vera_(vera), tabella_(std::move(tabella)), dopo_(dopo) {}
+    std::vector<std::string> Tabelle() override { return vera_.Tabelle(); }
+    std::optional<TabellaSorgente> Tabella(const std::string& nome) override { return vera_.Tabella(nome); }
+    std::unique_ptr<ILettoreRighe> Righe(const std::string& tabella, const std::vector<std::string>& colonne) override {
+        auto lettore = vera_.Righe(tabella, colonne);
+        if (tabella != tabella_) return lettore;
+        return std::make_unique<Lettore>(std::move(lettore), dopo_);
+    }
+
+private:
+    class Lettore final : public ILettoreRighe {
+    public:
+        Lettore(std::unique_ptr<ILettoreRighe> l, int dopo) : l_(std::move(l)), resto_(dopo) {}
+        bool Prossima(std::vector<Variant>& riga) override {
+            if (resto_-- == 0) throw std::runtime_error("pagina illeggibile");
+            return l_->Prossima(riga);
+        }
+
+    private:
+        std::unique_ptr<ILettoreRighe> l_;
+        int resto_;
+    };
+    ISorgenteTabelle& vera_;
+    std::string tabella_;
+    int dopo_;
+};
+
+class Copia : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string modello = (fs::temp_directory_path() / "copiaXXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(modello.data()));
+        dir_ = modello;
+        sorgente_ = dir_ + "/listino.sqlite";
+        destinazione_ = dir_ + "/copia.sqlite";
+        ASSERT_TRUE(CreaListinoSQLite(sorgente_, false));
+        Db db = Apri(sorgente_);
+        Riempi(db.get());
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::vector<std::string> Voci() const {
+        std::vector<std::string> v;
+        for (const auto& e : fs::directory_iterator(dir_)) v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    const EsitoTabella* Rapporto(const EsitoConversione& e, const std::string& tabella) const {
+        for (const auto& t : e.tabelle)
+            if (t.tabella == tabella) return &t;
+        return nullptr;
+    }
+    // Every copied table equal, row for row, but the options' version.
+    void AttendiUguali(const std::vector<std::string>& saltate = {}) {
+        Db a = Apri(sorgente_), b = Apri(destinazione_);
+        for (const auto& t : TabelleCopiate()) {
+            SCOPED_TRACE(t);
+            if (std::find(saltate.begin(), saltate.end(), t) != saltate.end()) continue;
+            if (t == "opzioni") Esegui(a.get(), "update opzioni set PathRec = '23'");
+            const auto attese = Contenuto(a.get(), t);
+            EXPECT_FALSE(attese.empty());
+            EXPECT_EQ(Contenuto(b.get(), t), attese);
+        }
+        EXPECT_TRUE(Contenuto(b.get(), "DIFFDBLOG_BRASK").empty());  // never copied
+    }
+
+    std::string dir_, sorgente_, destinazione_;
+};
+
+}  // namespace
+
+TEST_F(Copia, CopiesEveryTableRowForRow) {
+    const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, destinazione_);
+    ASSERT_TRUE(e.Riuscita()) << e.Testo();
+    EXPECT_TRUE(e.creato);
+    EXPECT_EQ(e.tabelle.size(), TabelleCopiate().size());
+    EXPECT_EQ(Rapporto(e, "composti")->copiate, 3);
+    EXPECT_EQ(Rapporto(e, "legami_generici")->copiate, 2);
+    AttendiUguali();
+
+    Db b = Apri(destinazione_);
+    EXPECT_EQ(LeggiVersioneTabelle(b.get()), 23);
+    EXPECT_EQ(Uno(b.get(), "select PathRec from opzioni where IdxPrimaria = 8"), "23");
+    // The source's primary characteristic survives: its row replaced the new list's.
+    EXPECT_EQ(Uno(b.get(), "select count(*) from opzioni"), "2");
+    EXPECT_EQ(Uno(b.get(), "select IdxPrimaria from opzioni"), "7");
+    EXPECT_EQ(Uno(b.get(), "select Descrizione from valori where Codice = 11"), "Océ blu");
+    EXPECT_EQ(Voci(), (std::vector<std::string>{"copia.sqlite", "listino.sqlite"}));  // no temporary left
+    EXPECT_NE(e.Testo().find("copiato"), std::string::npos);
+}
+
+TEST_F(Copia, AnOldListWithoutPicturesOrGenericLinks) {
+    {
+        Db a = Apri(sorgente_);
+        Esegui(a.get(), "drop table immagini; drop table legami_generici");
+    }
+    const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, destinazione_);
+    ASSERT_TRUE(e.Riuscita()) << e.Testo();
+    EXPECT_FALSE(Rapporto(e, "immagini")->presente);
+    EXPECT_FALSE(Rapporto(e, "legami_generici")->presente);
+    EXPECT_TRUE(Rapporto(e, "oggetti")->presente);
+    AttendiUguali({"immagini", "legami_generici"});
+    Db b = Apri(destinazione_);
+    EXPECT_EQ(Uno(b.get(), "select count(*) from immagini"), "0");
+    EXPECT_EQ(LeggiVersioneTabelle(b.get()), 23);
+}
+
+TEST_F(Copia, OnlyTheColumnsBothSidesHaveAndRefusedRowsAreReported) {
+    // A hand-made old list: other column spellings, a column the new list lacks,
+    // columns it lacks, no options row, and a duplicate the new key refuses.
+    const std::string vecchio = dir_ + "/vecchio.sqlite";
+    {
+        sqlite3* grezzo = nullptr;
+        ASSERT_EQ(sqlite3_open(vecchio.c_str(), &grezzo), SQLITE_OK);
+        Db db(grezzo);
+        Esegui(db.get(),
+               "create table opzioni (IdxPrimaria int, PathRec varchar(30));"
+               "create table GRUPPI (CODICE int, descrizione varchar(30), Vecchia varchar(5));"
+               "insert into GRUPPI values (1, 'Primario', 'x'), (2, 'Secondo', 'y'), (2, 'Doppio', 'z');"
+               "create table composti (Codice varchar(30), Modello varchar(15), DescrEstesa varchar(255));"
+               "insert into composti values ('A', 'M', 'uno'), ('B', NULL, 'senza modello');");
+    }
+    const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + vecchio, destinazione_);
+    EXPECT_TRUE(e.creato);
+    EXPECT_FALSE(e.Riuscita());
+    const auto fallite = e.Fallite();
+    ASSERT_EQ(fallite.size(), 2u) << e.Testo();
+    EXPECT_EQ(fallite[0].tabella, "gruppi");
+    EXPECT_EQ(fallite[0].copiate, 2);
+    EXPECT_EQ(fallite[0].scartate, 1);
+    EXPECT_NE(fallite[0].errore.find("riga 3"), std::string::npos) << fallite[0].errore;
+    EXPECT_EQ(fallite[1].tabella, "composti");
+    EXPECT_EQ(fallite[1].scartate, 1);
+    EXPECT_NE(e.Testo().find("gruppi: 2 righe copiate, 1 scartate"), std::string::npos) << e.Testo();
+
+    Db b = Apri(destinazione_);
+    EXPECT_EQ(Uno(b.get(), "select group_concat(Descrizione, '|') from (select Descrizione from gruppi order by Codice)"),
+              "Primario|Secondo");
+    EXPECT_EQ(Uno(b.get(), "select DescrEstesa from composti"), "uno");
+    EXPECT_EQ(Uno(b.get(), "select Generico from composti"), "0");  // the new list's default
+    // The source had no options row: the new list keeps its own.
+    EXPECT_EQ(Uno(b.get(), "select count(*) from opzioni"), "1");
+    EXPECT_EQ(LeggiVersioneTabelle(b.get()), 23);
+}
+
+TEST_F(Copia, AnExistingTargetIsLeftUntouched) {
+    {
+        std::ofstream(destinazione_) << "non toccare";
+    }
+    DialoghiScriptati dialoghi;
+    dialoghi.AttendiMessaggio("file già presente");
+    const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, destinazione_);
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_FALSE(e.creato);
+    EXPECT_EQ(e.errore, destinazione_ + " file già presente");
+    EXPECT_TRUE(e.tabelle.empty());
+    std::stringstream letto;
+    letto << std::ifstream(destinazione_).rdbuf();
+    EXPECT_EQ(letto.str(), "non toccare");
+    EXPECT_EQ(Voci(), (std::vector<std::string>{"copia.sqlite", "listino.sqlite"}));
+}
+
+TEST_F(Copia, AFailurePartWayLeavesNoFileAndIsReported) {
+    SorgenteSQLite vera(sorgente_);
+    SorgenteCheCede cede(vera, "composti", 2);
+    const EsitoConversione e = ConvertiInSQLite(cede, destinazione_);
+    EXPECT_FALSE(e.creato);
+    EXPECT_FALSE(e.Riuscita());
+    EXPECT_NE(e.errore.find("composti"), std::string::npos) << e.errore;
+    EXPECT_NE(e.errore.find("pagina illeggibile"), std::string::npos) << e.errore;
+    ASSERT_FALSE(e.tabelle.empty());
+    EXPECT_EQ(e.tabelle.back().tabella, "composti");  // the copy stopped there
+    EXPECT_EQ(e.tabelle.back().copiate, 2);
+    const auto fallite = e.Fallite();
+    ASSERT_EQ(fallite.size(), 1u);
+    EXPECT_EQ(fallite[0].tabella, "composti");
+    EXPECT_NE(e.Testo().find("non riuscita"), std::string::npos);
+    EXPECT_NE(e.Testo().find("composti: 2 righe copiate"), std::string::npos) << e.Testo();
+    EXPECT_EQ(Voci(), (std::vector<std::string>{"listino.sqlite"}));
+}
+
+TEST_F(Copia, AnUnreachableSourceLeavesNoFile) {
+    struct Caso {
+        std::string conn, contiene;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"Provider=sqlite;Database=" + dir_ + "/manca.sqlite", "manca.sqlite"},
+             {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir_ + "/manca.mdb", "non esiste"},
+             {"Provider=Nessuno;Data Source=server;Initial Catalog=x;Password=segreta", "***"}}) {
+        SCOPED_TRACE(c.conn);
+        const EsitoConversione e = ConvertiInSQLite(c.conn, destinazione_);
+        EXPECT_FALSE(e.creato);
+        EXPECT_NE(e.errore.find(c.contiene), std::string::npos) << e.errore;
+        EXPECT_EQ(e.errore.find("segreta"), std::string::npos) << e.errore;
+        EXPECT_EQ(Voci(), (std::vector<std::string>{"listino.sqlite"}));
+    }
+}
+
+TEST_F(Copia, ATargetInAMissingFolderIsReportedWithoutQuestions) {
+    DialoghiScriptati dialoghi;
+    const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, dir_ + "/manca/copia.sqlite");
+    EXPECT_FALSE(e.creato);
+    EXPECT_NE(e.errore.find("non esiste"), std::string::npos) << e.errore;
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_EQ(Voci(), (std::vector<std::string>{"listino.sqlite"}));
+}
+
+// The connection-layer source, over SQLite and over ODBC (the SQLite ODBC
+// driver mapped to a provider name): the same list comes out.
+class CopiaDaConnessione : public Copia, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CopiaDaConnessione, CopiesEveryTableRowForRow) {
+    TIniFile ini(dir_ + "/sorvi.ini");
+    ini.WriteString("ProviderOdbc", "PROVA", "SQLite3");
+    ImpostaIniConnessione(&ini);
+    const bool odbc = GetParam();
+    const std::string cs = odbc ? "Provider=PROVA;Data Source=localhost;Initial Catalog=" + sorgente_
+                                : "Provider=sqlite;Database=" + sorgente_;
+    EsitoConversione e;
+    {
+        TBraskConnection conn(true);
+        conn.SetConnectionString(cs);
+        ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+        SorgenteConnessione sorgente(conn);
+        if (!odbc) {  // the ODBC side lists tables from a server's catalog views
+            const auto tabelle = sorgente.Tabelle();
+            EXPECT_NE(std::find(tabelle.begin(), tabelle.end(), "legami_generici"), tabelle.end());
+        }
+        EXPECT_FALSE(sorgente.Tabella("nessuna"));
+        EXPECT_THROW(sorgente.Tabella("composti; drop table composti"), std::invalid_argument);
+        e = ConvertiInSQLite(sorgente, destinazione_);
+    }
+    ImpostaIniConnessione(nullptr);
+    ASSERT_TRUE(e.Riuscita()) << e.Testo();
+    AttendiUguali();
+}
+
+INSTANTIATE_TEST_SUITE_P(SqliteEOdbc, CopiaDaConnessione, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Odbc" : "Sqlite"; });
+
+TEST_F(Copia, AnAccessFileIsReadThroughMdbTools) {
+    // The sample file holds no list tables: every table is skipped and the new
+    // list keeps its own options row.
+    const EsitoConversione e = ConvertiInSQLite("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + kNwind, destinazione_);
+    ASSERT_TRUE(e.Riuscita()) << e.Testo();
+    for (const auto& t : e.tabelle) EXPECT_FALSE(t.presente) << t.tabella;
+    Db b = Apri(destinazione_);
+    EXPECT_EQ(LeggiVersioneTabelle(b.get()), 23);
+    EXPECT_EQ(Uno(b.get(), "select IdxPrimaria from opzioni"), "1");
+}
+
+TEST(CopiaTabella, ReadsTheSourceThroughTheGenericTableCopy) {
+    // The copy of one table with the columns as they are, as the snapshot makes it.
+    std::string modello = (fs::temp_directory_path() / "copiatabXXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(modello.data()));
+    const std::string file = modello + "/x.sqlite";
+    {
+        sqlite3* grezzo = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &grezzo), SQLITE_OK);
+        Db db(grezzo);
+        Esegui(db.get(), "create table \"Tabella Strana\" (\"Nome Lungo\" varchar(40), n int, b bit, primary key (n));"
+                         "insert into \"Tabella Strana\" values ('über', 1, 1), (NULL, 2, 0)");
+    }
+    SorgenteSQLite sorgente(file);
+    const auto t = sorgente.Tabella("tabella strana");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->nome, "Tabella Strana");
+    EXPECT_EQ(t->chiave, std::vector<std::string>{"n"});
+    EXPECT_EQ(CreazioneTabellaSorgente(*t),
+              "CREATE TABLE \"Tabella Strana\" (\"Nome Lungo\" VARCHAR(40), \"n\" INTEGER, \"b\" BIT, PRIMARY KEY (\"n\"))");
+    sqlite3* grezzo = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &grezzo), SQLITE_OK);
+    Db mem(grezzo);
+    Esegui(mem.get(), CreazioneTabellaSorgente(*t));
+    EsitoTabella esito;
+    CopiaTabella(sorgente, *t, mem.get(), t->nome, esito);
+    EXPECT_EQ(esito.copiate, 2);
+    EXPECT_FALSE(esito.Fallita());
+    EXPECT_EQ(Uno(mem.get(), "select \"Nome Lungo\" from \"Tabella Strana\" where n = 1"), "über");
+    std::error_code ec;
+    fs::remove_all(modello, ec);
+}
