@@ -368,17 +368,23 @@ int TDMMain::GetNextOrdineValori(int codice) {
     }
 }
 
-bool TDMMain::eliminaComposto(const std::string& cod) {
+bool TDMMain::EliminaRigheComposto(const std::string& cod) {
     if (!Database->Connected()) return false;
     std::vector<std::string> tabelle;
     if (m_versione_tabelle >= VersioneLegamiGenerici) tabelle.push_back("legami_generici");
     for (const char* t : {"legami", "infaus", "infcomp", "OrdineCodici", "oggetti"}) tabelle.push_back(t);
     if (m_versione_tabelle >= VersioneImmagini) tabelle.push_back("immagini");
     tabelle.push_back("composti");
+    for (const auto& tabella : tabelle)
+        if (!eseguiQuery("delete from " + tabella + " where Codice = ?", {cod})) return false;
+    return true;
+}
+
+bool TDMMain::eliminaComposto(const std::string& cod) {
+    if (!Database->Connected()) return false;
     try {
         Transazione t(*Database);
-        for (const auto& tabella : tabelle)
-            if (!eseguiQuery("delete from " + tabella + " where Codice = ?", {cod})) return false;
+        if (!EliminaRigheComposto(cod)) return false;
         t.Conferma();
         return true;
     } catch (const std::exception& e) {

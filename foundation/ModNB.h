@@ -157,8 +157,13 @@ public:
     // legami_generici (table version >= 21), legami, infaus, infcomp,
     // OrdineCodici, oggetti, immagini (version >= 19) and composti. attributi
     // is not touched. On a failure everything is rolled back, the message is
-    // shown and the answer is false.
+    // shown and the answer is false. Starts its own transaction: inside a
+    // caller's transaction use EliminaRigheComposto.
     bool eliminaComposto(const std::string& cod);
+    // The same deletions without a transaction of their own, stopping at the
+    // first failing statement (its message shown): false then, and the caller
+    // rolls its transaction back.
+    bool EliminaRigheComposto(const std::string& cod);
     // Frees the prepared statements, empties the table tagged quale (every
     // table but opzioni, lingue_lis and legami_generici when quale is empty;
     // tags: "Oggetti", "TabRagni2", "TabRagni", "Legami", "TabOrdineCodici",

@@ -41,7 +41,7 @@ constexpr std::size_t MaxValoreIni = 1024;
 void ImpostaFileIniHost(std::function<std::string()> fonte) { FonteFileIniHost() = std::move(fonte); }
 void ImpostaModalitaISorvi(std::function<bool()> fonte) { FonteModalita() = std::move(fonte); }
 
-std::string FileIniHost() {
+std::string FileIniHostLingue() {
     const auto& f = FonteFileIniHost();
     return f ? f() : std::string();
 }
@@ -166,7 +166,7 @@ bool TLingue::SettaLinguaCod(const std::string& cod) {
 
 bool TLingue::SettaLinguaDaPelmor() {
     if (ModalitaCompatibilita()) return true;
-    const std::string nome = FileIniHost();
+    const std::string nome = FileIniHostLingue();
     if (nome.empty()) {
         m_LinguaAttivaSuPelmor = nullptr;
         return false;

@@ -100,7 +100,7 @@ private:
 void ImpostaFileIniHost(std::function<std::string()> fonte);
 void ImpostaModalitaISorvi(std::function<bool()> fonte);
 // The host's settings file name, or empty.
-std::string FileIniHost();
+std::string FileIniHostLingue();
 // True in compatibility mode.
 bool ModalitaCompatibilita();
 

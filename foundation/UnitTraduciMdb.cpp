@@ -52,7 +52,7 @@ Custode& Traduttore() {
 // The user-interface language: key "Language" of section "Translate" of the
 // host's settings file; empty without one.
 std::string CodiceLinguaHost() {
-    const std::string nome = FileIniHost();
+    const std::string nome = FileIniHostLingue();
     if (nome.empty()) return {};
     const TIniFile ini(nome);
     return std::string(TagliaUtf8(ini.ReadString("Translate", "Language", ""), MaxValoreIni));
