@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "browser/Ingombs.h"
+#include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
 #include "platform/CodePage.h"
@@ -309,6 +310,26 @@ std::int32_t getCompostoDB(const std::string& codice, const std::string& file, c
     ImpostaNomeScript(righe, codice, generico, dm->desDBListino, stato.escludiSist);
     SalvaRighe8bit(file, righe);
     return -1;
+}
+
+CorpoListino CorpoDaDMMain(TDMMain& dm) {
+    CorpoListino c;
+    c.web = dm.GetTipoListino() == TL_WEB;
+    c.fileWeb = [&dm](const std::string& codice, const std::string& file) {
+        return GetFileWeb(TipoFileWeb::Composto, dm.GetDatiWeb(), codice, file);
+    };
+    c.leggiBlob = [&dm](const std::string& codice, std::vector<std::string>& righe, bool& generico) {
+        return dm.LeggiBlobNew(codice, righe, generico);
+    };
+    c.desDBListino = c.web ? std::string() : dm.DesDBListino();
+    return c;
+}
+
+std::int32_t getCompostoDB(const std::string& codice, const std::string& file, TDMMain* dm,
+                           const StatoScript& stato) {
+    if (!stato.creato || codice.empty() || !dm) return 0;
+    const CorpoListino c = CorpoDaDMMain(*dm);
+    return getCompostoDB(codice, file, &c, stato);
 }
 
 // ---- Preconfigured parts ---------------------------------------------------------

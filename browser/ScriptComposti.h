@@ -18,6 +18,7 @@
 
 namespace sorvi {
 
+class TDMMain;
 class TIngombLogica;
 
 // ---- Bodies and script files ---------------------------------------------------
@@ -70,6 +71,13 @@ struct StatoScript {
 // cached body is named in place and answers 0). An error reading the body or
 // writing the file goes on to the caller, after the closing log line.
 std::int32_t getCompostoDB(const std::string& codice, const std::string& file, const CorpoListino* dm,
+                           const StatoScript& stato);
+
+// The body reader of a list's data module (which must outlive it): web or
+// not by its kind, the web cache, LeggiBlobNew and DesDBListino.
+CorpoListino CorpoDaDMMain(TDMMain& dm);
+// getCompostoDB on the code's data module (nil: nothing is done, answer 0).
+std::int32_t getCompostoDB(const std::string& codice, const std::string& file, TDMMain* dm,
                            const StatoScript& stato);
 
 // ---- Preconfigured parts ---------------------------------------------------------

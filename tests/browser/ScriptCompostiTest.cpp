@@ -1,16 +1,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "browser/Ingombs.h"
 #include "browser/ScriptComposti.h"
+#include "foundation/ModNB.h"
+#include "foundation/StrutturaListino.h"
+#include "foundation/ULingueMot.h"
+#include "platform/CartellaTemp.h"
+#include "platform/IniFile.h"
 #include "foundation/Utility.h"
 #include "platform/CodePage.h"
 #include "platform/DialoghiScriptati.h"
@@ -190,7 +197,8 @@ TEST_F(CompostoDB, NothingOutsideItsPreconditions) {
     spento.creato = false;
     EXPECT_EQ(getCompostoDB("C1", file, &dm, spento), 0);
     EXPECT_EQ(getCompostoDB("", file, &dm, stato), 0);
-    EXPECT_EQ(getCompostoDB("C1", file, nullptr, stato), 0);
+    EXPECT_EQ(getCompostoDB("C1", file, static_cast<const CorpoListino*>(nullptr), stato), 0);
+    EXPECT_EQ(getCompostoDB("C1", file, static_cast<TDMMain*>(nullptr), stato), 0);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(Log().empty());
 }
@@ -248,6 +256,58 @@ TEST_F(CompostoDB, ErrorsGoOnAfterTheClosingLine) {
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[1], "}// getCompostoDB");
     EXPECT_EQ(log[3], "}// getCompostoDB");
+}
+
+// The same through a data module over a real SQLite list.
+class CompostoDBLista : public prova::HostTest {
+protected:
+    void SetUp() override {
+        prova::HostTest::SetUp();
+        Collega();
+        ImpostaBaseCartellaTemp(Cartella() + "tmp");
+        ini = std::make_unique<TIniFile>(Cartella() + "sorvi.ini");
+        test::ImpostaIniLingue(ini.get());
+        lista = Cartella() + "lista.sqlite";
+        ASSERT_TRUE(CreaListinoSQLite(lista, true));
+        Sql("insert into composti (Codice, Modello, CmpBlob, Generico) values "
+            "('C1', 'M', 'PUSH' || char(10) || 'ELEMENTO \"è€\"' || char(10) || 'COMPONENDO 0', 1), "
+            "('VUOTO', 'M', NULL, 0)");
+        dm = std::make_unique<TDMMain>();
+        dm->SettaConnessione("Provider=sqlite;Database=" + lista, 0);
+        ASSERT_TRUE(dm->Connetti());
+        stato.creato = true;
+    }
+    void TearDown() override {
+        dm.reset();
+        test::ImpostaIniLingue(nullptr);
+        ImpostaBaseCartellaTemp("");
+        prova::HostTest::TearDown();
+    }
+    void Sql(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(lista.c_str(), &db), SQLITE_OK);
+        char* err = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(db);
+    }
+
+    std::unique_ptr<TIniFile> ini;
+    std::unique_ptr<TDMMain> dm;
+    std::string lista;
+    StatoScript stato;
+};
+
+TEST_F(CompostoDBLista, BodyOfTheListWritten) {
+    const std::string file = Cartella() + "c1.txt";
+    EXPECT_EQ(getCompostoDB("C1", file, dm.get(), stato), -1);
+    EXPECT_EQ(Leggi(file), "PUSH\r\nELEMENTO \"\xE8\x80\"\r\nSET_STATO Generico\r\nVAR_SET cmp_listino=\"SQLITE:" +
+                               lista + "\"\r\nSET_NAME \"C1\"\r\nCOMPONENDO 0\r\n");
+    EXPECT_EQ(getCompostoDB("VUOTO", file, dm.get(), stato), -1);
+    EXPECT_EQ(Leggi(file).substr(0, 24), "// creazione da Listino\r");
+    std::filesystem::remove(file);
+    EXPECT_EQ(getCompostoDB("MANCA", file, dm.get(), stato), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 // ---- Template sections and pcf2 ------------------------------------------------------
