@@ -34,6 +34,9 @@ void AvvioLibreria() noexcept;
 // process-wide values; releases the engine's interfaces last. Never throws.
 void ChiusuraLibreria() noexcept;
 
+// The temporary folder is CartellaTemp() (platform/CartellaTemp.h): private
+// to the user and checked at each use, so nothing is fixed at load.
+
 // The process-wide objects; nullptr before the start-up and after unload.
 TSorviObject* SorviGlobale();
 TSorviEvent* EventoGlobale();

@@ -33,9 +33,13 @@ std::int32_t NumeroContainer(const char* nome);
 // ---- The container seam ------------------------------------------------------
 
 // Makes a new container with a count of 1 for the caller, or answers nullptr
-// when none can be made (the export then answers -1). The container unit
-// installs its maker here at start-up (browser/Avvio.cpp); until then it is
-// nullptr and every container request is refused. It may throw.
+// when none can be made (the export then answers -1); what it throws is
+// logged and the request refused. The container unit installs its maker here
+// at start-up (browser/Avvio.cpp); until then it is nullptr and every
+// container request is refused. The maker registers the status sink
+// (SinkGlobale()->Advise(), when HostAttivo()); the export then records the
+// container as UltimoContainer and, in compatibility mode, as ContainerISorvi;
+// the container's destructor calls DimenticaContainer.
 using CreaContainerFn = ISorviContainer* (*)();
 extern CreaContainerFn CreaContainer;
 
