@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -251,6 +252,11 @@ public:
     // Appends the JSON tab object of the tree dump.
     void ScriviJson(std::vector<std::string>& lista) const;
 
+    // Orders its codes by its list's ordering table: by ValSec and ValPri on
+    // a list of table version 16 or below, else by the whole value-code path
+    // ListaId (primary value, ValSec, Val2..). Nothing when the table has no row.
+    void Ordina(std::int32_t ValPri, std::int32_t ValSec, const std::vector<std::int32_t>& ListaId);
+
 private:
     std::int32_t m_CarSec;
     std::int32_t m_ValSec;
@@ -392,6 +398,57 @@ public:
                                   const std::string& desPLingua, const std::string& desS,
                                   const std::string& desSLingua, TVistiPri*& pPri, TVistiSec*& pSec,
                                   std::int32_t IdListino, const TTraduzioni& trad, bool IsOgivo);
+
+    // ---- Loading the lists (filtroNewCarica.cpp) -------------------------------
+
+    // Opens and loads every list in id order; tab ids run on across the lists
+    // from 0. A list that cannot be opened is reported (one message box) and
+    // stops the loading: later lists are neither opened nor loaded. A failure
+    // while reading a database list is reported and the next list is loaded.
+    // A web list's tree-text and XML errors propagate. Answers true.
+    bool ripristina_da_database();
+    // Loads the tree of the open database list at position id_database;
+    // glb_idP is the last tab id given (the next tab takes glb_idP + 1). Every
+    // failure is caught, shown and logged; the tabs made before it stay.
+    void ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDMMain& DMMainLocale);
+    // Loads the tree of the web list at position id from its tree text (GetTreeWeb).
+    void ripristina_da_web(int id, std::int32_t& glb_idP, TDMMain& DM);
+    // Loads a web list's tree from its XML text (see filtroNewCarica.cpp for
+    // the format). A blank text gives no tab; malformed XML, or an attribute
+    // CodCar / CodVal that is not an integer, throws std::runtime_error.
+    void CaricaAlberoWeb(const std::string& testo, int id, std::int32_t& glb_idP, const TDMMain& DM);
+    // The text of the statement that reads every value of the list's primary
+    // characteristic with its codes (columns by position).
+    std::string ComponiQueryListino(const TDMMain& DM) const;
+    // Refills m_MappaCache from a value-path cache file ("12-40- = 5" lines,
+    // 8-bit unless a Unicode signature says otherwise): the keys whose count is
+    // above 0. Empty when file is empty or missing. Blank lines are skipped; a
+    // count that is not an integer throws std::runtime_error.
+    void CaricaMappaCache(const std::string& file);
+    // True when the cache map is empty or holds chiave (without regard to case).
+    bool InMappaCache(const std::string& chiave) const;
+    // The cache key of a value-code path: each value in decimal followed by "-".
+    static std::string ChiaveListaId(const std::vector<std::int32_t>& ListaId);
+    // Codes kept sorted and compared without regard to ASCII case.
+    struct MinoreSenzaMaiuscole {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    using TCodiciOrdinati = std::set<std::string, MinoreSenzaMaiuscole>;
+    // Builds the sub-tabs below value CodValore: below pPri when pSecPadre is
+    // nil (Level 1), else below pSecPadre. ListaId is the value-code path down
+    // to CodValore; CodiciPadre the codes of the parent tab. Stops at a value
+    // already on the path and at paths of MaxValoriPercorso values.
+    void AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* pPri, TVistiSec* pSecPadre,
+                                       std::int32_t& glb_idP, TDMMain& DMMainLocale,
+                                       const TCodiciOrdinati& CodiciPadre, const std::vector<std::int32_t>& ListaId,
+                                       int Level);
+    // Orders the codes of a primary tab by the rows of its value (and of value
+    // 0) with ValSec 0 in its list's ordering table.
+    void OrdinaPri(TVistiPri& pri);
+    // The most values a value-code path of the tree holds (the ordering table
+    // names ValPri, ValSec, Val2..Val9).
+    static constexpr int MaxValoriPercorso = 10;
 
     // ---- Reading the tree -----------------------------------------------------
 
