@@ -413,8 +413,9 @@ TEST_F(QueryCodiceListini, PictureAsABlobOfEachKind) {
     EXPECT_EQ(Bytes(png.get()).substr(0, 8), "\x89PNG\r\n\x1A\n");
     BlobTest html(qc::getImmagineDBBlobTipo(g.get(), 3, 0, 0, "A1"));
     EXPECT_EQ(Bytes(html.get()), Testo(Bmp(2, 2)));
-    if (memorizzata) EXPECT_EQ(memorizzata->Release(), 0u);
-    memorizzata.release();
+    // New with a count of 1: the host's one release frees it.
+    ASSERT_NE(memorizzata, nullptr);
+    EXPECT_EQ(memorizzata.release()->Release(), 0u);
 
     EXPECT_EQ(qc::getImmagineDBBlobTipo(g.get(), 0, 0, 0, "A3"), nullptr);
     EXPECT_EQ(qc::getImmagineDBBlobTipo(g.get(), 7, 10, 10, "A1"), nullptr);
@@ -521,11 +522,19 @@ TEST_F(QueryCodiceListini, TreeJsonBlobParsesBackToTheDump) {
     EXPECT_EQ(j["primaria"][0]["Descrizione"], "Ante");
 }
 
+// Whether the manager has its search of the codes sharing a visible code.
+template <class G>
+constexpr bool HaRicercaCancelletto = requires(const G& x) { x.CercaCodiciCancelletto(std::string(), 0, std::string()); };
+
 TEST_F(QueryCodiceListini, CompostiCancellettoKeepsItsTextUntilTheNextCall) {
     qc::StatoContainerCodice stato;
     const char* t = qc::GetCompostiCancelletto(g.get(), stato, "A2", 0, "");
     ASSERT_NE(t, nullptr);
     const std::string primo = t;
+    // The manager's search: the codes whose visible part is "A2".
+    if constexpr (HaRicercaCancelletto<TGestore>) {
+        EXPECT_EQ(primo, "A2#X");
+    }
     // Other queries leave it alone.
     char buf[DimensioneBufferHost];
     qc::getAzioni(g.get(), "A1", buf);
