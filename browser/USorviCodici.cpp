@@ -44,7 +44,8 @@ TCodiceListino::~TCodiceListino() = default;
 
 const char* TCodiceListino::Ansi(CampoAnsi campo, const std::string& utf8) const {
     if (Ascii(utf8)) return utf8.c_str();
-    CopiaAnsi& c = m_ansi[campo];
+    if (!m_ansi) m_ansi = std::make_unique<std::array<CopiaAnsi, caNumero>>();
+    CopiaAnsi& c = (*m_ansi)[campo];
     if (c.fonte != utf8) {
         c.ansi = Utf8ToAnsi(utf8);
         c.fonte = utf8;

@@ -90,7 +90,7 @@ private:
     struct CopiaAnsi {
         std::string fonte, ansi;
     };
-    mutable std::array<CopiaAnsi, caNumero> m_ansi;
+    mutable std::unique_ptr<std::array<CopiaAnsi, caNumero>> m_ansi;  // made on the first non-ASCII text
 };
 
 // ---- The lists ----------------------------------------------------------------
