@@ -44,9 +44,8 @@
 
 namespace sorvi {
 
-// Size in bytes of a host buffer that comes without a size (terminating zero
-// included).
-inline constexpr std::size_t DimensioneBufferHost = 1025;
+// DimensioneBufferHost, the size in bytes of a host buffer that comes without
+// a size (terminating zero included), is in foundation/ComBase.h.
 
 // The interface version answered by ISorvi::VersionId and
 // ISorviContainer::VersionId.

@@ -25,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "browser/TipoLin.h"
 #include "foundation/ComBase.h"
 #include "foundation/ULingueMot.h"
 #include "foundation/Variant.h"
@@ -43,7 +44,6 @@ class TVistiSec;
 
 // ---- Kinds of folders and user-tab collections ----------------------------------
 
-enum TTipoLin { LIN_NORMALE, LIN_TEMPORANEE, LIN_PREFERITI };
 // Where a user-tab collection's folders go: before the tree's first folder or after its last.
 enum TPosLinguette { plInizio, plFine };
 

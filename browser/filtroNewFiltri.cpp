@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "browser/UFiltri.h"
 #include "browser/filtroNew.h"
 #include "foundation/Host.h"
 #include "foundation/ModNB.h"
@@ -236,6 +237,66 @@ void TGestore::ElAttFilCod(std::int32_t codcar, std::int32_t codVal) {
 
 void TGestore::ElTuttiFil() {
     for (const auto& p : m_Primarie) p->ElTuttiFil();
+}
+
+namespace {
+
+// A characteristic entry of filtri, its nested list flagged as a list of values.
+TCodiceCaratt* AggiungiCaratt(TSorviFiltri& filtri, std::int32_t codice, const std::string& des,
+                              const std::string& desLingua) {
+    TCodiceCaratt* car = filtri.AggiungiFiltro(codice, des, desLingua);
+    car->Valori().SettaIsCaratt(false);
+    return car;
+}
+
+// The text of a column; empty for Null.
+std::string Testo(TBraskQuery2& q, const std::string& campo) { return q.GetFieldValue(campo).AsString(); }
+
+}  // namespace
+
+void TGestore::DammiFiltriAtt(TSorviFiltri& filtri) {
+    // A user tab has no characteristics; the tab before it is no longer current.
+    if (!m_pAttualePri || m_AttualeIsTemporanea || m_AttualeIsPreferita) return;
+    const std::string elenco = m_pAttualeSec ? m_pAttualeSec->GetElencoFiltri() : m_pAttualePri->GetElencoFiltri();
+    TDMMain* dm = GetDMMain(0);
+    if (elenco.empty() || !dm || dm->GetTipoListino() == TL_WEB) return;
+    const int lingua = dm->GetIdLingua();
+    const std::string& p = dm->GetDBAux();
+    // elenco holds only decimal codes.
+    std::string s = "select c.Codice as codcar , c.Descrizione as descar , v.Codice as codval, v.Descrizione as desval ";
+    if (lingua > 0) {
+        const std::string l = IntToAnsi(lingua);
+        s += " , c.Descr" + l + " as DescrLinguaCar, v.Descr" + l + " as DescrLinguaVal ";
+    }
+    s += " from " + p + "caratt c inner join " + p + "valori v on c.Codice = v.Caratt where c.Codice in (" + elenco +
+         ") order by c.Codice, v.Ordine";
+    std::unique_ptr<TBraskQuery2> q;
+    if (!ApriSenzaErrori(*dm, s, {}, q)) return;
+    auto inLingua = [&](const std::string& campo, const std::string& predefinita) {
+        if (lingua <= 0) return predefinita;
+        const std::string t = Testo(*q, campo);
+        return t.empty() ? predefinita : t;
+    };
+    TCodiceCaratt* car = nullptr;
+    for (; !q->Eof(); q->Next()) {
+        const std::int32_t codcar = AnsiToInt(Testo(*q, "codcar"));
+        if (!car || car->m_codice != codcar) {
+            const std::string descar = Testo(*q, "descar");
+            car = AggiungiCaratt(filtri, codcar, descar, inLingua("DescrLinguaCar", descar));
+        }
+        const std::string desval = Testo(*q, "desval");
+        car->Valori().AggiungiFiltro(AnsiToInt(Testo(*q, "codval")), desval, inLingua("DescrLinguaVal", desval));
+    }
+}
+
+void TGestore::DammiFiltriSettatiAtt(TSorviFiltri& filtri) {
+    if (!m_pAttualePri || m_AttualeIsTemporanea || m_AttualeIsPreferita) return;
+    for (const TCoppia& f : m_pAttualePri->m_lista_filtri_applicati) {
+        const bool presente =
+            m_pAttualeSec ? m_pAttualeSec->IsFiltroPresente(f.c) : m_pAttualePri->IsFiltroPresente(f.c);
+        if (!presente) continue;
+        AggiungiCaratt(filtri, f.c, f.desC, f.desC)->Valori().AggiungiFiltro(f.v, f.desV, f.desV);
+    }
 }
 
 // ---- Hidden tabs ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // table (IUnknown's three methods in slots 0 to 2), with no virtual destructor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -16,6 +17,10 @@ namespace sorvi {
 using HRESULT = std::int32_t;
 using ULONG = std::uint32_t;
 using HWND = void*;
+
+// Size in bytes of a text buffer that crosses the host boundary without a
+// size (the engine's buffers and the host's alike), terminating zero included.
+inline constexpr std::size_t DimensioneBufferHost = 1025;
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);

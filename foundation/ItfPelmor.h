@@ -22,8 +22,8 @@ struct Collezione;
 
 class IConnectionPoint;
 
-// Size of every text buffer the program hands to IPelmorPaths.
-inline constexpr std::int32_t DimensioneBufferHost = 1025;
+// Every text buffer the program hands to IPelmorPaths holds
+// DimensioneBufferHost bytes (foundation/ComBase.h).
 // Size of each of the two buffers of ITopologiaUtils.DescriviConnessione.
 inline constexpr std::int32_t DimensioneDescrizioneConnessione = 64;
 

@@ -6,6 +6,8 @@
 
 #include "../foundation/ServerWebFinto.h"
 #include "AlberoProva.h"
+#include "browser/UFiltri.h"
+#include "browser/USorviCodici.h"
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
 #include "platform/CartellaTemp.h"
@@ -186,6 +188,88 @@ TEST_F(FiltriCaratt, FilterCharacteristicsAreReadOnceFromListZero) {
     EXPECT_FALSE(t->B->IsFiltroPresente(7));
     // Another tab reads now.
     EXPECT_FALSE(t->S1->IsFiltroPresente(5));
+}
+
+// ---- Filters for the host ---------------------------------------------------------------
+
+struct RilasciaFiltri {
+    void operator()(TSorviFiltri* f) const { f->Release(); }
+};
+using Filtri = std::unique_ptr<TSorviFiltri, RilasciaFiltri>;
+
+// "code:name/language name" of each entry, its values in brackets.
+std::string Descrivi(TSorviFiltri& f) {
+    std::string s;
+    for (int i = 0; i < f.Conta(); ++i) {
+        const TCodiceCaratt& c = *f.CodiceCaratt(i);
+        if (i) s += " ";
+        s += std::to_string(c.m_codice) + ":" + c.m_desprinc + "/" + c.m_deslingua;
+        if (c.Valori().Conta()) s += "[" + Descrivi(c.Valori()) + "]";
+    }
+    return s;
+}
+
+TEST_F(FiltriCaratt, FilterCharacteristicsOfTheCurrentTabWithTheirValues) {
+    TGestore& g = *t->g;
+    auto filtri = [&](std::int32_t idP, std::int32_t idS) {
+        g.settaAtt(idP, idS, "");
+        Filtri f(TSorviFiltri::Crea());
+        g.DammiFiltriAtt(*f);
+        if (f->Conta()) {
+            EXPECT_EQ(f->IsCaratt(), 1);
+            EXPECT_EQ(f->CodiceCaratt(0)->Valori().IsCaratt(), 0);
+        }
+        return Descrivi(*f);
+    };
+    // Values in their order.
+    EXPECT_EQ(filtri(4, -1),
+              "5:Colore/Colore[52:Blu/Blu 51:Rosso/Rosso 53:Verde/Verde] 6:Finitura/Finitura[61:Lucido/Lucido "
+              "62:Opaco/Opaco]");
+    EXPECT_EQ(filtri(0, 2), "5:Colore/Colore[52:Blu/Blu 51:Rosso/Rosso 53:Verde/Verde]");
+    EXPECT_EQ(filtri(0, -1), "");  // a tab with sub-tabs
+    EXPECT_EQ(filtri(7, -1), "");  // no filter characteristics
+    EXPECT_EQ(filtri(999, -1), "");
+    // In the active language, the untranslated name kept.
+    ASSERT_TRUE(g.GetDMMain(0)->SetIdLingua(2));
+    Esegui(file0, "update valori set Descr2 = '' where Codice = 53");
+    EXPECT_EQ(filtri(0, 2), "5:Colore/Colour[52:Blu/Blue 51:Rosso/Red 53:Verde/Verde]");
+    // A user tab offers none.
+    const std::int32_t n = g.AddLinguettaTemporanea("Mie", -1);
+    EXPECT_EQ(filtri(DeltaLinguetteTemporanee + n, -1), "");
+}
+
+TEST_F(FiltriCaratt, AppliedFiltersThatConcernTheCurrentTab) {
+    TGestore& g = *t->g;
+    g.AggAttFil(6, 61, "Finitura", "Lucido");
+    g.AggAttFil(5, 51, "Colore", "Rosso");
+    g.AggAttFil(7, 70, "Altro", "x");
+    auto settati = [&](std::int32_t idP, std::int32_t idS) {
+        g.settaAtt(idP, idS, "");
+        Filtri f(TSorviFiltri::Crea());
+        g.DammiFiltriSettatiAtt(*f);
+        return Descrivi(*f);
+    };
+    EXPECT_EQ(settati(4, -1), "6:Finitura/Finitura[61:Lucido/Lucido] 5:Colore/Colore[51:Rosso/Rosso]");
+    EXPECT_EQ(settati(0, 2), "5:Colore/Colore[51:Rosso/Rosso]");
+    EXPECT_EQ(settati(0, -1), "6:Finitura/Finitura[61:Lucido/Lucido] 5:Colore/Colore[51:Rosso/Rosso]");
+    EXPECT_EQ(settati(7, -1), "");
+    EXPECT_EQ(settati(999, -1), "");
+}
+
+TEST_F(FiltriCaratt, SearchMatchesTheDescriptionInTheActiveLanguage) {
+    ASSERT_TRUE(t->g->GetDMMain(0)->SetIdLingua(2));
+    t->A->TrovaCodice("A1")->m_traduzioni[2] = "Door one";
+    TSorviCodici* r = TSorviCodici::Crea(nullptr);
+    t->g->FindCodici(r, "door*", true);
+    // List 1 has no data module here: its code keeps its description.
+    t->g->FindCodici(r, "anta*", true);
+    ASSERT_EQ(r->Conta(), 2);
+    EXPECT_EQ(r->CodiceListino(0)->m_descrizione, "Door one");
+    EXPECT_EQ(r->CodiceListino(0)->m_descrizione_ori, "Anta uno");
+    EXPECT_EQ(r->CodiceListino(0)->m_IdLinguetta, 2);
+    EXPECT_EQ(r->CodiceListino(1)->m_descrizione, "Anta uno, secondo listino");
+    EXPECT_EQ(r->CodiceListino(1)->m_IdLinguetta, 6);
+    r->Release();
 }
 
 // ---- Web lists and lists not open ----------------------------------------------------

@@ -1,0 +1,57 @@
+// The host boundary: nothing thrown inside may reach the host. Every method
+// the host can call runs its body through AlConfine, which logs what was
+// thrown in the host's log and answers the method's neutral result.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "foundation/Host.h"
+
+namespace sorvi {
+
+namespace dettaglio {
+
+// One log line for an exception that stopped at the boundary. Never throws.
+inline void LogEccezione(const char* dove, const char* perche) noexcept {
+    try {
+        LogHost(std::string(dove) + ": " + (perche ? perche : "eccezione"));
+    } catch (...) {
+        // Not even the log line could be written: the answer still goes back.
+    }
+}
+
+}  // namespace dettaglio
+
+// Answers corpo(); when it throws, logs "<dove>: <what>" with LogHost and
+// answers neutro instead.
+template <class T, class F>
+T AlConfine(const char* dove, T neutro, F&& corpo) noexcept {
+    try {
+        return static_cast<T>(std::forward<F>(corpo)());
+    } catch (const std::exception& e) {
+        dettaglio::LogEccezione(dove, e.what());
+    } catch (...) {
+        dettaglio::LogEccezione(dove, nullptr);
+    }
+    return neutro;
+}
+
+// The same for a body without an answer.
+template <class F>
+void AlConfine(const char* dove, F&& corpo) noexcept {
+    try {
+        std::forward<F>(corpo)();
+    } catch (const std::exception& e) {
+        dettaglio::LogEccezione(dove, e.what());
+    } catch (...) {
+        dettaglio::LogEccezione(dove, nullptr);
+    }
+}
+
+// A host text argument: nil reads as "".
+inline const char* TestoHost(const char* s) noexcept { return s ? s : ""; }
+
+}  // namespace sorvi
