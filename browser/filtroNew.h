@@ -174,8 +174,9 @@ struct TListaCarattFiltri {
     bool m_isInizializzata = false;
 
     // Appends the characteristics linked to value Val in DM's table ragni (its
-    // auxiliary prefix applies), in statement order; nothing for a web list or
-    // a list without connection. Marks the list filled. A failing statement throws.
+    // auxiliary prefix applies), in statement order, and marks the list
+    // filled; a web list gives none. While DM is not open nothing happens (it
+    // is read at the next need). A failing statement throws.
     void RiempiListaCarattFiltri(TDMMain& DM, std::int32_t Val);
     // Whether codcar is one of the characteristics.
     bool IsPresente(std::int32_t codcar) const;
