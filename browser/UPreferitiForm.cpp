@@ -103,6 +103,7 @@ TFormPreferiti::TFormPreferiti(QWidget* parent) : QDialog(parent) {
     LVImmagini->setIconSize(QSize(LatoImmagine, LatoImmagine));
     LVImmagini->setResizeMode(QListView::Adjust);
     LVImmagini->setWordWrap(true);
+    LVImmagini->setMovement(QListView::Static);  // rows are reordered by the logic, not moved freely
     for (QAbstractItemView* v : std::initializer_list<QAbstractItemView*>{LVCodici, LVImmagini}) {
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);
         v->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -202,7 +203,13 @@ TFormPreferiti::TFormPreferiti(QWidget* parent) : QDialog(parent) {
     AggiornaAzioni();
 }
 
-TFormPreferiti::~TFormPreferiti() = default;
+TFormPreferiti::~TFormPreferiti() {
+    // The children go after this class's members: nothing of theirs may reach back.
+    for (QWidget* w : std::initializer_list<QWidget*>{TVLinguette, LVCodici, LVImmagini}) {
+        w->disconnect(this);
+        if (auto* v = qobject_cast<QAbstractItemView*>(w)) v->viewport()->removeEventFilter(this);
+    }
+}
 
 void TFormPreferiti::Init(TGestore& Gestore, TCodMdl* cm) {
     m_Errore = nullptr;

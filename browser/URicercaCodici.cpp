@@ -175,7 +175,10 @@ TFormRicercaCodici::TFormRicercaCodici(TGestore& gestore, QWidget* parent) : QDi
     AggiornaBottone();
 }
 
-TFormRicercaCodici::~TFormRicercaCodici() = default;
+TFormRicercaCodici::~TFormRicercaCodici() {
+    // The list goes after this class's members: its last signals must not reach them.
+    LVCodici->disconnect(this);
+}
 
 void TFormRicercaCodici::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
