@@ -65,7 +65,10 @@ struct AlberoPreferiti : AlberoDueListini {
 class PreferitiLogica : public ::testing::Test {
 protected:
     void SetUp() override { l.Init(*t.g, nullptr); }
-    void TearDown() override { EXPECT_TRUE(dialoghi.Inattese().empty()) << dialoghi.Inattese().front(); }
+    void TearDown() override {
+        LiberaTraduttore();  // made on first use by the window's texts
+        EXPECT_TRUE(dialoghi.Inattese().empty()) << dialoghi.Inattese().front();
+    }
 
     void Risposta(const std::string& domanda, const std::string& valore, bool conferma = true) {
         dialoghi.Attendi({Tipo::Input, domanda, Risposta::Ok, conferma, valore});

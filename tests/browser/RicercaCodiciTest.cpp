@@ -31,6 +31,7 @@ class RicercaCodici : public ::testing::Test {
 protected:
     void TearDown() override {
         MassimoRicerca = 0;
+        LiberaTraduttore();  // made on first use by the window's texts
         EXPECT_TRUE(dialoghi.Inattese().empty()) << dialoghi.Inattese().front();
     }
     // "code@tab/list" of each row.
