@@ -4,6 +4,7 @@
 
 #include "browser/ConfineHost.h"
 #include "browser/ImplItf.h"
+#include "browser/ImplItfContainer.h"
 #include "browser/USink.h"
 #include "foundation/Host.h"
 #include "foundation/ULingueMot.h"
@@ -58,6 +59,8 @@ void AvvioLibreria() noexcept {
         Processo() = ValoriProcesso{};
         Moduli();  // made now, so that it outlives the unload at process exit
         AzzeraStatoISorvi();
+        AzzeraValoriContainer();
+        CreaContainer = &CreaSorviContainer;
         ImpostaModalitaISorvi([] { return ModalitaISorvi(); });
     });
 }
@@ -80,6 +83,7 @@ void ChiusuraLibreria() noexcept {
     });
     Passo("ChiusuraLibreria.Valori", [] {
         Processo() = ValoriProcesso{};
+        AzzeraValoriContainer();
         ImpostaModalitaISorvi({});
     });
     Passo("ChiusuraLibreria.ScaricaHost", [] { ScaricaHost(); });
