@@ -39,6 +39,7 @@ class TGestore;
 class TLinguetteTemporanee;
 class TSorviCodici;
 class TSorviContainer;
+class TSorviFiltri;
 class TVistiPri;
 class TVistiSec;
 
@@ -172,6 +173,16 @@ struct TCoppia {
 struct TListaCarattFiltri {
     std::vector<std::int32_t> m_listaCaratt;
     bool m_isInizializzata = false;
+
+    // Appends the characteristics linked to value Val in DM's table ragni (its
+    // auxiliary prefix applies), in statement order, and marks the list
+    // filled; a web list gives none. While DM is not open nothing happens (it
+    // is read at the next need). A failing statement throws.
+    void RiempiListaCarattFiltri(TDMMain& DM, std::int32_t Val);
+    // Whether codcar is one of the characteristics.
+    bool IsPresente(std::int32_t codcar) const;
+    // The codes in decimal joined by "," (no spaces); empty for none.
+    std::string GetElenco() const;
 };
 
 // One hidden-tab entry: a description or a value-code path, for one list or
@@ -181,9 +192,20 @@ struct TLinguettaNascosta {
     std::string m_Descrizione;
     std::string m_PathLS;
 };
-// The manager's hidden tabs, in the order they were added.
+// The manager's hidden tabs, in the order they were added. The same
+// description or path may be added more than once.
 struct TLinguetteNascoste {
     std::vector<TLinguettaNascosta> m_Linguette;
+
+    // Appends an entry for a tab description (no path).
+    void Aggiungi(std::int32_t IdListino, const std::string& Descrizione);
+    // Appends an entry for a value-code path (no description).
+    void AggiungiPath(std::int32_t IdListino, const std::string& path);
+    void Clear() { m_Linguette.clear(); }
+    // The first entry, in order of adding, whose non-empty description equals
+    // Descrizione, or else whose non-empty path equals path, decides: hidden
+    // when it is for every list (-1) or for IdListino. No such entry: false.
+    bool IsNascosta(std::int32_t IdListino, const std::string& Descrizione, const std::string& path) const;
 };
 
 // Entry points of the filter library named by the host variable InOutDll:
@@ -248,6 +270,21 @@ public:
     // The codes of its own list (also when it has children); totfiltrati :=
     // how many are visible.
     int ContaCodiciS(int& totfiltrati) const;
+
+    // ---- Characteristic filters (filtroNewFiltri.cpp) ----------------------------
+    // Read from list 0 on first need (RiempiListaCarattFiltri) and kept; nil
+    // when the manager has no list.
+    TListaCarattFiltri* CaricaCarattFiltri();
+    // Applies the filter (car, Val): a tab with children passes it to each of
+    // them; a tab without children, when car is one of its filter
+    // characteristics, keeps visible only its visible codes linked to Val in
+    // list 0 (all hidden when none can be read).
+    void SettaFiltroSec(std::int32_t car, std::int32_t Val);
+    // Every code of this tab and of all tabs below it visible again.
+    void VisTutti();
+    bool IsFiltroPresente(std::int32_t codcar);
+    // Its filter characteristics as "1,7,9"; empty for a tab with children.
+    std::string GetElencoFiltri();
 
     // Appends the JSON tab object of the tree dump.
     void ScriviJson(std::vector<std::string>& lista) const;
@@ -316,6 +353,30 @@ public:
     // The number of its codes, and in totfiltrati the visible ones; 0 and 0
     // when it has sub-tabs.
     int ContaCodiciP(int& totfiltrati) const;
+
+    // ---- Characteristic filters (filtroNewFiltri.cpp) ----------------------------
+    // As TVistiSec's, for this tab's value.
+    TListaCarattFiltri* CaricaCarattFiltri();
+    // Adds the filter (codcar, codVal), or gives the filter already applied on
+    // codcar the value codVal and desVal and re-applies all. With codcar
+    // negative both codes are first looked up in list 0 by desCar and desVal
+    // (in the active language's column when it has one); when either is not
+    // found nothing changes.
+    void AggAttFil(std::int32_t codcar, std::int32_t codVal, const std::string& desCar,
+                   const std::string& desVal);
+    // Remove the first applied filter with these descriptions / codes and
+    // re-apply the rest; nothing (and no re-applying) when none matches.
+    void ElAttFil(const std::string& desCar, const std::string& desVal);
+    void ElAttFilCod(std::int32_t codcar, std::int32_t codVal);
+    // Removes every applied filter: every code visible again.
+    void ElTuttiFil();
+    // Every code visible again, then each applied filter applied in order.
+    void AggTuttiFil();
+    // As TVistiSec::SettaFiltroSec, for this tab.
+    void SettaFiltroPri(std::int32_t car, std::int32_t Val);
+    void VisTutti();
+    bool IsFiltroPresente(std::int32_t codcar);
+    std::string GetElencoFiltri();
 
     // Appends the JSON tab object of the tree dump.
     void ScriviJson(std::vector<std::string>& lista) const;
@@ -496,6 +557,89 @@ public:
     // first list that has it; a placeholder remembers a code found nowhere (nil).
     TCodMdl* CaricaCodiceInvisibile(const std::string& cod);
 
+    // ---- Characteristic filters (filtroNewFiltri.cpp) -----------------------------
+    // Every statement of these runs on list 0, whatever list a tab belongs to.
+
+    // TVistiPri::AggAttFil on every primary tab, in order.
+    void AggAttFil(std::int32_t codcar, std::int32_t codVal, const std::string& desCar, const std::string& desVal);
+    // The same with both codes looked up by description.
+    void AggAttFilDes(const std::string& desCar, const std::string& desVal);
+    void ElAttFil(const std::string& desCar, const std::string& desVal);
+    void ElAttFilCod(std::int32_t codcar, std::int32_t codVal);
+    void ElTuttiFil();
+    // Appends to filtri the filter characteristics of the current tab, each
+    // with its values in their order (nothing for a web list 0 or without a
+    // current tab).
+    void DammiFiltriAtt(TSorviFiltri& filtri);
+    // Appends to filtri the filters applied to the current primary tab that
+    // concern the current tab, each characteristic with its one value.
+    void DammiFiltriSettatiAtt(TSorviFiltri& filtri);
+
+    // ---- Visibility (filtroNewFiltri.cpp) ---------------------------------------
+
+    // Whether the host sees mc in the current walk; log := the reason when not
+    // ("FILTRO ESTERNO", "FILTRO DLL", "FILTRO MODELLO", "FILTRO ESTESO"),
+    // empty when visible. The library may rewrite mc.m_attributo.
+    bool IsVisibilePerFiltri(TCodMdl& mc, std::string& log);
+    // The model test of filtro's model part (before its first "(") against
+    // testo, or against the models of the multi-model filter.
+    bool OkFiltroModello(const std::string& testo, const std::string& filtro) const;
+    // The groups "(X...)" of filtro: False at the first group of kind E or M that fails.
+    bool OkFiltroEsteso(const std::string& filtro) const;
+    bool TestaEstesaExtra(const std::string& gruppo) const;
+    bool TestaEstesaModalita(const std::string& gruppo) const;
+    bool TestaEstesaPelmor4(const std::string& gruppo) const { return true; }
+    // The filter library's answer for a code (above 0: visible; 0: not active
+    // in the model): 0 with the library off; 1 while the host has no InOutDll
+    // variable; 0 when the library cannot be loaded (tried again next time);
+    // 0 and the library off when it has none of the entry points. Loads the
+    // library on first need and keeps it until the manager goes. attr may be
+    // replaced by the attribute the library writes. Texts UTF-8.
+    std::int32_t OkFiltroDaDll2(const std::string& grp, const std::string& filtroAux, const std::string& codArt,
+                                std::string& attr);
+
+    // ---- Walk over the current tab's codes (filtroNewFiltri.cpp) ---------------
+    // Order: settaAtt, iteraStartAtt, then iteraAtt while iteraOKAtt answers true.
+
+    // Starts the walk. For a user tab only the position goes back to 0. For a
+    // tab of the tree the walk takes its codes when it has no sub-tabs (none
+    // otherwise, and none for an id that names no tab); SoloFiltriGlobali
+    // makes it ignore the characteristic filters.
+    void iteraStartAtt(bool SoloFiltriGlobali);
+    // Skips the codes that are missing or not visible (IsVisibilePerFiltri);
+    // whether a code remains.
+    bool iteraOKAtt();
+    // pCM := the code at the position, and the position moves on; pCM stays
+    // as it was when none remains. IsVisPerFiltro := the code's m_Visible
+    // (true for a user tab).
+    void iteraAtt(TCodMdl*& pCM, bool& IsVisPerFiltro);
+
+    // ---- Search (filtroNewFiltri.cpp) --------------------------------------------
+
+    // Adds to CodiciTrovati (nothing when nil) every code of the tree's tabs
+    // whose code, or description when suDescrizione, matches the mask (also a
+    // user field with CercaSuUser) and that passes the filters and lies in no
+    // hidden tab; stops when the result holds MassimoRicerca codes (0: no
+    // limit). A code listed by several tabs is tried once per tab. A malformed
+    // mask throws ErroreMaschera.
+    void FindCodici(TSorviCodici* CodiciTrovati, const std::string& impronta, bool suDescrizione);
+    // The codes of the primary tabs' own lists, in order, equal to
+    // codice_view or beginning with codice_view and "#"; with IdCampoUser 1..5
+    // only those whose user field equals valore exactly. A code under two
+    // primary values comes twice. Empty for a codice_view over 30 characters.
+    std::vector<std::string> CercaCodiciCancelletto(const std::string& codice_view, std::int32_t IdCampoUser,
+                                                    const std::string& valore) const;
+
+    // ---- Hidden tabs (filtroNewFiltri.cpp) ---------------------------------------
+
+    // Whether tab Id, or one of its ancestors, is hidden for list IdListino:
+    // the primary tab by its untranslated description and its value, each
+    // sub-tab by its untranslated description and its value-code path. False
+    // for an id that names no tab.
+    bool IsLinguettaNascosta(std::int32_t Id, std::int32_t IdListino) const;
+    // Whether the first entry with description desc is for every list.
+    bool IsLinguettaNascostaDescr(const std::string& desc) const;
+
     // ---- Output ---------------------------------------------------------------
 
     // Appends the JSON text of the whole tree to lista, one element per line.
@@ -550,6 +694,9 @@ public:
     std::vector<std::string> m_MappaCache;       // value-path cache
     TLinguetteNascoste m_LinguetteNascoste;
     bool m_logtimecaricamento;
+    // The container's CMP_CERCA_NON_VISIBILI: the search keeps codes without
+    // "#" that the model filter or the library would drop. Set by the container.
+    bool m_CercaNonVisibiliSuModello = false;
 
 private:
     void RegistraId(std::int32_t id, TVistiPri* pri, TVistiSec* sec);
@@ -584,6 +731,20 @@ private:
     std::unique_ptr<TLinguetteTemporanee> m_LinguetteTemporanee;
     std::unique_ptr<TLinguetteTemporanee> m_linguettePreferiti;
 };
+
+// ---- Process-wide search settings and the host's modality ---------------------
+
+// The most codes a search answers (0: no limit) and whether it also matches
+// the user fields; written by the newest container.
+inline std::int32_t MassimoRicerca = 0;
+inline bool CercaSuUser = false;
+
+// The host's modality: key "modalita" of section "init" of the host's
+// settings file, at most 1025 characters; kept for the process once not
+// empty (read again while empty).
+std::string LeggiModalita();
+// Test hook: forgets the kept modality.
+void DimenticaModalitaPerProva();
 
 // ---- JSON --------------------------------------------------------------------------
 

@@ -156,7 +156,8 @@ TCodMdl* TGestore::CaricaCodiceInvisibile(const std::string& cod) {
     if (TCodMdl* cm = m_ListaCodiciInvisibili.TrovaPerCodice(cod)) return cm->m_Visible ? cm : nullptr;
     for (int id = 0; id < ContaDMMain(); ++id) {
         TDMMain& dm = *m_DMMainArray[static_cast<std::size_t>(id)];
-        if (dm.GetTipoListino() == TL_WEB) continue;  // no database to ask
+        // A web list has no database to ask; a list not open (yet) is passed over.
+        if (dm.GetTipoListino() == TL_WEB || !dm.GetDatabase().Connected()) continue;
         std::unique_ptr<TBraskQuery2> q = dm.GetQuery();
         if (!q || !q->SQL()) continue;
         q->SQL()->SetText(ComponiQueryCodice(dm));

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "foundation/AggiornaStrutturaOdbc.h"
+#include "foundation/AggiornaStrutturaSQLite.h"
 #include "foundation/Host.h"
+#include "foundation/QrBackend.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/Utility.h"
 #include "platform/CartellaTemp.h"
@@ -292,6 +295,35 @@ std::string TDMMain::NomeDBAccess() const {
     if (Minuscolo(file).find(".mdb") == std::string::npos) return {};
     std::error_code ec;
     return std::filesystem::is_regular_file(file, ec) ? file : std::string();
+}
+
+// ---- Structure --------------------------------------------------------------
+
+void TDMMain::AggiornaStruttura(std::string& msg, std::vector<std::string>& prescript, bool Esegui) {
+    msg.clear();
+    TipoListinoStruttura tipo = TipoListinoStruttura::SQLServer;
+    switch (m_TipoListino) {
+        case TL_WEB: return;
+        case TL_ACCESS: throw EDatabaseError(MessaggioAccessSolaLettura);
+        case TL_SQLITE: tipo = TipoListinoStruttura::SQLite; break;
+        case TL_SQLSERVER: break;
+    }
+    qr::TBackend* lato = Database->Backend();
+    if (!lato || !lato->Connesso()) throw EDatabaseError("Listino non connesso: " + DesDBListino());
+    std::unique_ptr<IEsecutoreStruttura> esecutore;
+    if (auto* sqlite = dynamic_cast<qr::TBackendSqlite*>(lato))
+        esecutore = std::make_unique<EsecutoreStrutturaSQLite>(sqlite->Handle(), m_versione_tabelle);
+    else if (auto* odbc = dynamic_cast<qr::TBackendOdbc*>(lato))
+        esecutore = std::make_unique<EsecutoreStrutturaOdbc>(*lato, m_versione_tabelle,
+                                                            DialettoLotti::PerDbms(odbc->NomeDbms()));
+    else
+        esecutore = std::make_unique<EsecutoreStrutturaOdbc>(*lato, m_versione_tabelle);
+    sorvi::AggiornaStruttura(tipo, *esecutore, msg, prescript, Esegui);
+    if (esecutore->VersioneTabelle() == m_versione_tabelle) return;
+    m_versione_tabelle = esecutore->VersioneTabelle();
+    // Some prepared statements take their form from the version.
+    LiberaQueryPreparate();
+    ImpostaQueryPreparate();
 }
 
 // ---- Record operations ------------------------------------------------------

@@ -131,6 +131,19 @@ public:
     bool IsGenericiEnabled() const { return m_versione_tabelle > 17; }   // composti.Generico, legami_generici
     bool IsImmaginiVersione() const { return m_versione_tabelle > 18; }  // versioned pictures (immagini)
 
+    // ---- Structure ----------------------------------------------------------
+
+    // Brings the open list to the program's structure by its kind, reporting
+    // each step in msg (emptied first) and appending the statements that ran
+    // to prescript (AggiornaStruttura.h): SQLite lists on the connection's own
+    // handle, SQL Server lists on its ODBC side; with Esegui false a trial
+    // whose changes are rolled back. A web list does nothing. An Access list
+    // is read-only here: EDatabaseError(MessaggioAccessSolaLettura) and
+    // nothing runs. EDatabaseError also when the list is not connected. When
+    // the recorded table version changes, the prepared statements are made
+    // again for it. Exceptions that end a run reach the caller.
+    void AggiornaStruttura(std::string& msg, std::vector<std::string>& prescript, bool Esegui);
+
     // ---- Record operations --------------------------------------------------
 
     // Writes the list's primary characteristic to the options and remembers it.

@@ -63,9 +63,16 @@ public:
     void IniziaTransazione() override;
     void ConfermaTransazione() override;
     void AnnullaTransazione() override;
+    // The open handle (nullptr when closed), for code that works on the SQLite
+    // API directly; it stays owned here.
+    struct sqlite3* Handle() const { return db_; }
+    // Until closed, every statement that would write is refused before it
+    // runs, and so is any write SQLite itself refuses: EDatabaseError(motivo).
+    void RifiutaScritture(std::string motivo) { motivoSolaLettura_ = std::move(motivo); }
 
 private:
     struct sqlite3* db_ = nullptr;
+    std::string motivoSolaLettura_;
 };
 
 // The ODBC side.
@@ -88,6 +95,8 @@ public:
     // Server and database names as the driver reports them.
     std::string NomeServer() const;
     std::string NomeDatabase() const;
+    // The database product as the driver names it ("Microsoft SQL Server", "SQLite" ...).
+    std::string NomeDbms() const;
 
 private:
     void* env_ = nullptr;

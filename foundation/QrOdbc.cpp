@@ -431,6 +431,7 @@ void TBackendOdbc::AnnullaTransazione() {
 }
 
 std::string TBackendOdbc::NomeServer() const { return connesso_ ? InfoTesto(Dbc(dbc_), SQL_SERVER_NAME) : ""; }
+std::string TBackendOdbc::NomeDbms() const { return connesso_ ? InfoTesto(Dbc(dbc_), SQL_DBMS_NAME) : ""; }
 std::string TBackendOdbc::NomeDatabase() const { return connesso_ ? InfoTesto(Dbc(dbc_), SQL_DATABASE_NAME) : ""; }
 
 }  // namespace qr

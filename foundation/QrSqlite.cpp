@@ -129,6 +129,7 @@ TBackendSqlite::~TBackendSqlite() { Chiudi(); }
 void TBackendSqlite::Chiudi() {
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+    motivoSolaLettura_.clear();
 }
 
 void TBackendSqlite::Apri(const std::string& file, bool readOnly) {
@@ -169,6 +170,7 @@ void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValorePara
         if (sqlite3_prepare_v2(db_, coda, static_cast<int>(fine - coda), &ist.st, &resto) != SQLITE_OK) Errore(db_);
         coda = resto;
         if (!ist.st) continue;  // blanks or a comment
+        if (!motivoSolaLettura_.empty() && !sqlite3_stmt_readonly(ist.st)) throw EDatabaseError(motivoSolaLettura_);
         const int np = sqlite3_bind_parameter_count(ist.st);
         for (int i = 1; i <= np; ++i) {
             const char* nome = sqlite3_bind_parameter_name(ist.st, i);
@@ -196,7 +198,11 @@ void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValorePara
         for (;;) {
             const int rc = sqlite3_step(ist.st);
             if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) Errore(db_);
+            if (rc != SQLITE_ROW) {
+                if (!motivoSolaLettura_.empty() && (rc & 0xff) == SQLITE_READONLY)
+                    throw EDatabaseError(motivoSolaLettura_);
+                Errore(db_);
+            }
             if (!prendi) continue;
             std::vector<Variant> riga;
             riga.reserve(static_cast<std::size_t>(nc));

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "foundation/Host.h"
+#include "foundation/LettoreMdb.h"
 #include "foundation/QrBackend.h"
 #include "platform/CodePage.h"
 #include "platform/Dialoghi.h"
@@ -38,7 +39,46 @@ bool IniziaCon(const std::string& s, const std::string& prefisso) {
     return s.size() >= prefisso.size() && qr::Minuscolo(s.substr(0, prefisso.size())) == prefisso;
 }
 
+std::string SenzaSpazi(const std::string& s) {
+    const auto a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
 }  // namespace
+
+std::string FileAccessDaConnessione(const std::string& conn) {
+    // Fields "key=value" separated by ";"; a quoted value may hold ";".
+    std::size_t i = 0;
+    while (i < conn.size()) {
+        const std::size_t uguale = conn.find('=', i);
+        if (uguale == std::string::npos) break;
+        std::size_t pv = conn.find(';', i);
+        if (pv != std::string::npos && pv < uguale) {
+            i = pv + 1;
+            continue;
+        }
+        const std::string chiave = qr::Minuscolo(SenzaSpazi(conn.substr(i, uguale - i)));
+        std::size_t j = uguale + 1;
+        while (j < conn.size() && conn[j] == ' ') ++j;
+        std::string valore;
+        if (j < conn.size() && (conn[j] == '"' || conn[j] == '\'')) {
+            const std::size_t chiusa = conn.find(conn[j], j + 1);
+            valore = conn.substr(j + 1, (chiusa == std::string::npos ? conn.size() : chiusa) - j - 1);
+            pv = chiusa == std::string::npos ? chiusa : conn.find(';', chiusa);
+        } else {
+            pv = conn.find(';', j);
+            valore = SenzaSpazi(conn.substr(j, (pv == std::string::npos ? conn.size() : pv) - j));
+        }
+        if (chiave == "data source") {
+            const std::string basso = qr::Minuscolo(valore);
+            return basso.size() > 4 && basso.ends_with(".mdb") ? valore : std::string();
+        }
+        if (pv == std::string::npos) break;
+        i = pv + 1;
+    }
+    return {};
+}
 
 void ImpostaAttesaConnessione(std::function<void(int ms)> attesa) { Amb().attesa = std::move(attesa); }
 void ImpostaLogConnessione(std::function<void(const std::string&)> log) { Amb().log = std::move(log); }
@@ -67,7 +107,16 @@ TIniFile& IniConnessioni() { return Amb().ini ? *Amb().ini : GetIniFile(); }
 
 TBraskConnection::TBraskConnection(bool readOnly) : m_ReadOnly(readOnly) {}
 
-TBraskConnection::~TBraskConnection() = default;
+TBraskConnection::~TBraskConnection() { RimuoviSnapshot(); }
+
+void TBraskConnection::RimuoviSnapshot() {
+    if (m_Snapshot.empty()) return;
+    if (m_EXPConnection) m_EXPConnection->Chiudi();
+    std::error_code ec;
+    std::filesystem::remove(m_Snapshot, ec);
+    if (ec) qr::LogConnessione("Copia del listino Access non rimossa " + m_Snapshot + ": " + ec.message());
+    m_Snapshot.clear();
+}
 
 qr::TBackend* TBraskConnection::Backend() const {
     if (m_Tipo == tcAdo) return m_ADOConnection.get();
@@ -80,11 +129,10 @@ std::string TBraskConnection::AdoConnectionString() const { return m_ADOConnecti
 void TBraskConnection::Prepara() {
     m_DesDBListino.clear();
     m_PathDatabase.clear();
-    if (!IniziaCon(m_ConnectionString, "provider=sqlite;")) {
-        m_Tipo = tcAdo;
-        if (!m_ADOConnection) m_ADOConnection = std::make_unique<qr::TBackendOdbc>();
-        m_ADOConnection->Chiudi();
-        m_AdoCs = m_ConnectionString;
+    RimuoviSnapshot();
+    const bool sqlite = IniziaCon(m_ConnectionString, "provider=sqlite;");
+    m_FileAccess = sqlite ? std::string() : FileAccessDaConnessione(m_ConnectionString);
+    if (!sqlite) {
         const std::string basso = qr::Minuscolo(m_ConnectionString);
         const std::size_t ic = basso.find("initial catalog=");
         if (ic == std::string::npos) {
@@ -94,6 +142,20 @@ void TBraskConnection::Prepara() {
             const std::size_t b = m_ConnectionString.find(';', a);
             m_DesDBListino = "SQLSERVER:" + m_ConnectionString.substr(a, b == std::string::npos ? b : b - a);
         }
+    }
+    if (!m_FileAccess.empty()) {
+        // Read through a snapshot on the SQLite side.
+        m_Tipo = tcExpress;
+        if (!m_EXPConnection) m_EXPConnection = std::make_unique<qr::TBackendSqlite>();
+        m_EXPConnection->Chiudi();
+        m_ParametriSqlite.clear();
+        return;
+    }
+    if (!sqlite) {
+        m_Tipo = tcAdo;
+        if (!m_ADOConnection) m_ADOConnection = std::make_unique<qr::TBackendOdbc>();
+        m_ADOConnection->Chiudi();
+        m_AdoCs = m_ConnectionString;
         return;
     }
     m_Tipo = tcExpress;
@@ -157,7 +219,26 @@ std::string TBraskConnection::CopiaLocale(const std::string& percorso) {
 
 bool TBraskConnection::ConnettiConProvider() {
     Prepara();
+    if (!m_FileAccess.empty()) return ApriAccess();
     return m_Tipo == tcAdo ? ApriOdbc() : ApriSqlite();
+}
+
+bool TBraskConnection::ApriAccess() {
+    try {
+        m_Snapshot = CreaSnapshotAccess(m_FileAccess, CartellaTemp());
+        // Read-only twice over: SQLite refuses writes to the file, and the side
+        // refuses every writing statement with the reason the user needs.
+        m_EXPConnection->Apri(m_Snapshot, true);
+        m_EXPConnection->RifiutaScritture(MessaggioAccessSolaLettura);
+        m_UltimoErrore.clear();
+        qr::LogConnessione("Connessione Access in sola lettura " + m_FileAccess);
+        return true;
+    } catch (const std::exception& e) {
+        RimuoviSnapshot();
+        m_UltimoErrore = std::string("Listino Access non leggibile: ") + e.what();
+        qr::LogConnessione(m_UltimoErrore);
+        return false;
+    }
 }
 
 bool TBraskConnection::ProvaConnessione(const std::string& cs) {
@@ -217,9 +298,10 @@ bool TBraskConnection::Connected() const {
 void TBraskConnection::SetConnected(bool valore) {
     if (valore) {
         ConnettiConProvider();
-    } else if (qr::TBackend* b = Backend()) {
-        b->Chiudi();
+        return;
     }
+    if (qr::TBackend* b = Backend()) b->Chiudi();
+    RimuoviSnapshot();
 }
 
 std::unique_ptr<TBraskQuery2> TBraskConnection::GetQuery() {
@@ -228,6 +310,7 @@ std::unique_ptr<TBraskQuery2> TBraskConnection::GetQuery() {
 }
 
 std::string TBraskConnection::GetInfo() const {
+    if (!m_FileAccess.empty()) return "  (ACCESS - " + m_FileAccess + " - sola lettura)";
     if (m_Tipo == tcAdo) {
         std::string provider;
         const std::string basso = qr::Minuscolo(m_AdoCs);
@@ -247,6 +330,7 @@ std::string TBraskConnection::GetInfo() const {
 }
 
 TTipoListino TBraskConnection::GetTipoListino() const {
+    if (!m_FileAccess.empty()) return TL_ACCESS;
     if (m_Tipo == tcExpress) return TL_SQLITE;
     return qr::Minuscolo(m_AdoCs).find(".mdb") != std::string::npos ? TL_ACCESS : TL_SQLSERVER;
 }

@@ -180,9 +180,21 @@ class TBackendOdbc;
 
 class TBraskQuery2;
 
+// The error every write to an Access list answers: such a list is read here
+// only, through a private SQLite snapshot.
+inline constexpr char MessaggioAccessSolaLettura[] = "Listino Access in sola lettura: convertirlo in SQLite";
+
+// The Access file named by the "Data Source" field of an ADO connection string
+// when its name ends in ".mdb" (any case); otherwise empty.
+std::string FileAccessDaConnessione(const std::string& conn);
+
 // One connection to a list database: SQLite (connection string
-// "Provider=sqlite;Database=<file>") or ODBC (any other: an ADO connection
-// string translated to ODBC through the provider mapping). The creator frees it.
+// "Provider=sqlite;Database=<file>"), an Access list (a "Data Source" ending
+// in ".mdb", any provider: opened read-only as a private SQLite snapshot of
+// the file, made in CartellaTemp() and removed when the connection closes or
+// is destroyed; every write answers EDatabaseError(MessaggioAccessSolaLettura))
+// or ODBC (any other: an ADO connection string translated to ODBC through the
+// provider mapping). The creator frees it.
 class TBraskConnection {
 public:
     explicit TBraskConnection(bool readOnly = false);
@@ -196,26 +208,33 @@ public:
 
     // Prepares the connection for the kind of its connection string and opens
     // it: ODBC with the provider fallback, SQLite with the wait on a locked file
-    // (message box with the last error when it fails). Answers whether it is
-    // connected. A network file that cannot be copied throws.
+    // (message box with the last error when it fails), Access by making its
+    // snapshot (a missing or damaged file fails without a message: the reason
+    // is in UltimoErrore and the log). Answers whether it is connected. A
+    // network file that cannot be copied throws.
     bool ConnettiConProvider();
     bool Connected() const;
     // True opens (result ignored: read Connected); false closes the current kind.
     void SetConnected(bool valore);
 
+    // tcExpress for SQLite and Access lists (statements run on the SQLite side).
     TipoConnessione Tipo() const { return m_Tipo; }
     // A new statement on this connection; the caller frees it, before the
     // connection. nullptr with tcNone.
     std::unique_ptr<TBraskQuery2> GetQuery();
     // A status-bar line describing the connection (passwords masked).
     std::string GetInfo() const;
-    // TL_SQLITE, TL_ACCESS (".mdb" in the ODBC side's connection string) or TL_SQLSERVER.
+    // TL_ACCESS (an Access list, or ".mdb" in the ODBC side's connection
+    // string), TL_SQLITE or TL_SQLSERVER.
     TTipoListino GetTipoListino() const;
+    // The snapshot an open Access list is read from; empty otherwise.
+    const std::string& SnapshotAccess() const { return m_Snapshot; }
     // Read-only opening (SQLite only), from the next opening.
     void SettaReadOnly(bool valore) { m_ReadOnly = valore; }
     bool ReadOnly() const { return m_ReadOnly; }
 
-    // A transaction on each side that is open.
+    // A transaction on each side that is open (an Access list's holds no
+    // changes: its writes are refused).
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
@@ -239,6 +258,8 @@ private:
     std::string CopiaLocale(const std::string& percorso);
     bool ApriOdbc();
     bool ApriSqlite();
+    bool ApriAccess();
+    void RimuoviSnapshot();
     bool ProvaConnessione(const std::string& cs);
 
     TipoConnessione m_Tipo = tcNone;
@@ -251,6 +272,8 @@ private:
     std::string m_AdoCs;  // the connection string the ODBC side holds
     std::string m_UltimoErrore;
     std::vector<std::pair<std::string, std::string>> m_ParametriSqlite;
+    std::string m_FileAccess;  // the Access file of the connection string; empty for other kinds
+    std::string m_Snapshot;    // its snapshot while open
 };
 
 // One statement with its buffered result, over the side of its connection's

@@ -349,7 +349,6 @@ TEST_F(Listino, ProviderFallbackFailsQuietly) {
     const Caso casi[] = {
         {"Provider=XXX;Data Source=localhost;Initial Catalog=" + file_, TL_SQLSERVER},
         {"Provider=Sconosciuto;Data Source=x;User ID=u;PWD=p", TL_SQLSERVER},
-        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir_ + "/lista.mdb", TL_ACCESS},
     };
     for (const auto& c : casi) {
         log_.clear();
@@ -364,10 +363,6 @@ TEST_F(Listino, ProviderFallbackFailsQuietly) {
         q->SQL()->SetText("SELECT 1");
         EXPECT_FALSE(q->EseguiSQL(false));
     }
-    TBraskConnection access;
-    access.SetConnectionString(casi[2].cs);
-    access.ConnettiConProvider();
-    EXPECT_NE(access.UltimoErrore().find("SQLite"), std::string::npos) << access.UltimoErrore();
     EXPECT_TRUE(dialoghi_.Poste().empty());
 }
 
