@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
+#include <variant>
 
 #include "browser/Avvio.h"
 #include "browser/BufferHost.h"
 #include "browser/ConfineHost.h"
 #include "browser/ImplItf.h"
+#include "browser/ImplItfCodice.h"
+#include "browser/UFiltri.h"
 #include "browser/UPreferiti.h"
 #include "browser/USink.h"
+#include "browser/USorviCodici.h"
 #include "browser/filtroNew.h"
 #include "foundation/Host.h"
 #include "foundation/ModNB.h"
@@ -23,6 +28,31 @@ namespace {
 // A host text as UTF-8 (nil reads as "").
 std::string DaHost(const char* s) { return AnsiToUtf8(TestoHost(s)); }
 
+// A counted object released when the scope ends, unless handed over.
+template <class T>
+class Rif {
+public:
+    explicit Rif(T* p) : p_(p) {}
+    ~Rif() {
+        if (p_) p_->Release();
+    }
+    Rif(const Rif&) = delete;
+    Rif& operator=(const Rif&) = delete;
+    T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
+    // Hands the reference to the caller.
+    T* Consegna() { return std::exchange(p_, nullptr); }
+
+private:
+    T* p_;
+};
+
+// "car|val", the label of a link as the pruning compares it.
+std::string Etichetta(std::int64_t car, std::int64_t val) { return std::to_string(car) + "|" + std::to_string(val); }
+
+// What a code list reaches through the container that made it.
+TDMMain* DMMainDelContainer(TSorviContainer* c, int IdListino) { return c ? c->GetDMMain(IdListino) : nullptr; }
+
 }  // namespace
 
 // ---- Process-wide values ---------------------------------------------------------
@@ -35,6 +65,7 @@ ValoriContainer& ValoriContainerProcesso() {
 void AzzeraValoriContainer() { ValoriContainerProcesso() = ValoriContainer{}; }
 
 ISorviContainer* CreaSorviContainer() {
+    ImpostaDMMainDelContainer(&DMMainDelContainer);
     auto* c = new TSorviContainer();
     try {
         c->InitGlobali();
@@ -87,6 +118,9 @@ void TSorviContainer::InitGlobali() {
     p.NomeNonGraficato = "NonGraficato";
     if (const auto t = VariabileTesto("CMP_NONGRAFICATO"); t && !t->empty()) p.NomeNonGraficato = *t;
     p.NascondiCodici = FlagHost("CMP_NASCONDICODICI");
+    CercaSuUser = FlagHost("CMP_CERCASUUSER");
+    MassimoRicerca = 0;
+    if (m_Gestore) m_Gestore->m_CercaNonVisibiliSuModello = m_CercaNonVisibiliSuModello;
 }
 
 // ---- Lookups used by the rest of the program -------------------------------------------
@@ -132,6 +166,7 @@ void TSorviContainer::CreaGestore(bool MettiCartelleVuote) {
     const auto& ogivo = ConnessioniOgivo();
     std::copy(ogivo.begin(), ogivo.end(), sorgenti.ConnessioniOgivo.begin());
     m_Gestore = std::make_unique<TGestore>(this, MettiCartelleVuote, m_logtimecaricamento, sorgenti);
+    m_Gestore->m_CercaNonVisibiliSuModello = m_CercaNonVisibiliSuModello;
     LogHost("GetSorviTreeExt");
     m_Gestore->ripristina_da_database();
 }
@@ -143,10 +178,7 @@ void TSorviContainer::LiberaGestore() {
 
 bool TSorviContainer::IsCartellaNascosta(std::int32_t IdListino, const std::string& descrizione,
                                          const std::string& path) const {
-    (void)IdListino;
-    (void)descrizione;
-    (void)path;
-    return false;
+    return m_Gestore && m_Gestore->m_LinguetteNascoste.IsNascosta(IdListino, descrizione, path);
 }
 
 void TSorviContainer::RiempiSec(const std::vector<std::unique_ptr<TVistiSec>>& figli, std::int32_t IdListino,
@@ -278,7 +310,8 @@ std::int32_t SORVI_STDCALL TSorviContainer::apriListino(const char* nome) {
         std::string n = TestoHost(nome);
         std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::toupper(c); });
         if (m_Gestore && n == "R") LiberaGestore();
-        CostruisciAlbero(0);
+        // A tree that cannot be built is logged there; the host is told all the same.
+        GetSorviTreeExt(0);
         NotificaEvento(EventoAlberoRicaricato);
         return std::int32_t{0};
     });
@@ -286,48 +319,181 @@ std::int32_t SORVI_STDCALL TSorviContainer::apriListino(const char* nome) {
 
 // ---- Code lists, filters, search ---------------------------------------------------------
 
+std::unique_ptr<TCodiceListino> TSorviContainer::GeneraDaCodMdl(const TCodMdl& pCM, TDMMain* DMMainLoc) const {
+    auto c = std::make_unique<TCodiceListino>(pCM.GetIdListino(), DMMainLoc);
+    c->m_codice = pCM.cod;
+    c->m_descrizione = pCM.descr;
+    if (const TDMMain* dm = GetDMMain(pCM.GetIdListino())) {
+        const int lingua = dm->m_lingue.GetIdLinguaPelmor();
+        if (lingua > 0 && !pCM.m_traduzioni.Testo(lingua).empty()) c->m_descrizione = pCM.m_traduzioni[lingua];
+    }
+    c->m_descrizione_ori = pCM.m_descrizione_ori;
+    c->m_ha_scheda = pCM.ha_scheda;
+    c->m_ha_foto = pCM.ha_foto;
+    c->m_attributo = pCM.m_attributo;
+    c->m_isgenerico = pCM.m_isgenerico;
+    c->m_isogivo = pCM.m_isogivo;
+    c->m_user = pCM.user;
+    c->m_azioni = pCM.m_azioni;
+    c->m_filtro = pCM.filtro;
+    c->m_traduzioni = pCM.m_traduzioni;
+    return c;
+}
 
-void TSorviContainer::RaccogliEtichette(const std::vector<std::string>&) {}
+void TSorviContainer::RaccogliEtichette(const std::vector<std::string>& codici) {
+    TDMMain* dm = GetDMMain(0);
+    if (!dm) return;
+    // Bound codes, a bounded number per statement: no code can change the
+    // statement, and no engine limit on parameters or length is reached.
+    for (std::size_t da = 0; da < codici.size(); da += CodiciPerIstruzione) {
+        const std::size_t n = std::min(CodiciPerIstruzione, codici.size() - da);
+        std::string sql = "select distinct CodCaratt, CodValori from legami where Codice in (";
+        std::vector<Variant> parametri;
+        parametri.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            sql += i ? ",?" : "?";
+            parametri.emplace_back(codici[da + i]);
+        }
+        sql += ")";
+        std::unique_ptr<TBraskQuery2> q;
+        if (!dm->preparaQueryDaLiberare(sql, parametri, q)) continue;
+        for (; !q->Eof(); q->Next())
+            m_lista_etichette_valide.insert(
+                Etichetta(q->FieldByName("CodCaratt")->AsInteger(), q->FieldByName("CodValori")->AsInteger()));
+    }
+}
 
-std::string TSorviContainer::IsVisibilePerFiltri(const std::string&) { return "NON TROVATO"; }
+std::string TSorviContainer::IsVisibilePerFiltri(const std::string& cod) {
+    if (!m_Gestore) return "NON TROVATO";
+    // Only the tabs are searched here.
+    TCodMdl* cm = m_Gestore->CercaCodice(cod, false);
+    if (!cm) return "NON TROVATO";
+    std::string perche;
+    m_Gestore->IsVisibilePerFiltri(*cm, perche);
+    return perche;
+}
 
-bool TSorviContainer::IsLinguettaNascosta(const std::string&) const { return false; }
+bool TSorviContainer::IsLinguettaNascosta(const std::string& descr) const {
+    return m_Gestore && m_Gestore->IsLinguettaNascostaDescr(descr);
+}
 
 ISorviCodici* SORVI_STDCALL TSorviContainer::GetSorviCodici(std::int32_t idPri, std::int32_t idSec) {
     return GetSorviCodici2(idPri, idSec, "");
 }
 
-ISorviCodici* SORVI_STDCALL TSorviContainer::GetSorviCodici2(std::int32_t, std::int32_t, const char*) {
-    return nullptr;
+ISorviCodici* SORVI_STDCALL TSorviContainer::GetSorviCodici2(std::int32_t idPri, std::int32_t idSec,
+                                                             const char* filtro) {
+    return AlConfine("TSorviContainer.GetSorviCodici2", static_cast<ISorviCodici*>(nullptr),
+                     [&]() -> ISorviCodici* {
+                         if (!m_Gestore) return nullptr;
+                         Rif<TSorviCodici> lista(TSorviCodici::Crea(this));
+                         m_Gestore->settaAtt(idPri, idSec, DaHost(filtro));
+                         const bool etichette = ValoriContainerProcesso().SoloEtichetteValide;
+                         if (etichette) m_lista_etichette_valide.clear();
+                         std::vector<std::string> raccolti;
+                         m_Gestore->iteraStartAtt(true);
+                         while (m_Gestore->iteraOKAtt()) {
+                             TCodMdl* pCM = nullptr;
+                             bool visibile = false;
+                             m_Gestore->iteraAtt(pCM, visibile);
+                             if (!pCM) break;
+                             if (visibile) lista->Aggiungi(GeneraDaCodMdl(*pCM, nullptr));
+                             if (etichette) raccolti.push_back(pCM->cod);
+                         }
+                         if (!raccolti.empty()) RaccogliEtichette(raccolti);
+                         return lista.Consegna();
+                     });
 }
 
 std::int32_t SORVI_STDCALL TSorviContainer::HoAlmenoUnSorviCodici(std::int32_t idPri, std::int32_t idSec) {
     return HoAlmenoUnSorviCodici2(idPri, idSec, "");
 }
 
-std::int32_t SORVI_STDCALL TSorviContainer::HoAlmenoUnSorviCodici2(std::int32_t, std::int32_t, const char*) {
-    return 0;
+std::int32_t SORVI_STDCALL TSorviContainer::HoAlmenoUnSorviCodici2(std::int32_t idPri, std::int32_t idSec,
+                                                                  const char* filtro) {
+    return AlConfine("TSorviContainer.HoAlmenoUnSorviCodici2", std::int32_t{0}, [&] {
+        if (!m_Gestore) return 0;
+        m_Gestore->settaAtt(idPri, idSec, DaHost(filtro));
+        m_Gestore->iteraStartAtt(false);
+        return m_Gestore->iteraOKAtt() ? 1 : 0;
+    });
 }
 
 std::int32_t SORVI_STDCALL TSorviContainer::FindPriSec(const char*, std::int32_t*, std::int32_t*) { return 0; }
 
-ISorviCodici* SORVI_STDCALL TSorviContainer::FindCodici(const char*, std::int32_t) { return nullptr; }
+ISorviCodici* SORVI_STDCALL TSorviContainer::FindCodici(const char* impronta, std::int32_t suDescrizione) {
+    return AlConfine("TSorviContainer.FindCodici", static_cast<ISorviCodici*>(nullptr), [&]() -> ISorviCodici* {
+        if (!m_Gestore) return nullptr;
+        Rif<TSorviCodici> lista(TSorviCodici::Crea(this));
+        // The mask comes as UTF-8.
+        m_Gestore->FindCodici(&*lista, TestoHost(impronta), suDescrizione > 0);
+        return lista.Consegna();
+    });
+}
 
-ISorviFiltri* SORVI_STDCALL TSorviContainer::DammiFiltriAtt() { return nullptr; }
+ISorviFiltri* SORVI_STDCALL TSorviContainer::DammiFiltriAtt() {
+    return AlConfine("TSorviContainer.DammiFiltriAtt", static_cast<ISorviFiltri*>(nullptr), [&]() -> ISorviFiltri* {
+        if (!m_Gestore) return nullptr;
+        Rif<TSorviFiltri> filtri(TSorviFiltri::Crea());
+        m_Gestore->DammiFiltriAtt(*filtri);
+        if (ValoriContainerProcesso().SoloEtichetteValide) PotaFiltri(*filtri);
+        return filtri.Consegna();
+    });
+}
 
-void SORVI_STDCALL TSorviContainer::SettaFiltroAtt(const char*, const char*) {}
+void TSorviContainer::PotaFiltri(TSorviFiltri& filtri) const {
+    for (int i = filtri.Conta() - 1; i >= 0; --i) {
+        TCodiceCaratt* car = filtri.CodiceCaratt(i);
+        TSorviFiltri& valori = car->Valori();
+        for (int j = valori.Conta() - 1; j >= 0; --j)
+            if (!m_lista_etichette_valide.contains(Etichetta(car->m_codice, valori.CodiceCaratt(j)->m_codice)))
+                valori.EliminaFiltro(j);
+        if (valori.Conta() == 0) filtri.EliminaFiltro(i);
+    }
+}
 
-ISorviFiltri* SORVI_STDCALL TSorviContainer::DammiFiltriSettatiAtt() { return nullptr; }
+void SORVI_STDCALL TSorviContainer::SettaFiltroAtt(const char* descar, const char* desval) {
+    AlConfine("TSorviContainer.SettaFiltroAtt", [&] {
+        if (m_Gestore) m_Gestore->AggAttFilDes(DaHost(descar), DaHost(desval));
+    });
+}
 
-void SORVI_STDCALL TSorviContainer::EliminaFiltroAtt(const char*, const char*) {}
+ISorviFiltri* SORVI_STDCALL TSorviContainer::DammiFiltriSettatiAtt() {
+    return AlConfine("TSorviContainer.DammiFiltriSettatiAtt", static_cast<ISorviFiltri*>(nullptr),
+                     [&]() -> ISorviFiltri* {
+                         if (!m_Gestore) return nullptr;
+                         Rif<TSorviFiltri> filtri(TSorviFiltri::Crea());
+                         m_Gestore->DammiFiltriSettatiAtt(*filtri);
+                         return filtri.Consegna();
+                     });
+}
 
-void SORVI_STDCALL TSorviContainer::EliminaTuttiFiltri() {}
+void SORVI_STDCALL TSorviContainer::EliminaFiltroAtt(const char* descar, const char* desval) {
+    AlConfine("TSorviContainer.EliminaFiltroAtt", [&] {
+        if (m_Gestore) m_Gestore->ElAttFil(DaHost(descar), DaHost(desval));
+    });
+}
 
-void SORVI_STDCALL TSorviContainer::SettaFiltroAttCod(std::int32_t, std::int32_t, const char*, const char*) {}
+void SORVI_STDCALL TSorviContainer::EliminaTuttiFiltri() {
+    AlConfine("TSorviContainer.EliminaTuttiFiltri", [&] {
+        if (m_Gestore) m_Gestore->ElTuttiFil();
+    });
+}
 
-void SORVI_STDCALL TSorviContainer::EliminaFiltroAttCod(std::int32_t, std::int32_t) {}
+void SORVI_STDCALL TSorviContainer::SettaFiltroAttCod(std::int32_t codcar, std::int32_t codval, const char* descar,
+                                                      const char* desval) {
+    AlConfine("TSorviContainer.SettaFiltroAttCod", [&] {
+        if (m_Gestore) m_Gestore->AggAttFil(codcar, codval, DaHost(descar), DaHost(desval));
+    });
+}
 
-void SORVI_STDCALL TSorviContainer::SettaMassimoRicerca(std::int32_t) {}
+void SORVI_STDCALL TSorviContainer::EliminaFiltroAttCod(std::int32_t codcar, std::int32_t codval) {
+    AlConfine("TSorviContainer.EliminaFiltroAttCod", [&] {
+        if (m_Gestore) m_Gestore->ElAttFilCod(codcar, codval);
+    });
+}
+
+void SORVI_STDCALL TSorviContainer::SettaMassimoRicerca(std::int32_t massimo_ric) { MassimoRicerca = massimo_ric; }
 
 std::int32_t SORVI_STDCALL TSorviContainer::IsVisibilePerFiltriExp(const char* codice) {
     return AlConfine("TSorviContainer.IsVisibilePerFiltriExp", std::int32_t{0},
@@ -386,38 +552,72 @@ std::int32_t SORVI_STDCALL TSorviContainer::SetIdLingua(std::int32_t IdListino, 
     });
 }
 
-// ---- Queries about one code ------------------------------------------------------------
+// ---- Queries about one code (browser/ImplItfCodice.h) -------------------------------
 
-std::int32_t SORVI_STDCALL TSorviContainer::findCmpName(const char*) { return 0; }
-
-std::int32_t SORVI_STDCALL TSorviContainer::getCompostoDB(const char*, const char*) { return 0; }
-
-std::int32_t SORVI_STDCALL TSorviContainer::queryListino(const char*, const char*, char*) { return 0; }
-
-std::int32_t SORVI_STDCALL TSorviContainer::getSchedaTecnica(const char*, char*) { return 0; }
-
-std::int32_t SORVI_STDCALL TSorviContainer::getImmagineDB(std::int32_t, const char*, const char*, std::int32_t,
-                                                          std::int32_t) {
-    return 0;
+std::int32_t SORVI_STDCALL TSorviContainer::findCmpName(const char* pCod) {
+    return AlConfine("TSorviContainer.findCmpName", std::int32_t{0}, [&] {
+        CostruisciAlbero(0);
+        return QueryCodice::findCmpName(m_Gestore.get(), pCod);
+    });
 }
 
-std::int32_t SORVI_STDCALL TSorviContainer::getOggetto(const char*, const char*, const char*) { return 0; }
+std::int32_t SORVI_STDCALL TSorviContainer::getCompostoDB(const char* pCod, const char* path) {
+    return AlConfine("TSorviContainer.getCompostoDB", std::int32_t{0},
+                     [&] { return QueryCodice::getCompostoDB(m_Gestore.get(), pCod, path); });
+}
 
-std::int32_t SORVI_STDCALL TSorviContainer::getAzioni(const char*, char*) { return 0; }
+std::int32_t SORVI_STDCALL TSorviContainer::queryListino(const char* szCod, const char* szCampo, char* szValore) {
+    return AlConfine("TSorviContainer.queryListino", std::int32_t{0},
+                     [&] { return QueryCodice::queryListino(m_Gestore.get(), szCod, szCampo, szValore); });
+}
 
-IBlob* SORVI_STDCALL TSorviContainer::getCompostoDBBlob(const char*) { return nullptr; }
+std::int32_t SORVI_STDCALL TSorviContainer::getSchedaTecnica(const char* cod, char* nomefile) {
+    return AlConfine("TSorviContainer.getSchedaTecnica", std::int32_t{0},
+                     [&] { return QueryCodice::getSchedaTecnica(m_Gestore.get(), cod, nomefile); });
+}
+
+std::int32_t SORVI_STDCALL TSorviContainer::getImmagineDB(std::int32_t Tipo, const char* cod, const char* NomeFileOut,
+                                                          std::int32_t W, std::int32_t H) {
+    return AlConfine("TSorviContainer.getImmagineDB", std::int32_t{0},
+                     [&] { return QueryCodice::getImmagineDB(m_Gestore.get(), Tipo, cod, NomeFileOut, W, H); });
+}
+
+std::int32_t SORVI_STDCALL TSorviContainer::getOggetto(const char* codice, const char* nome_oggetto,
+                                                       const char* path_oggetto) {
+    return AlConfine("TSorviContainer.getOggetto", std::int32_t{0}, [&] {
+        return QueryCodice::getOggetto(m_Gestore.get(), codice, nome_oggetto, path_oggetto);
+    });
+}
+
+std::int32_t SORVI_STDCALL TSorviContainer::getAzioni(const char* szCod, char* szRet) {
+    return AlConfine("TSorviContainer.getAzioni", std::int32_t{0},
+                     [&] { return QueryCodice::getAzioni(m_Gestore.get(), szCod, szRet); });
+}
+
+IBlob* SORVI_STDCALL TSorviContainer::getCompostoDBBlob(const char* pCod) {
+    return AlConfine("TSorviContainer.getCompostoDBBlob", static_cast<IBlob*>(nullptr),
+                     [&] { return QueryCodice::getCompostoDBBlob(m_Gestore.get(), pCod); });
+}
 
 IBlob* SORVI_STDCALL TSorviContainer::getImmagineDBBlob(const char* pCod) { return getImmagineDBBlobTipo(0, 0, 0, pCod); }
 
-IBlob* SORVI_STDCALL TSorviContainer::GetSorviTreeJson() { return nullptr; }
-
-IBlob* SORVI_STDCALL TSorviContainer::getImmagineDBBlobTipo(std::int32_t, std::int32_t, std::int32_t, const char*) {
-    return nullptr;
+IBlob* SORVI_STDCALL TSorviContainer::GetSorviTreeJson() {
+    return AlConfine("TSorviContainer.GetSorviTreeJson", static_cast<IBlob*>(nullptr),
+                     [&] { return QueryCodice::GetSorviTreeJson(m_Gestore.get()); });
 }
 
-const char* SORVI_STDCALL TSorviContainer::GetCompostiCancelletto(const char*, std::int32_t, const char*) {
-    m_cancelletto.clear();
-    return m_cancelletto.c_str();
+IBlob* SORVI_STDCALL TSorviContainer::getImmagineDBBlobTipo(std::int32_t Tipo, std::int32_t H, std::int32_t W,
+                                                           const char* pCod) {
+    return AlConfine("TSorviContainer.getImmagineDBBlobTipo", static_cast<IBlob*>(nullptr),
+                     [&] { return QueryCodice::getImmagineDBBlobTipo(m_Gestore.get(), Tipo, H, W, pCod); });
+}
+
+const char* SORVI_STDCALL TSorviContainer::GetCompostiCancelletto(const char* codice_vis, std::int32_t IdCampoUser,
+                                                                  const char* valore_filtro) {
+    return AlConfine("TSorviContainer.GetCompostiCancelletto", static_cast<const char*>(""), [&] {
+        return QueryCodice::GetCompostiCancelletto(m_Gestore.get(), m_statoCodice, codice_vis, IdCampoUser,
+                                                   valore_filtro);
+    });
 }
 
 // ---- Commands, editing of the auxiliary list, generic codes ---------------------------

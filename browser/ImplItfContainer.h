@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/ImplItfCodice.h"
 #include "browser/ItfSorvi.h"
 #include "browser/SorviTree.h"
 
@@ -34,6 +35,7 @@ class TCodMdl;
 class TDMMain;
 class TGestore;
 class TLinguetteTemporanee;
+class TSorviFiltri;
 class TLinguettaTemporanea;
 class TVistiSec;
 
@@ -204,6 +206,9 @@ private:
                                            const TLinguettaTemporanea* PadreLing, bool AllInizio);
     // Fills m_lista_etichette_valide with the labels of the codes on list 0.
     void RaccogliEtichette(const std::vector<std::string>& codici);
+    // Removes the values whose label is not in m_lista_etichette_valide, then
+    // the characteristics left without values.
+    void PotaFiltri(TSorviFiltri& filtri) const;
 
     std::unique_ptr<TAttributi> m_AttributiPrinc;
     bool InCommand = false;
@@ -217,7 +222,7 @@ private:
     bool m_logtimecaricamento = false;
     std::set<std::string> m_lista_etichette_valide;
     bool m_CercaNonVisibiliSuModello = false;
-    std::string m_cancelletto;  // the last text answered by GetCompostiCancelletto
+    QueryCodice::StatoContainerCodice m_statoCodice;  // what the queries about one code keep
 };
 
 }  // namespace sorvi

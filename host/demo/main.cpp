@@ -186,7 +186,7 @@ bool TuttoCifre(const std::string& t) {
 int Percorso(const Opzioni& o, ISorviContainer& c, const fs::path& cartella) {
     ISorviTree* radice = c.GetSorviTree();
     if (!radice) {
-        std::fprintf(stderr, "sorvi-host: no tree (see the host log above)\n");
+        std::fprintf(stderr, "sorvi-host: no tree\n");
         return 1;
     }
     if (!o.lingua.empty())
@@ -201,7 +201,8 @@ int Percorso(const Opzioni& o, ISorviContainer& c, const fs::path& cartella) {
                                                                : o.linguetta == t->Desc();
                             });
     if (!tab) {
-        std::fprintf(stderr, "sorvi-host: no such tab: %s\n", o.linguetta.empty() ? "(one with codes)" : o.linguetta.c_str());
+        std::fprintf(stderr, "sorvi-host: no such tab: %s\n",
+                     o.linguetta.empty() ? "(one with codes)" : o.linguetta.c_str());
         return 1;
     }
     // The host names a tab by its first-level tab and its own id.
@@ -242,6 +243,11 @@ int Esegui(const Opzioni& o) {
     const fs::path cartella = CartellaDati();
     fs::create_directories(cartella);
     std::string listino = o.listino;
+    // A list that cannot be opened is reported in a message box: catch the plain mistake here.
+    if (!listino.empty() && Connessione(listino) != listino && !fs::exists(listino)) {
+        std::fprintf(stderr, "sorvi-host: no such list: %s\n", listino.c_str());
+        return 2;
+    }
     if (listino.empty()) {
         const fs::path esempio = cartella / "listino-esempio.sqlite";
         if (demo::CreaListinoEsempio(esempio.string())) std::printf("Sample list created: %s\n", esempio.c_str());
@@ -286,6 +292,9 @@ int Esegui(const Opzioni& o) {
             eventi->SettaSink(&sink);
             esito = Percorso(o, *container, cartella);
             sorvi->destroySorvi();
+            // What went wrong is in the host's log.
+            if (esito != 0)
+                for (const auto& [livello, riga] : motore->RigheLog()) std::fprintf(stderr, "log: %s\n", riga.c_str());
         }
     }
     if (eventi) eventi->SettaSink(nullptr);

@@ -83,6 +83,9 @@ TEST_F(ContainerInternoTest, WithoutVariablesTheDefaultsHold) {
     EXPECT_EQ(Processo().NomeNonGraficato, "NonGraficato");
     EXPECT_FALSE(ValoriContainerProcesso().SoloEtichetteValide);
     EXPECT_TRUE(c->CercaNonVisibiliSuModello()) << "missing counts as set";
+    EXPECT_FALSE(CercaSuUser);
+    c->GetSorviTree();
+    EXPECT_TRUE(c->Gestore()->m_CercaNonVisibiliSuModello) << "handed to the manager";
     c->Release();
 }
 
@@ -93,11 +96,15 @@ class ContainerVariabiliTest : public ContainerInternoTest {
         ctl->ImpostaNumero("CMP_CERCA_NON_VISIBILI", 0.4f);
         ctl->ImpostaTesto("CMP_NONGRAFICATO", "Fantasma");
         ctl->ImpostaNumero("CMP_NASCONDICODICI", 1);
+        ctl->ImpostaNumero("CMP_CERCASUUSER", 1);
     }
 };
 
 TEST_F(ContainerVariabiliTest, HostVariablesAreReadWhenAContainerIsMade) {
+    MassimoRicerca = 7;
     TSorviContainer* c = Nuovo();
+    EXPECT_EQ(MassimoRicerca, 0);
+    EXPECT_TRUE(CercaSuUser);
     EXPECT_TRUE(Processo().EscludiSist);
     EXPECT_TRUE(Processo().NascondiCodici);
     EXPECT_EQ(Processo().NomeNonGraficato, "Fantasma");

@@ -336,6 +336,10 @@ TEST_F(ContainerPluginTest, CompatibilityModeForwardsToTheKeptContainer) {
     ASSERT_EQ(sink.eventi.size(), 1u) << "the kept container loaded the list";
     EXPECT_EQ(sink.eventi[0].ttype, EventoAlberoRicaricato);
     EXPECT_EQ(s->getImmagineDB("M1", (cartella + "m1.png").c_str()), 0);
+    char azioni[DimensioneBufferHost] = "x";
+    EXPECT_EQ(s->getAzioni("M1", "", azioni), 1) << "answered by the kept container";
+    EXPECT_STREQ(azioni, "");
+    EXPECT_EQ(s->getAzioni("B60", "", azioni), 0) << "not in the list the host named";
     Chiedi<ISorviEvent>("ISorviEvent")->SettaSink(nullptr);
 }
 
@@ -353,6 +357,178 @@ TEST_F(ContainerPluginTest, CompatibilityModeUsesOnlyTheNamedListAndItsLanguage)
     c->SalvataggioStrutturaSorvi();
     radice = c->GetSorviTree();
     EXPECT_STREQ(radice->Figlio(0)->Desc(), "Kitchens");
+    c->Release();
+}
+
+// ---- Code lists, filters, search -----------------------------------------------------
+
+// The tab of that description in the host's tree, with the id of its
+// first-level tab: what the host passes to GetSorviCodici.
+struct Linguetta {
+    std::int32_t pri = -1, sec = -1;
+};
+
+Linguetta TrovaLinguetta(ISorviTree* radice, const std::string& desc) {
+    for (std::int32_t i = 0; i < radice->Count(); ++i) {
+        ISorviTree* primo = radice->Figlio(i);
+        if (desc == primo->Desc()) return {primo->Index(), -1};
+        std::vector<ISorviTree*> pila{primo};
+        while (!pila.empty()) {
+            ISorviTree* t = pila.back();
+            pila.pop_back();
+            for (std::int32_t j = 0; j < t->Count(); ++j) {
+                if (desc == t->Figlio(j)->Desc()) return {primo->Index(), t->Figlio(j)->Index()};
+                pila.push_back(t->Figlio(j));
+            }
+        }
+    }
+    ADD_FAILURE() << "no tab " << desc;
+    return {};
+}
+
+std::vector<std::string> Codici(ISorviCodici* c) {
+    std::vector<std::string> v;
+    if (!c) return v;
+    for (std::int32_t i = 0; i < c->Count(); ++i) v.push_back(c->Codice(i));
+    c->Release();
+    return v;
+}
+
+// characteristic: values, as the host reads a filter list (released here).
+std::map<std::string, std::vector<std::string>> Filtri(ISorviFiltri* f) {
+    std::map<std::string, std::vector<std::string>> m;
+    if (!f) return m;
+    for (std::int32_t i = 0; i < f->Count(); ++i) {
+        auto& valori = m[f->Desc(i)];
+        ISorviFiltri* v = f->DammiValori(i);
+        for (std::int32_t j = 0; v && j < v->Count(); ++j) valori.push_back(v->Desc(j));
+    }
+    f->Release();
+    return m;
+}
+
+using Mappa = std::map<std::string, std::vector<std::string>>;
+
+TEST_F(ContainerPluginTest, CodesOfATab) {
+    ISorviContainer* c = Container();
+    EXPECT_EQ(c->GetSorviCodici(0, -1), nullptr) << "no manager yet";
+    ISorviTree* radice = c->GetSorviTree();
+    const Linguetta larghezza = TrovaLinguetta(radice, "60 cm");
+    EXPECT_THAT(Codici(c->GetSorviCodici(larghezza.pri, larghezza.sec)), ElementsAre("B60"));
+    const Linguetta basi = TrovaLinguetta(radice, "Basi");
+    EXPECT_THAT(Codici(c->GetSorviCodici(basi.pri, basi.sec)), ElementsAre()) << "a tab with sub-tabs lists none";
+    const Linguetta bagni = TrovaLinguetta(radice, "Bagni");
+    EXPECT_EQ(c->HoAlmenoUnSorviCodici(bagni.pri, -1), 1);
+    EXPECT_EQ(c->HoAlmenoUnSorviCodici(basi.pri, basi.sec), 0);
+
+    // Descriptions in the host's language of the code's list; the list of each code.
+    EXPECT_EQ(c->SetIdLingua(0, 2), 1);
+    const Linguetta pensili = TrovaLinguetta(radice, "Pensili");
+    ISorviCodici* codici = c->GetSorviCodici2(pensili.pri, pensili.sec, "");
+    ASSERT_NE(codici, nullptr);
+    ASSERT_EQ(codici->Count(), 1);
+    EXPECT_STREQ(codici->Desc(0), "Wall unit 60");
+    EXPECT_STREQ(codici->Traduzione(0, 0), "Pensile 60");
+    EXPECT_STREQ(codici->GetUserData(0, 1), "u-P60");
+    EXPECT_EQ(codici->IdListino(0), 0);
+    EXPECT_EQ(codici->Release(), 0u);
+    const Linguetta accessori = TrovaLinguetta(radice, "Accessori");
+    codici = c->GetSorviCodici(accessori.pri, -1);
+    ASSERT_NE(codici, nullptr);
+    EXPECT_EQ(codici->Count(), 2);
+    EXPECT_EQ(codici->IdListino(1), 1);
+    EXPECT_STREQ(codici->Desc(0), "Maniglia");
+    codici->Release();
+    c->Release();
+}
+
+TEST_F(ContainerPluginTest, CharacteristicFiltersHideCodes) {
+    ISorviContainer* c = Container();
+    EXPECT_EQ(c->DammiFiltriAtt(), nullptr) << "no manager yet";
+    ISorviTree* radice = c->GetSorviTree();
+    const Linguetta pensili = TrovaLinguetta(radice, "Pensili");
+    EXPECT_THAT(Codici(c->GetSorviCodici(pensili.pri, pensili.sec)), ElementsAre("P60"));
+    EXPECT_EQ(Filtri(c->DammiFiltriAtt()),
+              (Mappa{{"Colore", {"Bianco", "Rovere", "Grafite", "Nero"}}}))
+        << "without the labels setting every value is offered";
+    c->SettaFiltroAtt("Colore", "Bianco");
+    EXPECT_EQ(Filtri(c->DammiFiltriSettatiAtt()), (Mappa{{"Colore", {"Bianco"}}}));
+    EXPECT_THAT(Codici(c->GetSorviCodici(pensili.pri, pensili.sec)), ElementsAre());
+    const Linguetta sessanta = TrovaLinguetta(radice, "60 cm");
+    EXPECT_THAT(Codici(c->GetSorviCodici(sessanta.pri, sessanta.sec)), ElementsAre("B60"));
+    c->EliminaFiltroAtt("Colore", "Bianco");
+    EXPECT_THAT(Codici(c->GetSorviCodici(pensili.pri, pensili.sec)), ElementsAre("P60"));
+    c->SettaFiltroAttCod(4, 40, "Colore", "Bianco");
+    EXPECT_THAT(Codici(c->GetSorviCodici(pensili.pri, pensili.sec)), ElementsAre());
+    c->EliminaFiltroAttCod(4, 40);
+    EXPECT_THAT(Codici(c->GetSorviCodici(pensili.pri, pensili.sec)), ElementsAre("P60"));
+    c->SettaFiltroAtt("Colore", "Grafite");
+    c->EliminaTuttiFiltri();
+    EXPECT_THAT(Codici(c->GetSorviCodici(pensili.pri, pensili.sec)), ElementsAre("P60"));
+    EXPECT_EQ(c->IsVisibilePerFiltriExp("P60"), 1);
+    EXPECT_EQ(c->IsVisibilePerFiltriExp("NESSUNO"), 0);
+    c->Release();
+}
+
+class ContainerEtichetteTest : public ContainerPluginTest {
+    void Prepara() override {
+        ctl->ImpostaNumero("CMP_SOLO_ETICHETTE_VALIDE", 1);
+        AggiungiCodiciLunghi(cartella + "l0.sqlite");
+    }
+};
+
+TEST_F(ContainerEtichetteTest, FiltersArePrunedToTheLabelsOfTheListedCodes) {
+    ISorviContainer* c = Container();
+    ISorviTree* radice = c->GetSorviTree();
+    const Linguetta pensili = TrovaLinguetta(radice, "Pensili");
+    EXPECT_THAT(Codici(c->GetSorviCodici(pensili.pri, pensili.sec)), ElementsAre("P60"));
+    EXPECT_EQ(Filtri(c->DammiFiltriAtt()), (Mappa{{"Colore", {"Rovere"}}}));
+    // A tab of more codes than one statement names: labels from every part,
+    // a code holding a quote among them.
+    const Linguetta bagni = TrovaLinguetta(radice, "Bagni");
+    const std::vector<std::string> codici = Codici(c->GetSorviCodici(bagni.pri, -1));
+    EXPECT_EQ(codici.size(), 1207u);
+    EXPECT_THAT(codici, Contains("O'1"));
+    EXPECT_EQ(Filtri(c->DammiFiltriAtt()), (Mappa{{"Colore", {"Bianco", "Rovere", "Grafite"}}}));
+    // A tab whose codes carry no colour loses the characteristic.
+    const Linguetta novanta = TrovaLinguetta(radice, "90 cm");
+    EseguiSql(cartella + "l0.sqlite", "delete from legami where Codice = 'B90' and CodCaratt = 4");
+    EXPECT_THAT(Codici(c->GetSorviCodici(novanta.pri, novanta.sec)), ElementsAre("B90"));
+    EXPECT_EQ(Filtri(c->DammiFiltriAtt()), Mappa{});
+    c->Release();
+}
+
+TEST_F(ContainerPluginTest, SearchByMask) {
+    ISorviContainer* c = Container();
+    EXPECT_EQ(c->FindCodici("B*", 0), nullptr) << "no manager yet";
+    c->GetSorviTree();
+    EXPECT_THAT(Codici(c->FindCodici("B*", 0)), ElementsAre("B60", "B90"));
+    EXPECT_THAT(Codici(c->FindCodici("*lavabo*", 1)), ElementsAre("L1"));
+    c->SettaMassimoRicerca(1);
+    EXPECT_THAT(Codici(c->FindCodici("B*", 0)), ElementsAre("B60"));
+    c->SettaMassimoRicerca(0);
+    // A malformed mask: nothing, and the reason in the host's log.
+    EXPECT_EQ(c->FindCodici("B[", 0), nullptr);
+    bool loggato = false;
+    for (const std::string& r : Log()) loggato = loggato || r.starts_with("TSorviContainer.FindCodici: ");
+    EXPECT_TRUE(loggato);
+    c->Release();
+}
+
+TEST_F(ContainerPluginTest, QueriesAboutOneCodeGoThroughTheContainer) {
+    ISorviContainer* c = Container();
+    char buf[DimensioneBufferHost] = "x";
+    EXPECT_EQ(c->getAzioni("B60", buf), 0) << "no manager yet";
+    EXPECT_EQ(c->findCmpName("B90"), 1) << "builds the tree first";
+    EXPECT_EQ(c->getAzioni("B60", buf), 1);
+    EXPECT_STREQ(buf, "E");
+    EXPECT_EQ(c->queryListino("L1", "User1", buf), 1);
+    EXPECT_STREQ(buf, "u-L1");
+    IBlob* b = c->getCompostoDBBlob("M1");
+    ASSERT_NE(b, nullptr);
+    EXPECT_GT(b->Size(), 0u);
+    EXPECT_EQ(b->Release(), 0u);
+    EXPECT_STREQ(c->GetCompostiCancelletto("B60", 0, ""), "B60");
     c->Release();
 }
 
