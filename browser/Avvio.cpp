@@ -67,6 +67,8 @@ void AvvioLibreria() noexcept {
 
 void ChiusuraLibreria() noexcept {
     Oggetti& o = Globali();
+    // Made on first use (the favourites' root name): it goes with the plug-in.
+    Passo("ChiusuraLibreria.Traduttore", [] { LiberaTraduttore(); });
     Passo("ChiusuraLibreria.IniFile", [] { LiberaIniFile(); });
     Passo("ChiusuraLibreria.LibreriaArticoli", [] {
         if (Moduli().ScaricaLibreriaArticoli) Moduli().ScaricaLibreriaArticoli();
