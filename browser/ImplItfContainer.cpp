@@ -10,6 +10,7 @@
 #include "browser/ConfineHost.h"
 #include "browser/ImplItf.h"
 #include "browser/ImplItfCodice.h"
+#include "browser/ImplItfGenerici.h"
 #include "browser/UFiltri.h"
 #include "browser/UPreferiti.h"
 #include "browser/USink.h"
@@ -320,24 +321,7 @@ std::int32_t SORVI_STDCALL TSorviContainer::apriListino(const char* nome) {
 // ---- Code lists, filters, search ---------------------------------------------------------
 
 std::unique_ptr<TCodiceListino> TSorviContainer::GeneraDaCodMdl(const TCodMdl& pCM, TDMMain* DMMainLoc) const {
-    auto c = std::make_unique<TCodiceListino>(pCM.GetIdListino(), DMMainLoc);
-    c->m_codice = pCM.cod;
-    c->m_descrizione = pCM.descr;
-    if (const TDMMain* dm = GetDMMain(pCM.GetIdListino())) {
-        const int lingua = dm->m_lingue.GetIdLinguaPelmor();
-        if (lingua > 0 && !pCM.m_traduzioni.Testo(lingua).empty()) c->m_descrizione = pCM.m_traduzioni[lingua];
-    }
-    c->m_descrizione_ori = pCM.m_descrizione_ori;
-    c->m_ha_scheda = pCM.ha_scheda;
-    c->m_ha_foto = pCM.ha_foto;
-    c->m_attributo = pCM.m_attributo;
-    c->m_isgenerico = pCM.m_isgenerico;
-    c->m_isogivo = pCM.m_isogivo;
-    c->m_user = pCM.user;
-    c->m_azioni = pCM.m_azioni;
-    c->m_filtro = pCM.filtro;
-    c->m_traduzioni = pCM.m_traduzioni;
-    return c;
+    return QueryGenerici::GeneraDaCodMdl(m_Gestore.get(), pCM, DMMainLoc);
 }
 
 void TSorviContainer::RaccogliEtichette(const std::vector<std::string>& codici) {
@@ -620,7 +604,7 @@ const char* SORVI_STDCALL TSorviContainer::GetCompostiCancelletto(const char* co
     });
 }
 
-// ---- Commands, editing of the auxiliary list, generic codes ---------------------------
+// ---- Commands and editing of the auxiliary list ----------------------------------------
 
 std::int32_t SORVI_STDCALL TSorviContainer::Command(const char*) { return -1; }
 
@@ -675,13 +659,27 @@ std::int32_t SORVI_STDCALL TSorviContainer::Mod_ModificaComposto2(const char*, c
     return 0;
 }
 
-ISorviCodiciGenerici* SORVI_STDCALL TSorviContainer::GetCodiciLegatiGenerici(const char*) { return nullptr; }
+// ---- Generic codes (browser/ImplItfGenerici.h) ---------------------------------------
 
-ISorviCodiciGenerici* SORVI_STDCALL TSorviContainer::GetCodiciLegatiSpecifici(const char*) { return nullptr; }
+ISorviCodiciGenerici* SORVI_STDCALL TSorviContainer::GetCodiciLegatiGenerici(const char* codice) {
+    return AlConfine("TSorviContainer.GetCodiciLegatiGenerici", static_cast<ISorviCodiciGenerici*>(nullptr),
+                     [&] { return QueryGenerici::GetCodiciLegatiGenerici(m_Gestore.get(), this, codice); });
+}
 
-void SORVI_STDCALL TSorviContainer::AggiornaPrezziGenerici(const char*, ISorviCodici*) {}
+ISorviCodiciGenerici* SORVI_STDCALL TSorviContainer::GetCodiciLegatiSpecifici(const char* tag) {
+    return AlConfine("TSorviContainer.GetCodiciLegatiSpecifici", static_cast<ISorviCodiciGenerici*>(nullptr),
+                     [&] { return QueryGenerici::GetCodiciLegatiSpecifici(m_Gestore.get(), this, tag); });
+}
 
-std::int32_t SORVI_STDCALL TSorviContainer::GetTipoSostGenerici(const char*, const char*) { return 0; }
+void SORVI_STDCALL TSorviContainer::AggiornaPrezziGenerici(const char* Fascia, ISorviCodici* codici) {
+    AlConfine("TSorviContainer.AggiornaPrezziGenerici",
+              [&] { QueryGenerici::AggiornaPrezziGenerici(m_Gestore.get(), Fascia, codici); });
+}
+
+std::int32_t SORVI_STDCALL TSorviContainer::GetTipoSostGenerici(const char* tag, const char* scod) {
+    return AlConfine("TSorviContainer.GetTipoSostGenerici", std::int32_t{0},
+                     [&] { return QueryGenerici::GetTipoSostGenerici(m_Gestore.get(), tag, scod); });
+}
 
 std::int32_t SORVI_STDCALL TSorviContainer::FreeResources() { return 0; }
 

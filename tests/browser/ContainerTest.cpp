@@ -529,6 +529,9 @@ TEST_F(ContainerPluginTest, QueriesAboutOneCodeGoThroughTheContainer) {
     EXPECT_GT(b->Size(), 0u);
     EXPECT_EQ(b->Release(), 0u);
     EXPECT_STREQ(c->GetCompostiCancelletto("B60", 0, ""), "B60");
+    // Generic codes: the sample codes are specific ones.
+    EXPECT_EQ(c->GetCodiciLegatiGenerici("B60"), nullptr);
+    EXPECT_EQ(c->GetTipoSostGenerici("4=40", "B60"), 1);
     c->Release();
 }
 
