@@ -169,7 +169,8 @@ void ScriviComposto(TDMMain& dm, const ArgomentiCattura& a, const std::string& s
     Esegui(*Statement(dm, righe, parametri));
     if (!dm.AddLegame(a.codice, pri.first, pri.second)) throw EDatabaseError("Legame non inserito");
     if (sec && !dm.AddLegame(a.codice, sec->first, sec->second)) throw EDatabaseError("Legame non inserito");
-    Esegui(*Statement(dm, {"insert into infcomp (Codice, Modello, Connessioni, Azioni) values (:Codice,'_','',:Azioni)"},
+    Esegui(*Statement(dm,
+                      {"insert into infcomp (Codice, Modello, Connessioni, Azioni) values (:Codice,'_','',:Azioni)"},
                       {{"Codice", a.codice}, {"Azioni", a.azioni}}));
     t.Conferma();
 }
@@ -276,7 +277,10 @@ std::string PrelevaWmf() {
     EseguiComando("P4_PRINT -nopreview");
     std::string file;
     const std::string ini = FileIniHost();
-    if (!ini.empty()) file = std::string(TagliaUtf8(TIniFile(ini).ReadString("SettaggiStampa", "ultimoDis", ""), MaxValoreIni));
+    if (!ini.empty()) {
+        const std::string valore = TIniFile(ini).ReadString("SettaggiStampa", "ultimoDis", "");
+        file = std::string(TagliaUtf8(valore, MaxValoreIni));
+    }
     LanciaEvento("OnCmpPostPrelevaWmf");
     return file;
 }

@@ -206,9 +206,8 @@ protected:
         Articoli::SetUp();
         file_ = cartella + "lista.sqlite";
         ASSERT_TRUE(CreaListinoSQLite(file_, false));
-        Sql("insert into lingue_lis (cod_lingua, desc_lingua, pos_lingua, cod_gest) values ('IT', 'Italiano', 1, 'ITA');"
-            "insert into lingue_lis (cod_lingua, desc_lingua, pos_lingua, cod_gest) values ('EN', 'Inglese', 2, '');"
-            "insert into lingue_lis (cod_lingua, desc_lingua, pos_lingua, cod_gest) values ('DE', 'Tedesco', 3, 'DEU')");
+        Sql("insert into lingue_lis (cod_lingua, desc_lingua, pos_lingua, cod_gest) values "
+            "('IT', 'Italiano', 1, 'ITA'), ('EN', 'Inglese', 2, ''), ('DE', 'Tedesco', 3, 'DEU')");
         c = Libreria("inoutdll.dll");
         ASSERT_NE(c, nullptr);
         dm = std::make_unique<TDMMain>();
