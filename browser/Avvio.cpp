@@ -1,5 +1,7 @@
 #include "browser/Avvio.h"
 
+#include "browser/UPreferitiForm.h"
+
 #include <memory>
 
 #include "browser/ConfineHost.h"
@@ -69,6 +71,8 @@ void ChiusuraLibreria() noexcept {
     Oggetti& o = Globali();
     // Made on first use (the favourites' root name): it goes with the plug-in.
     Passo("ChiusuraLibreria.Traduttore", [] { LiberaTraduttore(); });
+    // A window must not outlive the code that draws it.
+    Passo("ChiusuraLibreria.Preferiti", [] { LiberaPreferitiGlobale(); });
     Passo("ChiusuraLibreria.IniFile", [] { LiberaIniFile(); });
     Passo("ChiusuraLibreria.LibreriaArticoli", [] {
         if (Moduli().ScaricaLibreriaArticoli) Moduli().ScaricaLibreriaArticoli();
