@@ -38,28 +38,6 @@ struct ErroreCattura {
 
 void ImpostaErrore(const std::string& testo) { ImpostaVariabileTesto(VarErrore, testo); }
 
-// One transaction on a list's connection, rolled back unless confirmed.
-class Transazione {
-public:
-    explicit Transazione(TBraskConnection& db) : db_(db) { db_.BeginTrans(); }
-    ~Transazione() {
-        if (!aperta_) return;
-        try {
-            db_.RollbackTrans();
-        } catch (...) {
-        }
-    }
-    Transazione(const Transazione&) = delete;
-    Transazione& operator=(const Transazione&) = delete;
-    void Conferma() {
-        db_.CommitTrans();
-        aperta_ = false;
-    }
-
-private:
-    TBraskConnection& db_;
-    bool aperta_ = true;
-};
 
 // A new statement of the lines righe with its named parameters bound.
 std::unique_ptr<TBraskQuery2> Statement(TDMMain& dm, const std::vector<std::string>& righe,
@@ -165,7 +143,7 @@ void ScriviComposto(TDMMain& dm, const ArgomentiCattura& a, const std::string& s
     }
     righe.push_back(")");
 
-    Transazione t(dm.GetDatabase());
+    TransazioneConnessione t(dm.GetDatabase());
     Esegui(*Statement(dm, righe, parametri));
     if (!dm.AddLegame(a.codice, pri.first, pri.second)) throw EDatabaseError("Legame non inserito");
     if (sec && !dm.AddLegame(a.codice, sec->first, sec->second)) throw EDatabaseError("Legame non inserito");
@@ -316,7 +294,7 @@ bool ImportaOggetto(TDMMain& dm, const std::string& codice, const std::string& n
         if (!dm.QueryInsertOggetto) throw EDatabaseError("Listino non connesso");
         const Blob dati = ComeBlob(LeggiFile(file));
         // Delete and insert together: a failed insert keeps the old object.
-        Transazione t(dm.GetDatabase());
+        TransazioneConnessione t(dm.GetDatabase());
         Esegui(*Statement(dm, {"delete from oggetti where Codice=:Codice and NomeOggetto=:NomeOggetto"},
                           {{"Codice", codice}, {"NomeOggetto", nome}}));
         TBraskQuery2& q = *dm.QueryInsertOggetto;
@@ -343,7 +321,7 @@ bool ImportaImmagine(TDMMain& dm, const std::string& codice, const std::string& 
     }
     try {
         const Blob dati = ComeBlob(LeggiFile(file));
-        Transazione t(dm.GetDatabase());
+        TransazioneConnessione t(dm.GetDatabase());
         Esegui(*Statement(dm, {"delete from immagini where Codice=:Codice and Versione=:Versione"},
                           {{"Codice", codice}, {"Versione", versione}}));
         Esegui(*Statement(dm,
