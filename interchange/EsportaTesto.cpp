@@ -448,7 +448,8 @@ std::string EsportaOrdinamenti(TDMMain& dm, const std::string& codice, bool test
     const bool extra = dm.IsNuovoOrdinamento();
     std::string r;
     if (!testo) {
-        auto q = Apri(dm, "select * from OrdineCodici where OrdineCodici.Codice = ? order by ValPri, ValSec, Ordine", {codice});
+        auto q = Apri(dm, "select * from OrdineCodici where OrdineCodici.Codice = ? order by ValPri, ValSec, Ordine",
+                      {codice});
         for (; !q->Eof(); q->Next()) {
             r += Intero(*q, "ValPri") + "#" + Intero(*q, "ValSec") + "#" + Intero(*q, "Ordine");
             for (int i = 2; extra && i <= 9 && !Nullo(*q, "Val" + std::to_string(i)); ++i)
@@ -514,8 +515,8 @@ void EsportaTuttoUTF8(TDMMain& dm, const std::string& nomeDir, TTipoScrittura ti
     auto q = IstruzioneComposti(dm, listaCodici);
     e.qOggetti = Istruzione(dm, {"select oggetti.NomeOggetto, oggetti.TipoOggetto, oggetti.Oggetto from oggetti ",
                                  "where oggetti.Codice=:Codice order by oggetti.NomeOggetto"});
-    e.qImmagini =
-        Istruzione(dm, {"select Versione, Immagine, TipoImmagine from immagini where Codice=:Codice order by Versione"});
+    e.qImmagini = Istruzione(dm, {"select Versione, Immagine, TipoImmagine from immagini ",
+                                  "where Codice=:Codice order by Versione"});
     q->Open();
     avanzamento.Massimo(q->RecordCount());
 

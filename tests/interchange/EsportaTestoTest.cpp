@@ -14,6 +14,7 @@
 #include "browser/Avvio.h"
 #include "browser/LibreriaArticoli.h"
 #include "foundation/Splash1.h"
+#include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "host/inoutdll/InOutDllControllo.h"
 #include "interchange/EsportaTesto.h"
@@ -40,6 +41,7 @@ class Esporta : public ModNBTest {
 protected:
     void TearDown() override {
         ChiudiSplash();
+        LiberaTraduttore();  // made on first use by the progress window's caption
         ModNBTest::TearDown();
     }
 
@@ -395,7 +397,8 @@ TEST_F(Esporta, ArticleDescriptionsComeFromTheArticleLibrary) {
     ApriLista();
 
     EsportaTuttoUTF8(*dm_, Uscita(), tsDESDADB, false, true, false, {"TAV-1"});
-    EXPECT_TRUE(Contiene(RigheFile(Uscita() + "/TuttoLisSoloComp.txt"), "DesEstes=Tavolo tondo è;Tavolo da pranzo"));
+    EXPECT_TRUE(
+        Contiene(RigheFile(Uscita() + "/TuttoLisSoloComp.txt"), "DesEstes=Tavolo tondo è;Tavolo da pranzo"));
     EsportaTuttoUTF8(*dm_, Uscita(), tsDESDAFILE, false, true, false, {"TAV-1"});
     EXPECT_TRUE(Contiene(RigheFile(Uscita() + "/TuttoLisSoloComp.txt"), "DesEstes=Tavolo tondo è;"));
 
