@@ -1,0 +1,539 @@
+#include "interchange/EsportaTesto.h"
+
+#include <QProgressBar>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "browser/LibreriaArticoli.h"
+#include "foundation/Host.h"
+#include "foundation/ModNB.h"
+#include "foundation/QrBackend.h"
+#include "foundation/Splash1.h"
+#include "foundation/StrutturaListino.h"
+#include "foundation/UnitQrListino.h"
+#include "foundation/UnitTraduciMdb.h"
+#include "foundation/Utility.h"
+
+namespace sorvi {
+
+namespace {
+
+// ---- Texts and values -------------------------------------------------------------
+
+// s without blanks (code 32 and below) at both ends.
+std::string Pulito(std::string_view s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+    return std::string(s.substr(a, b - a));
+}
+
+// A text cut into lines at CR LF, LF or CR; a final line break adds no empty line.
+std::vector<std::string> DividiRighe(const std::string& testo) {
+    std::vector<std::string> righe;
+    std::string riga;
+    for (std::size_t i = 0; i < testo.size(); ++i) {
+        const char c = testo[i];
+        if (c == '\r' || c == '\n') {
+            righe.push_back(std::move(riga));
+            riga.clear();
+            if (c == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n') ++i;
+        } else {
+            riga += c;
+        }
+    }
+    if (!riga.empty()) righe.push_back(std::move(riga));
+    return righe;
+}
+
+// A column's text; empty when Null.
+std::string Testo(TBraskQuery2& q, const std::string& nome) { return q.FieldByName(nome)->AsString(); }
+// A column as a whole number in decimal; "0" when Null.
+std::string Intero(TBraskQuery2& q, const std::string& nome) {
+    return std::to_string(q.FieldByName(nome)->AsInteger());
+}
+bool Nullo(TBraskQuery2& q, const std::string& nome) { return q.FieldByName(nome)->IsNull(); }
+Blob Bytes(TBraskQuery2& q, const std::string& nome) { return q.FieldByName(nome)->AsBytes(); }
+
+// The general number form with the process's decimal separator, at most 15 significant digits.
+std::string Numero(double v) { return Formatta("%g", {v}); }
+
+// The Italian short date, a blank and the long time; the time left out at midnight.
+std::string DataItaliana(DataOra d) {
+    const qr::PartiData p = qr::ScomponiData(d);
+    char buf[48];
+    if (p.ora == 0 && p.minuto == 0 && p.secondo == 0 && p.milli == 0)
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", p.giorno, p.mese, p.anno);
+    else
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", p.giorno, p.mese, p.anno, p.ora, p.minuto,
+                      p.secondo);
+    return buf;
+}
+
+// The ten language descriptions joined with ",", each with its commas encoded.
+std::string Descrizioni(TBraskQuery2& q) {
+    std::string r;
+    for (int i = 1; i <= 10; ++i) {
+        if (i > 1) r += ',';
+        r += CodificaVirgole(Testo(q, "Descr" + std::to_string(i)));
+    }
+    return r;
+}
+
+// ---- Statements ---------------------------------------------------------------------
+
+// A new statement on dm's list with the given lines; not opened.
+std::unique_ptr<TBraskQuery2> Istruzione(TDMMain& dm, std::initializer_list<std::string> righe) {
+    auto q = dm.GetQuery();
+    if (!q || !q->SQL()) throw EDatabaseError("Listino non connesso");
+    for (const auto& r : righe) q->SQL()->Add(r);
+    return q;
+}
+
+// A new statement with the text and the "?" parameters bound in order, opened.
+// Failures propagate.
+std::unique_ptr<TBraskQuery2> Apri(TDMMain& dm, const std::string& sql, const std::vector<Variant>& parametri = {}) {
+    auto q = Istruzione(dm, {sql});
+    for (std::size_t i = 0; i < parametri.size(); ++i) q->SetParam(static_cast<int>(i), parametri[i]);
+    q->Open();
+    return q;
+}
+
+// Opens q again with its ":Codice" parameter set to codice.
+void RiapriPerCodice(TBraskQuery2& q, const std::string& codice) {
+    q.Close();
+    q.SetParamByName("Codice", codice);
+    q.Open();
+}
+
+// ---- Files ------------------------------------------------------------------------
+
+std::string Motivo(int errore) { return std::error_code(errore, std::generic_category()).message(); }
+
+// Makes cartella (its parent must exist); an existing folder stays.
+void CreaCartella(const std::string& cartella) {
+    std::error_code ec;
+    std::filesystem::create_directory(cartella, ec);
+    if (ec || !std::filesystem::is_directory(cartella))
+        throw EErroreEsportazione("Impossibile creare la cartella " + cartella + ": " +
+                                  (ec ? ec.message() : Motivo(ENOTDIR)));
+}
+
+// The name of a file written from data: the forbidden characters dropped.
+std::string NomeFile(const std::string& nome) { return PulisciNomeFile(nome); }
+
+// Writes dati as the file nome (already cleaned) of cartella, replacing an
+// existing one; makes cartella when missing. A name that would not stay in
+// its folder is refused.
+void ScriviFile(const std::string& cartella, const std::string& nome, const Blob& dati) {
+    if (nome.empty() || nome == "." || nome == ".." || nome.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+        throw EErroreEsportazione("Nome di file non valido in " + cartella + ": \"" + nome + "\"");
+    CreaCartella(cartella);
+    const std::string file = cartella + nome;
+    errno = 0;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) throw EErroreEsportazione("Impossibile scrivere il file " + file + ": " + Motivo(errno ? errno : EIO));
+    out.write(reinterpret_cast<const char*>(dati.data()), static_cast<std::streamsize>(dati.size()));
+    out.close();
+    if (!out) throw EErroreEsportazione("Impossibile scrivere il file " + file + ": " + Motivo(errno ? errno : EIO));
+}
+
+// The text file: UTF-8 with its signature, every line ended by CR LF. What was
+// written stays when the export stops.
+class ScrittoreTesto {
+public:
+    explicit ScrittoreTesto(std::string file) : file_(std::move(file)) {
+        errno = 0;
+        out_.open(file_, std::ios::binary | std::ios::trunc);
+        if (!out_) Errore();
+        Scrivi("\xEF\xBB\xBF");
+    }
+    void Righe(const std::vector<std::string>& righe) {
+        std::string blocco;
+        for (const auto& r : righe) blocco += r + "\r\n";
+        Scrivi(blocco);
+    }
+    void Riga(const std::string& riga) { Scrivi(riga + "\r\n"); }
+    void Chiudi() {
+        out_.close();
+        if (!out_) Errore();
+    }
+
+private:
+    void Scrivi(const std::string& s) {
+        out_.write(s.data(), static_cast<std::streamsize>(s.size()));
+        if (!out_) Errore();
+    }
+    [[noreturn]] void Errore() {
+        throw EErroreEsportazione("Impossibile scrivere il file " + file_ + ": " + Motivo(errno ? errno : EIO));
+    }
+
+    std::string file_;
+    std::ofstream out_;
+};
+
+// The progress window for the life of the export. It is moved without
+// processing window messages.
+class Avanzamento {
+public:
+    explicit Avanzamento(const std::string& testo) { ApriSplash(nullptr, 1, testo); }
+    ~Avanzamento() { ChiudiSplash(); }
+    Avanzamento(const Avanzamento&) = delete;
+    Avanzamento& operator=(const Avanzamento&) = delete;
+
+    void Massimo(int n) {
+        if (QProgressBar* b = Barra()) b->setRange(1, std::max(n, 1));
+    }
+    void Avanza() {
+        if (QProgressBar* b = Barra()) b->setValue(std::min(b->value() + 1, b->maximum()));
+    }
+
+private:
+    static QProgressBar* Barra() { return FormSplash() ? FormSplash()->PB : nullptr; }
+};
+
+// ---- One compound -----------------------------------------------------------------
+
+// What stays the same for every compound of one run.
+struct Esportazione {
+    TDMMain& dm;
+    std::string cartella;  // F, ending with "/"
+    TTipoScrittura tipoScrittura;
+    bool senzaImmagini;
+    bool perDescrizione;  // compounds-only: ordering and links by description
+    bool nomeDaCodice;
+    int versione;
+    std::unique_ptr<TBraskQuery2> qOggetti, qImmagini;
+};
+
+// The field rule: a line "nome=value" when the column is not Null; a real
+// column as a number (0 included), any other as trimmed text when not empty.
+void AggiungiCampoExport(TBraskQuery2& q, std::vector<std::string>& righe, const std::string& nome) {
+    TCampo* c = q.FieldByName(nome);
+    const Variant v = c->Value();
+    if (v.IsNull()) return;
+    if (c->DataType() == ftFloat || c->DataType() == ftCurrency || v.tipo() == Variant::Tipo::Reale) {
+        righe.push_back(nome + "=" + Numero(v.AsFloat()));
+        return;
+    }
+    const std::string t = Pulito(v.AsString());
+    if (!t.empty()) righe.push_back(nome + "=" + t);
+}
+
+// The "Legame" lines (legami) or, with generici, the "LegameGen" lines (legami_generici) of codice.
+void AggiungiLegami(Esportazione& e, const std::string& codice, bool generici, std::vector<std::string>& righe) {
+    const std::string tabella = generici ? "legami_generici" : "legami";
+    auto q = Apri(e.dm,
+                  "select l.*, c.Descrizione as DesCar, v.Descrizione as DesVal from " + tabella +
+                      " l, caratt c, valori v where l.Codice = ? and l.CodCaratt = c.Codice "
+                      "and l.CodValori = v.Codice order by l.CodCaratt, l.CodValori",
+                  {codice});
+    const std::string chiave = e.perDescrizione ? (generici ? "LegameTestoGen=" : "LegameTesto=")
+                                                : (generici ? "LegameGen=" : "Legame=");
+    for (; !q->Eof(); q->Next()) {
+        std::string r = e.perDescrizione ? Testo(*q, "DesCar") + "|" + Testo(*q, "DesVal")
+                                         : Intero(*q, "CodCaratt") + "|" + Intero(*q, "CodValori");
+        if (generici) r += "|" + Testo(*q, "Nota");
+        righe.push_back(chiave + r);
+    }
+}
+
+// The block of one compound (the current row of q) in righe; writes its object
+// and versioned-picture files on the way. nome is N, the name of its files.
+void EsportaComposto(Esportazione& e, TBraskQuery2& q, int progr, const std::string& nome,
+                     const std::string& tipoImmagine, std::vector<std::string>& righe) {
+    righe.clear();
+    const std::string codice = Testo(q, "Codice");
+    righe.push_back("Progr=" + std::to_string(progr));
+    righe.push_back("+Cod=" + codice);
+    const std::string desArticolo = e.tipoScrittura == tsDESDADB ? DesArticolo(codice) : std::string();
+    righe.push_back("DesEstes=" + Testo(q, "DescrEstesa") + ";" + desArticolo);
+    AggiungiCampoExport(q, righe, "Azioni");
+    righe.push_back("Immagine=" + NomeFile(nome + "." + tipoImmagine));
+    for (const char* c : {"Filtro", "FiltroP4", "FiltroModalita", "FiltroEsteso"}) AggiungiCampoExport(q, righe, c);
+    if (e.versione >= VersioneDataCreazione && !Nullo(q, "DataCreazione"))
+        righe.push_back("DataCreazione=" + DataItaliana(q.FieldByName("DataCreazione")->AsDateTime()));
+    if (e.versione >= VersioneAttributo) AggiungiCampoExport(q, righe, "Attributo");
+    if (e.dm.IsGenericiEnabled() && q.FieldByName("Generico")->AsInteger() == 1) righe.push_back("Generico=1");
+    righe.push_back("*=*");
+
+    for (const char* c : {"CodProduttore", "XReale", "YReale", "ZReale", "Prezzo", "CodLavorazione", "XLav", "YLav",
+                          "ZLav", "FileSat", "Nota"})
+        AggiungiCampoExport(q, righe, c);
+    for (int i = 1; i <= 5; ++i) AggiungiCampoExport(q, righe, "User" + std::to_string(i));
+    for (int i = 1; i <= 10; ++i) AggiungiCampoExport(q, righe, "Descr" + std::to_string(i));
+
+    const Blob scheda = Bytes(q, "SchedaTecnica");
+    if (scheda.size() > 1) {
+        const std::string tipo = Testo(q, "TipoSchedaTecnica");
+        if (tipo == "lnk")
+            righe.push_back("SchedaTecnica=lnk:" + std::string(scheda.begin(), scheda.end()));
+        else
+            righe.push_back("SchedaTecnica=" + NomeFile(nome + "." + tipo));
+    }
+    if (Bytes(q, "Foto").size() > 1) righe.push_back("Foto=" + NomeFile(nome + "." + Testo(q, "TipoFoto")));
+
+    RiapriPerCodice(*e.qOggetti, codice);
+    for (; !e.qOggetti->Eof(); e.qOggetti->Next()) {
+        const Blob oggetto = Bytes(*e.qOggetti, "Oggetto");
+        if (oggetto.size() <= 10) continue;
+        std::string tipo = Pulito(Testo(*e.qOggetti, "TipoOggetto"));
+        if (tipo.find('.') == std::string::npos) tipo = "." + tipo;
+        const std::string file = NomeFile(nome + "_" + Pulito(Testo(*e.qOggetti, "NomeOggetto")) + tipo);
+        righe.push_back("Oggetto=" + file);
+        ScriviFile(e.cartella + CartellaOggetti, file, oggetto);
+    }
+    e.qOggetti->Close();
+
+    const std::string ordine = EsportaOrdinamenti(e.dm, codice, e.perDescrizione);
+    if (!ordine.empty()) righe.push_back((e.perDescrizione ? "OrdineTesto=" : "Ordine=") + ordine);
+    AggiungiLegami(e, codice, false, righe);
+
+    if (e.versione >= VersioneImmagini) {
+        RiapriPerCodice(*e.qImmagini, codice);
+        for (; !e.qImmagini->Eof(); e.qImmagini->Next()) {
+            if (Nullo(*e.qImmagini, "Immagine")) continue;
+            const std::string file = NomeFile(nome + "_" + Testo(*e.qImmagini, "Versione") + "." +
+                                              Testo(*e.qImmagini, "TipoImmagine"));
+            righe.push_back("ImmVersione=" + file);
+            ScriviFile(e.cartella + CartellaImmVersione, file, Bytes(*e.qImmagini, "Immagine"));
+        }
+        e.qImmagini->Close();
+    }
+    if (e.versione >= VersioneLegamiGenerici) AggiungiLegami(e, codice, true, righe);
+
+    righe.push_back("Composto=");
+    std::vector<std::string> corpo;
+    try {
+        corpo = DividiRighe(Testo(q, "CmpBlob"));
+    } catch (const EDatabaseError&) {
+        Messaggio("Error code : " + codice);
+        corpo.clear();
+    }
+    righe.insert(righe.end(), corpo.begin(), corpo.end());
+    righe.push_back(RigaSeparatore);
+}
+
+// The picture, sheet and photo files of the compound on the current row of q.
+// A picture that cannot be written is shown and skipped; the others stop the run.
+void ScriviImmagini(Esportazione& e, TBraskQuery2& q, const std::string& nome, const std::string& tipoImmagine) {
+    if (!Nullo(q, "BitMap")) {
+        try {
+            ScriviFile(e.cartella + CartellaBmp, NomeFile(nome + "." + tipoImmagine), Bytes(q, "BitMap"));
+        } catch (const std::exception& err) {
+            Messaggio(TraduciTesto("MSG", "Errore su record") + " " + nome + " " + err.what());
+        }
+    }
+    const Blob scheda = Bytes(q, "SchedaTecnica");
+    const std::string tipoScheda = Testo(q, "TipoSchedaTecnica");
+    if (scheda.size() > 1 && tipoScheda != "lnk")
+        ScriviFile(e.cartella + CartellaSchede, NomeFile(nome + "." + tipoScheda), scheda);
+    const Blob foto = Bytes(q, "Foto");
+    if (foto.size() > 10) ScriviFile(e.cartella + CartellaFoto, NomeFile(nome + "." + Testo(q, "TipoFoto")), foto);
+}
+
+// The statement of the compounds to export, in ascending order of code.
+std::unique_ptr<TBraskQuery2> IstruzioneComposti(TDMMain& dm, const std::vector<std::string>& codici) {
+    const int v = dm.GetVersioneTabelle();
+    auto q = Istruzione(dm, {});
+    TLineeSQL& s = *q->SQL();
+    s.Add("SELECT composti.Codice ,composti.DescrEstesa, composti.Filtro,composti.FiltroP4, "
+          "composti.FiltroModalita, composti.FiltroEsteso, composti.CmpBlob");
+    if (v >= VersioneAttributo) s.Add(", composti.Attributo");
+    s.Add(",infcomp.Azioni");
+    s.Add(", infaus.CodProduttore,infaus.XReale,infaus.YReale,infaus.ZReale,infaus.Prezzo,infaus.CodLavorazione,"
+          "infaus.XLav,infaus.YLav,infaus.ZLav");
+    s.Add(",infaus.FileSat,infaus.Nota,infaus.User1,infaus.User2,infaus.User3,infaus.User4,infaus.User5");
+    s.Add(",infaus.Descr1,infaus.Descr2,infaus.Descr3,infaus.Descr4,infaus.Descr5");
+    s.Add(",infaus.Descr6,infaus.Descr7,infaus.Descr8,infaus.Descr9,infaus.Descr10");
+    s.Add(", composti.BitMap, infaus.TipoSchedaTecnica, infaus.SchedaTecnica, infaus.TipoFoto, infaus.Foto ");
+    if (v >= VersioneDataCreazione) s.Add(", composti.DataCreazione ");
+    if (v >= VersioneTipoBitMap) s.Add(", composti.TipoBitMap ");
+    s.Add(dm.IsGenericiEnabled() ? ", composti.Generico " : ", 0 as Generico ");
+    s.Add("FROM (composti");
+    s.Add("left join infaus on infaus.Codice=composti.Codice)");
+    s.Add("left join infcomp on infcomp.Codice=composti.Codice");
+    if (!codici.empty()) {
+        std::string in;
+        for (const auto& c : codici) in += (in.empty() ? "" : ",") + QuotaSql(c);
+        s.Add(" where composti.Codice in (" + in + ")");
+    }
+    s.Add("order by composti.Codice ");
+    return q;
+}
+
+}  // namespace
+
+// ---- Public operations ------------------------------------------------------------
+
+std::string CodificaVirgole(std::string_view testo) {
+    std::string r;
+    for (char c : testo) {
+        if (c == ',')
+            r += "{V}";
+        else
+            r += c;
+    }
+    return r;
+}
+
+std::string DecodificaVirgole(std::string_view testo) {
+    std::string r;
+    for (std::size_t i = 0; i < testo.size(); ++i) {
+        if (testo.substr(i, 3) == "{V}") {
+            r += ',';
+            i += 2;
+        } else {
+            r += testo[i];
+        }
+    }
+    return r;
+}
+
+std::vector<std::string> EsportaCaratteristiche(TDMMain& dm) {
+    std::vector<std::string> righe;
+    auto q = Apri(dm, "select Codice, Descrizione from gruppi order by Codice");
+    for (; !q->Eof(); q->Next()) righe.push_back("Grp=" + Intero(*q, "Codice") + "|" + Testo(*q, "Descrizione"));
+
+    const std::int64_t primaria = dm.GetIdxPrimaria();
+    q = Apri(dm,
+             "select * from caratt left join ragni2 on caratt.Codice = ragni2.CodCaratt "
+             "order by caratt.Codice, ragni2.CodValore");
+    while (!q->Eof()) {
+        const std::int64_t codice = q->FieldByName("Codice")->AsInteger();
+        const std::string testa = "Car=" + std::to_string(codice) + "|" + Intero(*q, "Gruppo");
+        const std::string coda = "|" + Testo(*q, "Descrizione") + "|" + Descrizioni(*q);
+        std::string posto;
+        for (; !q->Eof() && q->FieldByName("Codice")->AsInteger() == codice; q->Next())
+            if (!Nullo(*q, "CodValore")) posto += (posto.empty() ? ";S" : "S") + Intero(*q, "CodValore");
+        if (codice == primaria) posto = ";P";
+        righe.push_back(testa + posto + coda);
+    }
+
+    q = Apri(dm,
+             "select * from valori left join ragni on valori.Codice = ragni.CodValore "
+             "order by valori.Caratt, valori.Ordine, valori.Codice, ragni.CodCaratt");
+    while (!q->Eof()) {
+        const std::int64_t codice = q->FieldByName("Codice")->AsInteger();
+        const std::string testa = "Val=" + std::to_string(codice) + "|" + Intero(*q, "Caratt");
+        const std::string coda = "|" + Testo(*q, "Descrizione") + "|" + Descrizioni(*q);
+        std::string figli;
+        for (; !q->Eof() && q->FieldByName("Codice")->AsInteger() == codice; q->Next())
+            if (!Nullo(*q, "CodCaratt")) figli += ";" + Intero(*q, "CodCaratt");
+        righe.push_back(testa + figli + coda);
+    }
+
+    if (dm.GetVersioneTabelle() >= VersioneAttributo) {
+        q = Apri(dm, "select * from attributi order by Codice");
+        TDataSet& ds = *q->DataSet();
+        for (; !q->Eof(); q->Next()) {
+            std::string r = "Attributo=";
+            for (int i = 0; i < ds.FieldCount(); ++i) {
+                const TCampo& c = *ds.Field(i);
+                if (!c.IsNull()) r += c.FieldName() + ";" + c.AsString() + "|";
+            }
+            righe.push_back(r);
+        }
+    }
+    righe.push_back(RigaSeparatore);
+    return righe;
+}
+
+std::string EsportaOrdinamenti(TDMMain& dm, const std::string& codice, bool testo) {
+    const bool extra = dm.IsNuovoOrdinamento();
+    std::string r;
+    if (!testo) {
+        auto q = Apri(dm, "select * from OrdineCodici where OrdineCodici.Codice = ? order by ValPri, ValSec, Ordine",
+                      {codice});
+        for (; !q->Eof(); q->Next()) {
+            r += Intero(*q, "ValPri") + "#" + Intero(*q, "ValSec") + "#" + Intero(*q, "Ordine");
+            for (int i = 2; extra && i <= 9 && !Nullo(*q, "Val" + std::to_string(i)); ++i)
+                r += "#" + Intero(*q, "Val" + std::to_string(i));
+            r += "|";
+        }
+        return r;
+    }
+    auto q = Apri(dm,
+                  "select o.*, cp.Descrizione as DesCarPri, vp.Descrizione as DesValPri, "
+                  "cs.Descrizione as DesCarSec, vs.Descrizione as DesValSec from OrdineCodici o "
+                  "inner join valori vp on vp.Codice = o.ValPri inner join caratt cp on cp.Codice = vp.Caratt "
+                  "inner join valori vs on vs.Codice = o.ValSec inner join caratt cs on cs.Codice = vs.Caratt "
+                  "where o.Codice = ? order by o.ValPri, o.ValSec, o.Ordine",
+                  {codice});
+    if (q->Eof()) return r;
+    auto qValore = Istruzione(dm, {"select c.Descrizione as DesCar, v.Descrizione as DesVal from valori v ",
+                                   "inner join caratt c on v.Caratt = c.Codice", " where v.Codice= :Codice"});
+    for (; !q->Eof(); q->Next()) {
+        r += Testo(*q, "DesCarPri") + "#" + Testo(*q, "DesValPri") + "#" + Testo(*q, "DesCarSec") + "#" +
+             Testo(*q, "DesValSec") + "#" + Intero(*q, "Ordine");
+        for (int i = 2; extra && i <= 9; ++i) {
+            TCampo* val = q->FieldByName("Val" + std::to_string(i));
+            if (val->IsNull()) break;
+            qValore->Close();
+            qValore->SetParamByName("Codice", val->AsInteger());
+            qValore->Open();
+            if (!qValore->Eof()) r += "#" + Testo(*qValore, "DesCar") + "#" + Testo(*qValore, "DesVal");
+        }
+        r += "|";
+    }
+    return r;
+}
+
+void EsportaTuttoUTF8(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScrittura, bool senza_immagini,
+                      bool metti_des_legami, bool conImmNomeCod, const std::vector<std::string>& listaCodici) {
+    if (nomeDir.empty()) throw EErroreEsportazione("Cartella di esportazione non indicata");
+    std::string cartella = nomeDir;
+    if (cartella.back() != '/') cartella += '/';
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(cartella, ec);
+        if (ec || !std::filesystem::is_directory(cartella))
+            throw EErroreEsportazione("Impossibile creare la cartella " + cartella + ": " +
+                                      (ec ? ec.message() : Motivo(ENOTDIR)));
+    }
+    if (!senza_immagini)
+        for (const char* c : {CartellaBmp, CartellaSchede, CartellaFoto, CartellaOggetti, CartellaImmVersione})
+            CreaCartella(cartella + c);
+
+    Esportazione e{dm, cartella, tipoScrittura, senza_immagini, metti_des_legami, conImmNomeCod,
+                   dm.GetVersioneTabelle(), nullptr, nullptr};
+    const std::string file = cartella + (metti_des_legami ? FileTuttoLisSoloComp : FileTuttoLis);
+
+    Avanzamento avanzamento(TraduciTesto("MSG", "Salvataggio file composti"));
+    ScrittoreTesto testo(file);
+    testo.Riga("Versione_tabelle=" + std::to_string(e.versione));
+    if (metti_des_legami)
+        testo.Riga(RigaSeparatore);
+    else
+        testo.Righe(EsportaCaratteristiche(dm));
+
+    auto q = IstruzioneComposti(dm, listaCodici);
+    e.qOggetti = Istruzione(dm, {"select oggetti.NomeOggetto, oggetti.TipoOggetto, oggetti.Oggetto from oggetti ",
+                                 "where oggetti.Codice=:Codice order by oggetti.NomeOggetto"});
+    e.qImmagini = Istruzione(dm, {"select Versione, Immagine, TipoImmagine from immagini ",
+                                  "where Codice=:Codice order by Versione"});
+    q->Open();
+    avanzamento.Massimo(q->RecordCount());
+
+    std::vector<std::string> blocco;
+    for (int progr = 1; !q->Eof(); q->Next(), ++progr) {
+        const std::string codice = Testo(*q, "Codice");
+        const std::string nome = conImmNomeCod ? PulisciNomeFile(codice) : std::to_string(progr);
+        std::string tipoImmagine;
+        if (e.versione >= VersioneTipoBitMap) tipoImmagine = Pulito(Testo(*q, "TipoBitMap"));
+        if (tipoImmagine.empty()) tipoImmagine = "dis";
+
+        EsportaComposto(e, *q, progr, nome, tipoImmagine, blocco);
+        testo.Righe(blocco);
+        if (!senza_immagini) ScriviImmagini(e, *q, nome, tipoImmagine);
+        avanzamento.Avanza();
+    }
+    testo.Chiudi();
+}
+
+}  // namespace sorvi

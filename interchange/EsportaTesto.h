@@ -1,0 +1,95 @@
+// The whole-list text export: one open price list, or chosen compounds of it,
+// written into a folder as one UTF-8 text file plus the binary files of the
+// compounds' pictures, technical sheets, photos, objects and versioned
+// pictures. The whole-list import reads the same file back.
+//
+// The text file: the UTF-8 signature, then lines each ended by CR LF:
+//   Versione_tabelle=<table version>
+//   (full export only) Grp=..., Car=..., Val=..., Attributo=... lines
+//   RigaSeparatore
+//   per compound, by ascending code: Progr=, +Cod=, DesEstes=, ... *=*, ...,
+//   Composto=, the body lines, RigaSeparatore.
+// Values are written as they stand; the only escape is "," -> "{V}" inside
+// the ten language descriptions of characteristics and values.
+//
+// Everything runs on the user-interface thread.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvi {
+
+class TDMMain;
+
+// Where the description after ";" on the "DesEstes=" lines comes from.
+enum TTipoScrittura {
+    tsNESSUNA,   // nothing
+    tsDESDADB,   // the article library's description of the code
+    tsDESDAFILE  // nothing (the import takes it from the file)
+};
+
+// Names inside the export folder. The folders are one level below it, each
+// ending with "/".
+inline constexpr char FileTuttoLis[] = "TuttoLis.txt";
+inline constexpr char FileTuttoLisSoloComp[] = "TuttoLisSoloComp.txt";
+inline constexpr char CartellaBmp[] = "bmp/";
+inline constexpr char CartellaSchede[] = "schede/";
+inline constexpr char CartellaFoto[] = "foto/";
+inline constexpr char CartellaOggetti[] = "oggetti/";
+inline constexpr char CartellaImmVersione[] = "ImmVersione/";
+// The line that ends the characteristics section and every compound block: 53 hyphens.
+inline constexpr char RigaSeparatore[] = "-----------------------------------------------------";
+
+// A failure that ends an export: a folder or file that cannot be made or
+// written, or a file name from the data that would leave its folder. The
+// text names the path and the system's reason. Database failures reach the
+// caller as EDatabaseError.
+class EErroreEsportazione : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Exports the list open in dm into the folder nomeDir (UTF-8 path; made with
+// its missing parents; a trailing "/" is added when missing).
+// - tipoScrittura tsDESDADB adds the article library's description to each
+//   "DesEstes=" line.
+// - senza_immagini leaves out the folders bmp/, schede/, foto/ and the
+//   picture, sheet and photo files; objects and versioned pictures are still
+//   written (their folders made when needed).
+// - metti_des_legami makes the compounds-only export: FileTuttoLisSoloComp,
+//   no characteristics section, ordering and links by description
+//   ("OrdineTesto=", "LegameTesto=", "LegameTestoGen=").
+// - conImmNomeCod names each compound's files by its code through
+//   PulisciNomeFile instead of by its running number.
+// - listaCodici, when not empty, restricts the export to those codes.
+// Every file name made from data goes through PulisciNomeFile; a name that is
+// empty, "." or ".." is refused (EErroreEsportazione). An existing file of the
+// same name is replaced. The progress window (FormSplash) shows the run and is
+// closed at the end, also on failure; it is moved without processing window
+// messages.
+// A picture file that cannot be written is shown in a message box and the run
+// goes on; any other failure ends the run and propagates (EErroreEsportazione,
+// EDatabaseError), leaving the text file with what was written.
+void EsportaTuttoUTF8(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScrittura, bool senza_immagini,
+                      bool metti_des_legami, bool conImmNomeCod, const std::vector<std::string>& listaCodici = {});
+
+// The characteristics section of the list in dm: its "Grp=", "Car=", "Val="
+// and (table version 11 and above) "Attributo=" lines, then RigaSeparatore.
+// Lines without their CR LF. Database failures propagate.
+std::vector<std::string> EsportaCaratteristiche(TDMMain& dm);
+
+// The ordering text of a code: one item per row of OrdineCodici, each followed
+// by "|". Code form "ValPri#ValSec#Ordine[#Val2...#Val9]" (the extra values
+// from table version 17, up to the first Null); text form (testo) by
+// descriptions, leaving out rows whose values or characteristics are missing.
+// Empty when the code has no rows. Database failures propagate.
+std::string EsportaOrdinamenti(TDMMain& dm, const std::string& codice, bool testo);
+
+// testo with every "," written as "{V}", and the reverse.
+std::string CodificaVirgole(std::string_view testo);
+std::string DecodificaVirgole(std::string_view testo);
+
+}  // namespace sorvi

@@ -1,0 +1,470 @@
+// The whole-list text export: the exact text of a full and of a
+// compounds-only export of a small list, the binary files under cleaned
+// names, the table-version switches, and the failures that stop a run or
+// only skip a picture.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "browser/Avvio.h"
+#include "browser/LibreriaArticoli.h"
+#include "foundation/Splash1.h"
+#include "foundation/UnitTraduciMdb.h"
+#include "foundation/Utility.h"
+#include "host/inoutdll/InOutDllControllo.h"
+#include "interchange/EsportaTesto.h"
+#include "tests/foundation/ModNBFixture.h"
+
+namespace sorvi::prova {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using ::testing::HasSubstr;
+
+// Binary contents of the list's pictures, sheets, photos and objects.
+const std::string kJpg = "\xFF\xD8\xFF\xE0 jpg \x00\x01\r\n"s;
+const std::string kPng = "\x89PNG\r\n\x1A\n png \x00 dati"s;
+const std::string kPdf = "%PDF-1.4 \x00\xFF scheda"s;
+const std::string kFotoPiccola = "\x01\x02\x03\x04\x05"s;     // 5 bytes: a line, no file
+const std::string kFotoPng = "\x89PNG foto \x00\x01\x02\x03\x04\x05\x06"s;
+const std::string kDwg = "AC1027 disegno \x00\x01\x02"s;
+const std::string kBin = "oggetto bin \x00\xFE"s;
+const std::string kVersione = "\x89PNG versione 2 \x00"s;
+
+class Esporta : public ModNBTest {
+protected:
+    void TearDown() override {
+        ChiudiSplash();
+        LiberaTraduttore();  // made on first use by the progress window's caption
+        ModNBTest::TearDown();
+    }
+
+    // The small list at table version versione, opened in dm_.
+    void ApriLista(int versione = VersioneTabelleProgramma) {
+        NuovaLista(versione, true);
+        Riempi();
+        dm_ = std::make_unique<TDMMain>();
+        dm_->SettaConnessione(Connessione(), 0);
+        ASSERT_TRUE(dm_->Connetti());
+    }
+
+    void Riempi() {
+        Sql("insert into gruppi values (1, 'Generale'), (3, 'Porte');"
+            "insert into caratt (Codice, Descrizione, Gruppo, Vis, Descr1, Descr2) values"
+            " (1, 'Modelli', 1, 1, null, null), (5, 'Colore', 3, 1, 'Colour', 'rosso, blu'),"
+            " (12, 'Finitura', 3, 1, null, null);"
+            "insert into valori (Codice, Descrizione, Caratt, Ordine, Descr1) values"
+            " (10, 'Tavoli', 1, 0, null), (11, 'Armadi', 1, 1, null), (40, 'Rosso', 5, 1, 'Red'),"
+            " (41, 'Blu', 5, 2, null), (57, 'Lucido', 12, 1, null), (58, 'Opaco è', 12, 2, 'Matt, satin');"
+            // Finitura hangs below Rosso and Blu; Colore below Tavoli.
+            "insert into ragni2 values (40, 12), (41, 12), (10, 1);"
+            "insert into ragni values (40, 12), (10, 5);"
+            "insert into attributi (Codice, Descrizione, Descr1, FontName, FontSize, FontBold, FontItalic,"
+            " BackgroundColor) values ('NUOVO', 'Novità', 'New', 'Arial', 10, 1, 0, 255);");
+        // TAV-1: every field and every kind of file.
+        Sql("insert into composti (Codice, Modello, BitMap, CmpBlob, DescrEstesa, Filtro, FiltroP4, Attributo,"
+            " DataCreazione, TipoBitMap, Generico) values ('TAV-1', '_', " +
+            Esadecimale(kJpg) +
+            ", 'riga 1' || char(13, 10) || 'riga 2' || char(13, 10), 'Tavolo tondo è', 'F1', '  ', 'NUOVO',"
+            " '2024-12-31 10:20:30', 'jpg', 1);"
+            "insert into infcomp (Codice, Modello, Azioni) values ('TAV-1', '_', 'E');"
+            "insert into infaus (Codice, Modello, CodProduttore, XReale, YReale, Prezzo, Nota, User1, Descr1,"
+            " SchedaTecnica, TipoSchedaTecnica, Foto, TipoFoto) values ('TAV-1', '_', '   ', 120.5, 0, 1234.25,"
+            " 'Nota|con;segni#', 'u1', 'Round table', " +
+            Esadecimale(kPdf) + ", 'pdf', " + Esadecimale(kFotoPiccola) +
+            ", 'jpg');"
+            "insert into oggetti values ('TAV-1', '_', 'Disegno', 'dwg', " +
+            Esadecimale(kDwg) + "), ('TAV-1', '_', 'Piccolo', 'bin', x'0102030405');" +
+            "insert into OrdineCodici (ValPri, ValSec, Codice, Ordine, Val2, Val3) values"
+            " (10, 58, 'TAV-1', 5, 999, 41), (40, 57, 'TAV-1', 3, 0, 0), (41, 99, 'TAV-1', 4, 0, 0);"
+            "insert into legami values ('TAV-1', '_', 5, 40), ('TAV-1', '_', 12, 57), ('TAV-1', '_', 5, 99);"
+            "insert into immagini values ('TAV-1', 'V2', 'png', " +
+            Esadecimale(kVersione) +
+            "), ('TAV-1', 'V3', 'png', null);"
+            "insert into legami_generici values ('TAV-1', '_', 5, 41, 'nota gen'), ('TAV-1', '_', 12, 58, null);");
+        // A code with an apostrophe, no picture, a body line of hyphens.
+        Sql("insert into composti (Codice, Modello, CmpBlob) values ('L''ARMADIO', '_', '-----x' || char(10) || "
+            "'fine');"
+            "insert into legami values ('L''ARMADIO', '_', 5, 41);");
+        // A code with "/" and "?": picture, linked sheet, photo, an object named to climb out.
+        Sql("insert into composti (Codice, Modello, BitMap, CmpBlob, DescrEstesa, TipoBitMap) values ('A/B?C', '_', " +
+            Esadecimale(kPng) +
+            ", '', 'Anta', 'png');"
+            "insert into infaus (Codice, Modello, SchedaTecnica, TipoSchedaTecnica, Foto, TipoFoto) values"
+            " ('A/B?C', '_', CAST('http://esempio/scheda' AS BLOB), 'lnk', " +
+            Esadecimale(kFotoPng) +
+            ", 'png');"
+            "insert into oggetti values ('A/B?C', '_', '../x', 'bin', " +
+            Esadecimale(kBin) + ");");
+        Sql("insert into composti (Codice, Modello) values ('ZZ', '_');");
+    }
+
+    std::string Uscita() { return Cartella() + "uscita/a/b"; }  // missing, no trailing "/"
+
+    // The lines of a text file after its UTF-8 signature.
+    static std::vector<std::string> RigheFile(const std::string& file) {
+        const std::string testo = Leggi(file);
+        EXPECT_EQ(testo.substr(0, 3), "\xEF\xBB\xBF");
+        return Righe(testo.substr(3));
+    }
+    // Every file below the folder, as paths relative to it.
+    static std::set<std::string> File(const std::string& cartella) {
+        std::set<std::string> r;
+        for (const auto& e : fs::recursive_directory_iterator(cartella))
+            if (e.is_regular_file()) r.insert(fs::relative(e.path(), cartella).string());
+        return r;
+    }
+    static std::vector<std::string> Righe(const std::string& testo) {
+        std::vector<std::string> r;
+        std::size_t da = 0;
+        for (std::size_t a; (a = testo.find("\r\n", da)) != std::string::npos; da = a + 2)
+            r.push_back(testo.substr(da, a - da));
+        return r;
+    }
+    static bool Contiene(const std::vector<std::string>& righe, const std::string& riga) {
+        return std::find(righe.begin(), righe.end(), riga) != righe.end();
+    }
+    static bool InizioDi(const std::vector<std::string>& righe, const std::string& inizio) {
+        return std::any_of(righe.begin(), righe.end(), [&](const std::string& r) { return r.rfind(inizio, 0) == 0; });
+    }
+};
+
+// The lines joined, each with CR LF, after the UTF-8 signature.
+std::string Testo(std::initializer_list<const char*> righe) {
+    std::string r = "\xEF\xBB\xBF";
+    for (const char* riga : righe) r += std::string(riga) + "\r\n";
+    return r;
+}
+
+const char* const kSep = "-----------------------------------------------------";
+
+const std::string kTestoCompleto = Testo({
+    "Versione_tabelle=23",
+    "Grp=1|Generale",
+    "Grp=3|Porte",
+    "Car=1|1;P|Modelli|,,,,,,,,,",
+    "Car=5|3|Colore|Colour,rosso{V} blu,,,,,,,,",
+    "Car=12|3;S40S41|Finitura|,,,,,,,,,",
+    "Val=10|1;5|Tavoli|,,,,,,,,,",
+    "Val=11|1|Armadi|,,,,,,,,,",
+    "Val=40|5;12|Rosso|Red,,,,,,,,,",
+    "Val=41|5|Blu|,,,,,,,,,",
+    "Val=57|12|Lucido|,,,,,,,,,",
+    "Val=58|12|Opaco è|Matt{V} satin,,,,,,,,,",
+    "Attributo=Codice;NUOVO|Descrizione;Novità|Descr1;New|FontName;Arial|FontSize;10|FontBold;True|"
+    "FontItalic;False|BackgroundColor;255|",
+    kSep,
+    "Progr=1",
+    "+Cod=A/B?C",
+    "DesEstes=Anta;",
+    "Immagine=1.png",
+    "*=*",
+    "SchedaTecnica=lnk:http://esempio/scheda",
+    "Foto=1.png",
+    "Oggetto=1_..x.bin",
+    "Composto=",
+    kSep,
+    "Progr=2",
+    "+Cod=L'ARMADIO",
+    "DesEstes=;",
+    "Immagine=2.dis",
+    "*=*",
+    "Legame=5|41",
+    "Composto=",
+    "-----x",
+    "fine",
+    kSep,
+    "Progr=3",
+    "+Cod=TAV-1",
+    "DesEstes=Tavolo tondo è;",
+    "Azioni=E",
+    "Immagine=3.jpg",
+    "Filtro=F1",
+    "DataCreazione=31/12/2024 10:20:30",
+    "Attributo=NUOVO",
+    "Generico=1",
+    "*=*",
+    "XReale=120,5",
+    "YReale=0",
+    "Prezzo=1234,25",
+    "Nota=Nota|con;segni#",
+    "User1=u1",
+    "Descr1=Round table",
+    "SchedaTecnica=3.pdf",
+    "Foto=3.jpg",
+    "Oggetto=3_Disegno.dwg",
+    "Ordine=10#58#5#999#41#0#0#0#0#0#0|40#57#3#0#0#0#0#0#0#0#0|41#99#4#0#0#0#0#0#0#0#0|",
+    "Legame=5|40",
+    "Legame=12|57",
+    "ImmVersione=3_V2.png",
+    "LegameGen=5|41|nota gen",
+    "LegameGen=12|58|",
+    "Composto=",
+    "riga 1",
+    "riga 2",
+    kSep,
+    "Progr=4",
+    "+Cod=ZZ",
+    "DesEstes=;",
+    "Immagine=4.dis",
+    "*=*",
+    "Composto=",
+    kSep,
+});
+
+TEST_F(Esporta, FullExportWritesTheExactTextAndEveryFile) {
+    ApriLista();
+    SeparatoreDecimaleTemporaneo virgola(',');
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false);
+
+    const std::string f = Uscita() + "/";
+    EXPECT_EQ(Leggi(f + "TuttoLis.txt"), kTestoCompleto);
+    // Pictures of 1 byte or less, photos of 10 bytes or less, linked sheets,
+    // objects of 10 bytes or less and versioned pictures without data give no file.
+    EXPECT_EQ(File(f), (std::set<std::string>{"TuttoLis.txt", "bmp/1.png", "bmp/3.jpg", "schede/3.pdf",
+                                              "foto/1.png", "oggetti/1_..x.bin", "oggetti/3_Disegno.dwg",
+                                              "ImmVersione/3_V2.png"}));
+    EXPECT_EQ(Leggi(f + "bmp/1.png"), kPng);
+    EXPECT_EQ(Leggi(f + "bmp/3.jpg"), kJpg);
+    EXPECT_EQ(Leggi(f + "schede/3.pdf"), kPdf);
+    EXPECT_EQ(Leggi(f + "foto/1.png"), kFotoPng);
+    EXPECT_EQ(Leggi(f + "oggetti/1_..x.bin"), kBin);
+    EXPECT_EQ(Leggi(f + "oggetti/3_Disegno.dwg"), kDwg);
+    EXPECT_EQ(Leggi(f + "ImmVersione/3_V2.png"), kVersione);
+    EXPECT_TRUE(fs::is_directory(f + "foto"));
+    EXPECT_EQ(FormSplash(), nullptr);
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+TEST_F(Esporta, CompoundsOnlyExportOfChosenCodesNamesFilesByCode) {
+    ApriLista();
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, true, true, {"TAV-1", "A/B?C", "NESSUNO"});
+
+    const std::string f = Uscita() + "/";
+    EXPECT_EQ(Leggi(f + "TuttoLisSoloComp.txt"), Testo({
+                                                      "Versione_tabelle=23",
+                                                      kSep,
+                                                      "Progr=1",
+                                                      "+Cod=A/B?C",
+                                                      "DesEstes=Anta;",
+                                                      "Immagine=ABC.png",
+                                                      "*=*",
+                                                      "SchedaTecnica=lnk:http://esempio/scheda",
+                                                      "Foto=ABC.png",
+                                                      "Oggetto=ABC_..x.bin",
+                                                      "Composto=",
+                                                      kSep,
+                                                      "Progr=2",
+                                                      "+Cod=TAV-1",
+                                                      "DesEstes=Tavolo tondo è;",
+                                                      "Azioni=E",
+                                                      "Immagine=TAV-1.jpg",
+                                                      "Filtro=F1",
+                                                      "DataCreazione=31/12/2024 10:20:30",
+                                                      "Attributo=NUOVO",
+                                                      "Generico=1",
+                                                      "*=*",
+                                                      "XReale=120.5",
+                                                      "YReale=0",
+                                                      "Prezzo=1234.25",
+                                                      "Nota=Nota|con;segni#",
+                                                      "User1=u1",
+                                                      "Descr1=Round table",
+                                                      "SchedaTecnica=TAV-1.pdf",
+                                                      "Foto=TAV-1.jpg",
+                                                      "Oggetto=TAV-1_Disegno.dwg",
+                                                      // The row whose secondary value is missing is left
+                                                      // out; the missing extra value 999 adds no pair.
+                                                      "OrdineTesto=Modelli#Tavoli#Finitura#Opaco è#5#Colore#Blu|"
+                                                      "Colore#Rosso#Finitura#Lucido#3|",
+                                                      "LegameTesto=Colore|Rosso",
+                                                      "LegameTesto=Finitura|Lucido",
+                                                      "ImmVersione=TAV-1_V2.png",
+                                                      "LegameTestoGen=Colore|Blu|nota gen",
+                                                      "LegameTestoGen=Finitura|Opaco è|",
+                                                      "Composto=",
+                                                      "riga 1",
+                                                      "riga 2",
+                                                      kSep,
+                                                  }));
+    EXPECT_EQ(File(f), (std::set<std::string>{"TuttoLisSoloComp.txt", "bmp/ABC.png", "bmp/TAV-1.jpg",
+                                              "schede/TAV-1.pdf", "foto/ABC.png", "oggetti/ABC_..x.bin",
+                                              "oggetti/TAV-1_Disegno.dwg", "ImmVersione/TAV-1_V2.png"}));
+    EXPECT_EQ(Leggi(f + "bmp/ABC.png"), kPng);
+    EXPECT_EQ(Leggi(f + "oggetti/ABC_..x.bin"), kBin);
+    EXPECT_EQ(Leggi(f + "ImmVersione/TAV-1_V2.png"), kVersione);
+}
+
+TEST_F(Esporta, CodeWithApostropheCanBeChosen) {
+    ApriLista();
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, true, true, {"L'ARMADIO"});
+    const auto righe = RigheFile(Uscita() + "/TuttoLisSoloComp.txt");
+    EXPECT_TRUE(Contiene(righe, "+Cod=L'ARMADIO"));
+    EXPECT_TRUE(Contiene(righe, "Immagine=L'ARMADIO.dis"));
+    EXPECT_TRUE(Contiene(righe, "LegameTesto=Colore|Blu"));
+    EXPECT_FALSE(InizioDi(righe, "+Cod=TAV-1"));
+}
+
+TEST_F(Esporta, WithoutPicturesWritesTheSameTextAndOnlyObjectsAndVersions) {
+    ApriLista();
+    SeparatoreDecimaleTemporaneo virgola(',');
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, true, false, false);
+
+    const std::string f = Uscita() + "/";
+    EXPECT_EQ(Leggi(f + "TuttoLis.txt"), kTestoCompleto);
+    EXPECT_EQ(File(f), (std::set<std::string>{"TuttoLis.txt", "oggetti/1_..x.bin", "oggetti/3_Disegno.dwg",
+                                              "ImmVersione/3_V2.png"}));
+    EXPECT_FALSE(fs::exists(f + "bmp"));
+    EXPECT_FALSE(fs::exists(f + "schede"));
+    EXPECT_FALSE(fs::exists(f + "foto"));
+}
+
+TEST_F(Esporta, ExistingFilesAreReplaced) {
+    ApriLista();
+    const std::string f = Uscita() + "/";
+    Scrivi(f + "TuttoLis.txt", std::string(20000, '~'));
+    Scrivi(f + "bmp/3.jpg", std::string(5000, 'y'));
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false);
+    EXPECT_EQ(Leggi(f + "bmp/3.jpg"), kJpg);
+    EXPECT_EQ(Leggi(f + "TuttoLis.txt").substr(0, 24), "\xEF\xBB\xBFVersione_tabelle=23\r\n");
+    EXPECT_EQ(Leggi(f + "TuttoLis.txt").find('~'), std::string::npos);
+}
+
+// Which lines of TAV-1 and of the section each table version writes.
+struct CasoVersione {
+    int versione;
+    bool attributo, dataCreazione, generico, immVersione, legameGen;
+    const char* immagine;
+    const char* ordine;
+};
+
+class EsportaVersioni : public Esporta, public ::testing::WithParamInterface<CasoVersione> {};
+
+TEST_P(EsportaVersioni, LinesFollowTheTableVersion) {
+    const CasoVersione& c = GetParam();
+    ApriLista(c.versione);
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false);
+    const auto righe = RigheFile(Uscita() + "/TuttoLis.txt");
+
+    EXPECT_EQ(righe.at(0), "Versione_tabelle=" + std::to_string(c.versione));
+    EXPECT_EQ(InizioDi(righe, "Attributo=Codice;NUOVO|"), c.attributo);
+    EXPECT_EQ(Contiene(righe, "Attributo=NUOVO"), c.attributo);
+    EXPECT_EQ(Contiene(righe, "DataCreazione=31/12/2024 10:20:30"), c.dataCreazione);
+    EXPECT_EQ(Contiene(righe, "Generico=1"), c.generico);
+    EXPECT_EQ(Contiene(righe, "ImmVersione=3_V2.png"), c.immVersione);
+    EXPECT_EQ(fs::exists(Uscita() + "/ImmVersione/3_V2.png"), c.immVersione);
+    EXPECT_EQ(InizioDi(righe, "LegameGen="), c.legameGen);
+    EXPECT_TRUE(Contiene(righe, std::string("Immagine=") + c.immagine));
+    EXPECT_TRUE(fs::exists(Uscita() + "/bmp/" + c.immagine));
+    EXPECT_TRUE(InizioDi(righe, std::string("Ordine=") + c.ordine)) << c.ordine;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versioni, EsportaVersioni,
+    ::testing::Values(CasoVersione{10, false, false, false, false, false, "3.dis", "10#58#5|40#57#3|41#99#4|"},
+                      CasoVersione{13, true, true, false, false, false, "3.dis", "10#58#5|"},
+                      CasoVersione{18, true, true, true, false, false, "3.jpg", "10#58#5#999#41#0#0#0#0#0#0|"},
+                      CasoVersione{20, true, true, true, true, false, "3.jpg", "10#58#5#999#41#0"},
+                      CasoVersione{23, true, true, true, true, true, "3.jpg", "10#58#5#999#41#0"}),
+    [](const ::testing::TestParamInfo<CasoVersione>& i) { return "Versione" + std::to_string(i.param.versione); });
+
+TEST_F(Esporta, ListWithoutCompoundsGivesHeaderAndSeparator) {
+    NuovaLista(VersioneTabelleProgramma, true);
+    Sql("insert into gruppi values (3, 'Porte')");
+    dm_ = std::make_unique<TDMMain>();
+    dm_->SettaConnessione(Connessione(), 0);
+    ASSERT_TRUE(dm_->Connetti());
+
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false);
+    EXPECT_EQ(Leggi(Uscita() + "/TuttoLis.txt"), Testo({"Versione_tabelle=23", "Grp=3|Porte", kSep}));
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, true, false);
+    EXPECT_EQ(Leggi(Uscita() + "/TuttoLisSoloComp.txt"), Testo({"Versione_tabelle=23", kSep}));
+}
+
+TEST_F(Esporta, ArticleDescriptionsComeFromTheArticleLibrary) {
+    ReimpostaInOutDllPerProva();
+    ctl->ImpostaTesto("InOutDll", "inoutdll.dll");
+    ControlloInOutDll* lib = CaricaControlloInOutDll("inoutdll.dll");
+    ASSERT_NE(lib, nullptr);
+    lib->Azzera();
+    lib->ImpostaDescrizione("TAV-1", "Tavolo da pranzo");
+    ApriLista();
+
+    EsportaTuttoUTF8(*dm_, Uscita(), tsDESDADB, false, true, false, {"TAV-1"});
+    EXPECT_TRUE(
+        Contiene(RigheFile(Uscita() + "/TuttoLisSoloComp.txt"), "DesEstes=Tavolo tondo è;Tavolo da pranzo"));
+    EsportaTuttoUTF8(*dm_, Uscita(), tsDESDAFILE, false, true, false, {"TAV-1"});
+    EXPECT_TRUE(Contiene(RigheFile(Uscita() + "/TuttoLisSoloComp.txt"), "DesEstes=Tavolo tondo è;"));
+
+    ReimpostaInOutDllPerProva();
+    Moduli().ScaricaLibreriaArticoli = nullptr;
+}
+
+TEST(CodificaVirgole, EncodesAndDecodesEveryComma) {
+    EXPECT_EQ(CodificaVirgole("rosso, blu,,"), "rosso{V} blu{V}{V}");
+    EXPECT_EQ(DecodificaVirgole("rosso{V} blu{V}{V}"), "rosso, blu,,");
+    EXPECT_EQ(DecodificaVirgole("{V"), "{V");
+    EXPECT_EQ(CodificaVirgole(""), "");
+}
+
+// ---- Failures -------------------------------------------------------------------
+
+TEST_F(Esporta, FolderThatCannotBeMadeIsAClearError) {
+    ApriLista();
+    Scrivi(Cartella() + "file", "x");
+    try {
+        EsportaTuttoUTF8(*dm_, Cartella() + "file/sotto", tsNESSUNA, false, false, false);
+        FAIL() << "no error";
+    } catch (const EErroreEsportazione& e) {
+        EXPECT_THAT(e.what(), HasSubstr(Cartella() + "file/sotto/"));
+    }
+    EXPECT_THROW(EsportaTuttoUTF8(*dm_, "", tsNESSUNA, false, false, false), EErroreEsportazione);
+    EXPECT_EQ(FormSplash(), nullptr);
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+TEST_F(Esporta, PictureThatCannotBeWrittenIsShownAndTheRunGoesOn) {
+    ApriLista();
+    fs::create_directories(Uscita() + "/bmp/3.jpg");  // a folder stands where the picture goes
+    dialoghi_.AttendiMessaggio("Errore su record 3 ");
+
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+    EXPECT_EQ(Leggi(Uscita() + "/schede/3.pdf"), kPdf);
+    EXPECT_TRUE(InizioDi(RigheFile(Uscita() + "/TuttoLis.txt"), "+Cod=ZZ"));
+}
+
+TEST_F(Esporta, ObjectThatCannotBeWrittenStopsTheRunKeepingWhatWasWritten) {
+    ApriLista();
+    fs::create_directories(Uscita() + "/oggetti/3_Disegno.dwg");
+
+    EXPECT_THROW(EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false), EErroreEsportazione);
+    const std::string testo = Leggi(Uscita() + "/TuttoLis.txt");
+    EXPECT_THAT(testo, HasSubstr("+Cod=L'ARMADIO\r\n"));
+    EXPECT_THAT(testo, ::testing::Not(HasSubstr("+Cod=TAV-1")));
+    EXPECT_EQ(testo.substr(testo.size() - 55), std::string(kSep) + "\r\n");
+    EXPECT_EQ(FormSplash(), nullptr);
+}
+
+TEST_F(Esporta, NameThatWouldLeaveItsFolderIsRefused) {
+    ApriLista();
+    // Named by code, the code "/." with a sheet of no type names the sheet "..".
+    Sql("insert into composti (Codice, Modello) values ('/.', '_');"
+        "insert into infaus (Codice, Modello, SchedaTecnica, TipoSchedaTecnica) values ('/.', '_', x'01020304', '')");
+    try {
+        EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, true, true, {"/."});
+        FAIL() << "no error";
+    } catch (const EErroreEsportazione& e) {
+        EXPECT_THAT(e.what(), HasSubstr("\"..\""));
+    }
+    EXPECT_EQ(File(Uscita()), (std::set<std::string>{"TuttoLisSoloComp.txt"}));
+}
+
+}  // namespace
+}  // namespace sorvi::prova
