@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,9 @@ enum : int {
     C_VersionId = 32,
     C_getCompostoDB = 38,
     C_apriListino = 40,
+    C_getSchedaTecnica = 42,
+    C_getImmagineDB = 43,
+    C_getOggetto = 44,
     C_getCompostoDBBlob = 48,
     C_GetSorviTreeJson = 50,
     C_GetSorviCodici2 = 56,
@@ -224,6 +228,18 @@ std::string LeggiFile(const std::string& file) {
 
 // ---- Fixture -------------------------------------------------------------------------------
 
+// A 2 x 2 bitmap, and an object of 16 bytes, in hex.
+constexpr const char* Bmp =
+    "424D46000000000000003600000028000000020000000200000001001800000000001000000000000000000000000000"
+    "0000000000000000FF00FF000000FF0000FFFFFF0000";
+constexpr const char* Oggetto = "000102030405060708090A0B0C0D0E0F";
+
+std::string DaHex(const std::string& hex) {
+    std::string b;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) b += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return b;
+}
+
 // Two lists made by the structure script (tests/browser/ListiniContainer.h),
 // with three bodies to write: B90 (generic, named before its "componendo 0"),
 // P60 (no body) and L1 (an empty text).
@@ -243,7 +259,13 @@ protected:
                                 "'ELEMENTO Base' || char(13) || char(10) || '  componendo 0' || char(10) || 'POP' "
                                 "where Codice = 'B90';"
                                 "update composti set CmpBlob = NULL where Codice = 'P60';"
-                                "update composti set CmpBlob = '' where Codice = 'L1';");
+                                "update composti set CmpBlob = '' where Codice = 'L1';"
+                                "update composti set TipoBitMap = 'bmp', BitMap = x'" + std::string(Bmp) +
+                                    "' where Codice = 'B60';"
+                                "update infaus set TipoSchedaTecnica = 'pdf', SchedaTecnica = x'255044462D' "
+                                "where Codice = 'B60';"
+                                "insert into oggetti (Codice, Modello, NomeOggetto, TipoOggetto, Oggetto) "
+                                "values ('B60', '_', 'manuale', '.pdf', x'" + std::string(Oggetto) + "');");
         ctl->ImpostaCartellaConfigurazione(cartella);
         ctl->ImpostaNomeCollezione("Cucine");
         ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + cartella + "l0.sqlite");
@@ -478,6 +500,44 @@ TEST_F(ConfineGrezzo, ScriptFileOfEachKindOfCode) {
         EXPECT_EQ(Chiama<std::int32_t>(c, C_getCompostoDB, k.codice, file.c_str()), k.risposta);
         EXPECT_EQ(LeggiFile(file), k.file.value_or("PRIMA"));
     }
+    EXPECT_EQ(Rilascia(c), 0u);
+}
+
+// ---- Paths -------------------------------------------------------------------------------------
+
+// A path crosses the boundary as bytes: the file lands exactly where the host
+// named it, in its 8-bit code page or in the system's UTF-8 alike, and the
+// path the plug-in answers opens as it is.
+TEST_F(ConfineGrezzo, PathsCrossTheBoundaryAsTheirBytes) {
+    void* c = Chiedi("ISorviContainer");
+    ASSERT_NE(Chiama<void*>(c, C_GetSorviTree), nullptr);
+    Chiama<std::int32_t>(Chiedi("ISorvi.1"), S_createSorvi, static_cast<void*>(nullptr));
+    for (const char* nome : {"caff\xE8", "caff\xC3\xA8"}) {
+        SCOPED_TRACE(nome);
+        const std::string dir = cartella + nome + "/";
+        ASSERT_TRUE(std::filesystem::create_directory(dir));
+        EXPECT_EQ(Chiama<std::int32_t>(c, C_getCompostoDB, "B60", (dir + "s.cmp").c_str()), 1);
+        EXPECT_EQ(LeggiFile(dir + "s.cmp"), "crea B60\r\n");
+        EXPECT_EQ(Chiama<std::int32_t>(c, C_getImmagineDB, std::int32_t{0}, "B60", (dir + "b.bmp").c_str(),
+                                       std::int32_t{0}, std::int32_t{0}),
+                  0);
+        EXPECT_EQ(LeggiFile(dir + "b.bmp"), DaHex(Bmp));
+        EXPECT_EQ(Chiama<std::int32_t>(c, C_getOggetto, "B60", "manuale", dir.c_str()), 1);
+        EXPECT_EQ(LeggiFile(dir + "B60_manuale.pdf"), DaHex(Oggetto));
+    }
+    // The technical sheet goes to the temporary folder; its name comes back as it is.
+    const std::string tmp = cartella + "tmp\xC3\xA8";
+    ASSERT_TRUE(std::filesystem::create_directory(tmp));
+    const char* prima = std::getenv("TMPDIR");
+    const std::string tmpdir = prima ? prima : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    char nome[1025] = {};
+    const std::int32_t r = Chiama<std::int32_t>(c, C_getSchedaTecnica, "B60", static_cast<char*>(nome));
+    if (prima) setenv("TMPDIR", tmpdir.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(std::string(nome), tmp + "/sorvi-" + std::to_string(getuid()) + "/scheda_sorvi.pdf");
+    EXPECT_EQ(LeggiFile(nome), "%PDF-");
     EXPECT_EQ(Rilascia(c), 0u);
 }
 
