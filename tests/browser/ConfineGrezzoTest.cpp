@@ -134,9 +134,10 @@ void SinkNotifica(void* s, std::int32_t ttype, const char* msg) {
 // A table as the compiler lays one out: the offset of the object and a type
 // record come before the slots. A host of another language leaves them empty;
 // they are filled here because a build with the type sanitizer reads them on
-// every call the plug-in makes into the sink. The record bears the name the
-// plug-in knows the sink's interface by.
-const abi::__class_type_info TipoSink("N5sorvi15ISorviEventSinkE");
+// every call the plug-in makes into the sink. The records bear the names the
+// plug-in knows the sink's interface by, and its base's.
+const abi::__class_type_info TipoUnknown("N5sorvi8IUnknownE");
+const abi::__si_class_type_info TipoSink("N5sorvi15ISorviEventSinkE", &TipoUnknown);
 struct TabellaSink {
     std::ptrdiff_t scostamento;
     const std::type_info* tipo;
@@ -380,6 +381,8 @@ TEST_F(ConfineGrezzo, MainRoadThroughTheSlotTables) {
     EXPECT_EQ(Chiama<std::int32_t>(codici, L_IsGenerico, 0), 0);
     EXPECT_EQ(Chiama<std::int32_t>(codici, L_IsOgivo, 0), 0);
     EXPECT_EQ(Chiama<std::int32_t>(codici, L_IsAttivoInModello, 0), 1);
+    EXPECT_EQ(Chiama<std::int32_t>(codici, L_HaScheda, 0), 1);
+    EXPECT_EQ(Chiama<std::int32_t>(codici, L_HaFoto, 0), 0);
     EXPECT_EQ(Chiama<double>(codici, L_Prezzo, 0), 0.0);
     Chiama<void>(codici, L_SettaPrezzo, 0, 12.5);
     EXPECT_EQ(Chiama<double>(codici, L_Prezzo, 0), 12.5);

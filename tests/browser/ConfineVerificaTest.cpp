@@ -226,7 +226,10 @@ protected:
         EseguiSql(cartella + "l0.sqlite",
                   "update infaus set CodProduttore = 'PRD-1', XReale = 600.5, YReale = 0, Prezzo = 12.25, "
                   "FileSat = 'sat.dwg', Nota = 'nota \xC3\xA8', User3 = 'terzo' where Codice = 'B60';"
-                  "update composti set Filtro = 'F1', Attributo = 'PROMO' where Codice = 'B60';");
+                  "update composti set Filtro = 'F1', Attributo = 'PROMO' where Codice = 'B60';"
+                  "insert into caratt (Codice, Descrizione, Gruppo, Vis) values (5, 'Profondit\xC3\xA0', 1, 1);"
+                  "insert into valori (Codice, Descrizione, Caratt, Ordine) values (60, ' Alta \xC3\xA8 ', 5, 1);"
+                  "insert into legami (Codice, Modello, CodCaratt, CodValori) values ('B60', '_', 5, 60);");
     }
 };
 
@@ -247,6 +250,7 @@ TEST_F(ConfineCampi, QueryListinoOverEveryKindOfField) {
         {"DescrEstesa", 1, "Base 60"}, {"Attributo", 1, "PROMO"},
         // Any other name: a characteristic's description, compared exactly.
         {"Colore", 1, "Bianco"}, {"Linea", 1, "Cucine"}, {"Larghezza", 1, "60 cm"}, {"colore", 0, ""},
+        {"Profondit\xE0", 1, "Alta \xE8"}, {"Profondit\xC3\xA0", 0, ""},
         {"user1", 0, ""}, {"Materiale", 0, ""}, {"' or ''='", 0, ""}, {"", 0, ""},
     };
     TSorviContainer* c = Nuovo();
