@@ -36,6 +36,10 @@ std::string DaHost(const char* testo) { return AnsiToUtf8(TestoHost(testo)); }
 // A UTF-8 answer into a host buffer, as 8-bit text.
 void AlHost(const std::string& utf8, char* buf) { CopiaInBufferAnsi(Utf8ToAnsi(utf8), buf); }
 
+// A path from the host: its bytes go to the system unchanged, so the file is
+// where the host will look for it, whatever code page it spells names in.
+std::string PercorsoHost(const char* path) { return TestoHost(path); }
+
 // testo without blanks and control characters (code 32 and below) at both ends.
 std::string Spunta(std::string_view testo) {
     std::size_t i = 0, j = testo.size();
@@ -201,7 +205,7 @@ std::int32_t findCmpName(TGestore* g, const char* pCod) {
 }
 
 std::int32_t getCompostoDB(TGestore* g, const char* pCod, const char* path) {
-    const std::string cod = DaHost(pCod), file = DaHost(path);
+    const std::string cod = DaHost(pCod), file = PercorsoHost(path);
     LogHost("{ getCompostoDB " + cod + "  " + file);
     const CodiceAperto c = CercaAperto(g, cod);
     if (!c) return 0;
@@ -246,13 +250,14 @@ std::int32_t getSchedaTecnica(TGestore* g, const char* cod, char* nomefile) {
     const std::string file = CartellaTemp() + nome;
     Elimina(file);
     ScriviFile(file, scheda);
-    AlHost(file, nomefile);
+    // The host opens the name as it is: its bytes are not converted.
+    CopiaInBuffer(file, nomefile);
     return 1;
 }
 
 std::int32_t getImmagineDB(TGestore* g, std::int32_t Tipo, const char* cod, const char* NomeFileOut, std::int32_t W,
                            std::int32_t H) {
-    const std::string codice = DaHost(cod), file = DaHost(NomeFileOut);
+    const std::string codice = DaHost(cod), file = PercorsoHost(NomeFileOut);
     LogHost("  getImmagineDB " + IntToAnsi(Tipo) + " " + codice + " " + file);
     const CodiceAperto c = CercaAperto(g, codice);
     if (!c) return 0;
@@ -272,7 +277,7 @@ std::int32_t getImmagineDB(TGestore* g, std::int32_t Tipo, const char* cod, cons
 }
 
 std::int32_t getOggetto(TGestore* g, const char* codice, const char* nome_oggetto, const char* path_oggetto) {
-    const std::string cod = DaHost(codice), nome = DaHost(nome_oggetto), cartella = DaHost(path_oggetto);
+    const std::string cod = DaHost(codice), nome = DaHost(nome_oggetto), cartella = PercorsoHost(path_oggetto);
     const CodiceAperto c = CercaAperto(g, cod);
     if (!c) return 0;
     const bool daScrivere = !cartella.empty();

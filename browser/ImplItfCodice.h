@@ -6,7 +6,9 @@
 // Each function is the body of one ISorviContainer slot, over the container's
 // tab manager (nil while it has none: the neutral answer). Host texts come in
 // as 8-bit (Windows-1252) and are compared as UTF-8 after conversion; text
-// answers go back as 8-bit. A code is looked up as the container does
+// answers go back as 8-bit. Paths are the exception: their bytes cross the
+// boundary unchanged, both ways (a file name handed in is opened as given; the
+// sheet's file name is answered as the system spells it). A code is looked up as the container does
 // (TGestore::CercaCodice with the codes of no tab), and a code whose list is
 // not open answers the neutral result, except for the fields the tabs hold
 // (queryListino, getAzioni). Buffers are host buffers without a size: at most
