@@ -1,8 +1,9 @@
 // The tab tree on a generated list of 50,000 codes in about 2,000 tabs three
-// levels deep, with 200,000 links: the whole load against a plain read of the
-// same rows with the SQLite C API; the search of every code against a plain
-// read of the codes' fields; the filtered walk of a 5,000-code tab against
-// the plain read of the codes it shows.
+// levels deep, with 200,000 links: the whole load against plain reads with the
+// SQLite C API of the same rows (the loader's own statements replayed, and
+// each row of the tables once); the search of every code against a plain read
+// of the codes' fields; the filtered walk of a 5,000-code tab against the
+// plain read of the codes it shows.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "browser/USorviCodici.h"
 #include "browser/filtroNew.h"
 #include "foundation/ModNB.h"
+#include "foundation/QrBackend.h"
 
 using namespace sorvi;
 using namespace sorvi::bench;
@@ -28,12 +30,13 @@ constexpr const char* kModello = "MODA";
 const int kValoreFiltro = ValoreFiltro(kCarFiltro, 2);
 
 struct Misure {
-    double lettura = 0, caricamento = 0, letturaCodici = 0, ricerca = 0, letturaGiro = 0, giro = 0;
+    double istruzioni = 0, righe = 0, caricamento = 0, letturaCodici = 0, ricerca = 0, letturaGiro = 0, giro = 0;
 };
 
 struct Ambiente {
     std::string listino;
     std::string queryPrincipale;  // the loader's main statement, as it runs on this list
+    std::vector<std::string> istruzioni;  // every statement of a load, parameters in place
     std::unique_ptr<TGestore> gestore;  // loaded once, for the search and the walk
     std::int32_t idPiatta = -1;         // the flat tab's id
     int visibiliAttesi = 0;
@@ -64,10 +67,25 @@ int ContaLinguette(const TGestore& g) {
 
 void Fallisci(benchmark::State& state, const std::string& perche) { state.SkipWithError(perche.c_str()); }
 
-// The same rows the load builds the tree from, each read once: the main
-// statement (every column), the links of the sub-tab levels, the values, the
+// The statements a load runs, replayed in order on a new connection: every
+// row of each read, every column.
+void BM_LetturaIstruzioni(benchmark::State& state) {
+    const Ambiente& a = Amb();
+    long righe = 0, byte = 0;
+    for (auto _ : state) {
+        Sqlite db(a.listino, SQLITE_OPEN_READONLY);
+        righe = 0;
+        for (const std::string& sql : a.istruzioni) righe += LeggiRighe(db, sql, byte);
+    }
+    benchmark::DoNotOptimize(byte);
+    state.counters["statements"] = static_cast<double>(a.istruzioni.size());
+    state.counters["rows"] = static_cast<double>(righe);
+}
+
+// The rows the load builds the tree from, each read once: the main statement
+// (every column), the links of the sub-tab levels, the values, the
 // further-characteristic links and the ordering rows.
-void BM_LetturaSQLite(benchmark::State& state) {
+void BM_LetturaRighe(benchmark::State& state) {
     const Ambiente& a = Amb();
     long righe = 0, byte = 0;
     for (auto _ : state) {
@@ -168,7 +186,8 @@ void BM_GiroFiltrato(benchmark::State& state) {
     if (visibili != Amb().visibiliAttesi) Fallisci(state, "the walk showed " + std::to_string(visibili) + " codes");
 }
 
-BENCHMARK(BM_LetturaSQLite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_LetturaIstruzioni)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_LetturaRighe)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Caricamento)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_LetturaCodici)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_FindCodici)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
@@ -186,7 +205,8 @@ public:
             const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
             const std::string nome = r.benchmark_name();
             auto e = [&](const char* n) { return nome.rfind(n, 0) == 0; };
-            if (e("BM_LetturaSQLite")) m.lettura = s;
+            if (e("BM_LetturaIstruzioni")) m.istruzioni = s;
+            if (e("BM_LetturaRighe")) m.righe = s;
             if (e("BM_Caricamento")) m.caricamento = s;
             if (e("BM_LetturaCodici")) m.letturaCodici = s;
             if (e("BM_FindCodici")) m.ricerca = s;
@@ -195,6 +215,29 @@ public:
         }
     }
 };
+
+// Every statement that runs on db, parameters in place.
+int Traccia(unsigned, void* contesto, void* p, void*) {
+    auto* a = static_cast<Ambiente*>(contesto);
+    auto* st = static_cast<sqlite3_stmt*>(p);
+    if (char* sql = sqlite3_expanded_sql(st)) {
+        a->istruzioni.push_back(sql);
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+// Records the statements of one load of the list into the new manager g.
+void RegistraIstruzioni(TGestore& g) {
+    TDMMain& dm = *g.GetDMMain(0);
+    if (!dm.Connetti()) throw std::runtime_error("the list does not open");
+    auto* sqlite = dynamic_cast<qr::TBackendSqlite*>(dm.GetDatabase().Backend());
+    if (!sqlite || !sqlite->Handle()) throw std::runtime_error("the list is not an open SQLite list");
+    sqlite3_trace_v2(sqlite->Handle(), SQLITE_TRACE_STMT, Traccia, &Amb());
+    std::int32_t id = -1;
+    g.ripristina_da_tab_new(0, id, dm);
+    sqlite3_trace_v2(sqlite->Handle(), 0, nullptr, nullptr);
+}
 
 void Stampa(const char* testo, double a, double b, const char* meta) {
     if (a > 0 && b > 0) std::printf("%-44s = %7.3f%s\n", testo, a / b, meta);
@@ -224,6 +267,7 @@ int main(int argc, char** argv) {
         host.NessunMessaggio();
         std::printf("First load (cold statements): %.2f s\n", Secondi(inizio));
         a.queryPrincipale = a.gestore->ComponiQueryListino(*a.gestore->GetDMMain(0));
+        RegistraIstruzioni(*NuovoGestore());
         for (const auto& p : a.gestore->Primarie())
             if (p->ValPri() == kForma.ValorePiatta(0)) a.idPiatta = p->getIdPri();
         a.gestore->AggAttFil(kCarFiltro, kValoreFiltro, "Filtro 4", "F4-2");
@@ -242,7 +286,8 @@ int main(int argc, char** argv) {
         host.NessunMessaggio();
         const Misure& m = a.m;
         std::printf("\n");
-        Stampa("load / plain SQLite read of its rows", m.caricamento, m.lettura, "  (goal: within 1.5)");
+        Stampa("load / plain read of the load's statements", m.caricamento, m.istruzioni, "  (goal: within 1.5)");
+        Stampa("load / plain read of each row once", m.caricamento, m.righe, "");
         Stampa("FindCodici(\"*\") / plain read of the codes", m.ricerca, m.letturaCodici, "");
         Stampa("filtered walk / plain read of its codes", m.giro, m.letturaGiro, "");
         a.gestore.reset();
