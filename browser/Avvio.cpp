@@ -1,9 +1,12 @@
 #include "browser/Avvio.h"
 
+#include "browser/UPreferitiForm.h"
+
 #include <memory>
 
 #include "browser/ConfineHost.h"
 #include "browser/ImplItf.h"
+#include "browser/ImplItfContainer.h"
 #include "browser/USink.h"
 #include "foundation/Host.h"
 #include "foundation/ULingueMot.h"
@@ -58,12 +61,18 @@ void AvvioLibreria() noexcept {
         Processo() = ValoriProcesso{};
         Moduli();  // made now, so that it outlives the unload at process exit
         AzzeraStatoISorvi();
+        AzzeraValoriContainer();
+        CreaContainer = &CreaSorviContainer;
         ImpostaModalitaISorvi([] { return ModalitaISorvi(); });
     });
 }
 
 void ChiusuraLibreria() noexcept {
     Oggetti& o = Globali();
+    // Made on first use (the favourites' root name): it goes with the plug-in.
+    Passo("ChiusuraLibreria.Traduttore", [] { LiberaTraduttore(); });
+    // A window must not outlive the code that draws it.
+    Passo("ChiusuraLibreria.Preferiti", [] { LiberaPreferitiGlobale(); });
     Passo("ChiusuraLibreria.IniFile", [] { LiberaIniFile(); });
     Passo("ChiusuraLibreria.LibreriaArticoli", [] {
         if (Moduli().ScaricaLibreriaArticoli) Moduli().ScaricaLibreriaArticoli();
@@ -80,6 +89,7 @@ void ChiusuraLibreria() noexcept {
     });
     Passo("ChiusuraLibreria.Valori", [] {
         Processo() = ValoriProcesso{};
+        AzzeraValoriContainer();
         ImpostaModalitaISorvi({});
     });
     Passo("ChiusuraLibreria.ScaricaHost", [] { ScaricaHost(); });

@@ -27,8 +27,8 @@ class IStatusNotifyImpl;
 // or database. Never throws.
 void AvvioLibreria() noexcept;
 
-// In this order: frees the settings file, unloads the article library, frees
-// EventoGlobale (releasing the host's sink), SorviGlobale (releasing the
+// In this order: frees the translator and the settings file, unloads the
+// article library, frees EventoGlobale (releasing the host's sink), SorviGlobale (releasing the
 // container kept for the compatibility mode) and SinkGlobale (unregistered
 // first, so that the engine never calls a freed sink); empties the
 // process-wide values; releases the engine's interfaces last. Never throws.

@@ -1,5 +1,6 @@
 #include "browser/SorviTree.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "browser/ConfineHost.h"
@@ -14,6 +15,18 @@ TSorviTree* TListaFigli::Figlio(std::int32_t i) const {
 }
 
 TSorviTree& TListaFigli::Aggiungi(std::unique_ptr<TSorviTree> nodo) { return *m_figli.emplace_back(std::move(nodo)); }
+
+TSorviTree& TListaFigli::Inserisci(std::int32_t pos, std::unique_ptr<TSorviTree> nodo) {
+    const std::int32_t dove = std::clamp(pos, std::int32_t{0}, Count());
+    return **m_figli.insert(m_figli.begin() + dove, std::move(nodo));
+}
+
+std::vector<std::unique_ptr<TSorviTree>> TListaFigli::Estrai(const std::function<bool(const TSorviTree&)>& scelta) {
+    std::vector<std::unique_ptr<TSorviTree>> presi, restano;
+    for (auto& n : m_figli) (scelta(*n) ? presi : restano).push_back(std::move(n));
+    m_figli = std::move(restano);
+    return presi;
+}
 
 // ---- TSorviTree --------------------------------------------------------------
 

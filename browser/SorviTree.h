@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ public:
     std::int32_t Count() const { return static_cast<std::int32_t>(m_figli.size()); }
     // Appends nodo and answers it.
     TSorviTree& Aggiungi(std::unique_ptr<TSorviTree> nodo);
+    // Puts nodo at position pos (kept within 0..Count) and answers it.
+    TSorviTree& Inserisci(std::int32_t pos, std::unique_ptr<TSorviTree> nodo);
+    // Takes out the nodes for which scelta answers true, in order, and hands
+    // them to the caller; the others keep their order.
+    std::vector<std::unique_ptr<TSorviTree>> Estrai(const std::function<bool(const TSorviTree&)>& scelta);
 
 private:
     std::vector<std::unique_ptr<TSorviTree>> m_figli;
@@ -69,6 +75,8 @@ public:
     // Makes a child (owned by this node) after the others and answers it;
     // parent as in the constructor.
     TSorviTree& AggiungiFiglio(DatiNodo dati, TSorviTree* parent);
+    // The children, for the container that builds the tree.
+    TListaFigli& Figli() { return m_ListaFigli; }
 
     // When id is this node's, replaces the description by descr and each
     // translation 1..10 by the given one, where those are not empty, and

@@ -59,28 +59,6 @@ void Testo(std::unique_ptr<TBraskQuery2>& q, TBraskConnection& db, std::initiali
     q->SetParamCheck(true);
 }
 
-// One transaction on a connection, rolled back unless confirmed.
-class Transazione {
-public:
-    explicit Transazione(TBraskConnection& db) : db_(db) { db_.BeginTrans(); }
-    ~Transazione() {
-        if (!aperta_) return;
-        try {
-            db_.RollbackTrans();
-        } catch (...) {
-        }
-    }
-    Transazione(const Transazione&) = delete;
-    Transazione& operator=(const Transazione&) = delete;
-    void Conferma() {
-        db_.CommitTrans();
-        aperta_ = false;
-    }
-
-private:
-    TBraskConnection& db_;
-    bool aperta_ = true;
-};
 
 }  // namespace
 
@@ -254,7 +232,7 @@ bool TDMMain::eseguiQueryTrans(const std::string& s, bool esegui) {
     auto q = Statement(s);
     if (!q) return false;
     try {
-        Transazione t(*Database);
+        TransazioneConnessione t(*Database);
         const bool eseguita = q->EseguiSQL(false);
         if (eseguita && esegui) t.Conferma();
         return eseguita;
@@ -415,7 +393,7 @@ bool TDMMain::EliminaRigheComposto(const std::string& cod) {
 bool TDMMain::eliminaComposto(const std::string& cod) {
     if (!Database->Connected()) return false;
     try {
-        Transazione t(*Database);
+        TransazioneConnessione t(*Database);
         if (!EliminaRigheComposto(cod)) return false;
         t.Conferma();
         return true;

@@ -402,6 +402,30 @@ std::string MascheraPassword(const std::string& conn);
 // (section [ProviderOdbc] of the settings; SQL Server providers default to
 // FreeTDS). Throws EDatabaseError for an Access list and an unmapped provider.
 std::string ConnessioneOdbc(const std::string& ado);
+// One transaction on a connection, rolled back at the end of the scope unless
+// confirmed (a failed rollback is left to the connection's own clean-up).
+class TransazioneConnessione {
+public:
+    explicit TransazioneConnessione(TBraskConnection& db) : db_(db) { db_.BeginTrans(); }
+    ~TransazioneConnessione() {
+        if (!aperta_) return;
+        try {
+            db_.RollbackTrans();
+        } catch (...) {
+        }
+    }
+    TransazioneConnessione(const TransazioneConnessione&) = delete;
+    TransazioneConnessione& operator=(const TransazioneConnessione&) = delete;
+    void Conferma() {
+        db_.CommitTrans();
+        aperta_ = false;
+    }
+
+private:
+    TBraskConnection& db_;
+    bool aperta_ = true;
+};
+
 // The ODBC driver of an ADO provider; empty when none is mapped.
 std::string DriverOdbcPerProvider(const std::string& provider);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <fstream>
 
 namespace sorvi::orvane {
 
@@ -84,6 +85,7 @@ void Motore::Azzera() {
     log_.clear();
     rispostaComando_ = 0;
     risposteRiga_.clear();
+    fileComando_.clear();
     comandi_.clear();
     eventi_.clear();
     splash_.clear();
@@ -192,6 +194,8 @@ std::string Motore::Espandi(const std::string& testo) const {
 
 std::int32_t Motore::Esegui(const std::string& riga) {
     comandi_.push_back(riga);
+    if (auto f = fileComando_.find(riga); f != fileComando_.end())
+        for (const auto& [file, contenuto] : f->second) std::ofstream(file, std::ios::binary) << contenuto;
     auto it = risposteRiga_.find(riga);
     return it != risposteRiga_.end() ? it->second : rispostaComando_;
 }

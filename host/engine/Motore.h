@@ -63,6 +63,9 @@ public:
     std::vector<std::pair<std::int32_t, std::string>> RigheLog() const override { return log_; }
     void ImpostaRispostaComando(std::int32_t r) override { rispostaComando_ = r; }
     void ImpostaRispostaRiga(const std::string& riga, std::int32_t r) override { risposteRiga_[riga] = r; }
+    void ImpostaFileComando(const std::string& riga, const std::string& file, const std::string& contenuto) override {
+        fileComando_[riga].emplace_back(file, contenuto);
+    }
     std::vector<std::string> Comandi() const override { return comandi_; }
     std::vector<std::string> Eventi() const override { return eventi_; }
     std::vector<std::string> RigheSplash() const override { return splash_; }
@@ -160,6 +163,7 @@ private:
     std::vector<std::pair<std::int32_t, std::string>> log_;
     std::int32_t rispostaComando_ = 0;
     std::map<std::string, std::int32_t> risposteRiga_;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> fileComando_;
     std::vector<std::string> comandi_, eventi_, splash_, bdm_, messaggi_;
     HWND finestra_ = nullptr;
 

@@ -93,6 +93,11 @@ public:
     // What EseguiComando answers: for this exact line, else the default (0).
     virtual void ImpostaRispostaComando(std::int32_t risposta) = 0;
     virtual void ImpostaRispostaRiga(const std::string& riga, std::int32_t risposta) = 0;
+    // When the exact line runs, the engine first writes contenuto (bytes) to
+    // file, as the host leaves the answer files of its commands; each run
+    // writes it again. Kept until Azzera.
+    virtual void ImpostaFileComando(const std::string& riga, const std::string& file,
+                                    const std::string& contenuto) = 0;
     virtual std::vector<std::string> Comandi() const = 0;
     virtual std::vector<std::string> Eventi() const = 0;
     virtual std::vector<std::string> RigheSplash() const = 0;

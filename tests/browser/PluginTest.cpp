@@ -78,12 +78,14 @@ TEST_F(PluginTest, NamesThroughTheExport) {
     };
     const Caso casi[] = {{"ISorvi", true},       {"ISorvi.1", true},        {"ISorvi.ID", true},
                          {"ISorviEvent", true},  {"isorvi", false},         {"ISorvi.2", false},
-                         {"", false},            {"ISorviEvent1", false},   {"ISorviContainer", false},
+                         {"", false},            {"ISorviEvent1", false},   {"ISorviContainer", true},
                          {"ISorviContainer 8", false}};
     for (const Caso& c : casi) {
         void* p = reinterpret_cast<void*>(1);
         EXPECT_EQ(entry(c.nome, &p), c.dato ? 0 : -1) << c.nome;
         EXPECT_EQ(p != nullptr, c.dato) << c.nome;
+        // A container is the receiver's: its one release frees it.
+        if (p && std::string_view(c.nome).starts_with("ISorviContainer")) static_cast<ISorviContainer*>(p)->Release();
     }
     void* p = reinterpret_cast<void*>(1);
     EXPECT_EQ(entry(nullptr, &p), -1);

@@ -1,0 +1,380 @@
+// Compounds captured from the host, their deletion, pictures taken from the
+// host, objects and pictures imported from files.
+#include "browser/CatturaComposti.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "browser/filtroNew.h"
+#include "foundation/Host.h"
+#include "foundation/ModNB.h"
+#include "foundation/UnitQrListino.h"
+#include "foundation/Utility.h"
+#include "platform/CartellaTemp.h"
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+
+namespace sorvi {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char VarErrore[] = "CMP_CREA_ERRORE";
+// The longest settings value taken from the host's settings file.
+constexpr std::size_t MaxValoreIni = 1024;
+
+// The capture failed with a text for CMP_CREA_ERRORE; nothing else to report.
+struct ErroreCattura {
+    std::string testo;
+};
+
+void ImpostaErrore(const std::string& testo) { ImpostaVariabileTesto(VarErrore, testo); }
+
+
+// A new statement of the lines righe with its named parameters bound.
+std::unique_ptr<TBraskQuery2> Statement(TDMMain& dm, const std::vector<std::string>& righe,
+                                        const std::vector<std::pair<std::string, Variant>>& parametri = {}) {
+    auto q = dm.GetQuery();
+    if (!q || !q->SQL()) throw EDatabaseError("Listino non connesso");
+    for (const std::string& r : righe) q->SQL()->Add(r);
+    for (const auto& [nome, valore] : parametri) q->SetParamByName(nome, valore);
+    return q;
+}
+
+// Runs a statement without rows; a failure throws.
+void Esegui(TBraskQuery2& q) {
+    if (!q.EseguiSQL(false)) throw EDatabaseError("Istruzione non eseguita: " + q.SQL()->Text());
+}
+
+// The first row of a statement, or nullptr when it has none.
+std::unique_ptr<TBraskQuery2> PrimaRiga(std::unique_ptr<TBraskQuery2> q) {
+    q->Open();
+    if (q->Eof()) return nullptr;
+    return q;
+}
+
+// The whole file as bytes; throws when it cannot be read.
+std::string LeggiFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("Impossibile aprire il file \"" + file + "\"");
+    std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::runtime_error("Impossibile leggere il file \"" + file + "\"");
+    return dati;
+}
+
+Blob ComeBlob(const std::string& dati) { return Blob(dati.begin(), dati.end()); }
+
+bool FileEsiste(const std::string& file) {
+    std::error_code ec;
+    return !file.empty() && fs::is_regular_file(file, ec);
+}
+
+// The file's extension with its dot ("" when none).
+std::string Estensione(const std::string& file) { return fs::path(file).extension().string(); }
+
+// testo without blanks (code 32 and below) at both ends.
+std::string Trim(const std::string& testo) {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    std::size_t a = 0, b = testo.size();
+    while (a < b && blank(testo[a])) ++a;
+    while (b > a && blank(testo[b - 1])) --b;
+    return testo.substr(a, b - a);
+}
+
+// ---- Capture ---------------------------------------------------------------------
+
+struct ArgomentiCattura {
+    std::string codice, descrizione, azioni, filtro, modello;
+};
+
+ArgomentiCattura Argomenti(const std::string& testo) {
+    return {CampoPipe(testo, 1), CampoPipe(testo, 2), CampoPipe(testo, 3), CampoPipe(testo, 4), CampoPipe(testo, 5)};
+}
+
+// (characteristic, value) of the tab with that description; ErroreCattura when none.
+std::pair<int, int> Linguetta(TDMMain& dm, const std::string& descrizione) {
+    auto q = PrimaRiga(Statement(dm, {"select Codice, Caratt from valori where Descrizione=:Descrizione"},
+                                 {{"Descrizione", descrizione}}));
+    if (!q) throw ErroreCattura{ErroreLinguetta + descrizione};
+    return {static_cast<int>(q->GetFieldValue("Caratt").AsInteger()),
+            static_cast<int>(q->GetFieldValue("Codice").AsInteger())};
+}
+
+bool CodiceInComposti(TDMMain& dm, const std::string& codice) {
+    return PrimaRiga(Statement(dm, {"select Codice from composti where Codice=:Codice"}, {{"Codice", codice}})) !=
+           nullptr;
+}
+
+// Writes the composti row, its links and its infcomp row in one transaction.
+void ScriviComposto(TDMMain& dm, const ArgomentiCattura& a, const std::string& script, const std::string& immagine,
+                    std::pair<int, int> pri, std::optional<std::pair<int, int>> sec) {
+    const bool conImmagine = FileEsiste(immagine);
+    const bool conTipo = conImmagine && dm.GetVersioneTabelle() > 13;
+    const bool conData = dm.GetVersioneTabelle() > 12;
+    // The host writes its script as 8-bit text; the list keeps UTF-8.
+    const std::string corpo = AnsiToUtf8(LeggiFile(script));
+    std::vector<std::pair<std::string, Variant>> parametri = {
+        {"Codice", a.codice}, {"CmpBlob", corpo}, {"DescrEstesa", a.descrizione}, {"Filtro", a.filtro}};
+    std::vector<std::string> righe = {"insert into composti ", "(Codice, Modello, CmpBlob, DescrEstesa, Filtro "};
+    if (conImmagine) righe.push_back(", BitMap ");
+    if (conTipo) righe.push_back(", TipoBitMap ");
+    if (conData) righe.push_back(", DataCreazione ");
+    righe.insert(righe.end(), {")", "values", "(:Codice, '_', :CmpBlob, :DescrEstesa, :Filtro "});
+    if (conImmagine) {
+        righe.push_back(",:BitMap");
+        parametri.emplace_back("BitMap", ComeBlob(LeggiFile(immagine)));
+    }
+    if (conTipo) {
+        righe.push_back(", :TipoBitMap ");
+        const std::string est = Estensione(immagine);
+        parametri.emplace_back("TipoBitMap", est.empty() ? est : est.substr(1));
+    }
+    if (conData) {
+        righe.push_back(", :DataCreazione ");
+        parametri.emplace_back("DataCreazione", OraSenzaMillisecondi());
+    }
+    righe.push_back(")");
+
+    TransazioneConnessione t(dm.GetDatabase());
+    Esegui(*Statement(dm, righe, parametri));
+    if (!dm.AddLegame(a.codice, pri.first, pri.second)) throw EDatabaseError("Legame non inserito");
+    if (sec && !dm.AddLegame(a.codice, sec->first, sec->second)) throw EDatabaseError("Legame non inserito");
+    Esegui(*Statement(dm,
+                      {"insert into infcomp (Codice, Modello, Connessioni, Azioni) values (:Codice,'_','',:Azioni)"},
+                      {{"Codice", a.codice}, {"Azioni", a.azioni}}));
+    t.Conferma();
+}
+
+// The capture of both verbs; pcf tells the preconfigured-part form.
+void CreaComposto(TDMMain* dm, const std::string& argomenti, bool pcf, const MostraIngombro* mostra) {
+    if (!HostAttivo()) return;
+    if (!dm) {
+        ImpostaErrore(ErroreNoAusiliario);
+        return;
+    }
+    ArgomentiCattura a = Argomenti(argomenti);
+    ImpostaErrore("");
+    try {
+        if (pcf && a.azioni.find('E') == std::string::npos) a.azioni = "E" + a.azioni;
+        const std::optional<std::string> desPri = VariabileTesto("CMP_CREA_DESVALPRI");
+        if (!desPri) throw ErroreCattura{ErroreNoDesValPri};
+        const std::optional<std::string> varSec = VariabileTesto("CMP_CREA_DESVALSEC");
+        const std::string desSec = varSec ? Trim(*varSec) : std::string();
+        // The code crosses the host's command line between double quotes.
+        if (a.codice.empty() || a.codice.find('"') != std::string::npos) throw ErroreCattura{ErroreCodiceNonValido};
+
+        const std::pair<int, int> pri = Linguetta(*dm, Trim(*desPri));
+        std::optional<std::pair<int, int>> sec;
+        if (!desSec.empty()) sec = Linguetta(*dm, desSec);
+        if (CodiceInComposti(*dm, a.codice)) throw ErroreCattura{ErroreCodicePresente};
+
+        const std::string script = CartellaTemp() + FileScriptCattura;
+        std::error_code ec;
+        if (pcf) {
+            EseguiComando("esegui OnPcfStore");
+            fs::remove(script, ec);
+            std::vector<std::string> pcf2;
+            ScriviPcf(a.codice, a.modello, script, pcf2, *mostra);
+        } else {
+            EseguiComando("esegui OnCmpStore");
+            fs::remove(script, ec);
+            if (EseguiComando("rec_cmp \"" + script + "\" \"" + a.codice + "\"") != 0)
+                throw ErroreCattura{ErroreComandi};
+        }
+        ScriviComposto(*dm, a, script, PrelevaWmf(), pri, sec);
+    } catch (const ErroreCattura& e) {
+        ImpostaErrore(e.testo);
+    } catch (const std::exception& e) {
+        // Reported to the host as well: an empty error would read as success.
+        ImpostaErrore(e.what());
+        throw;
+    }
+}
+
+}  // namespace
+
+// ---- The auxiliary list ---------------------------------------------------------
+
+TDMMain* GetDMMainLoc(const TGestore* gestore) {
+    if (!gestore) return nullptr;
+    int id = 0;
+    if (HostAttivo()) {
+        if (const std::optional<double> v = VariabileNumero("CMP_CREA_IDLISTINO")) {
+            if (!std::isfinite(*v) || std::fabs(*v) > std::numeric_limits<int>::max()) return nullptr;
+            double r = std::floor(*v);
+            const double resto = *v - r;
+            if (resto > 0.5 || (resto == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
+            id = static_cast<int>(r);
+        }
+    }
+    return gestore->GetDMMain(id);
+}
+
+// ---- Capture verbs ------------------------------------------------------------------
+
+void CreaCompostoDaComandi(TDMMain* dm, const std::string& argomenti) {
+    CreaComposto(dm, argomenti, false, nullptr);
+}
+
+void CreaCompostoDaPcf(TDMMain* dm, const std::string& argomenti, const MostraIngombro& mostra) {
+    CreaComposto(dm, argomenti, true, &mostra);
+}
+
+void EliminaCompostoAux(TDMMain* dm, const std::string& codice) {
+    if (!dm) {
+        ImpostaErrore(ErroreNoAusiliario);
+        return;
+    }
+    ImpostaErrore("");
+    const std::string cod = Trim(codice);
+    try {
+        if (!CodiceInComposti(*dm, cod)) {
+            ImpostaErrore("Codice " + cod + " non trovato");
+            return;
+        }
+        if (!dm->eliminaComposto(cod)) ImpostaErrore("Impossibile eliminare il composto " + cod);
+    } catch (const std::exception& e) {
+        ImpostaErrore(e.what());
+        throw;
+    }
+}
+
+// ---- Pictures from the host ---------------------------------------------------------
+
+std::string PrelevaWmf() {
+    if (!HostAttivo()) return {};
+    LanciaEvento("OnCmpPrePrelevaWmf");
+    EseguiComando("P4_PRINT -nopreview");
+    std::string file;
+    const std::string ini = FileIniHost();
+    if (!ini.empty()) {
+        const std::string valore = TIniFile(ini).ReadString("SettaggiStampa", "ultimoDis", "");
+        file = std::string(TagliaUtf8(valore, MaxValoreIni));
+    }
+    LanciaEvento("OnCmpPostPrelevaWmf");
+    return file;
+}
+
+std::string PrelevaFulgo() {
+    if (!HostAttivo()) return {};
+    LanciaEvento("OnCmpPrePrelevaFulgo");
+    std::string file = CartellaTemp() + FileImmagineFulgo;
+    std::error_code ec;
+    fs::remove(file, ec);
+    std::string preset = VariabileTesto("CMP_PRESETFULGO").value_or("");
+    // The preset crosses the host's command line between double quotes.
+    if (preset.find('"') != std::string::npos) {
+        LogHost("CMP_PRESETFULGO non valido: " + preset);
+        preset.clear();
+    }
+    if (preset.empty()) preset = "sorvi";
+    EseguiComando("ZPRINT CMD GO FULGO BATCH RND_OUTFILE \"" + file + "\" RND_PRESET \"" + preset + "\"");
+    if (!FileEsiste(file)) file.clear();
+    LanciaEvento("OnCmpPostPrelevaFulgo");
+    return file;
+}
+
+// ---- Objects and pictures from files ------------------------------------------------
+
+bool ImportaOggetto(TDMMain& dm, const std::string& codice, const std::string& nome, const std::string& file,
+                    std::string& errore) {
+    if (!FileEsiste(file)) {
+        errore = ErroreFileNonPresente;
+        return false;
+    }
+    try {
+        if (!dm.QueryInsertOggetto) throw EDatabaseError("Listino non connesso");
+        const Blob dati = ComeBlob(LeggiFile(file));
+        // Delete and insert together: a failed insert keeps the old object.
+        TransazioneConnessione t(dm.GetDatabase());
+        Esegui(*Statement(dm, {"delete from oggetti where Codice=:Codice and NomeOggetto=:NomeOggetto"},
+                          {{"Codice", codice}, {"NomeOggetto", nome}}));
+        TBraskQuery2& q = *dm.QueryInsertOggetto;
+        q.Close();
+        q.SetParamByName("Codice", codice);
+        q.SetParamByName("Modello", "_");
+        q.SetParamByName("NomeOggetto", nome);
+        q.SetParamByName("TipoOggetto", Estensione(file));
+        q.SetParamByName("Oggetto", dati, ftBlob);
+        Esegui(q);
+        t.Conferma();
+        return true;
+    } catch (const std::exception& e) {
+        errore = e.what();
+        return false;
+    }
+}
+
+bool ImportaImmagine(TDMMain& dm, const std::string& codice, const std::string& versione, const std::string& file,
+                     std::string& errore) {
+    if (!FileEsiste(file)) {
+        errore = ErroreFileNonPresente;
+        return false;
+    }
+    try {
+        const Blob dati = ComeBlob(LeggiFile(file));
+        TransazioneConnessione t(dm.GetDatabase());
+        Esegui(*Statement(dm, {"delete from immagini where Codice=:Codice and Versione=:Versione"},
+                          {{"Codice", codice}, {"Versione", versione}}));
+        Esegui(*Statement(dm,
+                          {"insert into immagini (Codice, Versione, TipoImmagine, Immagine)",
+                           " values (:Codice, :Versione, :TipoImmagine, :Immagine)"},
+                          {{"Codice", codice}, {"Versione", versione}, {"TipoImmagine", Estensione(file)},
+                           {"Immagine", dati}}));
+        t.Conferma();
+        return true;
+    } catch (const std::exception& e) {
+        errore = e.what();
+        return false;
+    }
+}
+
+bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::string& codice,
+                           const std::string& versione) {
+    if (!Q.SQL()) return false;
+    try {
+        std::string cod = codice, ver = versione;
+        if (cod.empty()) {
+            const std::string nome = fs::path(file).filename().string();
+            cod = EstraiCampo("_", nome, 1);
+            ver = EstraiCampo("_", nome, 2);
+            ver = ver.substr(0, ver.find('.'));
+            if (cod.empty() || ver.empty()) return false;
+            Q.Close();
+            Q.ClearParams();
+            Q.SQL()->SetText("select Codice from composti where Codice=:Codice");
+            Q.SetParamByName("Codice", cod);
+            if (!Q.preparaQuery0()) return false;
+        }
+        const std::string est = Estensione(file);
+        const Blob dati = ComeBlob(LeggiFile(file));
+        Q.Close();
+        Q.ClearParams();
+        Q.SQL()->SetText("delete from immagini where Codice=:Codice and Versione=:Versione");
+        Q.SetParamByName("Codice", cod);
+        Q.SetParamByName("Versione", ver);
+        if (!Q.EseguiSQL(false)) return false;
+        Q.Close();
+        Q.ClearParams();
+        Q.SQL()->Clear();
+        Q.SQL()->Add("insert into immagini (Codice, Versione, TipoImmagine, Immagine)");
+        Q.SQL()->Add(" values (:Codice, :Versione, :TipoImmagine, :Immagine)");
+        Q.SetParamByName("Codice", cod);
+        Q.SetParamByName("Versione", ver);
+        Q.SetParamByName("TipoImmagine", est.empty() ? est : est.substr(1));
+        Q.SetParamByName("Immagine", dati, ftBlob);
+        return Q.EseguiSQL(false);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace sorvi
