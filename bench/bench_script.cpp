@@ -1,15 +1,22 @@
 // The host boundary on generated lists: the command script of one code
 // written to a file (getCompostoDB) on lists of 1,000 and 100,000 codes, whose
 // time must not grow with the list, each against the plain SQLite read of the
-// same body in the same run.
+// same body in the same run; and the code list of a 5,000-code tab asked of a
+// container of the plug-in (GetSorviCodici2) against the plain read of the
+// same rows.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
 #include "ListinoBench.h"
 #include "browser/Avvio.h"
 #include "browser/ImplItfCodice.h"
+#include "browser/ItfSorvi.h"
 #include "browser/filtroNew.h"
 
 using namespace sorvi;
@@ -29,8 +36,40 @@ struct Listino {
     std::vector<std::string> codici;
 };
 
+// The plug-in loaded as the host loads it, and one of its containers with its tree.
+class Plugin {
+public:
+    Plugin() {
+        char exe[PATH_MAX] = {};
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0) throw std::runtime_error("the program's folder is unknown");
+        const std::string lib =
+            (std::filesystem::path(std::string(exe, static_cast<std::size_t>(n))).parent_path() / "libsorvi.so")
+                .string();
+        h_ = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!h_) throw std::runtime_error(std::string("plug-in: ") + ::dlerror());
+        auto entry = reinterpret_cast<GetInstanceByNameFn>(::dlsym(h_, "get_InstanceByName"));
+        void* p = nullptr;
+        if (!entry || entry("ISorviContainer", &p) != 0 || !p) throw std::runtime_error("no container");
+        container_ = static_cast<ISorviContainer*>(p);
+        if (!container_->GetSorviTree()) throw std::runtime_error("the container has no tree");
+    }
+    ~Plugin() {
+        if (container_) container_->Release();
+        if (h_) ::dlclose(h_);
+    }
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+    ISorviContainer& Container() { return *container_; }
+
+private:
+    void* h_ = nullptr;
+    ISorviContainer* container_ = nullptr;
+};
+
 struct Ambiente {
     std::string cartella;
+    std::unique_ptr<Plugin> plugin;  // over the 100,000-code list, whose first tab has 5,000 codes
     std::map<int, Listino> listini;  // by number of codes
     std::map<std::string, double> tempi;  // seconds per iteration, by benchmark name
 };
@@ -74,6 +113,38 @@ void BM_LetturaCorpo(benchmark::State& state) {
     if (byte == 0) state.SkipWithError("no body read");
 }
 
+// The code list of the first tab (id 0, 5,000 codes) as the host asks it; the
+// host's release frees it.
+void BM_CodiciLinguetta(benchmark::State& state) {
+    ISorviContainer& c = Amb().plugin->Container();
+    for (auto _ : state) {
+        ISorviCodici* l = c.GetSorviCodici2(0, -1, "");
+        const std::int32_t n = l ? l->Count() : -1;
+        if (l) l->Release();
+        if (n != kGrande.codiciPerPiatta) {
+            state.SkipWithError(("the list holds " + std::to_string(n) + " codes").c_str());
+            break;
+        }
+    }
+}
+
+// The same rows with the fields a code list carries, read with the SQLite C API.
+void BM_LetturaLinguetta(benchmark::State& state) {
+    const Listino& l = Amb().listini.at(kGrande.Codici());
+    const std::string sql =
+        "select c.Codice, c.DescrEstesa, c.Filtro, c.Attributo, c.Generico, i.User1, i.User2, i.User3, i.User4, "
+        "i.User5, i.TipoFoto, i.TipoSchedaTecnica, i.Descr1, i.Descr2, i.Descr3, i.Descr4, i.Descr5, i.Descr6, "
+        "i.Descr7, i.Descr8, i.Descr9, i.Descr10, ic.Azioni from legami l inner join composti c on c.Codice = "
+        "l.Codice left join infaus i on i.Codice = l.Codice left join infcomp ic on ic.Codice = l.Codice "
+        "where l.CodCaratt = 1 and l.CodValori = " +
+        std::to_string(kGrande.ValorePiatta(0));
+    Sqlite db(l.file, SQLITE_OPEN_READONLY);
+    long righe = 0, byte = 0;
+    for (auto _ : state) righe = LeggiRighe(db, sql, byte);
+    benchmark::DoNotOptimize(byte);
+    if (righe != kGrande.codiciPerPiatta) state.SkipWithError("the plain read found another number of rows");
+}
+
 // Repeated, and compared by their medians: the file system's and the
 // machine's noise is of the order of the times measured.
 BENCHMARK(BM_LetturaCorpo)
@@ -90,6 +161,8 @@ BENCHMARK(BM_ScriptCodice)
     ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly();
+BENCHMARK(BM_LetturaLinguetta)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_CodiciLinguetta)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 
 class Rapporto : public benchmark::ConsoleReporter {
 public:
@@ -97,18 +170,19 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                Amb().tempi[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime() * 1e-6;  // reported in microseconds
+                Amb().tempi[r.run_name.function_name + "/" + r.run_name.args] =
+                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
     }
 };
 
-double Tempo(const std::string& nome, int codici) {
+double Tempo(const std::string& nome, int codici = -1) {
     const auto& t = Amb().tempi;
-    const auto it = t.find(nome + "/" + std::to_string(codici));
+    const auto it = t.find(nome + "/" + (codici < 0 ? std::string() : std::to_string(codici)));
     return it == t.end() ? 0 : it->second;
 }
 
 void Stampa(const std::string& testo, double a, double b, const char* meta = "") {
-    if (a > 0 && b > 0) std::printf("%-52s = %7.3f%s\n", testo.c_str(), a / b, meta);
+    if (a > 0 && b > 0) std::printf("%-54s = %7.3f%s\n", testo.c_str(), a / b, meta);
 }
 
 // Makes the list, has the host name it as its main list and loads a manager over it.
@@ -142,6 +216,9 @@ int main(int argc, char** argv) {
         Processo().SorviCreato = true;  // scripts are written only in the created state
         Prepara(host, kPiccolo.Codici(), kPiccolo);
         Prepara(host, kGrande.Codici(), kGrande);
+        // The plug-in's container reads the host's lists when it makes its tree: the big list.
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        Amb().plugin = std::make_unique<Plugin>();
 
         Rapporto rapporto;
         benchmark::RunSpecifiedBenchmarks(&rapporto);
@@ -154,10 +231,14 @@ int main(int argc, char** argv) {
                Tempo("BM_ScriptCodice", kPiccolo.Codici()), "  (goal: flat, about 1)");
         Stampa("plain read, 100,000 codes / 1,000 codes", Tempo("BM_LetturaCorpo", kGrande.Codici()),
                Tempo("BM_LetturaCorpo", kPiccolo.Codici()));
+        Stampa("GetSorviCodici2, 5,000 codes / plain read of the rows", Tempo("BM_CodiciLinguetta"),
+               Tempo("BM_LetturaLinguetta"));
+        Amb().plugin.reset();
         Amb().listini.clear();
         Processo().SorviCreato = false;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_script: %s\n", e.what());
+        Amb().plugin.reset();
         Amb().listini.clear();
         esito = 1;
     }
