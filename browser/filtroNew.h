@@ -490,19 +490,26 @@ public:
     bool InMappaCache(const std::string& chiave) const;
     // The cache key of a value-code path: each value in decimal followed by "-".
     static std::string ChiaveListaId(const std::vector<std::int32_t>& ListaId);
-    // Codes kept sorted and compared without regard to ASCII case.
+    // Codes compared without regard to ASCII case: their order, their hash, their equality.
     struct MinoreSenzaMaiuscole {
         using is_transparent = void;
         bool operator()(std::string_view a, std::string_view b) const;
     };
-    using TCodiciOrdinati = std::set<std::string, MinoreSenzaMaiuscole>;
+    struct HashSenzaMaiuscole {
+        std::size_t operator()(std::string_view s) const noexcept;
+    };
+    struct UgualeSenzaMaiuscole {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    // A set of codes looked up without regard to ASCII case.
+    using TInsiemeCodici = std::unordered_set<std::string, HashSenzaMaiuscole, UgualeSenzaMaiuscole>;
     // Builds the sub-tabs below value CodValore: below pPri when pSecPadre is
     // nil (Level 1), else below pSecPadre. ListaId is the value-code path down
     // to CodValore; CodiciPadre the codes of the parent tab. Stops at a value
     // already on the path and at paths of MaxValoriPercorso values.
     void AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* pPri, TVistiSec* pSecPadre,
                                        std::int32_t& glb_idP, TDMMain& DMMainLocale,
-                                       const TCodiciOrdinati& CodiciPadre, const std::vector<std::int32_t>& ListaId,
+                                       const TInsiemeCodici& CodiciPadre, const std::vector<std::int32_t>& ListaId,
                                        int Level);
     // Orders the codes of a primary tab by the rows of its value (and of value
     // 0) with ValSec 0 in its list's ordering table.
@@ -727,6 +734,13 @@ private:
         }
     };
     std::unordered_map<ChiavePri, TVistiPri*, HashChiavePri> m_PriPerChiave;
+    // The codes of a sub-tab level by value, by the text of the statement that
+    // read them: every sibling of a level runs the same one. Kept only while
+    // one outermost AggiungiSecondarieAlternativa runs (m_ProfonditaSec > 0).
+    using TCodiciPerValore = std::unordered_map<std::int32_t, std::vector<std::string>>;
+    const TCodiciPerValore& CodiciDelLivello(TDMMain& dm, const std::string& testo);
+    std::unordered_map<std::string, TCodiciPerValore> m_CodiciLivello;
+    int m_ProfonditaSec = 0;
     std::vector<std::unique_ptr<TDMMain>> m_DMMainArray;
     std::unique_ptr<TLinguetteTemporanee> m_LinguetteTemporanee;
     std::unique_ptr<TLinguetteTemporanee> m_linguettePreferiti;

@@ -116,10 +116,10 @@ std::unique_ptr<TBraskQuery2> NuovaQuery(TDMMain& dm, const std::string& testo) 
     return q;
 }
 
-Variant Colonna(TDataSet& ds, int i) {
-    TCampo* campo = ds.Field(i);
-    if (!campo) throw EDatabaseError("Colonna " + IntToAnsi(i) + " mancante");
-    return campo->Value();
+// Column i of the current row, read in place (the loader only browses).
+const Variant& Colonna(const TDataSet& ds, int i) {
+    if (i < 0 || i >= ds.FieldCount()) throw EDatabaseError("Colonna " + IntToAnsi(i) + " mancante");
+    return ds.Valore(ds.RecNo() - 1, i);
 }
 
 // Orders a tab's codes by the first column of the statement testo: the
@@ -222,6 +222,17 @@ bool TGestore::MinoreSenzaMaiuscole::operator()(std::string_view a, std::string_
                                         [](char x, char y) { return MinuscolaAscii(x) < MinuscolaAscii(y); });
 }
 
+std::size_t TGestore::HashSenzaMaiuscole::operator()(std::string_view s) const noexcept {
+    std::size_t h = 14695981039346656037ull;  // FNV-1a over the lower-case bytes
+    for (char c : s) h = (h ^ static_cast<unsigned char>(MinuscolaAscii(c))) * 1099511628211ull;
+    return h;
+}
+
+bool TGestore::UgualeSenzaMaiuscole::operator()(std::string_view a, std::string_view b) const {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return MinuscolaAscii(x) == MinuscolaAscii(y); });
+}
+
 std::string TGestore::ChiaveListaId(const std::vector<std::int32_t>& ListaId) {
     std::string chiave;
     for (std::int32_t v : ListaId) chiave += IntToAnsi(v) + "-";
@@ -321,7 +332,7 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
         const int L = dm.GetIdLingua();
         const std::int32_t caratt = dm.GetIdxPrimaria();
 
-        TCodiciOrdinati CodiciPadre;
+        TInsiemeCodici CodiciPadre;
         TVistiPri* pPri = nullptr;
         TVistiSec* nessuna = nullptr;
         std::int32_t carPrec = -1, valPrec = -1;
@@ -333,6 +344,7 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
             CodiciPadre.clear();
         };
         auto testo = [&](int i) { return Colonna(ds, i).AsString(); };
+        TCampo* const colonnaGenerico = ds.FieldByName("Generico");
 
         for (q->First(); !q->Eof(); q->Next()) {
             const auto valore = static_cast<std::int32_t>(Colonna(ds, 0).AsInteger());
@@ -373,7 +385,7 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
             std::string filtro = testo(4);
             if (const std::string modalita = Trim(testo(6)); !modalita.empty()) filtro += " (M=" + modalita + ")";
             filtro += Trim(testo(7));
-            const bool generico = q->FieldByName("Generico")->AsInteger() > 0;
+            const bool generico = colonnaGenerico->AsInteger() > 0;
 
             TCodMdl* cm = pPri->AddCarvalNoCheck(cod, descr, filtro, testo(5), haFoto, haScheda, user, testo(8), trad,
                                                  testo(49), descrOri, generico, dm.m_IsOgivos);
@@ -403,10 +415,18 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
 
 void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* pPri, TVistiSec* pSecPadre,
                                              std::int32_t& glb_idP, TDMMain& DMMainLocale,
-                                             const TCodiciOrdinati& CodiciPadre,
+                                             const TInsiemeCodici& CodiciPadre,
                                              const std::vector<std::int32_t>& ListaId, int Level) {
     if (!InMappaCache(ChiaveListaId(ListaId))) return;  // the editor found nothing below
     TDMMain& dm = DMMainLocale;
+    // The level statements read are kept until the outermost call ends.
+    struct Profondita {
+        TGestore& g;
+        explicit Profondita(TGestore& g) : g(g) { ++g.m_ProfonditaSec; }
+        ~Profondita() {
+            if (--g.m_ProfonditaSec == 0) g.m_CodiciLivello.clear();
+        }
+    } profondita(*this);
     const auto inizio = Orologio::now();
     const std::string rientro(static_cast<std::size_t>(2 * Level), ' ');
     if (m_logtimecaricamento)
@@ -470,14 +490,7 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
                                    " where llower.CodCaratt = " + IntToAnsi(carSec) +
                                    " and lpri.CodValori = " + IntToAnsi(pPri->ValPri()) +
                                    " order by v.Ordine, v.Codice  " + " , llower.Codice";
-        std::unordered_map<std::int32_t, std::vector<std::string>> codiciPerValore;
-        {
-            std::unique_ptr<TBraskQuery2> q2 = NuovaQuery(dm, testo2);
-            q2->Open();
-            for (q2->First(); !q2->Eof(); q2->Next())
-                codiciPerValore[static_cast<std::int32_t>(q2->GetFieldValue("CodValori").AsInteger())].push_back(
-                    q2->GetFieldValue("Codice").AsString());
-        }
+        const TCodiciPerValore& codiciPerValore = CodiciDelLivello(dm, testo2);
 
         int fatte = 0;
         for (const SottoValore& sv : sotto) {
@@ -489,7 +502,7 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
                           : pPri->InsSec(sv.caratt, sv.valore, glb_idP, sv.descrizione, sv.descrizioneLingua,
                                          sv.traduzioni);
             ++fatte;
-            TCodiciOrdinati propri;
+            TInsiemeCodici propri;
             if (auto it = codiciPerValore.find(sv.valore); it != codiciPerValore.end())
                 for (const std::string& cod : it->second)
                     if (CodiciPadre.count(cod) && propri.insert(cod).second)
@@ -507,6 +520,17 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
     if (m_logtimecaricamento)
         LogHost(rientro + "} Listino.aggiungiSec fine " + IntToAnsi(Millisecondi(inizio)) + " ms Crt=" +
                 IntToAnsi(carSec));
+}
+
+const TGestore::TCodiciPerValore& TGestore::CodiciDelLivello(TDMMain& dm, const std::string& testo) {
+    if (auto it = m_CodiciLivello.find(testo); it != m_CodiciLivello.end()) return it->second;
+    TCodiciPerValore codici;
+    std::unique_ptr<TBraskQuery2> q = NuovaQuery(dm, testo);
+    q->Open();
+    for (q->First(); !q->Eof(); q->Next())
+        codici[static_cast<std::int32_t>(q->GetFieldValue("CodValori").AsInteger())].push_back(
+            q->GetFieldValue("Codice").AsString());
+    return m_CodiciLivello.emplace(testo, std::move(codici)).first->second;
 }
 
 void TGestore::OrdinaPri(TVistiPri& pri) {

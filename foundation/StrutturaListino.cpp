@@ -363,6 +363,10 @@ const std::vector<std::string>& IstruzioniCreazione() {
 std::string ScriptCreazioneSQLite(bool senzaDati) {
     std::string s;
     for (const auto& istruzione : IstruzioniCreazione()) s += istruzione + ";\n";
+    // The tab tree reads the values of a characteristic in their order, the
+    // codes linked to a value, and a sub-tab level the codes of its primary value.
+    s += "CREATE INDEX [IX_valori_Caratt] ON [valori] ([Caratt], [Ordine]);\n";
+    s += "CREATE INDEX [IX_legami_CodValori] ON [legami] ([CodValori], [CodCaratt]);\n";
     s += "insert into opzioni (IdxPrimaria, PathRec )  VALUES (1,'" + std::to_string(VersioneTabelleProgramma) +
          "');\n";
     if (!senzaDati)

@@ -151,6 +151,35 @@ TEST_F(CaricaListini, TabIdsRunInPreOrderAcrossTwoLists) {
     EXPECT_TRUE(dialoghi.Completo());
 }
 
+TEST_F(CaricaListini, SiblingsOfALevelTakeOnlyTheirParentsCodes) {
+    // Every sibling below 12 reads the same codes of characteristic 3; each
+    // keeps those of its parent. The second list asks the same statements of
+    // other rows, and 13 asks them of its own primary value.
+    auto lista = [&](const std::string& nome, const std::string& sfx) {
+        ListaProva l(cartella + nome);
+        l.Valore(12, 1, 1, "Ante").Valore(13, 1, 2, "Basi").Valore(40, 2, 1, "Vetro").Valore(50, 2, 2, "Legno");
+        l.Valore(41, 3, 1, "Satinato").Valore(42, 3, 2, "Lucido");
+        l.Ragno(12, 2).Ragno(13, 2).Ragno(40, 3).Ragno(50, 3);
+        l.Composto("A" + sfx, {{1, 12}, {2, 40}, {3, 41}}).Composto("B" + sfx, {{1, 12}, {2, 40}, {3, 42}});
+        l.Composto("C" + sfx, {{1, 12}, {2, 50}, {3, 41}}).Composto("D" + sfx, {{1, 12}, {2, 50}, {3, 42}});
+        l.Composto("E" + sfx, {{1, 13}, {2, 50}, {3, 42}});
+        return l;
+    };
+    ListaProva a = lista("a.sqlite", ""), b = lista("b.sqlite", "2");
+    auto g = Gestore();
+    g->AggiungiDMMain(a.Connessione(), "", false);
+    g->AggiungiDMMain(b.Connessione(), "", false);
+    g->ripristina_da_database();
+    EXPECT_THAT(Albero(*g), ElementsAre("L0 0 12 [A B C D]", "  1 40 [A B]", "    2 41 [A]", "    3 42 [B]",
+                                        "  4 50 [C D]", "    5 41 [C]", "    6 42 [D]",  //
+                                        "L0 7 13 [E]", "  8 40 []", "    9 41 []", "    10 42 []",  //
+                                        "  11 50 [E]", "    12 41 []", "    13 42 [E]",                  //
+                                        "L1 14 12 [A2 B2 C2 D2]", "  15 40 [A2 B2]", "    16 41 [A2]",
+                                        "    17 42 [B2]", "  18 50 [C2 D2]", "    19 41 [C2]", "    20 42 [D2]",
+                                        "L1 21 13 [E2]", "  22 40 []", "    23 41 []", "    24 42 []",
+                                        "  25 50 [E2]", "    26 41 []", "    27 42 [E2]"));
+}
+
 TEST_F(CaricaListini, ValueWithoutCodesGetsAnEmptyTabOnlyWhenAsked) {
     for (bool vuote : {false, true}) {
         SCOPED_TRACE(vuote);

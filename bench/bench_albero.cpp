@@ -1,0 +1,301 @@
+// The tab tree on a generated list of 50,000 codes in about 2,000 tabs three
+// levels deep, with 200,000 links: the whole load against plain reads with the
+// SQLite C API of the same rows (the loader's own statements replayed, and
+// each row of the tables once); the search of every code against a plain read
+// of the codes' fields; the filtered walk of a 5,000-code tab against the
+// plain read of the codes it shows.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "ListinoBench.h"
+#include "browser/USorviCodici.h"
+#include "browser/filtroNew.h"
+#include "foundation/ModNB.h"
+#include "foundation/QrBackend.h"
+
+using namespace sorvi;
+using namespace sorvi::bench;
+
+namespace {
+
+// 9 primary values with 13 first-level and 16 second-level values (5,000
+// codes each) and one flat primary value with 5,000 codes.
+constexpr FormaListino kForma{9, 13, 16, 5000, 1, 5000, 4};
+
+// The model filter of the walk and the characteristic filter applied to the flat tab.
+constexpr const char* kModello = "MODA";
+const int kValoreFiltro = ValoreFiltro(kCarFiltro, 2);
+
+struct Misure {
+    double istruzioni = 0, righe = 0, caricamento = 0, letturaCodici = 0, ricerca = 0, letturaGiro = 0, giro = 0;
+};
+
+struct Ambiente {
+    std::string listino;
+    std::string queryPrincipale;  // the loader's main statement, as it runs on this list
+    std::vector<std::string> istruzioni;  // every statement of a load, parameters in place
+    std::unique_ptr<TGestore> gestore;  // loaded once, for the search and the walk
+    std::int32_t idPiatta = -1;         // the flat tab's id
+    int visibiliAttesi = 0;
+    int trovatiAttesi = 0;  // the codes whose model part passes the model filter
+    Misure m;
+};
+Ambiente& Amb() {
+    static Ambiente a;
+    return a;
+}
+
+std::unique_ptr<TGestore> NuovoGestore() {
+    return std::make_unique<TGestore>(nullptr, false, false, SorgentiListini{});
+}
+
+int ContaLinguette(const TGestore& g) {
+    int n = 0;
+    std::function<void(const TVistiSec&)> sotto = [&](const TVistiSec& s) {
+        ++n;
+        for (const auto& f : s.Figli()) sotto(*f);
+    };
+    for (const auto& p : g.Primarie()) {
+        ++n;
+        for (const auto& f : p->Figli()) sotto(*f);
+    }
+    return n;
+}
+
+void Fallisci(benchmark::State& state, const std::string& perche) { state.SkipWithError(perche.c_str()); }
+
+// The statements a load runs, replayed in order on a new connection: every
+// row of each read, every column.
+void BM_LetturaIstruzioni(benchmark::State& state) {
+    const Ambiente& a = Amb();
+    long righe = 0, byte = 0;
+    for (auto _ : state) {
+        Sqlite db(a.listino, SQLITE_OPEN_READONLY);
+        righe = 0;
+        for (const std::string& sql : a.istruzioni) righe += LeggiRighe(db, sql, byte);
+    }
+    benchmark::DoNotOptimize(byte);
+    state.counters["statements"] = static_cast<double>(a.istruzioni.size());
+    state.counters["rows"] = static_cast<double>(righe);
+}
+
+// The rows the load builds the tree from, each read once: the main statement
+// (every column), the links of the sub-tab levels, the values, the
+// further-characteristic links and the ordering rows.
+void BM_LetturaRighe(benchmark::State& state) {
+    const Ambiente& a = Amb();
+    long righe = 0, byte = 0;
+    for (auto _ : state) {
+        Sqlite db(a.listino, SQLITE_OPEN_READONLY);
+        righe = LeggiRighe(db, a.queryPrincipale, byte);
+        righe += LeggiRighe(db, "select CodValori, Codice from legami where CodCaratt > 100", byte);
+        righe += LeggiRighe(db, "select * from valori", byte);
+        righe += LeggiRighe(db, "select CodValore, CodCaratt from ragni2", byte);
+        righe += LeggiRighe(db, "select ValPri, ValSec, Codice, Ordine from OrdineCodici", byte);
+    }
+    benchmark::DoNotOptimize(byte);
+    state.counters["rows"] = static_cast<double>(righe);
+}
+
+// The container's load: the manager made from the host's lists, every list
+// opened and its tree read. The tree is freed outside the timing.
+void BM_Caricamento(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto inizio = std::chrono::steady_clock::now();
+        std::unique_ptr<TGestore> g = NuovoGestore();
+        g->ripristina_da_database();
+        state.SetIterationTime(Secondi(inizio));
+        if (g->ContaDMMain() != 1 || ContaLinguette(*g) != kForma.Linguette()) {
+            Fallisci(state, "the tree has " + std::to_string(ContaLinguette(*g)) + " tabs, expected " +
+                                std::to_string(kForma.Linguette()));
+            break;
+        }
+    }
+}
+
+// The fields of every code that a search result carries, read once.
+void BM_LetturaCodici(benchmark::State& state) {
+    const Ambiente& a = Amb();
+    long byte = 0;
+    for (auto _ : state) {
+        Sqlite db(a.listino, SQLITE_OPEN_READONLY);
+        LeggiRighe(db,
+                   "select c.Codice, c.DescrEstesa, c.Filtro, c.Attributo, c.Generico, i.User1, i.User2, i.User3, "
+                   "i.User4, i.User5, i.TipoFoto, i.TipoSchedaTecnica, i.Descr1, i.Descr2, i.Descr3, i.Descr4, "
+                   "i.Descr5, i.Descr6, i.Descr7, i.Descr8, i.Descr9, i.Descr10, ic.Azioni from composti c "
+                   "left join infaus i on i.Codice = c.Codice left join infcomp ic on ic.Codice = c.Codice",
+                   byte);
+    }
+    benchmark::DoNotOptimize(byte);
+}
+
+// FindCodici("*"): every code of every tab without sub-tabs that the model
+// filter lets through, into a new result list.
+void BM_FindCodici(benchmark::State& state) {
+    TGestore& g = *Amb().gestore;
+    for (auto _ : state) {
+        const auto inizio = std::chrono::steady_clock::now();
+        TSorviCodici* r = TSorviCodici::Crea(nullptr);
+        g.FindCodici(r, "*", false);
+        state.SetIterationTime(Secondi(inizio));
+        const int trovati = r->Conta();
+        r->Release();
+        if (trovati != Amb().trovatiAttesi) {
+            Fallisci(state, "found " + std::to_string(trovati) + " codes");
+            break;
+        }
+    }
+}
+
+// The codes of the flat tab that the model and characteristic filters let through.
+void BM_LetturaGiro(benchmark::State& state) {
+    const Ambiente& a = Amb();
+    long byte = 0, righe = 0;
+    const std::string sql =
+        "select c.Codice, c.DescrEstesa, c.Filtro from legami l "
+        "inner join legami f on f.Codice = l.Codice and f.CodCaratt = " +
+        std::to_string(kCarFiltro) + " and f.CodValori = " + std::to_string(kValoreFiltro) +
+        " inner join composti c on c.Codice = l.Codice where l.CodCaratt = 1 and l.CodValori = " +
+        std::to_string(kForma.ValorePiatta(0)) + " and instr(c.Filtro, '" + kModello + "') > 0";
+    for (auto _ : state) {
+        Sqlite db(a.listino, SQLITE_OPEN_READONLY);
+        righe = LeggiRighe(db, sql, byte);
+    }
+    benchmark::DoNotOptimize(byte);
+    if (righe != a.visibiliAttesi) Fallisci(state, "the plain read found " + std::to_string(righe) + " codes");
+}
+
+// The container's walk over the flat tab: settaAtt, iteraStartAtt, iteraOKAtt / iteraAtt.
+void BM_GiroFiltrato(benchmark::State& state) {
+    TGestore& g = *Amb().gestore;
+    int visibili = 0;
+    for (auto _ : state) {
+        visibili = 0;
+        g.settaAtt(Amb().idPiatta, -1, "");
+        g.iteraStartAtt(true);
+        while (g.iteraOKAtt()) {
+            TCodMdl* cm = nullptr;
+            bool vis = false;
+            g.iteraAtt(cm, vis);
+            if (vis) ++visibili;
+        }
+    }
+    if (visibili != Amb().visibiliAttesi) Fallisci(state, "the walk showed " + std::to_string(visibili) + " codes");
+}
+
+BENCHMARK(BM_LetturaIstruzioni)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_LetturaRighe)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Caricamento)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_LetturaCodici)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_FindCodici)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_LetturaGiro)->Unit(benchmark::kMicrosecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_GiroFiltrato)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Keeps the real time per iteration of each run, in seconds, for the ratios.
+class Rapporto : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        Misure& m = Amb().m;
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations == 0) continue;
+            const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
+            const std::string nome = r.benchmark_name();
+            auto e = [&](const char* n) { return nome.rfind(n, 0) == 0; };
+            if (e("BM_LetturaIstruzioni")) m.istruzioni = s;
+            if (e("BM_LetturaRighe")) m.righe = s;
+            if (e("BM_Caricamento")) m.caricamento = s;
+            if (e("BM_LetturaCodici")) m.letturaCodici = s;
+            if (e("BM_FindCodici")) m.ricerca = s;
+            if (e("BM_LetturaGiro")) m.letturaGiro = s;
+            if (e("BM_GiroFiltrato")) m.giro = s;
+        }
+    }
+};
+
+// Every statement that runs on db, parameters in place.
+int Traccia(unsigned, void* contesto, void* p, void*) {
+    auto* a = static_cast<Ambiente*>(contesto);
+    auto* st = static_cast<sqlite3_stmt*>(p);
+    if (char* sql = sqlite3_expanded_sql(st)) {
+        a->istruzioni.push_back(sql);
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+// Records the statements of one load of the list into the new manager g.
+void RegistraIstruzioni(TGestore& g) {
+    TDMMain& dm = *g.GetDMMain(0);
+    if (!dm.Connetti()) throw std::runtime_error("the list does not open");
+    auto* sqlite = dynamic_cast<qr::TBackendSqlite*>(dm.GetDatabase().Backend());
+    if (!sqlite || !sqlite->Handle()) throw std::runtime_error("the list is not an open SQLite list");
+    sqlite3_trace_v2(sqlite->Handle(), SQLITE_TRACE_STMT, Traccia, &Amb());
+    std::int32_t id = -1;
+    g.ripristina_da_tab_new(0, id, dm);
+    sqlite3_trace_v2(sqlite->Handle(), 0, nullptr, nullptr);
+}
+
+void Stampa(const char* testo, double a, double b, const char* meta) {
+    if (a > 0 && b > 0) std::printf("%-44s = %7.3f%s\n", testo, a / b, meta);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    int esito = 0;
+    try {
+        CartellaBench cartella("bench_albero");
+        Ambiente& a = Amb();
+        a.listino = cartella() + "listino.sqlite";
+        auto inizio = std::chrono::steady_clock::now();
+        GeneraListino(a.listino, kForma);
+        std::printf("List of %d codes in %d tabs, %d links: %.0f MB, generated in %.1f s\n", kForma.Codici(),
+                    kForma.Linguette(), kForma.Codici() * 4,
+                    static_cast<double>(std::filesystem::file_size(a.listino)) / 1e6, Secondi(inizio));
+
+        HostBench host;
+        host.Listino(a.listino);
+        host.Motore().ImpostaTesto("LST_FILTRO", kModello);
+        inizio = std::chrono::steady_clock::now();
+        a.gestore = NuovoGestore();
+        a.gestore->ripristina_da_database();
+        host.NessunMessaggio();
+        std::printf("First load (cold statements): %.2f s\n", Secondi(inizio));
+        a.queryPrincipale = a.gestore->ComponiQueryListino(*a.gestore->GetDMMain(0));
+        RegistraIstruzioni(*NuovoGestore());
+        for (const auto& p : a.gestore->Primarie())
+            if (p->ValPri() == kForma.ValorePiatta(0)) a.idPiatta = p->getIdPri();
+        a.gestore->AggAttFil(kCarFiltro, kValoreFiltro, "Filtro 4", "F4-2");
+        for (int codice = 0; codice < kForma.Codici(); ++codice)
+            if (std::string(ModelloCodice(codice)).find(kModello) != std::string::npos) ++a.trovatiAttesi;
+        // Codes of the flat tab: model "MODA" on every other code, filter value on every eighth.
+        for (int k = 0; k < kForma.codiciPerPiatta; ++k) {
+            const int codice = kForma.primarie * kForma.codiciPerPrimaria + k;
+            const std::string modello = ModelloCodice(codice);
+            if (codice % ValoriFiltro(kCarFiltro) == 2 && modello.find(kModello) != std::string::npos)
+                ++a.visibiliAttesi;
+        }
+
+        Rapporto rapporto;
+        benchmark::RunSpecifiedBenchmarks(&rapporto);
+        host.NessunMessaggio();
+        const Misure& m = a.m;
+        std::printf("\n");
+        Stampa("load / plain read of the load's statements", m.caricamento, m.istruzioni, "  (goal: within 1.5)");
+        Stampa("load / plain read of each row once", m.caricamento, m.righe, "");
+        Stampa("FindCodici(\"*\") / plain read of the codes", m.ricerca, m.letturaCodici, "");
+        Stampa("filtered walk / plain read of its codes", m.giro, m.letturaGiro, "");
+        a.gestore.reset();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_albero: %s\n", e.what());
+        Amb().gestore.reset();
+        esito = 1;
+    }
+    benchmark::Shutdown();
+    return esito;
+}
