@@ -166,7 +166,6 @@ public:
                 if (static_cast<unsigned char>(c) > 127) c = '?';
         return true;
     }
-    std::istream& Flusso() { return in_; }
     long long Posizione() {
         const auto p = in_.tellg();
         return p < 0 ? 0 : static_cast<long long>(p);
@@ -591,8 +590,14 @@ void ImportaTuttoUTF8(TDMMain& dm, const std::string& nomeFile, int idLingua, bo
 
     Avanzamento avanzamento(static_cast<long long>(fs::file_size(nomeFile, ec)),
                             TraduciTesto("MSG", "Caricamento file composti"));
+    // The section, through the reader so that a file without signature is read as 7-bit text too.
+    std::stringstream sezione;
+    for (std::string riga; file.Leggi(riga);) {
+        sezione << riga << '\n';
+        if (riga.rfind("---", 0) == 0) break;
+    }
     std::vector<std::string> grp, car, val, attr;
-    LeggiSezioneCaratt(file.Flusso(), grp, car, val, attr);
+    LeggiSezioneCaratt(sezione, grp, car, val, attr);
     log.Riga("Importazione caratteristiche");
     SistemaPriSecOrdNew(dm, grp, car, val, attr, idLingua);
     log.Riga("Fine importazione caratteristiche");

@@ -145,6 +145,7 @@ TEST_F(Importa, RoundTripThroughTheExportKeepsEveryRow) {
     EXPECT_THAT(prima, ::testing::HasSubstr("ImmVersione=2_V2.png\r\n"));
     EsportaTuttoUTF8(*dm_, Cartella() + "di nuovo/", tsNESSUNA, false, false, false);
     EXPECT_EQ(senzaVersioni(Leggi(Cartella() + "di nuovo/" + FileTuttoLis)), senzaVersioni(prima));
+    EXPECT_TRUE(dialoghi_.Completo());
 }
 
 TEST_F(Importa, MalformedLinesAreLoggedAndSkipped) {
@@ -165,6 +166,20 @@ TEST_F(Importa, MalformedLinesAreLoggedAndSkipped) {
     for (const char* r : {"Riga non valida : Legame=x|5", "Riga non valida : XReale=abc",
                           "Riga non valida : Ordine=1#2#z|#3#4|5##6|", "Cancellazione codice : VIA"})
         EXPECT_THAT(log, ::testing::Contains(std::string(r)));
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+TEST_F(Importa, OnlyNewLeavesExistingCompoundsAlone) {
+    ApriNuova("lista.sqlite");
+    Sql("insert into composti (Codice, Modello, DescrEstesa) values ('A', '_', 'vecchio');");
+    const std::string f = Scrivi(Cartella() + "TuttoLis.txt",
+                                 Testo({"------", "+Cod=A", "DesEstes=nuovo", "*=*", "Legame=1|1", "Composto=", "x",
+                                        "-----", "+Cod=B", "DesEstes=nuovo", "*=*"}));
+    ImportaTuttoUTF8(*dm_, f, 0, false, false, true);
+    EXPECT_EQ(Valori("select Codice || ':' || DescrEstesa || ':' || ifnull(CmpBlob, '-') from composti order by 1"),
+              (V{"A:vecchio:-", "B:nuovo:-"}));
+    EXPECT_TRUE(Valori("select Codice from legami").empty());
+    EXPECT_EQ(dm_->TotaleImportati, 1);
 }
 
 TEST_F(Importa, CompoundFailingPartWayLeavesNothingOfIt) {
@@ -187,6 +202,7 @@ TEST_F(Importa, CompoundFailingPartWayLeavesNothingOfIt) {
     const V log = RigheLog(Cartella());
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.rfind("Errore codice : ", 0) == 0; }),
               2);
+    EXPECT_TRUE(dialoghi_.Completo());
 }
 
 TEST_F(Importa, LogLinesAndNothingForAMissingOrForeignFile) {
@@ -211,6 +227,24 @@ TEST_F(Importa, LogLinesAndNothingForAMissingOrForeignFile) {
     std::filesystem::remove(Cartella() + "sorvi.log");
     ImportaTuttoUTF8(*dm_, Cartella() + "manca.txt", 0, false, false, false);
     EXPECT_FALSE(std::filesystem::exists(Cartella() + "sorvi.log"));
+}
+
+TEST_F(Importa, FileOfAnotherVersionIsRefusedAndFileWithoutSignatureIsSevenBit) {
+    ApriNuova("lista.sqlite");
+    const std::string vecchio = Scrivi(Cartella() + "v/TuttoLis.txt", "Versione_tabelle=5\r\n-----\r\n+Cod=A\r\n*=*\r\n");
+    dialoghi_.AttendiMessaggio("non è compatibile");
+    ImportaTuttoUTF8(*dm_, vecchio, 0, false, false, false);
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_TRUE(Valori("select Codice from composti").empty());
+    EXPECT_FALSE(std::filesystem::exists(Cartella() + "v/sorvi.log"));
+
+    const std::string ascii = Scrivi(Cartella() + "a/TuttoLis.txt",
+                                     "Versione_tabelle=" + std::to_string(VersioneTabelleProgramma) +
+                                         "\r\nGrp=1|G\r\nCar=1|1|C\xE8|\r\nVal=1|1|V\xC3\xA8|\r\n-----\r\n+Cod=A\xE8\r\n*=*\r\n");
+    ImportaTuttoUTF8(*dm_, ascii, 0, false, false, false);
+    EXPECT_EQ(Valori("select Codice from composti"), V{"A?"});
+    EXPECT_EQ(Valori("select Descrizione from caratt"), V{"C?"});
+    EXPECT_EQ(Valori("select Descrizione from valori"), V{"V??"});
 }
 
 TEST(ImportaFile, SignatureAndVersion) {
