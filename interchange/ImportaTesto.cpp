@@ -118,6 +118,14 @@ std::string LeggiFileBinario(const std::string& nome) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A code read from the list as a whole number; false when it is none.
+bool Intero(const Variant& v, int& r) {
+    if (v.tipo() == Variant::Tipo::Intero) r = static_cast<int>(v.Intero());
+    else if (v.tipo() == Variant::Tipo::Reale) r = static_cast<int>(v.Reale());
+    else return false;
+    return true;
+}
+
 Blob ComeBlob(const std::string& s) { return Blob(s.begin(), s.end()); }
 
 std::string Estensione(const std::string& nome) {
@@ -544,12 +552,12 @@ bool CercaCodiciDaDescrizione(TDMMain& dm, const std::string& desCar, const std:
                               int& codVal) {
     std::unique_ptr<TBraskQuery2> q;
     if (!dm.preparaQueryDaLiberare("select Codice from caratt where Descrizione = ?", {desCar}, q)) return false;
-    codCar = static_cast<int>(q->GetFieldValue("Codice").Intero());
-    if (!dm.preparaQueryDaLiberare("select Codice from valori where Descrizione = ? and Caratt = ?", {desVal, codCar},
-                                   q))
+    int car = 0;
+    if (!Intero(q->GetFieldValue("Codice"), car)) return false;
+    codCar = car;
+    if (!dm.preparaQueryDaLiberare("select Codice from valori where Descrizione = ? and Caratt = ?", {desVal, car}, q))
         return false;
-    codVal = static_cast<int>(q->GetFieldValue("Codice").Intero());
-    return true;
+    return Intero(q->GetFieldValue("Codice"), codVal);
 }
 
 bool InserisciOrdinamento(TDMMain& dm, const std::string& cod, int valPri, int valSec, int ordine,

@@ -148,6 +148,21 @@ TEST_F(Importa, RoundTripThroughTheExportKeepsEveryRow) {
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
+TEST_F(Importa, CompoundsOnlyFileByDescriptionsRestoresTheCompounds) {
+    ApriNuova("lista.sqlite");
+    Riempi();
+    Sql("update OrdineCodici set Val2 = 57 where Val2 = 999");  // a missing value has no description
+    const V attese = Righe();
+    const std::string uscita = Cartella() + "solo/";
+    EsportaTuttoUTF8(*dm_, uscita, tsNESSUNA, false, true, false);
+    ASSERT_THAT(Leggi(uscita + FileTuttoLisSoloComp), ::testing::HasSubstr("OrdineTesto="));
+    Sql("delete from legami; delete from legami_generici; delete from OrdineCodici; update composti set "
+        "DescrEstesa = 'x';");
+    ImportaTuttoUTF8(*dm_, uscita + FileTuttoLisSoloComp, 0, false, false, false);
+    EXPECT_EQ(Righe(), attese);
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
 TEST_F(Importa, MalformedLinesAreLoggedAndSkipped) {
     ApriNuova("lista.sqlite");
     Sql("insert into composti (Codice, Modello, DescrEstesa) values ('VIA', '_', 'da cancellare');");
