@@ -10,6 +10,7 @@
 #include "browser/ConfineHost.h"
 #include "browser/ImplItf.h"
 #include "browser/ImplItfCodice.h"
+#include "browser/ImplItfComando.h"
 #include "browser/ImplItfGenerici.h"
 #include "browser/UFiltri.h"
 #include "browser/UPreferiti.h"
@@ -606,7 +607,16 @@ const char* SORVI_STDCALL TSorviContainer::GetCompostiCancelletto(const char* co
 
 // ---- Commands and editing of the auxiliary list ----------------------------------------
 
-std::int32_t SORVI_STDCALL TSorviContainer::Command(const char*) { return -1; }
+std::int32_t SORVI_STDCALL TSorviContainer::Command(const char* szParametri) {
+    return AlConfine("TSorviContainer.Command", std::int32_t{-1}, [&] {
+        // "CreaCartella" makes its folder as slot 46 does (by value code).
+        Comando::Contesto ctx{*this, m_Gestore.get(), InCommand, m_logtimecaricamento,
+                              [this](std::int32_t idPadre, const std::string& descrizione) {
+                                  return Mod_CreaCartella_bycod(idPadre, descrizione.c_str());
+                              }};
+        return Comando::Command(ctx, szParametri);
+    });
+}
 
 std::int32_t SORVI_STDCALL TSorviContainer::Mod_CreaComposto(const char*, const char*, const char*, const char*,
                                                              const char*, const char*, std::int32_t, std::int32_t) {
