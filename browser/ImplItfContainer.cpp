@@ -12,6 +12,7 @@
 #include "browser/ImplItfCodice.h"
 #include "browser/ImplItfComando.h"
 #include "browser/ImplItfGenerici.h"
+#include "browser/ImplItfModifica.h"
 #include "browser/UFiltri.h"
 #include "browser/UPreferiti.h"
 #include "browser/USink.h"
@@ -618,55 +619,113 @@ std::int32_t SORVI_STDCALL TSorviContainer::Command(const char* szParametri) {
     });
 }
 
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_CreaComposto(const char*, const char*, const char*, const char*,
-                                                             const char*, const char*, std::int32_t, std::int32_t) {
-    return 0;
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_CreaComposto(const char* codice, const char* descrizione,
+                                                             const char* filtri, const char* azioni, const char* cmp,
+                                                             const char* immagine, std::int32_t idPriOld,
+                                                             std::int32_t idSecOld) {
+    return AlConfine("TSorviContainer.Mod_CreaComposto", std::int32_t{0}, [&] {
+        return ModificaAux::Mod_CreaComposto(m_Gestore.get(), codice, descrizione, filtri, azioni, cmp, immagine,
+                                             idPriOld, idSecOld, m_mod_errore);
+    });
 }
 
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_ModificaComposto(const char*, const char*, const char*, const char*,
-                                                                 const char*) {
-    return 0;
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_ModificaComposto(const char* codice, const char* descrizione,
+                                                                 const char* filtri, const char* azioni,
+                                                                 const char* immagine) {
+    return AlConfine("TSorviContainer.Mod_ModificaComposto", std::int32_t{0}, [&] {
+        return ModificaAux::Mod_ModificaComposto(m_Gestore.get(), codice, descrizione, filtri, azioni, immagine,
+                                                 m_mod_errore);
+    });
 }
 
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_EliminaComposto(const char*) { return 0; }
-
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_CreaCartella(std::int32_t, const char*) { return 0; }
-
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_EliminaCartella(std::int32_t, std::int32_t) { return 0; }
-
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_InserisciInCartella(const char*, std::int32_t, std::int32_t) {
-    return 0;
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_EliminaComposto(const char* codice) {
+    return AlConfine("TSorviContainer.Mod_EliminaComposto", std::int32_t{0},
+                     [&] { return ModificaAux::Mod_EliminaComposto(m_Gestore.get(), codice, m_mod_errore); });
 }
 
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_EliminaDaCartella(const char*, std::int32_t, std::int32_t) {
-    return 0;
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_CreaCartella(std::int32_t idLinguettaPadre, const char* descrizione) {
+    return AlConfine("TSorviContainer.Mod_CreaCartella", std::int32_t{0}, [&] {
+        return ModificaAux::Mod_CreaCartella(m_Gestore.get(), idLinguettaPadre, descrizione, m_mod_errore);
+    });
 }
 
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_LeggiErrore(char*) { return 0; }
-
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_AggiungiOggetto(const char*, const char*, const char*) { return 0; }
-
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_EliminaOggetto(const char*, const char*) { return 0; }
-
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_TraduzioneCartella(std::int32_t, std::int32_t, const char*) {
-    return 0;
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_EliminaCartella(std::int32_t idPriOld, std::int32_t idSecOld) {
+    return AlConfine("TSorviContainer.Mod_EliminaCartella", std::int32_t{0}, [&] {
+        return ModificaAux::Mod_EliminaCartella(m_Gestore.get(), idPriOld, idSecOld, m_mod_errore);
+    });
 }
 
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_TraduzioneComposto(const char*, std::int32_t, const char*) {
-    return 0;
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_InserisciInCartella(const char* codice, std::int32_t idPriOld,
+                                                                    std::int32_t idSecOld) {
+    return AlConfine("TSorviContainer.Mod_InserisciInCartella", std::int32_t{0}, [&] {
+        return ModificaAux::Mod_InserisciInCartella(m_Gestore.get(), codice, idPriOld, idSecOld, m_mod_errore);
+    });
 }
 
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_CreaCartella_bycod(std::int32_t, const char*) { return 0; }
-
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_CreaComposto_bycod(const char*, const char*, const char*,
-                                                                   const char*, const char*, const char*,
-                                                                   std::int32_t) {
-    return 0;
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_EliminaDaCartella(const char* codice, std::int32_t idPriOld,
+                                                                  std::int32_t idSecOld) {
+    return AlConfine("TSorviContainer.Mod_EliminaDaCartella", std::int32_t{0}, [&] {
+        return ModificaAux::Mod_EliminaDaCartella(m_Gestore.get(), codice, idPriOld, idSecOld, m_mod_errore);
+    });
 }
 
-std::int32_t SORVI_STDCALL TSorviContainer::Mod_ModificaComposto2(const char*, const char*, const char*,
-                                                                  const char*, const char*, const char*) {
-    return 0;
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_LeggiErrore(char* errore) {
+    return AlConfine("TSorviContainer.Mod_LeggiErrore", std::int32_t{0},
+                     [&] { return ModificaAux::Mod_LeggiErrore(m_mod_errore, errore); });
+}
+
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_AggiungiOggetto(const char* codice, const char* nome_oggetto,
+                                                                const char* file_oggetto) {
+    return AlConfine("TSorviContainer.Mod_AggiungiOggetto", std::int32_t{0}, [&] {
+        return ModificaAux::Mod_AggiungiOggetto(m_Gestore.get(), codice, nome_oggetto, file_oggetto, m_mod_errore);
+    });
+}
+
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_EliminaOggetto(const char* codice, const char* nome_oggetto) {
+    return AlConfine("TSorviContainer.Mod_EliminaOggetto", std::int32_t{0}, [&] {
+        return ModificaAux::Mod_EliminaOggetto(m_Gestore.get(), codice, nome_oggetto, m_mod_errore);
+    });
+}
+
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_TraduzioneCartella(std::int32_t idLinguetta, std::int32_t IdLingua,
+                                                                   const char* descrizione) {
+    return AlConfine("TSorviContainer.Mod_TraduzioneCartella", std::int32_t{0}, [&] {
+        return ModificaAux::Mod_TraduzioneCartella(m_Gestore.get(), m_tree.get(), idLinguetta, IdLingua,
+                                                   descrizione, m_mod_errore);
+    });
+}
+
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_TraduzioneComposto(const char* codice, std::int32_t IdLingua,
+                                                                   const char* descrizione) {
+    return AlConfine("TSorviContainer.Mod_TraduzioneComposto", std::int32_t{0}, [&] {
+        return ModificaAux::Mod_TraduzioneComposto(m_Gestore.get(), codice, IdLingua, descrizione, m_mod_errore);
+    });
+}
+
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_CreaCartella_bycod(std::int32_t idLinguettaPadre,
+                                                                   const char* descrizione) {
+    return AlConfine("TSorviContainer.Mod_CreaCartella_bycod", std::int32_t{0}, [&] {
+        return ModificaAux::Mod_CreaCartella_bycod(m_Gestore.get(), idLinguettaPadre, descrizione, m_mod_errore);
+    });
+}
+
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_CreaComposto_bycod(const char* codice, const char* descrizione,
+                                                                   const char* filtri, const char* azioni,
+                                                                   const char* cmp, const char* immagine,
+                                                                   std::int32_t idLinguetta) {
+    return AlConfine("TSorviContainer.Mod_CreaComposto_bycod", std::int32_t{0}, [&] {
+        return ModificaAux::Mod_CreaComposto_bycod(m_Gestore.get(), codice, descrizione, filtri, azioni, cmp,
+                                                   immagine, idLinguetta, m_mod_errore);
+    });
+}
+
+std::int32_t SORVI_STDCALL TSorviContainer::Mod_ModificaComposto2(const char* codice, const char* descrizione,
+                                                                  const char* filtri, const char* azioni,
+                                                                  const char* immagine, const char* cmp) {
+    return AlConfine("TSorviContainer.Mod_ModificaComposto2", std::int32_t{0}, [&] {
+        return ModificaAux::Mod_ModificaComposto2(m_Gestore.get(), codice, descrizione, filtri, azioni, immagine,
+                                                  cmp, m_mod_errore);
+    });
 }
 
 // ---- Generic codes (browser/ImplItfGenerici.h) ---------------------------------------
