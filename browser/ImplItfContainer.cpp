@@ -610,10 +610,12 @@ const char* SORVI_STDCALL TSorviContainer::GetCompostiCancelletto(const char* co
 
 std::int32_t SORVI_STDCALL TSorviContainer::Command(const char* szParametri) {
     return AlConfine("TSorviContainer.Command", std::int32_t{-1}, [&] {
-        // "CreaCartella" makes its folder as slot 46 does (by value code).
+        // "CreaCartella" makes its folder by value code, keeping its failure
+        // text as the Mod_ slots do; what it throws is the verb's to log.
         Comando::Contesto ctx{*this, m_Gestore.get(), InCommand, m_logtimecaricamento,
                               [this](std::int32_t idPadre, const std::string& descrizione) {
-                                  return Mod_CreaCartella_bycod(idPadre, descrizione.c_str());
+                                  return ModificaAux::Mod_CreaCartellaGen(m_Gestore.get(), ModificaAux::TID_CODICE,
+                                                                          idPadre, descrizione, m_mod_errore);
                               }};
         return Comando::Command(ctx, szParametri);
     });

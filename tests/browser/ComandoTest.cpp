@@ -20,6 +20,7 @@
 
 #include "AvvioFixture.h"
 #include "ListiniContainer.h"
+#include "browser/BufferHost.h"
 #include "browser/CatturaComposti.h"
 #include "browser/ImplItfComando.h"
 #include "browser/ImplItfContainer.h"
@@ -517,6 +518,18 @@ TEST_F(Comandi, CreaCartellaHandsItsFolderToTheFolderCreation) {
 
     ctx.gestore = nullptr;
     EXPECT_EQ(Comando::Command(ctx, "CreaCartella 10|Cucina"), 0) << "no manager";
+}
+
+TEST_F(Comandi, CreaCartellaMakesTheFolderOnTheList) {
+    EXPECT_EQ(Cmd("CreaCartella -1|Soggiorno"), 44);
+    EXPECT_EQ(Cmd("CreaCartella 10|\"Nuova \xE8\""), 45);
+    EXPECT_EQ(Cmd("CreaCartella -1|Bagni"), 11) << "an existing folder is answered";
+    EXPECT_THAT(Righe(l0, "select Codice, Descrizione, Caratt from valori where Codice >= 44 order by Codice"),
+                ElementsAre("44|Soggiorno|1", "45|Nuova \xC3\xA8|2"));
+    EXPECT_EQ(Cmd("CreaCartella -1|" + std::string(31, 'x')), 0);
+    char errore[DimensioneBufferHost] = "";
+    c->Mod_LeggiErrore(errore);
+    EXPECT_STREQ(errore, "Descrizione troppo lunga");
 }
 
 // ---- Favourites -----------------------------------------------------------------------------
