@@ -272,7 +272,8 @@ void EsportaToSqlite(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) 
     const TDMMain* dm = ListaAperta(ctx, r.Numero(1));
     if (!dm) return;
     const EsitoConversione esito = ConvertiInSQLite(dm->GetConnectionString(), FileNellaCartella(r.Campo(2)));
-    if (!esito.Riuscita()) LogHost(esito.Testo());
+    // The report may quote the source's connection.
+    if (!esito.Riuscita()) LogHost(MascheraPassword(esito.Testo()));
     risposta = Esito(esito.Riuscita());
 }
 
@@ -334,7 +335,8 @@ constexpr std::array<Verbo, 24> Tabella = {{
 
 void LogEccezione(const char* messaggio) noexcept {
     try {
-        LogHost(std::string("Eccezione in Command ") + messaggio);
+        // A database error may quote a connection string.
+        LogHost(MascheraPassword(std::string("Eccezione in Command ") + messaggio));
     } catch (...) {
         // The answer goes back even when the line cannot be written.
     }
