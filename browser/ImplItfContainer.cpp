@@ -10,6 +10,7 @@
 #include "browser/ConfineHost.h"
 #include "browser/ImplItf.h"
 #include "browser/ImplItfCodice.h"
+#include "browser/ImplItfComando.h"
 #include "browser/ImplItfGenerici.h"
 #include "browser/ImplItfModifica.h"
 #include "browser/UFiltri.h"
@@ -607,7 +608,18 @@ const char* SORVI_STDCALL TSorviContainer::GetCompostiCancelletto(const char* co
 
 // ---- Commands and editing of the auxiliary list ----------------------------------------
 
-std::int32_t SORVI_STDCALL TSorviContainer::Command(const char*) { return -1; }
+std::int32_t SORVI_STDCALL TSorviContainer::Command(const char* szParametri) {
+    return AlConfine("TSorviContainer.Command", std::int32_t{-1}, [&] {
+        // "CreaCartella" makes its folder by value code, keeping its failure
+        // text as the Mod_ slots do; what it throws is the verb's to log.
+        Comando::Contesto ctx{*this, m_Gestore.get(), InCommand, m_logtimecaricamento,
+                              [this](std::int32_t idPadre, const std::string& descrizione) {
+                                  return ModificaAux::Mod_CreaCartellaGen(m_Gestore.get(), ModificaAux::TID_CODICE,
+                                                                          idPadre, descrizione, m_mod_errore);
+                              }};
+        return Comando::Command(ctx, szParametri);
+    });
+}
 
 std::int32_t SORVI_STDCALL TSorviContainer::Mod_CreaComposto(const char* codice, const char* descrizione,
                                                              const char* filtri, const char* azioni, const char* cmp,
