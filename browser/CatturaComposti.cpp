@@ -80,14 +80,6 @@ bool FileEsiste(const std::string& file) {
 // The file's extension with its dot ("" when none).
 std::string Estensione(const std::string& file) { return fs::path(file).extension().string(); }
 
-// testo without blanks (code 32 and below) at both ends.
-std::string Trim(const std::string& testo) {
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    std::size_t a = 0, b = testo.size();
-    while (a < b && blank(testo[a])) ++a;
-    while (b > a && blank(testo[b - 1])) --b;
-    return testo.substr(a, b - a);
-}
 
 // ---- Capture ---------------------------------------------------------------------
 

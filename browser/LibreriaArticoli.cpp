@@ -64,14 +64,6 @@ std::string TestoBuffer(const char* buffer, bool utf8) {
     return IsUtf8(testo) ? testo : AnsiToUtf8(Utf8ToAnsi(grezzo));
 }
 
-// testo without blanks (code 32 and below) at both ends.
-std::string Trim(const std::string& testo) {
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    std::size_t a = 0, b = testo.size();
-    while (a < b && blank(testo[a])) ++a;
-    while (b > a && blank(testo[b - 1])) --b;
-    return testo.substr(a, b - a);
-}
 
 }  // namespace
 

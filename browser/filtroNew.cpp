@@ -25,12 +25,6 @@ std::string MinuscoloAscii(std::string_view s) {
     return r;
 }
 
-std::string Trim(std::string_view s) {
-    std::size_t i = 0, j = s.size();
-    while (i < j && static_cast<unsigned char>(s[i]) <= 32) ++i;
-    while (j > i && static_cast<unsigned char>(s[j - 1]) <= 32) --j;
-    return std::string(s.substr(i, j - i));
-}
 
 // Characters of a UTF-8 text (bytes that do not continue a sequence).
 std::size_t CaratteriUtf8(std::string_view s) {

@@ -39,12 +39,6 @@ using Orologio = std::chrono::steady_clock;
 // Command time-out of the statements that read a whole level, in seconds.
 constexpr int TimeoutCaricamento = 120;
 
-std::string Trim(std::string_view s) {
-    std::size_t i = 0, j = s.size();
-    while (i < j && static_cast<unsigned char>(s[i]) <= 32) ++i;
-    while (j > i && static_cast<unsigned char>(s[j - 1]) <= 32) --j;
-    return std::string(s.substr(i, j - i));
-}
 
 char MinuscolaAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

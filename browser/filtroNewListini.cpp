@@ -17,12 +17,6 @@ namespace {
 // The configured aliases: AliasListino, its nine secondary lists and the special list.
 constexpr int NumeroAlias = 11;
 
-std::string Trim(std::string_view s) {
-    std::size_t i = 0, j = s.size();
-    while (i < j && static_cast<unsigned char>(s[i]) <= 32) ++i;
-    while (j > i && static_cast<unsigned char>(s[j - 1]) <= 32) --j;
-    return std::string(s.substr(i, j - i));
-}
 
 std::string TestoHost(const char* nome) { return Trim(VariabileTesto(nome).value_or("")); }
 

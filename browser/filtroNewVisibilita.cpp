@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/UPreferiti.h"
+#include "foundation/Utility.h"
 #include "browser/filtroNew.h"
 #include "foundation/Host.h"
 #include "foundation/ModNB.h"
@@ -22,12 +23,6 @@ constexpr std::size_t MaxModalita = 1024;
 // The list that, like those of the object product, takes only the external filter.
 constexpr int ListinoSoloFiltroEsterno = 10;
 
-std::string Trim(std::string_view s) {
-    std::size_t i = 0, j = s.size();
-    while (i < j && static_cast<unsigned char>(s[i]) <= 32) ++i;
-    while (j > i && static_cast<unsigned char>(s[j - 1]) <= 32) --j;
-    return std::string(s.substr(i, j - i));
-}
 
 // testo occurs in in (case-sensitive); an empty text never occurs.
 bool Occorre(std::string_view testo, std::string_view in) {

@@ -1,4 +1,5 @@
 #include "foundation/AggiornaStruttura.h"
+#include "foundation/Utility.h"
 
 #include <algorithm>
 #include <cctype>
@@ -333,10 +334,6 @@ std::vector<Blocco> SerieSQLite() {
 // SQLite lists older than this are not upgraded.
 inline constexpr int VersioneMinimaSQLite = 19;
 
-std::string Minuscolo(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
 
 // Compares a probed value with the expected one: <0, 0, >0.
 int Confronta(const Variant& valore, const Variant& atteso) {

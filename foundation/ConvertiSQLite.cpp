@@ -1,4 +1,5 @@
 #include "foundation/ConvertiSQLite.h"
+#include "foundation/Utility.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -30,11 +31,6 @@ struct FinalizzaStmt {
 using Db = std::unique_ptr<sqlite3, ChiudiDb>;
 using Stmt = std::unique_ptr<sqlite3_stmt, FinalizzaStmt>;
 
-std::string Minuscolo(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 bool UgualeSenzaCaso(const std::string& a, const std::string& b) { return Minuscolo(a) == Minuscolo(b); }
 

@@ -1,4 +1,5 @@
 #include "foundation/LettoreMdb.h"
+#include "foundation/Utility.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -38,11 +39,6 @@ namespace {
 constexpr int kMascheraPosizione = 0x1fff;  // a row's offset inside its page, without the flags
 constexpr int kTipoChiavePrimaria = 1;
 
-std::string Minuscolo(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 std::uint32_t Le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |

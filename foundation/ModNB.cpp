@@ -18,11 +18,6 @@ namespace sorvi {
 
 namespace {
 
-std::string Minuscolo(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 bool PrefissoValido(const std::string& p) {
     for (char c : p)

@@ -20,11 +20,6 @@ namespace sorvi {
 
 namespace {
 
-std::string Minuscolo(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // The type stored in TipoBitMap for a picture file.
 std::string TipoBitMapFile(const std::string& nome) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "foundation/Host.h"
+#include "foundation/Utility.h"
 #include "foundation/QrBackend.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/CodePage.h"
@@ -20,11 +21,6 @@ std::string Maiuscolo(std::string s) {
     return s;
 }
 
-std::string Trim(const std::string& s) {
-    const auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
 
 bool SoloSpazi(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 

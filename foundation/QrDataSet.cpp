@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "foundation/QrBackend.h"
+#include "foundation/Utility.h"
 #include "foundation/UnitQrListino.h"
 
 namespace sorvi {
@@ -276,11 +277,7 @@ const ValoreParametro* AssegnaParametri::Prossimo(const std::string& nome) {
     return it != perNome_.end() ? it->second : nullptr;
 }
 
-std::string Minuscolo(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+std::string Minuscolo(std::string s) { return sorvi::Minuscolo(std::move(s)); }
 
 ParametriSql ScansionaParametri(const std::string& sql) {
     ParametriSql r;

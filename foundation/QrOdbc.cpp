@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "foundation/QrBackend.h"
+#include "foundation/Utility.h"
 #include "platform/IniFile.h"
 
 namespace sorvi {
@@ -440,11 +441,6 @@ std::string TBackendOdbc::NomeDatabase() const { return connesso_ ? InfoTesto(Db
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    const auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
 
 // The fields of an ADO connection string, keys lower-cased; quoted values may hold ";".
 std::vector<std::pair<std::string, std::string>> CampiAdo(const std::string& cs) {

@@ -1,4 +1,5 @@
 #include "foundation/ULingueMot.h"
+#include "foundation/Utility.h"
 
 #include "foundation/Host.h"
 #include "foundation/UnitQrListino.h"
@@ -19,13 +20,6 @@ std::function<bool()>& FonteModalita() {
     return f;
 }
 
-// The text without the blanks and control characters at both ends.
-std::string Trim(const std::string& s) {
-    std::size_t i = 0, j = s.size();
-    while (i < j && static_cast<unsigned char>(s[i]) <= ' ') ++i;
-    while (j > i && static_cast<unsigned char>(s[j - 1]) <= ' ') --j;
-    return s.substr(i, j - i);
-}
 
 TIniFile*& IniDiProva() {
     static TIniFile* ini = nullptr;

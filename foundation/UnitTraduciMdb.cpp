@@ -1,4 +1,5 @@
 #include "foundation/UnitTraduciMdb.h"
+#include "foundation/Utility.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,12 +26,6 @@ namespace {
 constexpr const char* NomeDbLingue = "SorviLang.sqlite";
 constexpr std::size_t MaxValoreIni = 1024;
 
-std::string Trim(const std::string& s) {
-    std::size_t i = 0, j = s.size();
-    while (i < j && static_cast<unsigned char>(s[i]) <= ' ') ++i;
-    while (j > i && static_cast<unsigned char>(s[j - 1]) <= ' ') --j;
-    return s.substr(i, j - i);
-}
 
 std::string& CartellaLingue() {
     static std::string cartella;

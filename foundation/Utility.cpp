@@ -22,7 +22,7 @@ std::atomic<char>& Separatore() {
 
 bool Blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string_view Trim(std::string_view s) {
+std::string_view Rifila(std::string_view s) {
     while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
     return s;
@@ -253,6 +253,14 @@ std::int64_t GiorniDaEpoca(std::int64_t y, unsigned m, unsigned d) {
 
 }  // namespace
 
+std::string Trim(std::string_view testo) { return std::string(Rifila(testo)); }
+
+std::string Minuscolo(std::string testo) {
+    for (char& c : testo)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return testo;
+}
+
 // --- Decimal separator ---------------------------------------------------------
 
 char SeparatoreDecimale() { return Separatore().load(); }
@@ -267,7 +275,7 @@ SeparatoreDecimaleTemporaneo::~SeparatoreDecimaleTemporaneo() { Separatore().sto
 std::string IntToAnsi(std::int64_t n) { return std::to_string(n); }
 
 int AnsiToInt(std::string_view testo) {
-    std::string_view t = Trim(testo);
+    std::string_view t = Rifila(testo);
     if (!t.empty() && t.front() == '+') {
         t.remove_prefix(1);
         if (!t.empty() && (t.front() == '+' || t.front() == '-')) return 0;
@@ -352,17 +360,17 @@ Variant VarToNum(const Variant& v) { return v.IsNumero() ? v : Variant(0); }
 std::vector<std::string> DividiCampi(std::string_view sep, std::string_view testo) {
     std::vector<std::string> campi;
     if (sep.empty()) {
-        campi.emplace_back(Trim(testo));
+        campi.emplace_back(Rifila(testo));
         return campi;
     }
     std::size_t da = 0;
     for (;;) {
         std::size_t a = testo.find(sep, da);
         if (a == std::string_view::npos) {
-            campi.emplace_back(Trim(testo.substr(da)));
+            campi.emplace_back(Rifila(testo.substr(da)));
             return campi;
         }
-        campi.emplace_back(Trim(testo.substr(da, a - da)));
+        campi.emplace_back(Rifila(testo.substr(da, a - da)));
         da = a + sep.size();
     }
 }
@@ -376,7 +384,7 @@ std::string EstraiCampo(std::string_view sep, std::string_view testo, int n) {
         da = a + sep.size();
     }
     std::size_t a = sep.empty() ? std::string_view::npos : testo.find(sep, da);
-    return std::string(Trim(testo.substr(da, a == std::string_view::npos ? std::string_view::npos : a - da)));
+    return std::string(Rifila(testo.substr(da, a == std::string_view::npos ? std::string_view::npos : a - da)));
 }
 
 std::string CampoPipe(std::string_view testo, int n) { return EstraiCampo("|", testo, n); }

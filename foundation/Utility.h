@@ -117,6 +117,11 @@ void LeggiSezioneCaratt(std::istream& lettore, std::vector<std::string>& grp, st
 // character (colon and vertical bar included) stays.
 std::string PulisciNomeFile(std::string_view testo);
 
+// testo without the blanks and control characters (code 32 and below) at both ends.
+std::string Trim(std::string_view testo);
+// A copy with the ASCII letters in lower case, whatever the process locale.
+std::string Minuscolo(std::string testo);
+
 // codice up to, not including, its first "#": the part shown to the user.
 std::string CodiceBase(std::string_view codice);
 

@@ -48,10 +48,6 @@ const std::vector<std::string> kCampiTecnici = {
 
 bool Numerico(std::size_t pos) { return (pos >= 1 && pos <= 4) || (pos >= 6 && pos <= 8); }
 
-std::string Minuscolo(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 std::string Pulito(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
