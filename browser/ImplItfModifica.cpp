@@ -74,29 +74,6 @@ std::optional<std::string> ColonnaLingua(std::int32_t lingua, bool conDescrizion
 
 // ---- Statements --------------------------------------------------------------------
 
-// One transaction on a list's connection, rolled back unless confirmed.
-class Transazione {
-public:
-    explicit Transazione(TDMMain& dm) : db_(dm.GetDatabase()) { db_.BeginTrans(); }
-    ~Transazione() {
-        if (!aperta_) return;
-        try {
-            db_.RollbackTrans();
-        } catch (...) {
-            // The failure that brought us here is what the caller reports.
-        }
-    }
-    Transazione(const Transazione&) = delete;
-    Transazione& operator=(const Transazione&) = delete;
-    void Conferma() {
-        db_.CommitTrans();
-        aperta_ = false;
-    }
-
-private:
-    TBraskConnection& db_;
-    bool aperta_ = true;
-};
 
 // A new statement with text s and its "?" parameters bound in order.
 std::unique_ptr<TBraskQuery2> Istruzione(TDMMain& dm, const std::string& s, const std::vector<Variant>& parametri) {
@@ -290,7 +267,7 @@ std::int32_t UpdateCodiceLoc(TDMMain& dm, const std::string& codice, const std::
     std::optional<std::string> corpo;
     if (FileEsiste(cmp)) corpo = LeggiCorpo(cmp);
 
-    Transazione t(dm);
+    TransazioneConnessione t(dm.GetDatabase());
     if (!descrizione.empty())
         Esegui(dm, "update composti set DescrEstesa=? where Codice=?", {descrizione, codice});
     if (!filtri.empty()) Esegui(dm, "update composti set Filtro=? where Codice=?", {filtri, codice});
@@ -348,7 +325,7 @@ std::int32_t Mod_CreaCompostoGen(TGestore* g, const char* codice, const char* de
         const std::string file = TestoHost(cmp);
         const std::string corpo = file.empty() ? std::string() : LeggiCorpo(file);
 
-        Transazione t(dm);
+        TransazioneConnessione t(dm.GetDatabase());
         InserisciComposto(dm, cod, TestoHost(descrizione), Spunta(DaHost(filtri)), corpo, TestoHost(immagine));
         if (idLinguetta >= 0) {
             Lega(dm, cod, cartella.car, cartella.val);
@@ -386,7 +363,7 @@ std::int32_t Mod_CreaCartellaGen(TGestore* g, TTipoId TipoId, std::int32_t idLin
             }
         }
 
-        Transazione t(dm);
+        TransazioneConnessione t(dm.GetDatabase());
         const std::int32_t car = padre < 0 ? dm.GetIdxPrimaria() : CarattFiglia(dm, padre, errore);
         if (car < 0 && padre >= 0) return 0;  // errore set; the transaction undoes the rest
         if (auto q = PrimaRiga(dm, "select Codice from " + Tab(dm, "valori") + " where Caratt=? and Descrizione=?",
@@ -444,7 +421,7 @@ std::int32_t Mod_EliminaComposto(TGestore* g, const char* codice, std::string& e
             errore = ErroreCodiceNonTrovato(cod);
             return 0;
         }
-        Transazione t(dm);
+        TransazioneConnessione t(dm.GetDatabase());
         if (!dm.EliminaRigheComposto(cod)) throw EDatabaseError("Impossibile eliminare il composto " + cod);
         // The auxiliary list's own links and order rows go too.
         if (!dm.GetDBAux().empty())
@@ -479,7 +456,7 @@ std::int32_t Mod_EliminaCartella(TGestore* g, std::int32_t idPriOld, std::int32_
             errore = ErroreLinguettaNonTrovata;
             return 0;
         }
-        Transazione t(dm);
+        TransazioneConnessione t(dm.GetDatabase());
         Esegui(dm, "delete from " + Tab(dm, "legami") + " where  CodCaratt=? and CodValori=?", {c.car, c.val});
         Esegui(dm, "delete from " + Tab(dm, "ragni2") + " where  CodValore=?", {c.val});
         Esegui(dm, "delete from " + Tab(dm, "valori") + " where  Codice=?", {c.val});
@@ -511,7 +488,7 @@ std::int32_t Mod_InserisciInCartella(TGestore* g, const char* codice, std::int32
             errore = ErroreEtichette;
             return 0;
         }
-        Transazione t(dm);
+        TransazioneConnessione t(dm.GetDatabase());
         while (c.car >= 0 && c.val > 0) {
             Lega(dm, cod, c.car, c.val);
             ges.getCodPadreLinguetta(id, c.car, c.val, id);
@@ -596,7 +573,7 @@ std::int32_t Mod_TraduzioneComposto(TGestore* g, const char* codice, std::int32_
             return 0;
         }
         const std::string cod = DaHost(codice);
-        Transazione t(dm);
+        TransazioneConnessione t(dm.GetDatabase());
         if (!CiSonoRighe(dm, "select Codice from infaus where Codice=?", {cod}))
             Esegui(dm, "insert into infaus (Codice, Modello) values (?, '_')", {cod});
         Esegui(dm, "update infaus set " + *colonna + "=? where Codice=?", {des, cod});

@@ -25,24 +25,6 @@ bool PrefissoValido(const std::string& p) {
     return true;
 }
 
-// A text cut into lines at CR LF, LF or CR; a final line break adds no empty line.
-std::vector<std::string> DividiRighe(const std::string& testo) {
-    std::vector<std::string> righe;
-    std::string riga;
-    for (std::size_t i = 0; i < testo.size(); ++i) {
-        const char c = testo[i];
-        if (c == '\r' || c == '\n') {
-            righe.push_back(std::move(riga));
-            riga.clear();
-            if (c == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n') ++i;
-        } else {
-            riga += c;
-        }
-    }
-    if (!riga.empty()) righe.push_back(std::move(riga));
-    return righe;
-}
-
 // Gives q (made when nullptr) the lines as its text, with no parameter values.
 void Testo(std::unique_ptr<TBraskQuery2>& q, TBraskConnection& db, std::initializer_list<std::string> righe) {
     if (!q) q = db.GetQuery();

@@ -255,6 +255,24 @@ std::int64_t GiorniDaEpoca(std::int64_t y, unsigned m, unsigned d) {
 
 std::string Trim(std::string_view testo) { return std::string(Rifila(testo)); }
 
+// A text cut into lines at CR LF, LF or CR; a final line break adds no empty line.
+std::vector<std::string> DividiRighe(const std::string& testo) {
+    std::vector<std::string> righe;
+    std::string riga;
+    for (std::size_t i = 0; i < testo.size(); ++i) {
+        const char c = testo[i];
+        if (c == '\r' || c == '\n') {
+            righe.push_back(std::move(riga));
+            riga.clear();
+            if (c == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n') ++i;
+        } else {
+            riga += c;
+        }
+    }
+    if (!riga.empty()) righe.push_back(std::move(riga));
+    return righe;
+}
+
 std::string Minuscolo(std::string testo) {
     for (char& c : testo)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -119,6 +119,8 @@ std::string PulisciNomeFile(std::string_view testo);
 
 // testo without the blanks and control characters (code 32 and below) at both ends.
 std::string Trim(std::string_view testo);
+// A text cut into lines at CR LF, LF or CR; a final line break adds no empty line.
+std::vector<std::string> DividiRighe(const std::string& testo);
 // A copy with the ASCII letters in lower case, whatever the process locale.
 std::string Minuscolo(std::string testo);
 

@@ -25,31 +25,6 @@ namespace {
 
 // ---- Texts and values -------------------------------------------------------------
 
-// s without blanks (code 32 and below) at both ends.
-std::string Pulito(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-    return std::string(s.substr(a, b - a));
-}
-
-// A text cut into lines at CR LF, LF or CR; a final line break adds no empty line.
-std::vector<std::string> DividiRighe(const std::string& testo) {
-    std::vector<std::string> righe;
-    std::string riga;
-    for (std::size_t i = 0; i < testo.size(); ++i) {
-        const char c = testo[i];
-        if (c == '\r' || c == '\n') {
-            righe.push_back(std::move(riga));
-            riga.clear();
-            if (c == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n') ++i;
-        } else {
-            riga += c;
-        }
-    }
-    if (!riga.empty()) righe.push_back(std::move(riga));
-    return righe;
-}
 
 // A column's text; empty when Null.
 std::string Testo(TBraskQuery2& q, const std::string& nome) { return q.FieldByName(nome)->AsString(); }
@@ -221,7 +196,7 @@ void AggiungiCampoExport(TBraskQuery2& q, std::vector<std::string>& righe, const
         righe.push_back(nome + "=" + Numero(v.AsFloat()));
         return;
     }
-    const std::string t = Pulito(v.AsString());
+    const std::string t = Trim(v.AsString());
     if (!t.empty()) righe.push_back(nome + "=" + t);
 }
 
@@ -282,9 +257,9 @@ void EsportaComposto(Esportazione& e, TBraskQuery2& q, int progr, const std::str
     for (; !e.qOggetti->Eof(); e.qOggetti->Next()) {
         const Blob oggetto = Bytes(*e.qOggetti, "Oggetto");
         if (oggetto.size() <= 10) continue;
-        std::string tipo = Pulito(Testo(*e.qOggetti, "TipoOggetto"));
+        std::string tipo = Trim(Testo(*e.qOggetti, "TipoOggetto"));
         if (tipo.find('.') == std::string::npos) tipo = "." + tipo;
-        const std::string file = NomeFile(nome + "_" + Pulito(Testo(*e.qOggetti, "NomeOggetto")) + tipo);
+        const std::string file = NomeFile(nome + "_" + Trim(Testo(*e.qOggetti, "NomeOggetto")) + tipo);
         righe.push_back("Oggetto=" + file);
         ScriviFile(e.cartella + CartellaOggetti, file, oggetto);
     }
@@ -525,7 +500,7 @@ void EsportaTuttoUTF8(TDMMain& dm, const std::string& nomeDir, TTipoScrittura ti
         const std::string codice = Testo(*q, "Codice");
         const std::string nome = conImmNomeCod ? PulisciNomeFile(codice) : std::to_string(progr);
         std::string tipoImmagine;
-        if (e.versione >= VersioneTipoBitMap) tipoImmagine = Pulito(Testo(*q, "TipoBitMap"));
+        if (e.versione >= VersioneTipoBitMap) tipoImmagine = Trim(Testo(*q, "TipoBitMap"));
         if (tipoImmagine.empty()) tipoImmagine = "dis";
 
         EsportaComposto(e, *q, progr, nome, tipoImmagine, blocco);
