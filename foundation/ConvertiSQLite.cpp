@@ -1,4 +1,6 @@
 #include "foundation/ConvertiSQLite.h"
+
+#include "foundation/FileListino.h"
 #include "foundation/Utility.h"
 
 #include <fcntl.h>
@@ -221,28 +223,7 @@ std::vector<std::string> ColonneDestinazione(sqlite3* db, const std::string& tab
 
 // ---- files ----
 
-bool EsisteVoce(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
-}
 
-// A file removed (with a journal SQLite may have left) unless kept.
-class FileTemporaneo {
-public:
-    FileTemporaneo() = default;
-    FileTemporaneo(const FileTemporaneo&) = delete;
-    FileTemporaneo& operator=(const FileTemporaneo&) = delete;
-    ~FileTemporaneo() {
-        if (nome_.empty()) return;
-        ::unlink(nome_.c_str());
-        ::unlink((nome_ + "-journal").c_str());
-    }
-    void Prendi(std::string nome) { nome_ = std::move(nome); }
-    void Tieni() { nome_.clear(); }
-
-private:
-    std::string nome_;
-};
 
 // A name beside `file` that nothing has now.
 std::string NomeTemporaneo(const std::filesystem::path& file) {
@@ -259,28 +240,7 @@ std::string NomeTemporaneo(const std::filesystem::path& file) {
     throw std::runtime_error("Nessun nome libero per la copia accanto a " + file.string());
 }
 
-void Sincronizza(const std::string& percorso, int flag) {
-    const int fd = ::open(percorso.c_str(), flag | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
-// Moves `da` onto `a` unless `a` exists: false when it does; throws on any other failure.
-bool SpostaSenzaSovrascrivere(const std::string& da, const std::string& a) {
-    if (::renameat2(AT_FDCWD, da.c_str(), AT_FDCWD, a.c_str(), RENAME_NOREPLACE) == 0) return true;
-    int errore = errno;
-    if (errore == EINVAL || errore == ENOSYS || errore == EOPNOTSUPP) {
-        // A file system without the no-replace rename: a hard link fails as well when `a` exists.
-        if (::link(da.c_str(), a.c_str()) == 0) {
-            ::unlink(da.c_str());
-            return true;
-        }
-        errore = errno;
-    }
-    if (errore == EEXIST) return false;
-    throw std::system_error(errore, std::generic_category(), a);
-}
 
 std::string FileGiaPresente(const std::string& file) { return file + " file già presente"; }
 
@@ -547,7 +507,7 @@ EsitoConversione ConvertiInSQLite(ISorgenteTabelle& sorgente, const std::string&
             if (sqlite3_close(db.release()) != SQLITE_OK)
                 throw std::runtime_error("Chiusura del nuovo listino non riuscita");
         }
-        Sincronizza(nomeTemp, O_RDONLY);
+        SincronizzaFile(nomeTemp);
         if (!SpostaSenzaSovrascrivere(nomeTemp, file)) {
             // Someone made the file meanwhile: it is theirs.
             esito.errore = FileGiaPresente(file);
@@ -555,7 +515,7 @@ EsitoConversione ConvertiInSQLite(ISorgenteTabelle& sorgente, const std::string&
             return esito;
         }
         temporaneo.Tieni();
-        Sincronizza(percorso.has_parent_path() ? percorso.parent_path().string() : ".", O_RDONLY | O_DIRECTORY);
+        SincronizzaCartella(percorso);
         esito.creato = true;
     } catch (const std::exception& e) {
         esito.errore = e.what();

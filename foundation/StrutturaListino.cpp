@@ -1,5 +1,7 @@
 #include "foundation/StrutturaListino.h"
 
+#include "foundation/FileListino.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -226,24 +228,6 @@ using Stmt = std::unique_ptr<sqlite3_stmt, FinalizzaStmt>;
 
 std::string ErroreSistema(int codice) { return std::error_code(codice, std::generic_category()).message(); }
 
-// A file that is removed (with a journal SQLite may have left) unless kept.
-class FileTemporaneo {
-public:
-    FileTemporaneo() = default;
-    explicit FileTemporaneo(std::string nome) : nome_(std::move(nome)) {}
-    FileTemporaneo(const FileTemporaneo&) = delete;
-    FileTemporaneo& operator=(const FileTemporaneo&) = delete;
-    ~FileTemporaneo() {
-        if (nome_.empty()) return;
-        ::unlink(nome_.c_str());
-        ::unlink((nome_ + "-journal").c_str());
-    }
-    const std::string& Nome() const { return nome_; }
-    void Tieni() { nome_.clear(); }
-
-private:
-    std::string nome_;
-};
 
 // Makes an empty, new file beside `file` under a name no one else uses.
 // Answers its name, or the errno of the last attempt.
@@ -267,38 +251,12 @@ std::string CreaTemporaneo(const std::filesystem::path& file, int& errore) {
     return {};
 }
 
-// Moves `da` onto `a` unless `a` exists. False when `a` exists; throws on any other failure.
-bool SpostaSenzaSovrascrivere(const std::string& da, const std::string& a) {
-    if (::renameat2(AT_FDCWD, da.c_str(), AT_FDCWD, a.c_str(), RENAME_NOREPLACE) == 0) return true;
-    int errore = errno;
-    if (errore == EINVAL || errore == ENOSYS || errore == EOPNOTSUPP) {
-        // A file system without the no-replace rename: a hard link fails as well when `a` exists.
-        if (::link(da.c_str(), a.c_str()) == 0) {
-            ::unlink(da.c_str());
-            return true;
-        }
-        errore = errno;
-    }
-    if (errore == EEXIST) return false;
-    throw std::system_error(errore, std::generic_category(), a);
-}
 
-void SincronizzaCartella(const std::filesystem::path& file) {
-    const std::string cartella = file.has_parent_path() ? file.parent_path().string() : ".";
-    const int fd = ::open(cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 std::string Fallita(const std::string& file, const std::string& motivo) {
     return "Creazione del listino " + file + " non riuscita: " + motivo;
 }
 
-bool EsisteVoce(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
-}
 
 bool PrefissoValido(std::string_view p) {
     for (char c : p)
