@@ -1,6 +1,9 @@
 #include "platform/Dialoghi.h"
 
+#include <cstdlib>
+
 #include <QApplication>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -95,6 +98,15 @@ QWidget* FinestraAttiva() {
     if (!QApplication::instance()) return nullptr;
     if (QWidget* w = QApplication::focusWidget()) return w->window();
     return QApplication::activeWindow();
+}
+
+bool SchermoDisponibile() {
+    if (QGuiApplication::instance()) return true;
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* valore = std::getenv(v);
+        if (valore && *valore) return true;
+    }
+    return false;
 }
 
 void AssicuraApplicazione() {

@@ -41,6 +41,12 @@ void ImpostaDialoghi(TDialoghi* d);
 // the owner of a message box.
 QWidget* FinestraAttiva();
 
+// True when windows can be shown in this process: a GUI application exists,
+// or a display (DISPLAY, WAYLAND_DISPLAY) or a Qt platform (QT_QPA_PLATFORM)
+// is named so that one can be made. Without one, callers log instead of
+// showing anything (Qt would abort the whole host).
+bool SchermoDisponibile();
+
 // Makes the QApplication when the host has none (the plug-in lives in a host
 // that may not be a Qt program). Safe to call often.
 void AssicuraApplicazione();
