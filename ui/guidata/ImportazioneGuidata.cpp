@@ -1,0 +1,26 @@
+#include "ui/guidata/ImportazioneGuidata.h"
+
+#include <exception>
+
+#include "foundation/Host.h"
+#include "platform/Dialoghi.h"
+#include "ui/guidata/FormParz.h"
+
+namespace sorvi {
+
+void MostraImportazioneGuidata(const std::string& conn, QWidget* padre) {
+    if (!SchermoDisponibile()) {
+        LogHost("Importazione/Esportazione Guidata: nessuno schermo disponibile");
+        return;
+    }
+    try {
+        AssicuraApplicazione();
+        TFormParz form(padre);
+        form.SettaConnString(conn);
+        form.exec();
+    } catch (const std::exception& e) {
+        LogHost(std::string("Importazione/Esportazione Guidata: ") + e.what());
+    }
+}
+
+}  // namespace sorvi
