@@ -124,6 +124,13 @@ void ScriviFile(const std::string& file, const std::string& testo) {
     if (::rename(temporaneo.c_str(), file.c_str()) != 0) fallito(errno);
 }
 
+// The opener of the guided window; a local static, so that the plug-in's
+// setter may run during its own static initialisation.
+std::function<bool(const std::string&)>& AperturaGuidata() {
+    static std::function<bool(const std::string&)> apri;
+    return apri;
+}
+
 // ---- The verbs, in table order ------------------------------------------------------
 
 void NascondiLinguetta(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
@@ -277,6 +284,14 @@ void EsportaToSqlite(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) 
     risposta = Esito(esito.Riuscita());
 }
 
+// Opens the guided import and export window on list 0 (a database list) and
+// answers 0 once it was shown and closed.
+void ImportazioneGuidata(Contesto& ctx, const Richiesta&, std::int32_t& risposta) {
+    const TDMMain* dm = ListaAperta(ctx, 0);
+    if (!dm || dm->GetTipoListino() == TL_WEB || !AperturaGuidata()) return;
+    risposta = Esito(AperturaGuidata()(dm->GetConnectionString()));
+}
+
 void PasswordCriptata(Contesto&, const Richiesta& r, std::int32_t& risposta) {
     const std::string testo = "*" + Specchia(r.argomenti) + "*";
     const bool scritta = ImpostaVariabileStringa(VarCripta, testo);
@@ -306,7 +321,7 @@ void SettaLingua(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
     risposta = 0;
 }
 
-constexpr std::array<Verbo, 24> Tabella = {{
+constexpr std::array<Verbo, 25> Tabella = {{
     {"nascondi_linguetta", Confronto::Prefisso, &NascondiLinguetta},
     {"CaricaOggetto", Confronto::Esatto, &CaricaOggetto},
     {"EstraiOggetto", Confronto::Esatto, &EstraiOggetto},
@@ -326,6 +341,7 @@ constexpr std::array<Verbo, 24> Tabella = {{
     {"esporta_json", Confronto::Prefisso, &EsportaJson},
     {"crea_sqlite", Confronto::Prefisso, &CreaSqlite},
     {"esporta_to_sqlite", Confronto::Prefisso, &EsportaToSqlite},
+    {"importazione_guidata", Confronto::Esatto, &ImportazioneGuidata},
     {"password_criptata", Confronto::Prefisso, &PasswordCriptata},
     {"IsVisibilePerFiltri", Confronto::Prefisso, &IsVisibilePerFiltri},
     {"codici_cancelletto", Confronto::Prefisso, &CodiciCancelletto},
@@ -365,6 +381,10 @@ Richiesta Dividi(std::string_view riga) {
 // ---- The table --------------------------------------------------------------------------
 
 std::span<const Verbo> Verbi() { return Tabella; }
+
+void ImpostaImportazioneGuidata(std::function<bool(const std::string& connessione)> apri) {
+    AperturaGuidata() = std::move(apri);
+}
 
 const Verbo* TrovaVerbo(std::string_view verbo) {
     const auto trovato = std::find_if(Tabella.begin(), Tabella.end(), [verbo](const Verbo& v) {

@@ -80,6 +80,13 @@ std::span<const Verbo> Verbi();
 // The first entry of Verbi() matching verbo; nil when none does.
 const Verbo* TrovaVerbo(std::string_view verbo);
 
+// The window that the verb "importazione_guidata" opens on list 0, given
+// that list's connection string; it answers whether the window was shown.
+// The guided import and export window, set by the plug-in when it loads (the
+// windows sit above this layer). Unset (or set to an empty function), the
+// verb answers -1.
+void ImpostaImportazioneGuidata(std::function<bool(const std::string& connessione)> apri);
+
 // The body of slot 41: runs szParametri (8-bit, nil reads as "") as described
 // above. Never throws.
 std::int32_t Command(Contesto& ctx, const char* szParametri) noexcept;

@@ -43,6 +43,8 @@ constexpr const char* Uso =
     "                   first code of the tab)\n"
     "  --lingua CODE    the language of the descriptions, e.g. IT or EN\n"
     "  --cerca MASK     also search the codes matching MASK (* and ? wildcards)\n"
+    "  --guidata        open the guided import and export window on the list\n"
+    "                   instead of walking the main road\n"
     "  --help           this text\n"
     "\n"
     "The work folder (settings, favourites, the written script) is the sample\n"
@@ -51,6 +53,7 @@ constexpr const char* Uso =
 struct Opzioni {
     std::string listino, linguetta, codice, lingua, cerca;
     bool aiuto = false;
+    bool guidata = false;
 };
 
 std::optional<Opzioni> LeggiOpzioni(int argc, char** argv) {
@@ -59,6 +62,10 @@ std::optional<Opzioni> LeggiOpzioni(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             o.aiuto = true;
+            continue;
+        }
+        if (a == "--guidata") {
+            o.guidata = true;
             continue;
         }
         std::string* dove = a == "--listino"     ? &o.listino
@@ -238,6 +245,20 @@ int Percorso(const Opzioni& o, ISorviContainer& c, const fs::path& cartella) {
     return 0;
 }
 
+// The guided import and export window on the container's first list, through
+// the container's command; answers once the window is closed.
+int Guidata(ISorviContainer& c) {
+    if (!c.GetSorviTree()) {
+        std::fprintf(stderr, "sorvi-host: no tree\n");
+        return 1;
+    }
+    if (c.Command("importazione_guidata") != 0) {
+        std::fprintf(stderr, "sorvi-host: the guided window could not be opened\n");
+        return 1;
+    }
+    return 0;
+}
+
 int Esegui(const Opzioni& o) {
     // The sample list unless the user names one.
     const fs::path cartella = CartellaDati();
@@ -290,7 +311,7 @@ int Esegui(const Opzioni& o) {
             std::printf("ISorvi version %d, container version %d\n", sorvi->VersionId(), container->VersionId());
             sorvi->createSorvi(nullptr);
             eventi->SettaSink(&sink);
-            esito = Percorso(o, *container, cartella);
+            esito = o.guidata ? Guidata(*container) : Percorso(o, *container, cartella);
             sorvi->destroySorvi();
             // What went wrong is in the host's log.
             if (esito != 0)

@@ -12,6 +12,7 @@
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
+#include "interchange/ImportaGenerici.h"
 #include "interchange/ImportaTesto.h"
 #include "platform/CartellaTemp.h"
 #include "platform/Dialoghi.h"
@@ -71,9 +72,15 @@ private:
 
 }  // namespace
 
-// The Excel imports are not part of this build yet: the pages answer that
-// the import is not available.
-OperazioniExcelParz OperazioniExcelPredefinite() { return {}; }
+OperazioniExcelParz OperazioniExcelPredefinite() {
+    return {[](TDMMain& dm, const std::string& file, const OpzioniImportaExcel& o, IAvanzamento& a) {
+                return sorvi::ImportaExcel(dm, file, o, a);
+            },
+            [](TDMMain& dm, const std::string& file, bool chiediLog, IAvanzamento& a) {
+                return ImportaExcelGenericiNew(dm, file, chiediLog, a);
+            },
+            [](TDMMain& dm, const std::string& file, IAvanzamento& a) { return ImportaDati(dm, file, a); }};
+}
 
 TLogicaParz::TLogicaParz(IAvanzamento& avanzamento) : apriDocumento(ApriDocumento), avanzamento_(avanzamento) {}
 
@@ -123,10 +130,10 @@ Esito TLogicaParz::Fallita(const std::string& testo) {
     return Esito::Errore(testo);
 }
 
-Esito TLogicaParz::Protetto(const std::function<void()>& lavoro, bool totale) {
+Esito TLogicaParz::Protetto(const std::function<Esito()>& lavoro, bool totale) {
     Esito esito = Esito::Ok();
     try {
-        lavoro();
+        esito = lavoro();
     } catch (const std::exception& e) {
         esito = Fallita(e.what());
     }
@@ -183,13 +190,13 @@ Esito TLogicaParz::Importa(const OpzioniImportaParz& o) {
         LeggiVersioneFile(o.file, versione);
         if (o.svuota && versione == dm_->GetVersioneTabelle()) dm_->SvuotaDatabase("");
         ImportaTuttoUTF8(*dm_, o.file, o.traduzioni ? 1 : 0, false, o.descrizioneDaDB, o.soloNuovi);
+        return Esito::Ok();
     }, true);
 }
 
 Esito TLogicaParz::AggiornaDati(const std::string& file) {
     if (!Pronto() || !EsisteFile(file)) return Esito::Annullato();
-    if (!excel.importaDati) return Fallita("Aggiornamento dati non disponibile");
-    return Protetto([&] { excel.importaDati(*dm_, file); }, false);
+    return Protetto([&] { return excel.importaDati(*dm_, file, avanzamento_); }, false);
 }
 
 // ---- Excel ----------------------------------------------------------------------
@@ -211,11 +218,14 @@ Esito TLogicaParz::ImportaExcel(const OpzioniExcelParz& o) {
         campo_ = CampoParz::CartellaImmaginiExcel;
         return Esito::Errore("Cartella immagini non trovata");
     }
-    if (!excel.importaExcel) return Fallita("Importazione da Excel non disponibile");
-    return Protetto([&] {
-        excel.importaExcel(*dm_, o.file, o.cartellaImmagini, o.estensione, AzioneExcel(o.azione), o.descrizioneDaDB,
-                           o.descrizioneLinguaDaDB, o.soloNuovi);
-    }, true);
+    OpzioniImportaExcel opzioni;
+    opzioni.pathImmagini = o.cartellaImmagini;
+    opzioni.extImmagini = o.estensione;
+    opzioni.azione = AzioneExcel(o.azione);
+    opzioni.desDaDB = o.descrizioneDaDB;
+    opzioni.desDaDBLingua = o.descrizioneLinguaDaDB;
+    opzioni.soloNuovi = o.soloNuovi;
+    return Protetto([&] { return excel.importaExcel(*dm_, o.file, opzioni, avanzamento_).esito; }, true);
 }
 
 Esito TLogicaParz::ImportaGenerici(const std::string& file) {
@@ -225,8 +235,7 @@ Esito TLogicaParz::ImportaGenerici(const std::string& file) {
         campo_ = CampoParz::FileGenerici;
         return Esito::Errore("File Excel non trovato");
     }
-    if (!excel.importaGenerici) return Fallita("Importazione generici non disponibile");
-    return Protetto([&] { excel.importaGenerici(*dm_, file); }, true);
+    return Protetto([&] { return excel.importaGenerici(*dm_, file, true, avanzamento_).esito; }, true);
 }
 
 // ---- Sistemazione Struttura --------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/Avanzamento.h"
+#include "interchange/ImportaExcel.h"
 
 namespace sorvi {
 
@@ -55,16 +56,14 @@ struct OpzioniExcelParz {
     bool soloNuovi = false;
 };
 
-// The imports of the Excel exchange the window starts, as the data module's
-// operations take them. Bound by default to the interchange layer's
-// operations; tests may replace them.
+// The imports of the Excel exchange the window starts, with the signatures of
+// the interchange layer's operations, which they are bound to by default;
+// tests may replace them.
 struct OperazioniExcelParz {
-    std::function<void(TDMMain&, const std::string& file, const std::string& cartellaImmagini,
-                       const std::string& estensione, const std::string& azione, bool desDaDB,
-                       bool desDaDBLingua, bool soloNuovi)>
+    std::function<EsitoImportazione(TDMMain&, const std::string&, const OpzioniImportaExcel&, IAvanzamento&)>
         importaExcel;
-    std::function<void(TDMMain&, const std::string& file)> importaGenerici;
-    std::function<void(TDMMain&, const std::string& file)> importaDati;
+    std::function<EsitoImportazione(TDMMain&, const std::string&, bool, IAvanzamento&)> importaGenerici;
+    std::function<Esito(TDMMain&, const std::string&, IAvanzamento&)> importaDati;
 };
 OperazioniExcelParz OperazioniExcelPredefinite();
 
@@ -176,9 +175,9 @@ private:
     void Totale();
     // Shows and logs a failure; answers it.
     Esito Fallita(const std::string& testo);
-    // Runs lavoro, a failure shown and answered; with totale the import's
-    // count is put into Risultato() on every path.
-    Esito Protetto(const std::function<void()>& lavoro, bool totale);
+    // Runs lavoro, a thrown failure shown and answered; with totale the
+    // import's count is put into Risultato() on every path.
+    Esito Protetto(const std::function<Esito()>& lavoro, bool totale);
     bool RiempiCodice(const std::string& codice, bool principale, bool lingua);
 
     IAvanzamento& avanzamento_;

@@ -8,18 +8,20 @@
 
 namespace sorvi {
 
-void MostraImportazioneGuidata(const std::string& conn, QWidget* padre) {
+bool MostraImportazioneGuidata(const std::string& conn, QWidget* padre) {
     if (!SchermoDisponibile()) {
         LogHost("Importazione/Esportazione Guidata: nessuno schermo disponibile");
-        return;
+        return false;
     }
     try {
         AssicuraApplicazione();
         TFormParz form(padre);
         form.SettaConnString(conn);
         form.exec();
+        return true;
     } catch (const std::exception& e) {
         LogHost(std::string("Importazione/Esportazione Guidata: ") + e.what());
+        return false;
     }
 }
 

@@ -10,8 +10,8 @@ namespace sorvi {
 
 // Opens the window "Importazione/Esportazione Guidata" modally over padre
 // (nullptr: no owner) on the list whose connection string is conn, and
-// returns when it is closed. Without a usable display the request is logged
-// and nothing is shown. Never throws.
-void MostraImportazioneGuidata(const std::string& conn, QWidget* padre = nullptr);
+// returns when it is closed: true. Without a usable display the request is
+// logged, nothing is shown and the answer is false. Never throws.
+bool MostraImportazioneGuidata(const std::string& conn, QWidget* padre = nullptr);
 
 }  // namespace sorvi
