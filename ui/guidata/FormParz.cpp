@@ -137,6 +137,8 @@ TFormParz::TFormParz(QWidget* padre, IAvanzamento* avanzamento) : QDialog(padre)
     PageControl->addTab(PaginaGenerici(), "Importa Generici");
     PageControl->addTab(PaginaImmaginiVersione(), "Importa Immagini Versione");
     PageControl->addTab(PaginaHtml(), "Genera Immagini Html");
+    // The window is made for each use: it opens on its first page.
+    PageControl->setCurrentIndex(0);
 
     BtEsci = Bottone("BtEsci", "&Esci");
     connect(BtEsci, &QPushButton::clicked, this, &QDialog::reject);
@@ -162,7 +164,6 @@ void TFormParz::showEvent(QShowEvent* e) {
     LbVersione->setText(Q(logica_->TestoVersione()));
     PageControl->setTabVisible(6, logica_->PaginaGenericiVisibile());
     PageControl->setTabVisible(7, logica_->PaginaImmaginiVersioneVisibile());
-    PageControl->setCurrentIndex(0);
     QDialog::showEvent(e);
 }
 
