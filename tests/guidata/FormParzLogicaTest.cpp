@@ -281,10 +281,11 @@ TEST_F(GuidataTest, DescriptionsFromTheArticleLibrary) {
 TEST_F(GuidataTest, ExcelPagesCheckTheirBoxesAndPassTheAction) {
     ApriLogica();
     std::string azione;
-    logica_->excel.importaExcel = [&](TDMMain& dm, const std::string&, const std::string&, const std::string&,
-                                      const std::string& a, bool, bool, bool) {
-        azione = a;
+    logica_->excel.importaExcel = [&](TDMMain& dm, const std::string&, const OpzioniImportaExcel& o, IAvanzamento& a) {
+        azione = o.azione;
+        EXPECT_EQ(&a, &avanzamento_);
         dm.TotaleImportati = 7;
+        return EsitoImportazione{};
     };
     OpzioniExcelParz o;
     o.file = Cartella() + "manca.xlsx";

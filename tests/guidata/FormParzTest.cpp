@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -191,15 +193,25 @@ TEST_F(FormParzTest, ChecksOfThePagesShowNothingOrMoveTheFocus) {
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
-TEST_F(FormParzTest, PicturesPageShowsItsCount) {
+TEST_F(FormParzTest, PicturesPageRunsInTheWindowsOwnProgressDialog) {
     ApriLogica();
-    auto f = Finestra();
+    TFormParz f;  // its own progress dialog
+    f.SettaConnString(Connessione());
+    f.show();
     Scrivi(Cartella() + "img/TAV-1.jpg", "\xFF\xD8 foto");
-    f->EdPathImg->setText(QString::fromStdString(Cartella() + "img"));
-    dialoghi_.AttendiMessaggio("Aggiornate correttamente 1 immagini");
-    f->BTAggiornaImmagini->click();
+    Scrivi(Cartella() + "img/A.B.jpg", "\xFF\xD8 foto");
+    f.EdPathImg->setText(QString::fromStdString(Cartella() + "img"));
+    dialoghi_.AttendiMessaggio("Aggiornate correttamente 2 immagini");
+    f.BTAggiornaImmagini->click();
     EXPECT_TRUE(dialoghi_.Completo());
-    EXPECT_EQ(avanzamento_.testi.back(), "Modifica immagini");
+    EXPECT_EQ(f.findChildren<QProgressDialog*>().size(), 0) << "closed at the end";
+    EXPECT_TRUE(f.PageControl->isEnabled());
+
+    // The HTML page's bar follows the run.
+    dialoghi_.AttendiMessaggio("Importate correttamente 0 immagini");
+    f.BTGeneraImmaginiHtml->click();
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_EQ(f.PBImmaginiHtml->maximum(), 1);
 }
 
 }  // namespace
