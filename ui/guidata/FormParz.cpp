@@ -44,6 +44,7 @@ QGroupBox* Descrizione(const QString& testo, QLabel** etichetta = nullptr) {
     auto* g = new QGroupBox("Descrizione");
     auto* l = new QVBoxLayout(g);
     auto* t = new QLabel(testo);
+    t->setTextFormat(Qt::PlainText);  // "<codice composto>" is text, not markup
     t->setWordWrap(true);
     l->addWidget(t);
     if (etichetta) *etichetta = t;
@@ -149,7 +150,7 @@ TFormParz::TFormParz(QWidget* padre, IAvanzamento* avanzamento) : QDialog(padre)
     auto* l = new QVBoxLayout(this);
     l->addWidget(PageControl, 1);
     l->addLayout(barra);
-    resize(640, 480);
+    resize(760, 500);
 }
 
 TFormParz::~TFormParz() = default;
