@@ -1,0 +1,43 @@
+// One transaction per imported row, cheaply: on a SQLite list each row is a
+// savepoint inside a batch transaction committed every few hundred rows (a
+// commit per row would write the file to disk once per row); on other lists
+// each row is a transaction of its own. Either way a row that is undone
+// leaves nothing of itself, and a row that is confirmed stays.
+#pragma once
+
+#include <memory>
+
+#include "foundation/UnitQrListino.h"
+
+namespace sorvi {
+
+class TDMMain;
+
+class TransazioniRighe {
+public:
+    explicit TransazioniRighe(TDMMain& dm);
+    // Undoes an open row and commits the confirmed ones.
+    ~TransazioniRighe();
+    TransazioniRighe(const TransazioniRighe&) = delete;
+    TransazioniRighe& operator=(const TransazioniRighe&) = delete;
+
+    // A row starts.
+    void Inizia();
+    // The row is kept.
+    void Conferma();
+    // The row is undone.
+    void Annulla();
+    // Commits the confirmed rows now (the end of the import).
+    void Fine();
+
+private:
+    void Comando(const char* sql);
+
+    TDMMain& dm_;
+    bool savepoint_;
+    bool rigaAperta_ = false;
+    int confermate_ = 0;
+    std::unique_ptr<TransazioneConnessione> lotto_, riga_;
+};
+
+}  // namespace sorvi
