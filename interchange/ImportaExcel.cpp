@@ -99,7 +99,7 @@ public:
     // Reads every row; false when the user cancelled.
     bool Esegui(const TFoglioExcel& foglio, IAvanzamento& avanzamento) {
         Gruppo();
-        if (o_.soloNuovi) Esistenti();
+        Esistenti();
         const bool conAzione = foglio.HaColonna("azione");
         const std::size_t n = foglio.NumeroRighe();
         for (std::size_t i = 0; i < n; ++i) {
@@ -135,6 +135,7 @@ private:
         }
     }
 
+    // The codes the list holds before the import (one reading instead of one look-up per row).
     void Esistenti() {
         try {
             std::unique_ptr<TBraskQuery2> q;
@@ -191,13 +192,17 @@ private:
 
     void Composto(const std::string& codice, const std::string& descrizione, const std::string& azione,
                   const std::string& immagine, const std::string& archetipo, const RigaFoglio& cella) {
-        if (dm_.EsisteComposto(codice) && !dm_.EliminaRigheComposto(codice))
+        // Codes met earlier in this import were already replaced: only a duplicate comes back, and it is skipped.
+        const bool esisteva = esistenti_.count(Minuscolo(codice)) > 0;
+        if (esisteva && !dm_.EliminaRigheComposto(codice))
             throw ErroreRiga("Errore in inserimento composto: " + codice + " cancellazione non riuscita");
         std::string err;
         if (!InsComposto(dm_, codice, "_", "", descrizione, cella("filtro"), cella("filtro_aus"), cella("filtro_modal"),
                          "", err))
             throw ErroreRiga("Errore in inserimento composto: " + codice + " " + err);
-        if (!EditAzione(dm_, codice, azione, err)) throw ErroreRiga("Errore in associazione azione: " + codice + " " + err);
+        // The compound is new here, so it has no infcomp row yet: the action letters make one.
+        if (!InsInfComp(dm_, codice, "_", azione, "", err))
+            throw ErroreRiga("Errore in associazione azione: " + codice + " " + err);
         std::error_code ec;
         if (!immagine.empty() && fs::is_regular_file(immagine, ec) && !dm_.CaricaImmagineSuDB(codice, immagine))
             throw ErroreRiga("Errore in inserimento immagine: " + codice);

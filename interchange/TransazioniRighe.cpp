@@ -8,7 +8,15 @@ namespace {
 constexpr int kRighePerLotto = 500;
 }
 
-TransazioniRighe::TransazioniRighe(TDMMain& dm) : dm_(dm), savepoint_(dm.GetDatabase().Tipo() == tcExpress) {}
+TransazioniRighe::TransazioniRighe(TDMMain& dm) : dm_(dm), savepoint_(dm.GetDatabase().Tipo() == tcExpress) {
+    // The undo pages of each row stay in memory instead of a temporary file.
+    if (savepoint_) {
+        try {
+            Comando("PRAGMA temp_store = MEMORY");
+        } catch (const std::exception&) {
+        }
+    }
+}
 
 TransazioniRighe::~TransazioniRighe() {
     try {
