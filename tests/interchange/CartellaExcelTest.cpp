@@ -125,6 +125,32 @@ TEST_P(CartellaExcelTest, DamagedAndOversizedWorkbooksRefused) {
     }
     EXPECT_THROW(TCartellaExcel::Apri(File("manca.xlsx")), ErroreCartella);
 
+    if (Xls()) {
+        // A workbook with a password: the record that announces it, and an encrypted
+        // ".xlsx", which is a compound file holding an "EncryptedPackage" stream.
+        const auto sostituisci = [&](const std::string& da, const std::string& a) {
+            std::string d = dati;
+            const auto p = d.find(da);
+            EXPECT_NE(p, std::string::npos);
+            if (p != std::string::npos) d.replace(p, a.size(), a);  // overwritten in place
+            return d;
+        };
+        const std::string conPassword = scrivi("password.xls", sostituisci(std::string("\x5c\x00\x70\x00", 4),
+                                                                          std::string("\x2f\x00\x70\x00", 4)));
+        std::string cifrati = sostituisci(std::string("W\0o\0r\0k\0b\0o\0o\0k\0\0\0", 18),
+                                          std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0\0\0", 34));
+        cifrati[cifrati.find(std::string("E\0n\0c\0r", 8)) + 0x40] = 34;
+        const std::string cifrata = scrivi("cifrata.xlsx", cifrati);
+        for (const auto& g : {conPassword, cifrata}) {
+            try {
+                TCartellaExcel::Apri(g).Foglio("Articoli");
+                ADD_FAILURE() << g;
+            } catch (const ErroreCartella& e) {
+                EXPECT_THAT(e.what(), HasSubstr("protetto da password")) << g;
+            }
+        }
+    }
+
     // Over the limits: the file, the rows, the cells.
     LimitiCartella file;
     file.byteFile = dati.size() - 1;
