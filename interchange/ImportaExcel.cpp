@@ -36,12 +36,6 @@ const char* const kErroreGruppo[kLivelli] = {"", "Errore in creazione del gruppo
                                              "Errore in creazione del gruppo per il quarto livello",
                                              "Errore in creazione del gruppo per il quinto livello"};
 
-// A failure that ends one row: its transaction is rolled back.
-class ErroreRiga : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The first n characters (not bytes) of a UTF-8 text.
 std::string PrimiCaratteri(const std::string& s, std::size_t n) {
     std::size_t i = 0;
@@ -65,11 +59,6 @@ std::optional<int> PrimoIntero(TDMMain& dm, const std::string& s, const std::vec
     std::unique_ptr<TBraskQuery2> q;
     if (!dm.preparaQueryDaLiberare(s, par, q)) return std::nullopt;
     return Intero(q->GetFieldValue(colonna));
-}
-
-// Runs s; a failure throws ErroreRiga with testo.
-void Esegui(TDMMain& dm, const std::string& s, const std::vector<Variant>& par, const std::string& testo) {
-    if (!dm.eseguiQuery(s, par)) throw ErroreRiga(testo);
 }
 
 // The text of a cell, trimmed.
@@ -284,7 +273,7 @@ private:
         const int nuovo = dm_.GetNextCodiceValori();
         const int ordine = dm_.GetNextOrdineValori(l.caratt);
         if (l.caratt < 0 || nuovo < 1 || ordine < 0) throw ErroreRiga(errore);
-        sorvi::Esegui(dm_, "insert into valori (Codice, Descrizione, Caratt, Ordine) values (?, ?, ?, ?)",
+        EseguiRiga(dm_, "insert into valori (Codice, Descrizione, Caratt, Ordine) values (?, ?, ?, ?)",
                       {nuovo, testo, l.caratt, ordine}, errore);
         l.valore = nuovo;
     }
@@ -295,7 +284,7 @@ private:
         if (dm_.preparaQueryDaLiberare("select CodValore from ragni2 where CodValore = ? and CodCaratt = ?",
                                        {valoreSopra, caratt}, q))
             return;
-        sorvi::Esegui(dm_, "insert into ragni2 (CodValore, CodCaratt) values (?, ?)", {valoreSopra, caratt},
+        EseguiRiga(dm_, "insert into ragni2 (CodValore, CodCaratt) values (?, ?)", {valoreSopra, caratt},
                       "Errore in aggancio della caratteristica " + std::to_string(caratt));
     }
 
@@ -336,26 +325,11 @@ EsitoImportazione ImportaExcel(TDMMain& dm, const std::string& nomeFileExcel, co
     dm.TotaleImportati = 0;
     LogImportazione log(CartellaDelFile(nomeFileExcel) + FileLogImportazione);
     esito.fileLog = log.File();
-    log.Riga(Adesso("%d/%m/%Y"));
-    log.Riga("Importazione file Excel " + nomeFileExcel);
-    log.Riga("Listino : " + MascheraPassword(dm.getAlias()));
-    struct Chiusura {
-        IAvanzamento& a;
-        ~Chiusura() { a.Fine(); }
-    } chiusura{avanzamento};
+    IntestazioneLogExcel(log, dm, nomeFileExcel);
+    FineAvanzamento fine{avanzamento};
     try {
         std::optional<TCartellaExcel> cartella;
-        try {
-            cartella.emplace(TCartellaExcel::Apri(nomeFileExcel));
-        } catch (const ErroreCartella& e) {
-            log.Riga("Errore in connessione al file Excel...");
-            log.Riga(e.what());
-            esito.esito = Esito::Errore(e.what());
-            Dialoghi().Messaggio("", std::string("Errore in connessione al file Excel\n") + e.what(),
-                                 IconaDialogo::Errore, Pulsanti::Ok);
-        }
-        if (cartella) {
-            log.Riga("Connesso al file Excel con successo!");
+        if (ApriCartellaImportazione(nomeFileExcel, cartella, log, esito)) {
             if (const TFoglioExcel* foglio = ApriFoglio(*cartella, log, esito)) {
                 const std::size_t n = foglio->NumeroRighe();
                 log.Riga("Record da importare: " + std::to_string(n));

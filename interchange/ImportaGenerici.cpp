@@ -22,12 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A failure that ends one row: its transaction is rolled back.
-class ErroreRiga : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The first column of the first row of s as a whole number; 0 when none.
 int PrimoCodice(TDMMain& dm, const std::string& s, const std::vector<Variant>& par) {
     std::unique_ptr<TBraskQuery2> q;
@@ -41,8 +35,9 @@ int PrimoCodice(TDMMain& dm, const std::string& s, const std::vector<Variant>& p
 // testo up to, not including, its first "(".
 std::string PrimaDellaParentesi(const std::string& testo) { return testo.substr(0, testo.find('(')); }
 
+// Runs s; a failure throws ErroreRiga with the statement's beginning.
 void Esegui(TDMMain& dm, const std::string& s, const std::vector<Variant>& par) {
-    if (!dm.eseguiQuery(s, par)) throw ErroreRiga(s.substr(0, s.find(' ', 7)) + " non riuscito");
+    EseguiRiga(dm, s, par, "Istruzione non riuscita: " + s.substr(0, s.find(" where")));
 }
 
 // The characteristic and value of each value column, from the sheet's first
@@ -138,23 +133,6 @@ private:
     TransazioniRighe trans_;
 };
 
-// Opens the sheet "Generici"; the error outcome (and box) when it cannot be read.
-const TFoglioExcel* ApriGenerici(const std::string& file, std::optional<TCartellaExcel>& cartella, LogImportazione& log,
-                                 EsitoImportazione& esito) {
-    try {
-        cartella.emplace(TCartellaExcel::Apri(file));
-        log.Riga("Connesso al file Excel con successo!");
-        return &cartella->Foglio("Generici");
-    } catch (const ErroreCartella& e) {
-        if (!cartella) log.Riga("Errore in connessione al file Excel...");
-        log.Riga(e.what());
-        esito.esito = Esito::Errore(e.what());
-        Dialoghi().Messaggio("", std::string("Errore in connessione al file Excel\n") + e.what(), IconaDialogo::Errore,
-                             Pulsanti::Ok);
-        return nullptr;
-    }
-}
-
 }  // namespace
 
 int CercaCarattGenerica(TDMMain& dm, const std::string& descrizione) {
@@ -177,18 +155,18 @@ EsitoImportazione ImportaExcelGenericiNew(TDMMain& dm, const std::string& nomeFi
     EsitoImportazione esito;
     LogImportazione log(CartellaDelFile(nomeFileExcel) + FileLogImportazione);
     esito.fileLog = log.File();
-    log.Riga(Adesso("%d/%m/%Y"));
-    log.Riga("Importazione file Excel " + nomeFileExcel);
-    log.Riga("Listino : " + MascheraPassword(dm.getAlias()));
-    struct Chiusura {
-        IAvanzamento& a;
-        ~Chiusura() { a.Fine(); }
-    } chiusura{avanzamento};
+    IntestazioneLogExcel(log, dm, nomeFileExcel);
+    FineAvanzamento fine{avanzamento};
     try {
         std::optional<TCartellaExcel> cartella;
-        if (const TFoglioExcel* foglio = ApriGenerici(nomeFileExcel, cartella, log, esito)) {
+        if (ApriCartellaImportazione(nomeFileExcel, cartella, log, esito)) {
+            const TFoglioExcel* foglio = cartella->HaFoglio("Generici") ? &cartella->Foglio("Generici") : nullptr;
             std::vector<int> caratt, valori;
-            if (!LeggiColonne(dm, *foglio, log, caratt, valori)) {
+            if (!foglio) {
+                esito.esito = Esito::Errore("Foglio Generici non trovato");
+                log.Riga(esito.esito.testo);
+                Dialoghi().Messaggio("", esito.esito.testo, IconaDialogo::Errore, Pulsanti::Ok);
+            } else if (!LeggiColonne(dm, *foglio, log, caratt, valori)) {
                 esito.esito = Esito::Errore("Caratteristiche o valori errati");
                 Messaggio(esito.esito.testo);
             } else {
@@ -266,10 +244,7 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
     log.Riga("Listino : " + MascheraPassword(dm.getAlias()));
     log.Riga("Importazione file : " + nomeFile);
     log.Riga("Inizio inserimento ora : " + Adesso("%H:%M:%S"));
-    struct Chiusura {
-        IAvanzamento& a;
-        ~Chiusura() { a.Fine(); }
-    } chiusura{avanzamento};
+    FineAvanzamento fine{avanzamento};
     const auto dimensione = fs::file_size(nomeFile, ec);
     avanzamento.Inizia(static_cast<int>(std::min<std::uintmax_t>(ec ? 0 : dimensione, 0x7FFFFFF0) + 2),
                        TraduciTesto("MSG", "Caricamento file composti"));

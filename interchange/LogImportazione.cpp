@@ -4,6 +4,10 @@
 #include <stdexcept>
 
 #include "foundation/Host.h"
+#include "foundation/ModNB.h"
+#include "foundation/UnitQrListino.h"
+#include "interchange/CartellaExcel.h"
+#include "interchange/ImportaExcel.h"
 #include "interchange/ImportaTesto.h"
 #include "platform/CodePage.h"
 #include "platform/Dialoghi.h"
@@ -60,6 +64,28 @@ void ChiediApriLog(const std::string& testo, const std::string& fileLog) {
         "", testo + "\nVuoi visualizzare il file di log per maggiori informazioni?", IconaDialogo::Informazione,
         Pulsanti::SiNo);
     if (r == Risposta::Si && !ApriDocumento(fileLog)) LogHost("Impossibile aprire il file di log " + fileLog);
+}
+
+void IntestazioneLogExcel(LogImportazione& log, TDMMain& dm, const std::string& file) {
+    log.Riga(Adesso("%d/%m/%Y"));
+    log.Riga("Importazione file Excel " + file);
+    log.Riga("Listino : " + MascheraPassword(dm.getAlias()));
+}
+
+bool ApriCartellaImportazione(const std::string& file, std::optional<TCartellaExcel>& cartella,
+                              LogImportazione& log, EsitoImportazione& esito) {
+    try {
+        cartella.emplace(TCartellaExcel::Apri(file));
+        log.Riga("Connesso al file Excel con successo!");
+        return true;
+    } catch (const ErroreCartella& e) {
+        log.Riga("Errore in connessione al file Excel...");
+        log.Riga(e.what());
+        esito.esito = Esito::Errore(e.what());
+        Dialoghi().Messaggio("", std::string("Errore in connessione al file Excel\n") + e.what(), IconaDialogo::Errore,
+                             Pulsanti::Ok);
+        return false;
+    }
 }
 
 }  // namespace sorvi

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <fstream>
+#include <optional>
 #include <string>
+
+#include "foundation/Avanzamento.h"
 
 namespace sorvi {
 
@@ -48,5 +51,22 @@ std::string Adesso(const char* formato);
 // Asks whether to show the log (Yes opens it with the desktop's program, by
 // argument vector); testo is the question's first line.
 void ChiediApriLog(const std::string& testo, const std::string& fileLog);
+
+// Ends a job's progress on every way out of the scope.
+struct FineAvanzamento {
+    IAvanzamento& avanzamento;
+    ~FineAvanzamento() { avanzamento.Fine(); }
+};
+
+class TCartellaExcel;
+struct EsitoImportazione;
+
+// The first lines of an Excel import's log: the date, the workbook, the list (passwords masked).
+void IntestazioneLogExcel(LogImportazione& log, TDMMain& dm, const std::string& file);
+
+// Opens the workbook of an Excel import and logs how it went; when it cannot be read,
+// the reason goes to the log, to esito and to an error box, and the answer is false.
+bool ApriCartellaImportazione(const std::string& file, std::optional<TCartellaExcel>& cartella,
+                              LogImportazione& log, EsitoImportazione& esito);
 
 }  // namespace sorvi

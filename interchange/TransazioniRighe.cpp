@@ -8,6 +8,10 @@ namespace {
 constexpr int kRighePerLotto = 500;
 }
 
+void EseguiRiga(TDMMain& dm, const std::string& s, const std::vector<Variant>& parametri, const std::string& testo) {
+    if (!dm.eseguiQuery(s, parametri)) throw ErroreRiga(testo);
+}
+
 TransazioniRighe::TransazioniRighe(TDMMain& dm) : dm_(dm), savepoint_(dm.GetDatabase().Tipo() == tcExpress) {
     // The undo pages of each row stay in memory instead of a temporary file.
     if (savepoint_) {

@@ -6,12 +6,26 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "foundation/UnitQrListino.h"
 
 namespace sorvi {
 
 class TDMMain;
+class Variant;
+
+// A failure that ends one imported row: its transaction is undone.
+class ErroreRiga : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs s with its parameters (the database layer shows its message on a
+// failure); a failure throws ErroreRiga with testo.
+void EseguiRiga(TDMMain& dm, const std::string& s, const std::vector<Variant>& parametri, const std::string& testo);
 
 class TransazioniRighe {
 public:
