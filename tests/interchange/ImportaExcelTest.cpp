@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/UnitTraduciMdb.h"
@@ -230,6 +234,30 @@ TEST_F(ImportaExcelTest, RenamedWorkbooksImportByTheirBytes) {
     EXPECT_EQ(Valori("select DescrEstesa from composti where Codice in ('R1', 'R2') order by Codice"),
               (V{"Da xls", "Da xlsx"}));
     EXPECT_EQ(Legami("R1"), V{"Primaria=Porte"});
+}
+
+TEST_F(ImportaExcelTest, YesOpensTheLogByArgumentVector) {
+    // A stand-in xdg-open on PATH records its arguments; the folder's name would split or
+    // run a command if a shell ever saw it.
+    const std::string cartella = ModNBTest::Cartella() + "a b;touch x/";
+    const std::string bin = ModNBTest::Cartella() + "bin/";
+    const std::string registro = ModNBTest::Cartella() + "argomenti.txt";
+    Scrivi(bin + "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" + registro + "'\n");
+    std::filesystem::permissions(bin + "xdg-open", std::filesystem::perms::owner_all);
+    const char* vecchio = std::getenv("PATH");
+    const std::string percorso = vecchio ? vecchio : "";
+    setenv("PATH", (bin + ":" + percorso).c_str(), 1);
+    std::filesystem::create_directories(cartella);
+    const std::string f = cartella + "art.xlsx";
+    ASSERT_TRUE(CreaCartella(ModNBTest::Cartella(), f, {{"Articoli", {{Py("c_articolo"), Py("c_archetipo")}, {Py("L1"), Py("E")}}}}));
+    opz_.chiediLog = true;
+    dialoghi_.AttendiMessaggio("Importazione completata.", Risposta::Si);
+    EXPECT_EQ(Importa(f).TotaleImportati, 1);
+    for (int i = 0; i < 200 && Leggi(registro).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    setenv("PATH", percorso.c_str(), 1);
+    EXPECT_EQ(Leggi(registro), "[" + cartella + "sorvi.log]\n");
+    EXPECT_FALSE(std::filesystem::exists(cartella + "x"));
+    EXPECT_TRUE(dialoghi_.Completo());
 }
 
 }  // namespace
