@@ -20,7 +20,7 @@ class TDMMain;
 // What an Excel import answers: its outcome and its counts.
 struct EsitoImportazione {
     Esito esito;
-    int TotaleImportati = 0;  // rows that reached the compound step (articles) / codes imported (generics)
+    int TotaleImportati = 0;  // rows written (articles, duplicates' links included) / codes imported (generics)
     int DaImportare = 0;      // rows or codes read that were to be imported
     int Duplicati = 0;        // codes met again in the same workbook
     int NonInseriti = 0;      // rows whose compound could not be written
@@ -40,10 +40,14 @@ struct OpzioniImportaExcel {
 };
 
 // Imports the sheet "Articoli" of nomeFileExcel (UTF-8 path) into the list
-// open in dm. dm.TotaleImportati gets the rows that reached the compound step
-// (duplicates included). A workbook that cannot be read, or has no sheet
-// "Articoli", imports nothing and answers an error (also shown in a box).
-// A cancellation through avanzamento stops before the next row.
+// open in dm. dm.TotaleImportati gets the rows written (a duplicate code's
+// row, which only links, included). A workbook that cannot be read, has no
+// sheet "Articoli" or lacks the column c_articolo or c_archetipo imports
+// nothing and answers an error (also shown in a box). Levels are read from
+// the first down to the first empty one. A row that fails is undone whole,
+// logged and counted in NonInseriti. A cancellation through avanzamento
+// stops before the next row (the rows written stay). The log ends with the
+// summary; with chiediLog the closing question offers to open it.
 EsitoImportazione ImportaExcel(TDMMain& dm, const std::string& nomeFileExcel, const OpzioniImportaExcel& opzioni,
                                IAvanzamento& avanzamento = AvanzamentoCorrente());
 
