@@ -23,6 +23,7 @@
 #include "foundation/ConvertiSQLite.h"
 #include "host/demo/ListinoEsempio.h"
 #include "interchange/EsportaTesto.h"
+#include "tests/interchange/CartelleProva.h"
 #include "ui/guidata/FormParz.h"
 #include "ui/guidata/ImportazioneGuidata.h"
 
@@ -191,6 +192,23 @@ TEST_F(FormParzTest, ChecksOfThePagesShowNothingOrMoveTheFocus) {
     f->BTAggiorna->click();
     EXPECT_TRUE(f->MemoAggiorna->toPlainText().isEmpty());
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+TEST_F(FormParzTest, ExcelPageImportsTheWorkbookWithTheChosenAction) {
+    ApriLogica();
+    auto f = Finestra();
+    const std::string xlsx = Cartella() + "articoli.xlsx";
+    ASSERT_TRUE(CreaCartella(Cartella(), xlsx,
+                             {{"Articoli", {{Py("c_articolo"), Py("c_archetipo"), Py("ds_articolo")},
+                                            {Py("W1"), Py("ARCH"), Py("Nuovo articolo")}}}}));
+    f->edNameFileExcel->setText(QString::fromStdString(xlsx));
+    f->cbAzioneExcel->setCurrentText("G : Composizione");
+    dialoghi_.AttendiMessaggio("Importazione completata.", Risposta::No);
+    f->btImpExcel->click();
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+    EXPECT_EQ(f->Label1->text(), "Totale codici importati : 1");
+    EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'W1'"), V{"Nuovo articolo"});
+    EXPECT_THAT(Valori("select Azioni from infcomp where Codice = 'W1'"), ::testing::ElementsAre(::testing::HasSubstr("G")));
 }
 
 TEST_F(FormParzTest, PicturesPageRunsInTheWindowsOwnProgressDialog) {
