@@ -211,6 +211,18 @@ TEST_F(FormParzTest, ExcelPageImportsTheWorkbookWithTheChosenAction) {
     EXPECT_THAT(Valori("select Azioni from infcomp where Codice = 'W1'"), ::testing::ElementsAre(::testing::HasSubstr("G")));
 }
 
+TEST_F(FormParzTest, BulkUpdatePageWritesTheFilesFields) {
+    ApriLogica();
+    auto f = Finestra();
+    f->FileDati->setText(QString::fromStdString(Cartella() + "manca.txt"));
+    f->BtAvviaDati->click();  // a missing file: nothing
+    EXPECT_EQ(avanzamento_.fini, 0);
+    f->FileDati->setText(QString::fromStdString(Scrivi(Cartella() + "dati.txt", "\xEF\xBB\xBFTAV-1;Tavolo nuovo;F7\r\n")));
+    f->BtAvviaDati->click();
+    EXPECT_EQ(Valori("select DescrEstesa || '|' || Filtro from composti where Codice = 'TAV-1'"), V{"Tavolo nuovo|F7"});
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
 TEST_F(FormParzTest, PicturesPageRunsInTheWindowsOwnProgressDialog) {
     ApriLogica();
     TFormParz f;  // its own progress dialog
