@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "GuidataFixture.h"
-#include "browser/LibreriaArticoli.h"
+#include "foundation/LibreriaArticoli.h"
 #include "host/inoutdll/InOutDllControllo.h"
 #include "interchange/EsportaTesto.h"
 #include "platform/CartellaTemp.h"

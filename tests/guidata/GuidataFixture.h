@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Splash1.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "tests/foundation/ModNBFixture.h"
+#include "ui/Splash1.h"
 #include "ui/guidata/FormParzLogica.h"
 
 namespace sorvi::prova {

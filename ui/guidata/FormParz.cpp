@@ -19,8 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "foundation/UnitTraduciMdb.h"
 #include "platform/Dialoghi.h"
+#include "ui/TraduciForm.h"
 
 namespace sorvi {
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "browser/CatturaComposti.h"
-#include "browser/LibreriaArticoli.h"
 #include "foundation/Host.h"
+#include "foundation/ImportaFile.h"
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"

@@ -4,6 +4,7 @@
 
 #include "foundation/Host.h"
 #include "platform/Dialoghi.h"
+#include "ui/DialoghiQt.h"
 #include "ui/guidata/FormParz.h"
 
 namespace sorvi {
