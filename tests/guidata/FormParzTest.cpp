@@ -24,6 +24,7 @@
 #include "host/demo/ListinoEsempio.h"
 #include "interchange/EsportaTesto.h"
 #include "tests/interchange/CartelleProva.h"
+#include "ui/DialoghiQt.h"
 #include "ui/guidata/FormParz.h"
 #include "ui/guidata/ImportazioneGuidata.h"
 
