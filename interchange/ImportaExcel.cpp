@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "browser/LibreriaArticoli.h"
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
