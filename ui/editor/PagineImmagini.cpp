@@ -1,0 +1,173 @@
+// The pictures page and the objects page of the editor.
+#include "ui/editor/PagineImmagini.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "foundation/ImageDBWidget.h"
+#include "foundation/Ingrands.h"
+#include "foundation/UnitTraduciMdb.h"
+#include "ui/editor/ImmaginiEditor.h"
+
+namespace sorvi {
+
+namespace {
+
+QString Form(const char* testo) { return QString::fromStdString(TraduciTesto("FormEdit", testo)); }
+
+QToolButton* PulsanteMenu(const QString& testo, QMenu* menu, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setText(testo);
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    return b;
+}
+
+}  // namespace
+
+TPaginaImmagini::TPaginaImmagini(TImmaginiEditor& logica, QWidget* parent) : QWidget(parent), logica_(logica) {
+    riquadro_ = new TImageDBWidget(this);
+    riquadro_->Modello().SetBounds(0, 0, 200, 200);
+    riquadro_->Modello().RicordaLimiti();
+    riquadro_->installEventFilter(this);
+    auto* cornice = new QWidget(this);
+    cornice->setObjectName("Image");
+    cornice->setFixedSize(200, 200);
+    riquadro_->setParent(cornice);
+    logica_.ImpostaRiquadro(&riquadro_->Modello());
+
+    CreaMenuImmagine();
+    CreaMenuScheda();
+    auto* pulsanti = new QHBoxLayout;
+    pulsanti->addWidget(PulsanteMenu(Form("Immagine"), menuImmagine_, this));
+    pulsanti->addWidget(PulsanteMenu(Form("Scheda Tecnica"), menuScheda_, this));
+    pulsanti->addStretch();
+
+    versioni_ = new QListWidget(this);
+    versioni_->setObjectName("LVImmaginiVersione");
+    versioni_->setViewMode(QListView::IconMode);
+    versioni_->setIconSize(QSize(LatoMiniatura, LatoMiniatura));
+    versioni_->setResizeMode(QListView::Adjust);
+    versioni_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(versioni_, &QListWidget::customContextMenuRequested, this, &TPaginaImmagini::MenuVersioni);
+
+    auto* sopra = new QHBoxLayout;
+    sopra->addWidget(cornice);
+    sopra->addLayout(pulsanti, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(sopra);
+    layout->addWidget(versioni_, 1);
+}
+
+TPaginaImmagini::~TPaginaImmagini() { logica_.ImpostaRiquadro(nullptr); }
+
+void TPaginaImmagini::CreaMenuImmagine() {
+    menuImmagine_ = new QMenu(Form("Immagine"), this);
+    auto voce = [this](const char* testo, auto azione) {
+        connect(menuImmagine_->addAction(Form(testo)), &QAction::triggered, this, azione);
+    };
+    voce("Preleva immagine da Stampa Pelmor", [this] {
+        logica_.PrelevaImmagineDaStampa(codici_.corrente, false);
+        if (window()) window()->activateWindow();
+    });
+    voce("Preleva immagine da Stampa Pelmor per Html", [this] {
+        logica_.PrelevaImmagineDaStampa(codici_.corrente, true);
+        if (window()) window()->activateWindow();
+    });
+    voce("Preleva immagine da file", [this] { logica_.PrelevaImmagineDaFile(codici_.corrente); });
+    voce("Preleva immagine da Fulgo", [this] { logica_.PrelevaImmagineDaFulgo(codici_.corrente); });
+    voce("Salva immagine su file", [this] { logica_.SalvaImmagineSuFile(codici_.corrente); });
+    voce("Salva in formato PNG", [this] { logica_.SalvaPng(codici_.corrente); });
+    voce("Genera Immagine Html", [this] {
+        if (!codici_.corrente.empty()) logica_.GeneraImmagineHtml(codici_.selezionati);
+    });
+    voce("Elimina", [this] {
+        if (!codici_.corrente.empty()) logica_.EliminaImmagini(codici_.selezionati);
+    });
+}
+
+void TPaginaImmagini::CreaMenuScheda() {
+    menuScheda_ = new QMenu(Form("Scheda Tecnica"), this);
+    auto voce = [this](const char* testo, auto azione) {
+        connect(menuScheda_->addAction(Form(testo)), &QAction::triggered, this, azione);
+    };
+    voce("Inserisci", [this] { logica_.InserisciScheda(codici_.corrente); });
+    voce("Inserisci collegamento", [this] { logica_.InserisciCollegamento(codici_.corrente); });
+    voce("Visualizza", [this] { logica_.VisualizzaScheda(codici_.corrente); });
+    voce("Elimina", [this] { logica_.EliminaScheda(codici_.corrente); });
+}
+
+void TPaginaImmagini::ImpostaCodici(CodiciScelti codici) {
+    codici_ = std::move(codici);
+    logica_.MostraImmagine(codici_.corrente);
+    CaricaImmaginiVersione();
+}
+
+void TPaginaImmagini::CaricaImmaginiVersione() {
+    versioni_->clear();
+    if (codici_.corrente.empty()) return;
+    const auto righe = logica_.CaricaImmaginiVersione(codici_.corrente);
+    if (!righe) return;
+    for (const ImmagineVersione& r : *righe) {
+        auto* voce = new QListWidgetItem(QString::fromStdString(r.versione), versioni_);
+        voce->setData(Qt::UserRole, QString::fromStdString(r.versione));
+        voce->setToolTip(QString::fromStdString(r.versione + " " + r.tipo));
+        if (!r.miniatura.Vuota()) voce->setIcon(QIcon(QPixmap::fromImage(InQImage(r.miniatura))));
+    }
+}
+
+void TPaginaImmagini::MenuVersioni(const QPoint& punto) {
+    QMenu menu(this);
+    QAction* aggiungi = menu.addAction("Aggiungi Immagine");
+    QAction* elimina = menu.addAction("Elimina Immagine Selezionata");
+    QListWidgetItem* voce = versioni_->currentItem();
+    elimina->setEnabled(voce != nullptr);
+    QAction* scelta = menu.exec(versioni_->viewport()->mapToGlobal(punto));
+    if (scelta == aggiungi && logica_.AggiungiImmagine(codici_.corrente)) CaricaImmaginiVersione();
+    if (scelta == elimina && voce &&
+        logica_.EliminaImmagineVersione(codici_.corrente, voce->data(Qt::UserRole).toString().toStdString()))
+        delete voce;
+}
+
+bool TPaginaImmagini::eventFilter(QObject* oggetto, QEvent* evento) {
+    if (oggetto == riquadro_) {
+        auto* mouse = static_cast<QMouseEvent*>(evento);
+        if (evento->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
+            !riquadro_->Modello().Picture().Vuota())
+            MostraIngrandimento(mouse->globalPosition().toPoint(), riquadro_->Modello().Picture());
+        if (evento->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) ChiudiIngrandimento();
+    }
+    return QWidget::eventFilter(oggetto, evento);
+}
+
+// ---- Objects -------------------------------------------------------------------------------
+
+TPaginaOggetti::TPaginaOggetti(TImmaginiEditor& logica, QWidget* parent) : QWidget(parent), logica_(logica) {
+    lista_ = new QTreeWidget(this);
+    lista_->setObjectName("LVOggetti");
+    lista_->setHeaderLabels({Form("Nome"), Form("Tipo"), Form("KByte")});
+    lista_->setColumnWidth(0, 100);
+    lista_->setColumnWidth(1, 200);
+    lista_->setRootIsDecorated(false);
+    lista_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lista_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(lista_);
+}
+
+void TPaginaOggetti::CaricaOggetti(const std::string& codice) {
+    lista_->clear();
+    for (const RigaOggetto& r : logica_.CaricaOggetti(codice))
+        new QTreeWidgetItem(lista_, {QString::fromStdString(r.nome), QString::fromStdString(r.tipo),
+                                     QString::fromStdString(r.kbyte)});
+}
+
+}  // namespace sorvi
