@@ -14,7 +14,11 @@
 #include "ui/editor/EditCmp.h"
 #include "ui/editor/ImmaginiEditor.h"
 #include "ui/editor/PagineImmagini.h"
-#include "ui/editor/PrelievoComposti.h"
+#include "browser/Avvio.h"
+#include "ui/editor/EditorGlobale.h"
+#include "ui/editor/FormEdit.h"
+#include "ui/editor/OperazioniComposti.h"
+#include <QTabWidget>
 
 namespace sorvi::prova {
 namespace {
@@ -63,6 +67,12 @@ TEST_F(Finestre, PictureFromFileShowsInThePictureBox) {
     EXPECT_EQ(pagina.Riquadro()->height(), 100);
     EXPECT_THAT(Valori("select BitMap from composti where Codice='C1'"), ElementsAre(Leggi(file)));
 
+    pagina.resize(520, 420);
+    QApplication::processEvents();
+    const std::string cartellaPng = std::string(SORVI_BIN_DIR) + "/../schermate";
+    std::filesystem::create_directories(cartellaPng);
+    EXPECT_TRUE(pagina.grab().save(QString::fromStdString(cartellaPng + "/EditorImmagini.png")));
+
     // Another code's record shows its own (empty) picture.
     pagina.ImpostaCodici({"C2", {"C2"}});
     EXPECT_TRUE(box.Picture().Vuota());
@@ -87,9 +97,9 @@ TEST_F(Finestre, VersionedPicturesAndObjectsListed) {
 }
 
 TEST_F(Finestre, BodyEditorSavesIntoTheList) {
-    TPrelievoComposti prelievo(*dm, *logica);
+    editor::TOperazioniComposti operazioni(dm->GetDatabase(), dm->GetVersioneTabelle(), "");
     TEditCmp editor;
-    editor.SettaChiamaSuSalva([&](const std::string& t) { prelievo.SalvaCorpo({"C1"}, t); });
+    editor.SettaChiamaSuSalva([&](const std::string& t) { operazioni.SalvaCorpo({"C1"}, t); });
     editor.Apri("C1", "vecchia", "RIGA 1\r\nRIGA 2\r\n");
     editor.show();
     EXPECT_EQ(editor.windowTitle(), "C1 vecchia");
@@ -115,6 +125,111 @@ TEST_F(Finestre, BodyEditorSavesIntoTheList) {
     EXPECT_EQ(editor.Memo()->toPlainText(), "ALTRO\n");
     editor.DisabilitaSalva();
     EXPECT_TRUE(editor.close());
+}
+
+}  // namespace
+}  // namespace sorvi::prova
+
+namespace sorvi::prova {
+namespace {
+
+using namespace sorvi::editor;
+
+// The pages plugged into the editor window on the sample list.
+class EditorConImmagini : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        AssicuraApplicazione();
+        Apri();
+        Sql("insert into valori (Codice, Descrizione, Caratt, Ordine) values (12, 'Ante', 1, 1);"
+            "insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C1', '_', 1, 12);"
+            "insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C2', '_', 1, 12)");
+        dm.reset();
+        ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + file_);
+        InstallaEditor();
+        ASSERT_TRUE(showSorviLess());
+        form = EditorGlobale();
+        ASSERT_NE(form, nullptr);
+        form->SelezionaLinguetta({{12}, true, 0});
+        ASSERT_EQ(form->CodiceCorrente(), "C1");
+    }
+    void TearDown() override {
+        LiberaEditor();
+        EditorTest::TearDown();
+    }
+    QAction* VoceCodici(const QString& testo) {
+        for (QAction* a : form->MenuCodici()->actions()) {
+            if (a->text() == testo) return a;
+            if (a->menu())
+                if (QAction* b = Voce(a->menu(), testo)) return b;
+        }
+        return nullptr;
+    }
+    static void Schermata(QWidget& w, const char* nome) {
+        const std::string cartellaPng = std::string(SORVI_BIN_DIR) + "/../schermate";
+        std::filesystem::create_directories(cartellaPng);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(QString::fromStdString(cartellaPng + "/" + nome)));
+    }
+
+    TFormEdit* form = nullptr;
+};
+
+TEST_F(EditorConImmagini, PictureFromFileIntoTheRecordShowsInThePictureBox) {
+    const std::string file = cartella + "foto.png";
+    Scrivi(file, Png(60, 30));
+    dialoghi.Attendi({Tipo::ApriFile, "immagine", Risposta::Ok, true, file});
+    QAction* voce = VoceCodici("Preleva immagine da file");
+    ASSERT_NE(voce, nullptr);
+    voce->trigger();
+    EXPECT_EQ(form->RiquadroImmagine()->Modello().tipo(), imdbPNG);
+    EXPECT_EQ(form->RiquadroImmagine()->Modello().Picture().Width(), 60);
+    EXPECT_THAT(Valori("select BitMap, TipoBitMap from composti where Codice='C1'"), ElementsAre(Leggi(file) + "|png"));
+
+    // The versioned pictures page lists the code's pictures when shown.
+    std::string errore;
+    dm = std::make_unique<TDMMain>();
+    dm->SettaConnessione("Provider=sqlite;Database=" + file_, 0);
+    ASSERT_TRUE(dm->Connetti());
+    ASSERT_TRUE(ImportaImmagine(*dm, "C1", "V1", file, errore));
+    ASSERT_TRUE(ImportaOggetto(*dm, "C1", "Disegno", file, errore));
+    QTabWidget* pagine = form->PagineInferiori();
+    auto* versioni = pagine->findChild<TPaginaImmagini*>("TabImmaginiVersione");
+    ASSERT_NE(versioni, nullptr);
+    pagine->setCurrentWidget(versioni);
+    ASSERT_EQ(versioni->ListaVersioni()->count(), 1);
+    form->resize(1280, 760);
+    Schermata(*form, "EditorImmaginiVersione.png");
+    auto* oggetti = pagine->findChild<TPaginaOggetti*>("TabOggetti");
+    ASSERT_NE(oggetti, nullptr);
+    pagine->setCurrentWidget(oggetti);
+    ASSERT_EQ(oggetti->Lista()->topLevelItemCount(), 1);
+    Schermata(*form, "EditorOggetti.png");
+}
+
+TEST_F(EditorConImmagini, BodyEditorChangesSavesAndReadsBack) {
+    ASSERT_TRUE(form->ApriEditorCorpi);
+    form->ApriEditorCorpi();
+    auto* editor = form->findChild<TEditCmp*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->Memo()->toPlainText(), "VECCHIO");
+    editor->Memo()->setPlainText("COMPONENDO 0\nVAR_SET d=\"Caff\u00e8\"\n");
+    editor->resize(640, 360);
+    Schermata(*editor, "EditCmp.png");
+    editor->ActSalva()->trigger();
+
+    TDMMain lettore;
+    lettore.SettaConnessione("Provider=sqlite;Database=" + file_, 0);
+    ASSERT_TRUE(lettore.Connetti());
+    std::vector<std::string> righe;
+    bool generico = false;
+    ASSERT_EQ(lettore.LeggiBlobNew("C1", righe, generico), 2);
+    EXPECT_THAT(righe, ElementsAre("COMPONENDO 0", "VAR_SET d=\"Caff\xC3\xA8\""));
+    EXPECT_THAT(Valori("select CmpBlob from composti where Codice='C1'"),
+                ElementsAre("COMPONENDO 0\r\nVAR_SET d=\"Caff\xC3\xA8\"\r\n"));
+    EXPECT_FALSE(editor->ActSalva()->isEnabled());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "host/inoutdll/InOutDllControllo.h"
 #include "ui/editor/EditCmpModello.h"
 #include "ui/editor/ImmaginiEditor.h"
+#include "ui/editor/OperazioniComposti.h"
 #include "ui/editor/PrelievoComposti.h"
 
 namespace sorvi::prova {
@@ -213,7 +214,8 @@ TEST_F(Prelievo, DescriptionsAndFiltersFromTheArticleLibrary) {
 
 TEST_F(Prelievo, BodyRoundTripKeepsCrLfAndAccents) {
     TEditCmpModello modello;
-    modello.SettaChiamaSuSalva([&](const std::string& t) { prelievo->SalvaCorpo({"C1", "C2"}, t); });
+    editor::TOperazioniComposti operazioni(dm->GetDatabase(), dm->GetVersioneTabelle(), "");
+    modello.SettaChiamaSuSalva([&](const std::string& t) { operazioni.SalvaCorpo({"C1", "C2"}, t); });
     const std::string corpo = "RIGA uno\r\nVAR_SET d=\"Caff\xC3\xA8 \xE2\x82\xAC\"\r\n\r\nFINE\r\n";
     modello.Carica(prelievo->LeggiCorpo("C1"));
     EXPECT_FALSE(modello.SalvaAbilitato());

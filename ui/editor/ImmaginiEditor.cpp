@@ -84,7 +84,7 @@ TImmaginiEditor::TImmaginiEditor(TDMMain& dm) : ApriFile(ApriDocumento), dm_(dm)
 
 bool TImmaginiEditor::Connesso() const { return dm_.GetDatabase().Connected(); }
 
-std::string TImmaginiEditor::Prefisso() const { return dm_.GetDBAux(); }
+std::string TImmaginiEditor::Prefisso() const { return prefisso_ ? *prefisso_ : dm_.GetDBAux(); }
 
 void TImmaginiEditor::Cambiato(const std::string& codice) {
     if (OnRecordCambiato) OnRecordCambiato(codice);

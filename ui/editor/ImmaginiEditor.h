@@ -69,6 +69,8 @@ public:
     // The picture box the picture commands fill and empty (may be nullptr);
     // owned by the window.
     void ImpostaRiquadro(TImageDB* riquadro) { riquadro_ = riquadro; }
+    // The table prefix of the active list (by default the data module's auxiliary prefix).
+    void ImpostaPrefisso(std::string prefisso) { prefisso_ = std::move(prefisso); }
     // Called with the code after a command changed its record, so that the
     // window reloads it.
     std::function<void(const std::string& codice)> OnRecordCambiato;
@@ -137,6 +139,7 @@ private:
 
     TDMMain& dm_;
     TImageDB* riquadro_ = nullptr;
+    std::optional<std::string> prefisso_;
 };
 
 }  // namespace sorvi

@@ -31,24 +31,24 @@ QToolButton* PulsanteMenu(const QString& testo, QMenu* menu, QWidget* parent) {
 
 }  // namespace
 
-TPaginaImmagini::TPaginaImmagini(TImmaginiEditor& logica, QWidget* parent) : QWidget(parent), logica_(logica) {
-    riquadro_ = new TImageDBWidget(this);
-    riquadro_->Modello().SetBounds(0, 0, 200, 200);
-    riquadro_->Modello().RicordaLimiti();
+TPaginaImmagini::TPaginaImmagini(FornitoreImmagini logica, TImageDBWidget* riquadro, QWidget* parent)
+    : QWidget(parent), logica_(std::move(logica)), riquadro_(riquadro) {
+    QWidget* cornice = nullptr;
+    if (!riquadro_) {
+        cornice = new QWidget(this);
+        cornice->setObjectName("Image");
+        cornice->setFixedSize(200, 200);
+        riquadro_ = new TImageDBWidget(cornice);
+        riquadro_->Modello().SetBounds(0, 0, 200, 200);
+        riquadro_->Modello().RicordaLimiti();
+        riquadro_->Modello().SetStretch(true);
+    }
+    // A picture is fitted into the box's layout bounds: they must be known.
+    if (riquadro_->Modello().OrigWidth == 0) riquadro_->Modello().RicordaLimiti();
     riquadro_->installEventFilter(this);
-    auto* cornice = new QWidget(this);
-    cornice->setObjectName("Image");
-    cornice->setFixedSize(200, 200);
-    riquadro_->setParent(cornice);
-    logica_.ImpostaRiquadro(&riquadro_->Modello());
 
     CreaMenuImmagine();
     CreaMenuScheda();
-    auto* pulsanti = new QHBoxLayout;
-    pulsanti->addWidget(PulsanteMenu(Form("Immagine"), menuImmagine_, this));
-    pulsanti->addWidget(PulsanteMenu(Form("Scheda Tecnica"), menuScheda_, this));
-    pulsanti->addStretch();
-
     versioni_ = new QListWidget(this);
     versioni_->setObjectName("LVImmaginiVersione");
     versioni_->setViewMode(QListView::IconMode);
@@ -57,62 +57,84 @@ TPaginaImmagini::TPaginaImmagini(TImmaginiEditor& logica, QWidget* parent) : QWi
     versioni_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(versioni_, &QListWidget::customContextMenuRequested, this, &TPaginaImmagini::MenuVersioni);
 
-    auto* sopra = new QHBoxLayout;
-    sopra->addWidget(cornice);
-    sopra->addLayout(pulsanti, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(sopra);
+    if (cornice) {
+        // Standing alone, the page shows its picture box and the menus' buttons.
+        auto* pulsanti = new QHBoxLayout;
+        pulsanti->addWidget(PulsanteMenu(Form("Immagine"), menuImmagine_, this));
+        pulsanti->addWidget(PulsanteMenu(Form("Scheda Tecnica"), menuScheda_, this));
+        pulsanti->addStretch();
+        auto* sopra = new QHBoxLayout;
+        sopra->addWidget(cornice);
+        sopra->addLayout(pulsanti, 1);
+        layout->addLayout(sopra);
+    } else {
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
     layout->addWidget(versioni_, 1);
 }
 
-TPaginaImmagini::~TPaginaImmagini() { logica_.ImpostaRiquadro(nullptr); }
+TPaginaImmagini::TPaginaImmagini(TImmaginiEditor& logica, QWidget* parent)
+    : TPaginaImmagini([&logica] { return &logica; }, nullptr, parent) {}
+
+TImmaginiEditor* TPaginaImmagini::L() {
+    if (FornitoreCodici) codici_ = FornitoreCodici();
+    TImmaginiEditor* l = logica_ ? logica_() : nullptr;
+    if (l) l->ImpostaRiquadro(&riquadro_->Modello());
+    return l;
+}
 
 void TPaginaImmagini::CreaMenuImmagine() {
     menuImmagine_ = new QMenu(Form("Immagine"), this);
     auto voce = [this](const char* testo, auto azione) {
-        connect(menuImmagine_->addAction(Form(testo)), &QAction::triggered, this, azione);
+        connect(menuImmagine_->addAction(Form(testo)), &QAction::triggered, this, [this, azione] {
+            if (TImmaginiEditor* l = L()) azione(*l);
+        });
     };
-    voce("Preleva immagine da Stampa Pelmor", [this] {
-        logica_.PrelevaImmagineDaStampa(codici_.corrente, false);
+    voce("Preleva immagine da Stampa Pelmor", [this](TImmaginiEditor& l) {
+        l.PrelevaImmagineDaStampa(codici_.corrente, false);
         if (window()) window()->activateWindow();
     });
-    voce("Preleva immagine da Stampa Pelmor per Html", [this] {
-        logica_.PrelevaImmagineDaStampa(codici_.corrente, true);
+    voce("Preleva immagine da Stampa Pelmor per Html", [this](TImmaginiEditor& l) {
+        l.PrelevaImmagineDaStampa(codici_.corrente, true);
         if (window()) window()->activateWindow();
     });
-    voce("Preleva immagine da file", [this] { logica_.PrelevaImmagineDaFile(codici_.corrente); });
-    voce("Preleva immagine da Fulgo", [this] { logica_.PrelevaImmagineDaFulgo(codici_.corrente); });
-    voce("Salva immagine su file", [this] { logica_.SalvaImmagineSuFile(codici_.corrente); });
-    voce("Salva in formato PNG", [this] { logica_.SalvaPng(codici_.corrente); });
-    voce("Genera Immagine Html", [this] {
-        if (!codici_.corrente.empty()) logica_.GeneraImmagineHtml(codici_.selezionati);
+    voce("Preleva immagine da file", [this](TImmaginiEditor& l) { l.PrelevaImmagineDaFile(codici_.corrente); });
+    voce("Preleva immagine da Fulgo", [this](TImmaginiEditor& l) { l.PrelevaImmagineDaFulgo(codici_.corrente); });
+    voce("Salva immagine su file", [this](TImmaginiEditor& l) { l.SalvaImmagineSuFile(codici_.corrente); });
+    voce("Salva in formato PNG", [this](TImmaginiEditor& l) { l.SalvaPng(codici_.corrente); });
+    voce("Genera Immagine Html", [this](TImmaginiEditor& l) {
+        if (!codici_.corrente.empty()) l.GeneraImmagineHtml(codici_.selezionati);
     });
-    voce("Elimina", [this] {
-        if (!codici_.corrente.empty()) logica_.EliminaImmagini(codici_.selezionati);
+    voce("Elimina", [this](TImmaginiEditor& l) {
+        if (!codici_.corrente.empty()) l.EliminaImmagini(codici_.selezionati);
     });
 }
 
 void TPaginaImmagini::CreaMenuScheda() {
     menuScheda_ = new QMenu(Form("Scheda Tecnica"), this);
     auto voce = [this](const char* testo, auto azione) {
-        connect(menuScheda_->addAction(Form(testo)), &QAction::triggered, this, azione);
+        connect(menuScheda_->addAction(Form(testo)), &QAction::triggered, this, [this, azione] {
+            if (TImmaginiEditor* l = L()) azione(*l);
+        });
     };
-    voce("Inserisci", [this] { logica_.InserisciScheda(codici_.corrente); });
-    voce("Inserisci collegamento", [this] { logica_.InserisciCollegamento(codici_.corrente); });
-    voce("Visualizza", [this] { logica_.VisualizzaScheda(codici_.corrente); });
-    voce("Elimina", [this] { logica_.EliminaScheda(codici_.corrente); });
+    voce("Inserisci", [this](TImmaginiEditor& l) { l.InserisciScheda(codici_.corrente); });
+    voce("Inserisci collegamento", [this](TImmaginiEditor& l) { l.InserisciCollegamento(codici_.corrente); });
+    voce("Visualizza", [this](TImmaginiEditor& l) { l.VisualizzaScheda(codici_.corrente); });
+    voce("Elimina", [this](TImmaginiEditor& l) { l.EliminaScheda(codici_.corrente); });
 }
 
 void TPaginaImmagini::ImpostaCodici(CodiciScelti codici) {
     codici_ = std::move(codici);
-    logica_.MostraImmagine(codici_.corrente);
+    if (TImmaginiEditor* l = L()) l->MostraImmagine(codici_.corrente);
     CaricaImmaginiVersione();
 }
 
 void TPaginaImmagini::CaricaImmaginiVersione() {
     versioni_->clear();
-    if (codici_.corrente.empty()) return;
-    const auto righe = logica_.CaricaImmaginiVersione(codici_.corrente);
+    TImmaginiEditor* l = L();
+    if (codici_.corrente.empty() || !l) return;
+    const auto righe = l->CaricaImmaginiVersione(codici_.corrente);
     if (!righe) return;
     for (const ImmagineVersione& r : *righe) {
         auto* voce = new QListWidgetItem(QString::fromStdString(r.versione), versioni_);
@@ -129,9 +151,11 @@ void TPaginaImmagini::MenuVersioni(const QPoint& punto) {
     QListWidgetItem* voce = versioni_->currentItem();
     elimina->setEnabled(voce != nullptr);
     QAction* scelta = menu.exec(versioni_->viewport()->mapToGlobal(punto));
-    if (scelta == aggiungi && logica_.AggiungiImmagine(codici_.corrente)) CaricaImmaginiVersione();
+    TImmaginiEditor* l = L();
+    if (!l || codici_.corrente.empty()) return;
+    if (scelta == aggiungi && l->AggiungiImmagine(codici_.corrente)) CaricaImmaginiVersione();
     if (scelta == elimina && voce &&
-        logica_.EliminaImmagineVersione(codici_.corrente, voce->data(Qt::UserRole).toString().toStdString()))
+        l->EliminaImmagineVersione(codici_.corrente, voce->data(Qt::UserRole).toString().toStdString()))
         delete voce;
 }
 
@@ -148,7 +172,8 @@ bool TPaginaImmagini::eventFilter(QObject* oggetto, QEvent* evento) {
 
 // ---- Objects -------------------------------------------------------------------------------
 
-TPaginaOggetti::TPaginaOggetti(TImmaginiEditor& logica, QWidget* parent) : QWidget(parent), logica_(logica) {
+TPaginaOggetti::TPaginaOggetti(FornitoreImmagini logica, QWidget* parent)
+    : QWidget(parent), logica_(std::move(logica)) {
     lista_ = new QTreeWidget(this);
     lista_->setObjectName("LVOggetti");
     lista_->setHeaderLabels({Form("Nome"), Form("Tipo"), Form("KByte")});
@@ -165,7 +190,9 @@ TPaginaOggetti::TPaginaOggetti(TImmaginiEditor& logica, QWidget* parent) : QWidg
 
 void TPaginaOggetti::CaricaOggetti(const std::string& codice) {
     lista_->clear();
-    for (const RigaOggetto& r : logica_.CaricaOggetti(codice))
+    TImmaginiEditor* l = logica_ ? logica_() : nullptr;
+    if (!l || codice.empty()) return;
+    for (const RigaOggetto& r : l->CaricaOggetti(codice))
         new QTreeWidgetItem(lista_, {QString::fromStdString(r.nome), QString::fromStdString(r.tipo),
                                      QString::fromStdString(r.kbyte)});
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ namespace sorvi {
 class TImageDBWidget;
 class TImmaginiEditor;
 
+// The commands' logic, asked at each use (the editor makes it again for
+// each list it opens); nullptr when no list is open.
+using FornitoreImmagini = std::function<TImmaginiEditor*()>;
+
 // The codes the commands act on: the current code and every selected one.
 struct CodiciScelti {
     std::string corrente;
@@ -26,9 +31,15 @@ struct CodiciScelti {
 class TPaginaImmagini : public QWidget {
     Q_OBJECT
 public:
-    // logica must outlive the page; the page becomes its picture box.
-    TPaginaImmagini(TImmaginiEditor& logica, QWidget* parent = nullptr);
-    ~TPaginaImmagini() override;
+    // With riquadro the page uses that picture box (the window's) instead of
+    // one of its own. The logic is bound to the box at each use.
+    TPaginaImmagini(FornitoreImmagini logica, TImageDBWidget* riquadro = nullptr, QWidget* parent = nullptr);
+    // logica must outlive the page.
+    explicit TPaginaImmagini(TImmaginiEditor& logica, QWidget* parent = nullptr);
+
+    // When set, asked for the codes before each command (the codes list's
+    // selection); otherwise the codes given to ImpostaCodici are used.
+    std::function<CodiciScelti()> FornitoreCodici;
 
     // Shows the picture and the versioned pictures of the current code.
     void ImpostaCodici(CodiciScelti codici);
@@ -48,8 +59,10 @@ private:
     void CreaMenuImmagine();
     void CreaMenuScheda();
     void MenuVersioni(const QPoint& punto);
+    // The logic bound to this page's picture box; nullptr without a list.
+    TImmaginiEditor* L();
 
-    TImmaginiEditor& logica_;
+    FornitoreImmagini logica_;
     CodiciScelti codici_;
     TImageDBWidget* riquadro_ = nullptr;
     QListWidget* versioni_ = nullptr;
@@ -60,13 +73,15 @@ private:
 class TPaginaOggetti : public QWidget {
     Q_OBJECT
 public:
-    TPaginaOggetti(TImmaginiEditor& logica, QWidget* parent = nullptr);
+    TPaginaOggetti(FornitoreImmagini logica, QWidget* parent = nullptr);
+    explicit TPaginaOggetti(TImmaginiEditor& logica, QWidget* parent = nullptr)
+        : TPaginaOggetti([&logica] { return &logica; }, parent) {}
     // CaricaOggetti: the objects of the code.
     void CaricaOggetti(const std::string& codice);
     QTreeWidget* Lista() const { return lista_; }
 
 private:
-    TImmaginiEditor& logica_;
+    FornitoreImmagini logica_;
     QTreeWidget* lista_ = nullptr;
 };
 

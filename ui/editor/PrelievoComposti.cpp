@@ -1,5 +1,4 @@
-// Bodies fetched from the host, the article library commands and the writing
-// of an edited body.
+// Bodies fetched from the host and the article library commands.
 #include "ui/editor/PrelievoComposti.h"
 
 #include <filesystem>
@@ -255,7 +254,7 @@ void TPrelievoComposti::PrelevaTutto(const std::vector<std::string>& codici) {
     PrelevaFiltro(codici);
 }
 
-// ---- Bodies edited as text ------------------------------------------------------------------
+// ---- Bodies ------------------------------------------------------------------------------------
 
 std::string TPrelievoComposti::LeggiCorpo(const std::string& codice) {
     std::unique_ptr<TBraskQuery2> q;
@@ -263,17 +262,6 @@ std::string TPrelievoComposti::LeggiCorpo(const std::string& codice) {
         !dm_.preparaQueryDaLiberare("select CmpBlob from composti where Codice = :Codice", {codice}, q))
         return {};
     return q->GetFieldValue("CmpBlob").AsString();
-}
-
-bool TPrelievoComposti::SalvaCorpo(const std::vector<std::string>& codici, const std::string& testo) {
-    if (!dm_.GetDatabase().Connected() || codici.empty()) return false;
-    TransazioneConnessione t(dm_.GetDatabase());
-    for (const std::string& codice : codici)
-        if (!dm_.eseguiQuery("update composti set CmpBlob = :CmpBlob where Codice = :Codice", {testo, codice}))
-            return false;
-    t.Conferma();
-    for (const std::string& codice : codici) Cambiato(codice);
-    return true;
 }
 
 }  // namespace sorvi

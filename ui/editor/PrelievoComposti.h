@@ -1,8 +1,8 @@
 // What the editor fills a compound with from outside its list: the
 // command-script body from the host's composition (as a plain compound, a
 // preconfigured part or a composition), the complete fetch that also takes a
-// picture and the description, the descriptions and filters of the article
-// library, and the writing of a body edited as text. No widgets here.
+// picture and the description, and the descriptions and filters of the
+// article library. No widgets here.
 //
 // The host's answer files are read as Windows-1252 and stored as UTF-8. Each
 // change of a compound runs in one transaction: a failure leaves the list as
@@ -78,8 +78,6 @@ public:
 
     // The body of codice as stored ("" when none).
     std::string LeggiCorpo(const std::string& codice);
-    // Stores testo unchanged as the body of every code, in one transaction.
-    bool SalvaCorpo(const std::vector<std::string>& codici, const std::string& testo);
 
 private:
     bool PuoPrelevare(const std::string& codice, int selezionati) const;
