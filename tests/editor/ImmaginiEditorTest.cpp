@@ -204,6 +204,21 @@ TEST_F(Immagini, CorruptPictureShowsNothingAndFailedStoreKeepsTheOld) {
     EXPECT_EQ(riquadro.tipo(), imdbNone);
 }
 
+TEST_F(Immagini, MetafilesAndIconsStoredAsTheirBytes) {
+    // A placeable metafile of 1 x 0.5 inches: shown as a placeholder.
+    std::string wmf("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\xA0\x05\xD0\x02\xA0\x05\0\0\0\0\0\0", 22);
+    wmf += std::string(40, '\0');
+    const std::string fileWmf = cartella + "vista.wmf", fileIco = cartella + "icona.ico";
+    Scrivi(fileWmf, wmf);
+    Scrivi(fileIco, std::string("\0\0\1\0\1\0\x10\x10", 8) + std::string(60, 'i'));
+    ASSERT_TRUE(logica->SalvaImmagineComposto("C1", fileWmf));
+    EXPECT_THAT(Valori("select BitMap, TipoBitMap from composti where Codice='C1'"), ElementsAre(wmf + "|wmf"));
+    EXPECT_EQ(riquadro.tipo(), imdbMetafile);
+    ASSERT_TRUE(logica->SalvaImmagineComposto("C2", fileIco));
+    EXPECT_THAT(Valori("select BitMap, TipoBitMap from composti where Codice='C2'"),
+                ElementsAre(Leggi(fileIco) + "|ico"));
+}
+
 TEST_F(Immagini, SavedToFileAndAsPng) {
     const std::string a = cartella + "a.png";
     Scrivi(a, Png(40, 20));
