@@ -234,3 +234,26 @@ TEST_F(EditorConImmagini, BodyEditorChangesSavesAndReadsBack) {
 
 }  // namespace
 }  // namespace sorvi::prova
+
+namespace sorvi::prova {
+namespace {
+
+using namespace sorvi::editor;
+
+TEST_F(EditorConImmagini, PictureKindOfTheCompleteFetchTogglesFromBothItems) {
+    QAction* completo = form->findChild<QAction*>("MIPrelievoCompleto");
+    ASSERT_NE(completo, nullptr);
+    EXPECT_EQ(completo->text(), "Prelievo Composto Completo (Pelmor)");
+    QAction* pelmor = VoceCodici("Pelmor");
+    ASSERT_NE(pelmor, nullptr);
+    pelmor->trigger();  // already checked: still toggles
+    EXPECT_EQ(completo->text(), "Prelievo Composto Completo (Fulgo)");
+    EXPECT_FALSE(pelmor->isChecked());
+    EXPECT_FALSE(form->PrelievoImmaginePelmor());
+    VoceCodici("Fulgo")->trigger();
+    EXPECT_EQ(completo->text(), "Prelievo Composto Completo (Pelmor)");
+    EXPECT_TRUE(form->PrelievoImmaginePelmor());
+}
+
+}  // namespace
+}  // namespace sorvi::prova

@@ -125,6 +125,7 @@ public:
     void BtAddUserClick();
     // Picture kind of the complete fetch (settings key "PrelImm").
     bool PrelievoImmaginePelmor() const { return n_PrelievoImmaginePelmor; }
+    void ImpostaPrelievoImmaginePelmor(bool valore) { n_PrelievoImmaginePelmor = valore; }
     int CompostoPopupHeight() const { return m_CompostoPopupHeight; }
     int CompostoPopupWidth() const { return m_CompostoPopupWidth; }
 

@@ -103,8 +103,9 @@ void MenuPrelievo(TFormEdit& form, TLogicaImmagini& logica) {
     pelmor->setChecked(logica.pelmor_);
     fulgo->setChecked(!logica.pelmor_);
     // Both items toggle the source, whichever is checked.
-    auto cambia = [&logica, pelmor, fulgo, completo] {
+    auto cambia = [&form, &logica, pelmor, fulgo, completo] {
         logica.pelmor_ = !logica.pelmor_;
+        form.ImpostaPrelievoImmaginePelmor(logica.pelmor_);  // saved with the window's settings
         if (TPrelievoComposti* p = logica.Prelievo()) p->PrelievoImmaginePelmor = logica.pelmor_;
         pelmor->setChecked(logica.pelmor_);
         fulgo->setChecked(!logica.pelmor_);
