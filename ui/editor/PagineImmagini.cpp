@@ -160,12 +160,15 @@ void TPaginaImmagini::MenuVersioni(const QPoint& punto) {
 }
 
 bool TPaginaImmagini::eventFilter(QObject* oggetto, QEvent* evento) {
-    if (oggetto == riquadro_) {
-        auto* mouse = static_cast<QMouseEvent*>(evento);
-        if (evento->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
-            !riquadro_->Modello().Picture().Vuota())
-            MostraIngrandimento(mouse->globalPosition().toPoint(), riquadro_->Modello().Picture());
-        if (evento->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) ChiudiIngrandimento();
+    const bool premuto = evento->type() == QEvent::MouseButtonPress;
+    if (oggetto == riquadro_ && (premuto || evento->type() == QEvent::MouseButtonRelease)) {
+        const auto* mouse = static_cast<QMouseEvent*>(evento);
+        if (mouse->button() == Qt::LeftButton) {
+            if (!premuto)
+                ChiudiIngrandimento();
+            else if (!riquadro_->Modello().Picture().Vuota())
+                MostraIngrandimento(mouse->globalPosition().toPoint(), riquadro_->Modello().Picture());
+        }
     }
     return QWidget::eventFilter(oggetto, evento);
 }
