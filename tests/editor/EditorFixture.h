@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/LibreriaArticoli.h"
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/DecodificaImmagini.h"
 #include "foundation/Host.h"
 #include "foundation/ModNB.h"

@@ -15,11 +15,12 @@
 #include <filesystem>
 
 #include "ListinoProva.h"
-#include "browser/Avvio.h"
+#include "plugin/Avvio.h"
 #include "foundation/Host.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "host/engine/OrvaneControllo.h"
 #include "platform/DialoghiScriptati.h"
+#include "ui/DialoghiQt.h"
 #include "ui/editor/EditorGlobale.h"
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/GrigliaRecord.h"

@@ -6,7 +6,9 @@
 
 #include "EditorFixture.h"
 #include "browser/CatturaComposti.h"
+#include "foundation/ImportaFile.h"
 #include "foundation/ImageDB.h"
+#include "foundation/ValoriProcesso.h"
 #include "ui/editor/ImmaginiEditor.h"
 
 namespace sorvi::prova {
@@ -121,7 +123,7 @@ TEST_F(Immagini, ViewWritesNumberedPrivateFilesAndRefusesPrograms) {
     Sql("insert into infaus (Codice, Modello, SchedaTecnica, TipoSchedaTecnica) "
         "values ('C3', '_', '%install_dir%\\doc\\a.pdf', 'lnk')");
     const Righe listaPrima = Nomi(cartella + "lista");
-    ContatoreSchede() = 7;
+    Processo().ContatoreSchede = 7;
 
     const std::string primo = logica->VisualizzaScheda("C1");
     const std::string secondo = logica->VisualizzaScheda("C1");

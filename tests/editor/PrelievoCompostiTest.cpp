@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "EditorFixture.h"
-#include "browser/Ingombs.h"
+#include "browser/IngombsLogica.h"
 #include "host/inoutdll/InOutDllControllo.h"
 #include "ui/editor/EditCmpModello.h"
 #include "ui/editor/ImmaginiEditor.h"

@@ -125,4 +125,8 @@ bool ProvaConnessione(const std::string& conn);
 // "Provider=XXX;", then its password fields resolved.
 std::string PreparaConnessioneOgivo(const std::string& conn);
 
+// Where FontiConnessioniHost reads the process's Ogivo strings (the plug-in
+// holds them and sets this at load; unset: no Ogivo lists).
+void ImpostaOgivoHost(std::function<std::array<std::string, 11>()> ogivo);
+
 }  // namespace sorvi::editor

@@ -13,8 +13,9 @@
 #include <QVBoxLayout>
 
 #include "foundation/Host.h"
-#include "foundation/PosizioneForm.h"
+#include "ui/PosizioneForm.h"
 #include "foundation/UnitTraduciMdb.h"
+#include "ui/TraduciForm.h"
 
 namespace sorvi {
 

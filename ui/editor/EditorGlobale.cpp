@@ -5,9 +5,10 @@
 #include <QEvent>
 #include <QPointer>
 
-#include "browser/Avvio.h"
+#include "foundation/ValoriProcesso.h"
 #include "foundation/Host.h"
 #include "platform/Dialoghi.h"
+#include "ui/DialoghiQt.h"
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/PagineImmaginiEditor.h"
 

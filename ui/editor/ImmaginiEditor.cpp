@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "browser/CatturaComposti.h"
+#include "foundation/ImportaFile.h"
 #include "foundation/Host.h"
 #include "foundation/ImageDB.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
+#include "foundation/ValoriProcesso.h"
 #include "interchange/EsportaTesto.h"
 #include "platform/CartellaTemp.h"
 #include "platform/Dialoghi.h"
@@ -47,7 +49,7 @@ ApriGuidata& ApriGuidataImpostata() {
 
 }  // namespace
 
-// ---- Links and the sheet counter ------------------------------------------------
+// ---- Links ------------------------------------------------
 
 std::string CollegamentoScheda(const std::string& file, const std::string& cartellaInstallazione) {
     const std::string cartella = Minuscolo(Barre(cartellaInstallazione));
@@ -69,11 +71,6 @@ std::string RisolviCollegamento(const std::string& collegamento, const std::stri
     if (barraCartella && barraResto) resto.erase(0, 1);
     if (!barraCartella && !barraResto) cartella += '/';
     return cartella + resto;
-}
-
-std::int32_t& ContatoreSchede() {
-    static std::int32_t contatore = 1;
-    return contatore;
 }
 
 void ImpostaApriGuidata(ApriGuidata apri) { ApriGuidataImpostata() = std::move(apri); }
@@ -169,7 +166,7 @@ std::string TImmaginiEditor::VisualizzaScheda(const std::string& codice) {
         file = RisolviCollegamento(std::string(scheda.begin(), scheda.end()), CartellaInstallazione());
     } else {
         // A private file with a new number each time; the type cannot lead out of the folder.
-        file = CartellaTemp() + "sorvi" + std::to_string(ContatoreSchede()++) + "." + PulisciNomeFile(tipo);
+        file = CartellaTemp() + "sorvi" + std::to_string(Processo().ContatoreSchede++) + "." + PulisciNomeFile(tipo);
     }
     if (NomeFileEseguibile(file)) {
         LogHost("Visualizza " + codice + ": tipo di scheda eseguibile rifiutato (" + tipo + ")");

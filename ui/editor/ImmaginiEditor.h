@@ -36,10 +36,6 @@ std::string CollegamentoScheda(const std::string& file, const std::string& carte
 // into "/", one "/" between folder and rest), any other link unchanged.
 std::string RisolviCollegamento(const std::string& collegamento, const std::string& cartellaInstallazione);
 
-// The number of the next temporary sheet file: starts at 1 for the process
-// and only grows; the start-up may put it back to 1.
-std::int32_t& ContatoreSchede();
-
 // One row of the objects page.
 struct RigaOggetto {
     std::string nome, tipo, kbyte;

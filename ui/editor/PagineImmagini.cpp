@@ -10,8 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "foundation/ImageDBWidget.h"
-#include "foundation/Ingrands.h"
+#include "ui/ImageDBWidget.h"
+#include "ui/Ingrands.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "ui/editor/ImmaginiEditor.h"
 

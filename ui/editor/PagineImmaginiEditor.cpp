@@ -7,7 +7,7 @@
 #include <QTabWidget>
 #include <memory>
 
-#include "foundation/ImageDBWidget.h"
+#include "ui/ImageDBWidget.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "ui/editor/EditCmp.h"
 #include "ui/editor/FormEdit.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "browser/CatturaComposti.h"
-#include "browser/LibreriaArticoli.h"
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/Host.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"

@@ -52,7 +52,7 @@ public:
     // Called with the code and its new description ("Preleva descrizioni").
     std::function<void(const std::string& codice, const std::string& descrizione)> OnDescrizione;
     // The size dialog of the preconfigured-part writer.
-    MostraIngombro Ingombro = MostraIngombroQt;
+    MostraIngombro Ingombro = MostraIngombroInstallato;
     // Where the complete fetch takes its picture: the host's print (true) or the renderer.
     bool PrelievoImmaginePelmor = true;
 
