@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QApplication>
 
 #include "ListinoEsempio.h"
 #include "sorvi/ItfSorvi.h"
@@ -45,6 +48,8 @@ constexpr const char* Uso =
     "  --cerca MASK     also search the codes matching MASK (* and ? wildcards)\n"
     "  --guidata        open the guided import and export window on the list\n"
     "                   instead of walking the main road\n"
+    "  --editor         open the price-list editor on the list instead, as the\n"
+    "                   host does (ISorvi's show request), until it is closed\n"
     "  --help           this text\n"
     "\n"
     "The work folder (settings, favourites, the written script) is the sample\n"
@@ -54,6 +59,7 @@ struct Opzioni {
     std::string listino, linguetta, codice, lingua, cerca;
     bool aiuto = false;
     bool guidata = false;
+    bool editor = false;
 };
 
 std::optional<Opzioni> LeggiOpzioni(int argc, char** argv) {
@@ -64,8 +70,8 @@ std::optional<Opzioni> LeggiOpzioni(int argc, char** argv) {
             o.aiuto = true;
             continue;
         }
-        if (a == "--guidata") {
-            o.guidata = true;
+        if (a == "--guidata" || a == "--editor") {
+            (a == "--guidata" ? o.guidata : o.editor) = true;
             continue;
         }
         std::string* dove = a == "--listino"     ? &o.listino
@@ -259,6 +265,33 @@ int Guidata(ISorviContainer& c) {
     return 0;
 }
 
+// Whether a window can be shown: a display or a Qt platform is named.
+bool SchermoPresente() {
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* x = std::getenv(v); x && *x) return true;
+    return false;
+}
+
+// Opens the editor through ISorvi as the host product does and runs it until
+// the user closes it. Without a display the plug-in only logs.
+int Editor(ISorvi& sorvi, ControlloMotore& motore) {
+    std::unique_ptr<QApplication> app;
+    static int argc = 1;
+    static char nome[] = "sorvi-host";
+    static char* argv[] = {nome, nullptr};
+    if (SchermoPresente()) app = std::make_unique<QApplication>(argc, argv);
+    sorvi.showSorviLess();
+    if (!app) {
+        for (const auto& [livello, riga] : motore.RigheLog()) std::printf("log: %s\n", riga.c_str());
+        return 0;
+    }
+    std::printf("Editor open: close its window to end.\n");
+    if (!QApplication::topLevelWidgets().isEmpty()) QApplication::exec();
+    // The window goes before the application object.
+    sorvi.destroySorvi();
+    return 0;
+}
+
 int Esegui(const Opzioni& o) {
     // The sample list unless the user names one.
     const fs::path cartella = CartellaDati();
@@ -311,7 +344,9 @@ int Esegui(const Opzioni& o) {
             std::printf("ISorvi version %d, container version %d\n", sorvi->VersionId(), container->VersionId());
             sorvi->createSorvi(nullptr);
             eventi->SettaSink(&sink);
-            esito = o.guidata ? Guidata(*container) : Percorso(o, *container, cartella);
+            esito = o.editor    ? Editor(*sorvi, *motore)
+                    : o.guidata ? Guidata(*container)
+                                : Percorso(o, *container, cartella);
             sorvi->destroySorvi();
             // What went wrong is in the host's log.
             if (esito != 0)
