@@ -121,8 +121,9 @@ TFormEdit::TFormEdit(QWidget* parent)
 }
 
 TFormEdit::~TFormEdit() {
-    // The pages' statements and the data module go before the connection.
-    GridDatiComposto->Lega(nullptr);
+    // The pages (and their statements) go while the connection and the data module still live.
+    delete takeCentralWidget();
+    GridDatiComposto = nullptr;
     QDatiCompostoInterna.reset();
     m_DMMain.reset();
     m_Attributi.reset();

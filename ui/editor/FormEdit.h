@@ -7,6 +7,9 @@
 // code), and the page control of the record and the registry (right); a
 // status bar of two panels below. Other editor pages plug in through
 // AggiungiPagina, usually from a factory registered with RegistraPaginaEditor.
+// Pages are freed before the window's connection and data module. A lower
+// page whose object name is "TabImmaginiVersione" is hidden below table
+// version 19, one named "TabEtichetteGenerici" is shown only above 20.
 //
 // What the window does to a list lives in plain classes (TOperazioniComposti,
 // TPianoScrittura, the statement builders, TConnessioniListino); this class
@@ -123,6 +126,7 @@ public:
     void BtAddUserClick();
     // Picture kind of the complete fetch (settings key "PrelImm").
     bool PrelievoImmaginePelmor() const { return n_PrelievoImmaginePelmor; }
+    void ImpostaPrelievoImmaginePelmor(bool valore) { n_PrelievoImmaginePelmor = valore; }
     int CompostoPopupHeight() const { return m_CompostoPopupHeight; }
     int CompostoPopupWidth() const { return m_CompostoPopupWidth; }
 

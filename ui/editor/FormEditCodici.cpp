@@ -112,25 +112,23 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     CBRicerca->addItems({QStringLiteral("Codice"), QStringLiteral("Descrizione"), QStringLiteral("Filtro"),
                          QStringLiteral("Azioni"), QStringLiteral("Archetipo")});
     ricerca->addWidget(CBRicerca);
-    m_BtNegata = new QToolButton(pagina);
-    m_BtNegata->setObjectName(QStringLiteral("BtNegata"));
-    m_BtNegata->setCheckable(true);
-    m_BtNegata->setText(QStringLiteral("="));
-    m_BtNegata->setToolTip(QStringLiteral("Ricerca negata"));
-    connect(m_BtNegata, &QToolButton::toggled, this,
-            [this](bool on) { m_BtNegata->setText(on ? QStringLiteral("\u2260") : QStringLiteral("=")); });
+    // A two-state button of the search line, showing its state as its text.
+    auto interruttore = [&](const char* nome, QString spento, QString acceso, const char* suggerimento) {
+        auto* b = new QToolButton(pagina);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setCheckable(true);
+        b->setText(spento);
+        b->setToolTip(QString::fromUtf8(suggerimento));
+        connect(b, &QToolButton::toggled, this, [b, spento, acceso](bool on) { b->setText(on ? acceso : spento); });
+        return b;
+    };
+    m_BtNegata = interruttore("BtNegata", QStringLiteral("="), QStringLiteral("\u2260"), "Ricerca negata");
     ricerca->addWidget(m_BtNegata);
     EdRCod = new QLineEdit(pagina);
     EdRCod->setObjectName(QStringLiteral("EdRCod"));
     connect(EdRCod, &QLineEdit::returnPressed, this, [this] { RicercaCodici({}); });
     ricerca->addWidget(EdRCod, 1);
-    m_BtUguale = new QToolButton(pagina);
-    m_BtUguale->setObjectName(QStringLiteral("BtUguale"));
-    m_BtUguale->setCheckable(true);
-    m_BtUguale->setText(QStringLiteral("%"));
-    m_BtUguale->setToolTip(QStringLiteral("Ricerca esatta"));
-    connect(m_BtUguale, &QToolButton::toggled, this,
-            [this](bool on) { m_BtUguale->setText(on ? QStringLiteral("==") : QStringLiteral("%")); });
+    m_BtUguale = interruttore("BtUguale", QStringLiteral("%"), QStringLiteral("=="), "Ricerca esatta");
     ricerca->addWidget(m_BtUguale);
     auto* bt = new QPushButton(QStringLiteral("Ricerca"), pagina);
     bt->setObjectName(QStringLiteral("BTRicerca"));
