@@ -11,10 +11,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTest>
 #include <filesystem>
 
 #include "ListinoProva.h"
+#include "host/demo/ListinoEsempio.h"
 #include "browser/Avvio.h"
 #include "foundation/Host.h"
 #include "foundation/UnitTraduciMdb.h"
@@ -192,16 +194,21 @@ TEST_F(FinestraEditor, CommandsOfTheCodesPage) {
     EXPECT_TRUE(dialoghi.Completo()) << (dialoghi.Inattese().empty() ? "" : dialoghi.Inattese().front());
 }
 
-// The editor on the sample list with a tab selected and a record shown,
-// saved as a picture beside the other screenshots.
+// The editor on the demo host's sample list with a tab selected and a record
+// shown, saved as a picture into the build folder's "schermate".
 TEST_F(FinestraEditor, Screenshot) {
+    const std::string esempio = cartella.File("listino-esempio.sqlite");
+    ASSERT_TRUE(demo::CreaListinoEsempio(esempio));
+    ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + esempio);
     ASSERT_TRUE(showSorviLess());
     TFormEdit& f = *EditorGlobale();
     f.resize(1280, 760);
-    f.SelezionaLinguetta({{12, 40, 41}, true, 0});
+    f.SelezionaLinguetta({{10, 20}, false, 0});
+    ASSERT_GT(f.ModelloCodici().rowCount(), 1);
     f.SelezionaRighe({1});
-    f.MostraDatiComposto("A3");
+    f.MostraDatiComposto(f.ModelloCodici().Righe()[1].codice);
     f.PagineRecord()->setCurrentIndex(0);
+    f.Griglia()->expandAll();
     QApplication::processEvents();
     const std::string cartellaPng = std::string(SORVI_BIN_DIR) + "/../schermate";
     std::filesystem::create_directories(cartellaPng);

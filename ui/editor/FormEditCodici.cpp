@@ -141,12 +141,13 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     m_Barra->setToolButtonStyle(Qt::ToolButtonTextOnly);
     v->addWidget(m_Barra);
 
-    Image = new TImageDBWidget;
     auto* cornice = new QWidget(pagina);
     cornice->setObjectName(QStringLiteral("CorniceImmagine"));
     cornice->setFixedHeight(110);
-    Image->setParent(cornice);
+    Image = new TImageDBWidget(cornice);
+    // The picture is fitted into these bounds, keeping its proportions.
     Image->Modello().SetBounds(0, 0, 200, 110);
+    Image->Modello().RicordaLimiti();
     v->addWidget(cornice);
 
     auto* divisore = new QSplitter(Qt::Vertical, pagina);
