@@ -17,11 +17,13 @@
 
 #include "ListinoProva.h"
 #include "host/demo/ListinoEsempio.h"
-#include "browser/Avvio.h"
+#include "plugin/Avvio.h"
 #include "foundation/Host.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "host/engine/OrvaneControllo.h"
 #include "platform/DialoghiScriptati.h"
+#include "plugin/EditorHost.h"
+#include "ui/DialoghiQt.h"
 #include "ui/editor/EditorGlobale.h"
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/GrigliaRecord.h"
@@ -50,7 +52,7 @@ protected:
         ctl->ImpostaTesto("AliasListino", principale->Connessione());
         ctl->ImpostaTesto("AliasListinoSecondario1", secondario->Connessione());
         CaricaHost();
-        InstallaEditor();
+        InstallaEditorHost();
     }
     void TearDown() override {
         LiberaEditor();
