@@ -19,11 +19,12 @@ namespace {
 
 // 9 primary values of 5,000 codes and one flat tab of 5,000 codes with a stored order.
 constexpr FormaListino kForma{9, 0, 0, 5000, 1, 5000, 4};
-constexpr char kTesto[] = "12*4";  // a search that finds a few hundred codes
+constexpr char kTesto[] = "*12*4*";  // a search that finds a few thousand codes
 
 struct Ambiente {
     std::string listino;
     std::unique_ptr<TBraskConnection> db;
+    std::unique_ptr<Sqlite> semplice;  // the plain reads' connection, opened once as the editor's is
     std::string sqlLinguetta;
     Istruzione ricerca;
     double letturaLinguetta = 0, linguetta = 0, letturaRicerca = 0, ricercaLista = 0;
@@ -36,7 +37,7 @@ Ambiente& Amb() {
 
 // The plain read: every row of sql (the parameter bound when given), three text columns copied.
 int LetturaSemplice(const std::string& sql, const std::string& parametro) {
-    Sqlite db(Amb().listino, SQLITE_OPEN_READONLY);
+    const Sqlite& db = *Amb().semplice;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db.get()));
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
         a.db = std::make_unique<TBraskConnection>(false);
         a.db->SetConnectionString("Provider=sqlite;Database=" + a.listino);
         if (!a.db->ConnettiConProvider()) throw std::runtime_error("the list does not open");
+        a.semplice = std::make_unique<Sqlite>(a.listino, SQLITE_OPEN_READWRITE);
         a.sqlLinguetta = TestoCodiciLinguetta({kForma.ValorePiatta(0)}, VersioneTabelleProgramma, "");
         Ricerca r;
         r.testo = kTesto;
@@ -145,9 +147,11 @@ int main(int argc, char** argv) {
         Stampa("tab of 5,000 codes into the list / plain read", a.linguetta, a.letturaLinguetta);
         Stampa("search over 50,000 codes into the list / plain read", a.ricercaLista, a.letturaRicerca);
         a.db.reset();
+        a.semplice.reset();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_editor: %s\n", e.what());
         Amb().db.reset();
+        Amb().semplice.reset();
         esito = 1;
     }
     benchmark::Shutdown();

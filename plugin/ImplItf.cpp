@@ -1,8 +1,8 @@
 // The plug-in's one export, and its start-up and unload.
 #include "plugin/Avvio.h"
+#include "plugin/EditorHost.h"
 #include "plugin/ImplItf.h"
 #include "sorvi/ComBase.h"
-#include "ui/editor/ConnessioniListino.h"
 #include "ui/editor/EditorGlobale.h"
 
 extern "C" int __cxa_atexit(void (*fn)(void*), void* arg, void* dso);
@@ -16,19 +16,15 @@ bool gAvviata = false;
 void Chiusura() noexcept {
     if (!gAvviata) return;
     gAvviata = false;
+    // A window must not outlive the code that draws it.
+    sorvi::editor::LiberaEditor();
     sorvi::ChiusuraLibreria();
 }
 
 // Before any request can arrive.
 __attribute__((constructor)) void AllCaricamento() {
     sorvi::AvvioLibreria();
-    sorvi::editor::InstallaEditor();
-    sorvi::editor::ImpostaOgivoHost([] {
-        std::array<std::string, 11> a;
-        const auto& o = sorvi::ConnessioniOgivo();
-        for (std::size_t i = 0; i < a.size() && i < o.size(); ++i) a[i] = o[i];
-        return a;
-    });
+    sorvi::InstallaEditorHost();
     gAvviata = true;
     // At process exit the exit handlers free the objects of the plug-in and of
     // the engine before the unload function below runs: unload from a handler

@@ -286,6 +286,7 @@ int Editor(ISorvi& sorvi, ControlloMotore& motore) {
         return 0;
     }
     std::printf("Editor open: close its window to end.\n");
+    std::fflush(stdout);
     if (!QApplication::topLevelWidgets().isEmpty()) QApplication::exec();
     // The window goes before the application object.
     sorvi.destroySorvi();

@@ -16,6 +16,7 @@
 #include "ui/editor/ImmaginiEditor.h"
 #include "ui/editor/PagineImmagini.h"
 #include "plugin/Avvio.h"
+#include "plugin/EditorHost.h"
 #include "ui/DialoghiQt.h"
 #include "ui/editor/EditorGlobale.h"
 #include "ui/editor/FormEdit.h"
@@ -149,7 +150,7 @@ protected:
             "insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C2', '_', 1, 12)");
         dm.reset();
         ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + file_);
-        InstallaEditor();
+        InstallaEditorHost();
         ASSERT_TRUE(showSorviLess());
         form = EditorGlobale();
         ASSERT_NE(form, nullptr);

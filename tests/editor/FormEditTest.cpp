@@ -11,15 +11,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTest>
 #include <filesystem>
 
 #include "ListinoProva.h"
+#include "host/demo/ListinoEsempio.h"
 #include "plugin/Avvio.h"
 #include "foundation/Host.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "host/engine/OrvaneControllo.h"
 #include "platform/DialoghiScriptati.h"
+#include "plugin/EditorHost.h"
 #include "ui/DialoghiQt.h"
 #include "ui/editor/EditorGlobale.h"
 #include "ui/editor/FormEdit.h"
@@ -49,7 +52,7 @@ protected:
         ctl->ImpostaTesto("AliasListino", principale->Connessione());
         ctl->ImpostaTesto("AliasListinoSecondario1", secondario->Connessione());
         CaricaHost();
-        InstallaEditor();
+        InstallaEditorHost();
     }
     void TearDown() override {
         LiberaEditor();
@@ -193,16 +196,51 @@ TEST_F(FinestraEditor, CommandsOfTheCodesPage) {
     EXPECT_TRUE(dialoghi.Completo()) << (dialoghi.Inattese().empty() ? "" : dialoghi.Inattese().front());
 }
 
-// The editor on the sample list with a tab selected and a record shown,
-// saved as a picture beside the other screenshots.
+TEST_F(FinestraEditor, ExtraMenuMakesLoadsAndCompactsLists) {
+    ASSERT_TRUE(showSorviLess());
+    TFormEdit& f = *EditorGlobale();
+    const std::string nuovo = cartella.File("nuovo");
+    dialoghi.Attendi({DialoghiScriptati::Tipo::SalvaFile, "Genera listino sqlite vuoto", Risposta::Ok, true, nuovo});
+    dialoghi.AttendiMessaggio("Listino creato " + nuovo + ".sqlite");
+    f.Generalistinosqlitevuoto1Click();
+    EXPECT_TRUE(std::filesystem::exists(nuovo + ".sqlite"));
+
+    // A list loaded by hand becomes active at once; it is gone after the next show.
+    dialoghi.Attendi({DialoghiScriptati::Tipo::ApriFile, "Carica listino sqlite", Risposta::Ok, true, nuovo + ".sqlite"});
+    f.Aggiuntilistinoutentesqlite1Click();
+    EXPECT_THAT(f.TestoPannello(1).toStdString(), HasSubstr("nuovo.sqlite"));
+    ASSERT_NE(VoceListino(f, QStringLiteral("User : Provider=sqlite")), nullptr);
+    EXPECT_TRUE(VoceListino(f, QStringLiteral("User : Provider=sqlite"))->isChecked());
+
+    // Compaction of the active list, which is then opened again.
+    principale->Sql("insert into composti (Codice, Modello) values ('Z', '_')");
+    dialoghi.AttendiMessaggio("Listino compresso");
+    f.Comprimilistinosqlite1Click();
+    EXPECT_TRUE(f.Connesso());
+    EXPECT_THAT(f.TestoPannello(1).toStdString(), HasSubstr("nuovo.sqlite"));
+
+    f.close();
+    ASSERT_TRUE(showSorviLess());
+    EXPECT_EQ(VoceListino(f, QStringLiteral("User : ")), nullptr);
+    EXPECT_THAT(f.TestoPannello(1).toStdString(), HasSubstr("principale.sqlite"));
+    EXPECT_TRUE(dialoghi.Completo()) << (dialoghi.Inattese().empty() ? "" : dialoghi.Inattese().front());
+}
+
+// The editor on the demo host's sample list with a tab selected and a record
+// shown, saved as a picture into the build folder's "schermate".
 TEST_F(FinestraEditor, Screenshot) {
+    const std::string esempio = cartella.File("listino-esempio.sqlite");
+    ASSERT_TRUE(demo::CreaListinoEsempio(esempio));
+    ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + esempio);
     ASSERT_TRUE(showSorviLess());
     TFormEdit& f = *EditorGlobale();
     f.resize(1280, 760);
-    f.SelezionaLinguetta({{12, 40, 41}, true, 0});
+    f.SelezionaLinguetta({{10, 20}, false, 0});
+    ASSERT_GT(f.ModelloCodici().rowCount(), 1);
     f.SelezionaRighe({1});
-    f.MostraDatiComposto("A3");
+    f.MostraDatiComposto(f.ModelloCodici().Righe()[1].codice);
     f.PagineRecord()->setCurrentIndex(0);
+    f.Griglia()->expandAll();
     QApplication::processEvents();
     const std::string cartellaPng = std::string(SORVI_BIN_DIR) + "/../schermate";
     std::filesystem::create_directories(cartellaPng);

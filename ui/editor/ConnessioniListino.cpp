@@ -40,20 +40,20 @@ std::string PreparaConnessioneOgivo(const std::string& conn) {
 }
 
 namespace {
-std::function<std::array<std::string, 11>()>& OgivoHost() {
-    static std::function<std::array<std::string, 11>()> ogivo;
-    return ogivo;
+std::function<std::array<std::string, 11>()>& FonteOgivo() {
+    static std::function<std::array<std::string, 11>()> f;
+    return f;
 }
 }  // namespace
 
-void ImpostaOgivoHost(std::function<std::array<std::string, 11>()> ogivo) { OgivoHost() = std::move(ogivo); }
+void ImpostaFonteOgivo(std::function<std::array<std::string, 11>()> fonte) { FonteOgivo() = std::move(fonte); }
 
 FontiConnessioni FontiConnessioniHost() {
     FontiConnessioni f;
     f.Listino = [](int n, std::string& conn, std::string& nome, std::string& filecache, bool& dulm) {
         return GetConnectionListino(n, conn, nome, filecache, dulm);
     };
-    f.Ogivo = [] { return OgivoHost() ? OgivoHost()() : std::array<std::string, 11>{}; };
+    f.Ogivo = [] { return FonteOgivo() ? FonteOgivo()() : std::array<std::string, 11>{}; };
     f.Prova = ProvaConnessione;
     return f;
 }

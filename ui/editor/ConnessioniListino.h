@@ -111,6 +111,9 @@ struct FontiConnessioni {
     std::function<bool(const std::string& conn)> Prova;
 };
 FontiConnessioni FontiConnessioniHost();
+// The Ogivo connection strings the host handed in, as the host-facing layer
+// keeps them; installed when the plug-in loads (none until then).
+void ImpostaFonteOgivo(std::function<std::array<std::string, 11>()> fonte);
 
 // Empties c and adds the host's lists 0..10 (a web list as "WEB"; a list that
 // does not open as "ERRORE "), then the non-empty Ogivo slots ("Listino
@@ -125,8 +128,5 @@ bool ProvaConnessione(const std::string& conn);
 // "Provider=XXX;", then its password fields resolved.
 std::string PreparaConnessioneOgivo(const std::string& conn);
 
-// Where FontiConnessioniHost reads the process's Ogivo strings (the plug-in
-// holds them and sets this at load; unset: no Ogivo lists).
-void ImpostaOgivoHost(std::function<std::array<std::string, 11>()> ogivo);
 
 }  // namespace sorvi::editor

@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QPointer>
 
-#include "foundation/ValoriProcesso.h"
 #include "foundation/Host.h"
 #include "platform/Dialoghi.h"
 #include "ui/DialoghiQt.h"
@@ -21,17 +20,29 @@ QPointer<TFormEdit>& Finestra() {
     return f;
 }
 
+// The component-initialisation state: the plug-in's when installed, else our own.
+bool*& StatoComponenti() {
+    static bool proprio = false;
+    static bool* stato = &proprio;
+    return stato;
+}
+
 }  // namespace
 
 TFormEdit* EditorGlobale() { return Finestra().data(); }
 
-void InizializzaComponenti() {
-    if (Processo().ComponentiInizializzati) return;
-    AssicuraApplicazione();
-    Processo().ComponentiInizializzati = true;
+void ImpostaStatoComponenti(bool* stato) {
+    static bool proprio = false;
+    StatoComponenti() = stato ? stato : &proprio;
 }
 
-void AzzeraInizializzazioneComponenti() { Processo().ComponentiInizializzati = false; }
+void InizializzaComponenti() {
+    if (*StatoComponenti()) return;
+    AssicuraApplicazione();
+    *StatoComponenti() = true;
+}
+
+void AzzeraInizializzazioneComponenti() { *StatoComponenti() = false; }
 
 void MostraEditor() {
     if (!SchermoDisponibile()) {
@@ -53,13 +64,6 @@ void LiberaEditor() {
         delete f;  // a top-level window without parent: freed here
         AzzeraInizializzazioneComponenti();
     }
-}
-
-void InstallaEditor() {
-    ModuliEsterni& m = Moduli();
-    m.MostraEditor = [] { MostraEditor(); };
-    m.LiberaEditor = [] { LiberaEditor(); };
-    RegistraPagineImmagini();
 }
 
 }  // namespace sorvi::editor

@@ -20,9 +20,8 @@ void LiberaEditor();
 // until AzzeraInizializzazioneComponenti.
 void InizializzaComponenti();
 void AzzeraInizializzazioneComponenti();
-
-// Installs MostraEditor and LiberaEditor as the start-up unit's editor hooks
-// and registers the editor's pages; called once when the plug-in loads.
-void InstallaEditor();
+// Where that state is kept (the plug-in's process-wide values, which its
+// start-up and destroySorvi clear); nullptr: a flag of this unit.
+void ImpostaStatoComponenti(bool* stato);
 
 }  // namespace sorvi::editor

@@ -34,6 +34,7 @@
 #include "ui/TraduciForm.h"
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
+#include "ui/TraduciForm.h"
 #include "ui/editor/DialogoConnessione.h"
 #include "ui/editor/GrigliaRecord.h"
 #include "ui/editor/ListaCodici.h"
@@ -122,8 +123,9 @@ TFormEdit::TFormEdit(QWidget* parent)
 }
 
 TFormEdit::~TFormEdit() {
-    // The pages' statements and the data module go before the connection.
-    GridDatiComposto->Lega(nullptr);
+    // The pages (and their statements) go while the connection and the data module still live.
+    delete takeCentralWidget();
+    GridDatiComposto = nullptr;
     QDatiCompostoInterna.reset();
     m_DMMain.reset();
     m_Attributi.reset();

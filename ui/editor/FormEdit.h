@@ -7,6 +7,9 @@
 // code), and the page control of the record and the registry (right); a
 // status bar of two panels below. Other editor pages plug in through
 // AggiungiPagina, usually from a factory registered with RegistraPaginaEditor.
+// Pages are freed before the window's connection and data module. A lower
+// page whose object name is "TabImmaginiVersione" is hidden below table
+// version 19, one named "TabEtichetteGenerici" is shown only above 20.
 //
 // What the window does to a list lives in plain classes (TOperazioniComposti,
 // TPianoScrittura, the statement builders, TConnessioniListino); this class
@@ -191,6 +194,8 @@ private:
     void QDatiCompostoFormOldAfterPost();
     void AggiornaConteggio();
     bool ControllaCodice(const std::string& codice, bool perCopia);
+    // Duplicate or rename of the current code, after asking the new code.
+    void CopiaCodiceCorrente(bool rinomina);
     std::unique_ptr<TBraskQuery2> NuovaQuery(const std::string& sql);
     void MessaggioForm(const std::string& testo);
     std::string Tr(const std::string& testo) const;

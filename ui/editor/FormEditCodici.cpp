@@ -112,25 +112,23 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     CBRicerca->addItems({QStringLiteral("Codice"), QStringLiteral("Descrizione"), QStringLiteral("Filtro"),
                          QStringLiteral("Azioni"), QStringLiteral("Archetipo")});
     ricerca->addWidget(CBRicerca);
-    m_BtNegata = new QToolButton(pagina);
-    m_BtNegata->setObjectName(QStringLiteral("BtNegata"));
-    m_BtNegata->setCheckable(true);
-    m_BtNegata->setText(QStringLiteral("="));
-    m_BtNegata->setToolTip(QStringLiteral("Ricerca negata"));
-    connect(m_BtNegata, &QToolButton::toggled, this,
-            [this](bool on) { m_BtNegata->setText(on ? QStringLiteral("\u2260") : QStringLiteral("=")); });
+    // A two-state button of the search line, showing its state as its text.
+    auto interruttore = [&](const char* nome, QString spento, QString acceso, const char* suggerimento) {
+        auto* b = new QToolButton(pagina);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setCheckable(true);
+        b->setText(spento);
+        b->setToolTip(QString::fromUtf8(suggerimento));
+        connect(b, &QToolButton::toggled, this, [b, spento, acceso](bool on) { b->setText(on ? acceso : spento); });
+        return b;
+    };
+    m_BtNegata = interruttore("BtNegata", QStringLiteral("="), QStringLiteral("\u2260"), "Ricerca negata");
     ricerca->addWidget(m_BtNegata);
     EdRCod = new QLineEdit(pagina);
     EdRCod->setObjectName(QStringLiteral("EdRCod"));
     connect(EdRCod, &QLineEdit::returnPressed, this, [this] { RicercaCodici({}); });
     ricerca->addWidget(EdRCod, 1);
-    m_BtUguale = new QToolButton(pagina);
-    m_BtUguale->setObjectName(QStringLiteral("BtUguale"));
-    m_BtUguale->setCheckable(true);
-    m_BtUguale->setText(QStringLiteral("%"));
-    m_BtUguale->setToolTip(QStringLiteral("Ricerca esatta"));
-    connect(m_BtUguale, &QToolButton::toggled, this,
-            [this](bool on) { m_BtUguale->setText(on ? QStringLiteral("==") : QStringLiteral("%")); });
+    m_BtUguale = interruttore("BtUguale", QStringLiteral("%"), QStringLiteral("=="), "Ricerca esatta");
     ricerca->addWidget(m_BtUguale);
     auto* bt = new QPushButton(QStringLiteral("Ricerca"), pagina);
     bt->setObjectName(QStringLiteral("BTRicerca"));
@@ -143,12 +141,13 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     m_Barra->setToolButtonStyle(Qt::ToolButtonTextOnly);
     v->addWidget(m_Barra);
 
-    Image = new TImageDBWidget;
     auto* cornice = new QWidget(pagina);
     cornice->setObjectName(QStringLiteral("CorniceImmagine"));
     cornice->setFixedHeight(110);
-    Image->setParent(cornice);
+    Image = new TImageDBWidget(cornice);
+    // The picture is fitted into these bounds, keeping its proportions.
     Image->Modello().SetBounds(0, 0, 200, 110);
+    Image->Modello().RicordaLimiti();
     v->addWidget(cornice);
 
     auto* divisore = new QSplitter(Qt::Vertical, pagina);
@@ -525,22 +524,11 @@ void TFormEdit::Creacompostovuoto1Click() {
     if (e == EsitoComposto::Fatto) AggiornaListaCodici(codice);
 }
 
-void TFormEdit::Duplica1Click() {
-    if (!Connesso() || m_CodAttuale.empty()) return;
-    const std::string S = m_CodAttuale;
-    TOperazioniComposti op(*ADOConnection1, m_versione_tabelle, Prefisso());
-    if (op.IsCompostoOggetto(S)) {
-        MessaggioForm("Oggetto Ogivo, modificarlo da programma apposito");
-        return;
-    }
-    std::string D = S + "_1";
-    if (!Dialoghi().Input("Duplica Composto", "Inserire nuovo codice", D) || D.empty()) return;
-    if (!ControllaCodice(D, true)) return;
-    if (op.CopiaComposto(S, D) == EsitoComposto::GiaPresente) Messaggio("Codice già presente");
-    AggiornaListaCodici(D);
-}
+void TFormEdit::Duplica1Click() { CopiaCodiceCorrente(false); }
 
-void TFormEdit::ActRinominaCompostoExecute() {
+void TFormEdit::ActRinominaCompostoExecute() { CopiaCodiceCorrente(true); }
+
+void TFormEdit::CopiaCodiceCorrente(bool rinomina) {
     if (!Connesso() || m_CodAttuale.empty()) return;
     const std::string S = m_CodAttuale;
     TOperazioniComposti op(*ADOConnection1, m_versione_tabelle, Prefisso());
@@ -548,10 +536,14 @@ void TFormEdit::ActRinominaCompostoExecute() {
         MessaggioForm("Oggetto Ogivo, modificarlo da programma apposito");
         return;
     }
-    std::string D = S;
-    if (!Dialoghi().Input("Rinomina Composto", "Inserire nuovo codice", D) || D.empty() || D == S) return;
+    // A copy proposes a new name; a rename starts from the old one.
+    std::string D = rinomina ? S : S + "_1";
+    if (!Dialoghi().Input(rinomina ? "Rinomina Composto" : "Duplica Composto", "Inserire nuovo codice", D) ||
+        D.empty() || (rinomina && D == S))
+        return;
     if (!ControllaCodice(D, true)) return;
-    if (op.RinominaComposto(S, D) == EsitoComposto::GiaPresente) Messaggio("Codice già presente");
+    const EsitoComposto e = rinomina ? op.RinominaComposto(S, D) : op.CopiaComposto(S, D);
+    if (e == EsitoComposto::GiaPresente) Messaggio("Codice già presente");
     AggiornaListaCodici(D);
 }
 

@@ -33,13 +33,17 @@ bool TOperazioniComposti::Esegui(const std::vector<Istruzione>& piano) {
     return tutto;
 }
 
-bool TOperazioniComposti::Esiste(const std::string& codice) {
+bool TOperazioniComposti::HaRighe(const std::string& sql, const std::string& codice) {
     std::unique_ptr<TBraskQuery2> q = db_.GetQuery();
     if (!q) return false;
-    q->SQL()->SetText("select Codice from composti where Codice = :Codice");
+    q->SQL()->SetText(sql);
     q->SetParamByName("Codice", Variant(codice), ftString);
     q->Open();
     return !q->isEmpty();
+}
+
+bool TOperazioniComposti::Esiste(const std::string& codice) {
+    return HaRighe("select Codice from composti where Codice = :Codice", codice);
 }
 
 EsitoComposto TOperazioniComposti::CreaCompostoVuoto(const std::string& codice,
@@ -133,25 +137,14 @@ EsitoComposto TOperazioniComposti::Trasferisci(const std::string& S, const std::
 }
 
 bool TOperazioniComposti::IsCompostoOggetto(const std::string& codice) {
-    std::unique_ptr<TBraskQuery2> q = db_.GetQuery();
-    if (!q) return false;
-    q->SQL()->SetText("select NomeOggetto from oggetti where Codice = :Codice and NomeOggetto='P4S'");
-    q->SetParamByName("Codice", Variant(codice), ftString);
-    q->Open();
-    return !q->isEmpty();
+    return HaRighe("select NomeOggetto from oggetti where Codice = :Codice and NomeOggetto='P4S'", codice);
 }
 
 void TOperazioniComposti::AssicuraRigheInfo(const std::string& codice) {
-    for (const char* tabella : {"infaus", "infcomp"}) {
-        std::unique_ptr<TBraskQuery2> q = db_.GetQuery();
-        if (!q) return;
-        q->SQL()->SetText(std::string("select Codice from ") + tabella + " where Codice = :Codice");
-        q->SetParamByName("Codice", Variant(codice), ftString);
-        q->Open();
-        if (!q->isEmpty()) continue;
-        Esegui({std::string("insert into ") + tabella + " (Codice, Modello) values (:Codice, '_')",
-                {{"Codice", Variant(codice), ftString}}});
-    }
+    for (const std::string tabella : {"infaus", "infcomp"})
+        if (!HaRighe("select Codice from " + tabella + " where Codice = :Codice", codice))
+            Esegui({"insert into " + tabella + " (Codice, Modello) values (:Codice, '_')",
+                    {{"Codice", Variant(codice), ftString}}});
 }
 
 bool TOperazioniComposti::SalvaCorpo(const std::vector<std::string>& codici, const std::string& testo) {

@@ -59,6 +59,8 @@ public:
 private:
     EsitoComposto Trasferisci(const std::string& S, const std::string& D, bool eliminaSorgente);
     bool Esegui(const Istruzione& i, bool conMessaggio = true);
+    // Whether sql, with parameter :Codice bound, gives a row.
+    bool HaRighe(const std::string& sql, const std::string& codice);
     bool CopiaRighe(const std::string& tabella, const std::string& S, const std::string& D);
     bool EliminaRighe(const std::string& codice);
 

@@ -1,0 +1,55 @@
+// The price-list editor on the demo host's sample list, with a tab chosen
+// and a record shown; the stand-in engine plays the host.
+#include <QTabWidget>
+#include <QTreeView>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "foundation/Host.h"
+#include "host/demo/ListinoEsempio.h"
+#include "host/engine/OrvaneControllo.h"
+#include "tests/schermate/Schermate.h"
+#include "ui/editor/FormEdit.h"
+#include "ui/editor/GrigliaRecord.h"
+#include "ui/editor/ListaCodici.h"
+
+namespace sorvi::schermate {
+namespace {
+
+// A private folder with the sample list, removed at the end of the run.
+struct CartellaEsempio {
+    std::string percorso;
+    CartellaEsempio() {
+        std::string modello = (std::filesystem::temp_directory_path() / "sorvi-schermate-XXXXXX").string();
+        if (::mkdtemp(modello.data())) percorso = modello;
+    }
+    ~CartellaEsempio() {
+        std::error_code ec;
+        if (!percorso.empty()) std::filesystem::remove_all(percorso, ec);
+    }
+};
+
+SORVI_SCHERMATA("editor", []() -> QWidget* {
+    static CartellaEsempio cartella;
+    ControlloMotore* ctl = CaricaControlloMotore();
+    if (cartella.percorso.empty() || !ctl) return nullptr;
+    const std::string lista = cartella.percorso + "/listino-esempio.sqlite";
+    demo::CreaListinoEsempio(lista);
+    ctl->Azzera();
+    ctl->ImpostaCartellaConfigurazione(cartella.percorso + "/");
+    ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + lista);
+    CaricaHost();
+    auto* f = new editor::TFormEdit;
+    f->resize(1280, 760);
+    f->show();  // opens the host's main list
+    f->SelezionaLinguetta({{10, 20}, false, 0});
+    f->SelezionaRighe({1});
+    if (f->ModelloCodici().rowCount() > 1) f->MostraDatiComposto(f->ModelloCodici().Righe()[1].codice);
+    f->PagineRecord()->setCurrentIndex(0);
+    f->Griglia()->expandAll();
+    return f;
+});
+
+}  // namespace
+}  // namespace sorvi::schermate
