@@ -7,7 +7,7 @@
 
 #include <QLocale>
 
-#include "ListinoProva.h"
+#include "ListinoEtichette.h"
 #include "browser/filtroNew.h"
 #include "ui/editor/AlberoLinguette.h"
 
@@ -30,7 +30,7 @@ std::vector<std::string> Forma(const std::vector<NodoAlbero>& nodi) {
     return r;
 }
 
-class AlberoVersioni : public ListinoProva, public ::testing::WithParamInterface<int> {};
+class AlberoVersioni : public ListinoEtichette, public ::testing::WithParamInterface<int> {};
 
 TEST_P(AlberoVersioni, TreeShapeIdsAndCountsAreTheSameAtEveryVersion) {
     Crea(GetParam());
@@ -52,7 +52,7 @@ TEST_P(AlberoVersioni, TreeShapeIdsAndCountsAreTheSameAtEveryVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Versioni, AlberoVersioni, ::testing::Values(16, 17, 21));
 
-TEST_F(ListinoProva, CharacteristicNodesAndIdsOnDemandKeepTheSameCountKeys) {
+TEST_F(ListinoEtichette, CharacteristicNodesAndIdsOnDemandKeepTheSameCountKeys) {
     Crea();
     const ListinoEditor l = Principale();
     TAlberoLinguette albero(l, {true, true});
@@ -65,7 +65,7 @@ TEST_F(ListinoProva, CharacteristicNodesAndIdsOnDemandKeepTheSameCountKeys) {
                 ElementsAre("10- = 3", "10-20- = 2", "10-20-30- = 1", "10-20-31- = 1", "10-21- = 1", "11- = 1"));
 }
 
-TEST_F(ListinoProva, AuxiliaryTreeReadsItsPrefixedTables) {
+TEST_F(ListinoEtichette, AuxiliaryTreeReadsItsPrefixedTables) {
     Crea();
     const ListinoEditor l = Ausiliario();
     TAlberoLinguette albero(l, {});
@@ -75,7 +75,7 @@ TEST_F(ListinoProva, AuxiliaryTreeReadsItsPrefixedTables) {
     EXPECT_THROW(ListinoEditor(*db_, "AUX_; drop table legami", 23, 1), std::invalid_argument);
 }
 
-TEST_F(ListinoProva, MissingPrimaryCharacteristicGivesTheMessageAndAnEmptyTree) {
+TEST_F(ListinoEtichette, MissingPrimaryCharacteristicGivesTheMessageAndAnEmptyTree) {
     Crea();
     const ListinoEditor l(*db_, "", 23, 99);
     dialoghi_.AttendiMessaggio("IdPrimaria non settata");
@@ -83,7 +83,7 @@ TEST_F(ListinoProva, MissingPrimaryCharacteristicGivesTheMessageAndAnEmptyTree) 
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
-TEST_F(ListinoProva, DeepChainStopsAtTenLevels) {
+TEST_F(ListinoEtichette, DeepChainStopsAtTenLevels) {
     Crea();
     // Characteristics 100..111, each value 1000+k leading to characteristic k+1: a chain of twelve.
     std::string s = "insert into ragni2 values (12, 100);";
@@ -101,7 +101,7 @@ TEST_F(ListinoProva, DeepChainStopsAtTenLevels) {
     EXPECT_EQ(profondita, TAlberoLinguette::MaxProfondita - 1);  // Sedie plus nine below
 }
 
-TEST_F(ListinoProva, CacheFileIsReadBackByTheTabTreeLoader) {
+TEST_F(ListinoEtichette, CacheFileIsReadBackByTheTabTreeLoader) {
     Crea();
     const std::string cache = cartella_ + "cache.txt";
     std::ofstream(cache) << "vecchio = 7\r\n";
@@ -128,7 +128,7 @@ TEST_F(ListinoProva, CacheFileIsReadBackByTheTabTreeLoader) {
     EXPECT_EQ(nodi[0].testo, "Armadi -> 3");
 }
 
-TEST_F(ListinoProva, FilterTreeListsEachFilterCharacteristicWithItsValues) {
+TEST_F(ListinoEtichette, FilterTreeListsEachFilterCharacteristicWithItsValues) {
     Crea();
     const ListinoEditor l = Principale();
     TAlberoLinguette albero(l, {true, true});
@@ -136,7 +136,7 @@ TEST_F(ListinoProva, FilterTreeListsEachFilterCharacteristicWithItsValues) {
     EXPECT_TRUE(albero.CaricaFiltri(10).empty());
 }
 
-TEST_F(ListinoProva, ClassificationNumbersOnlyFoldersWithCodes) {
+TEST_F(ListinoEtichette, ClassificationNumbersOnlyFoldersWithCodes) {
     Crea();
     const ListinoEditor l = Principale();
     for (bool caratt : {false, true}) {
@@ -178,7 +178,7 @@ std::string LeggiWorkbook(const std::string& file, const std::string& cartella) 
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST_F(ListinoProva, WorkbookHoldsBothSheetsAndReplacesAnOldOne) {
+TEST_F(ListinoEtichette, WorkbookHoldsBothSheetsAndReplacesAnOldOne) {
     Crea();
     const ListinoEditor l = Principale();
     TAlberoLinguette albero(l, {});
@@ -206,7 +206,7 @@ TEST_F(ListinoProva, WorkbookHoldsBothSheetsAndReplacesAnOldOne) {
               "Articoli|T1|Tavolo|02\n");
 }
 
-TEST_F(ListinoProva, FailedExportKeepsTheOldWorkbookAndLeavesNoTemporary) {
+TEST_F(ListinoEtichette, FailedExportKeepsTheOldWorkbookAndLeavesNoTemporary) {
     const std::string cartella = cartella_ + "export/";
     std::filesystem::create_directories(cartella);
     const std::string file = cartella + "export.xlsx";

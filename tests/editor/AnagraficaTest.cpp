@@ -2,7 +2,7 @@
 // deleting with every refusal, translations, and the dialog tables.
 #include <gmock/gmock.h>
 
-#include "ListinoProva.h"
+#include "ListinoEtichette.h"
 #include "ui/editor/Anagrafica.h"
 
 namespace sorvi::prova {
@@ -55,7 +55,7 @@ TEST(SpostaValore, Table) {
     }
 }
 
-class Registro : public ListinoProva {};
+class Registro : public ListinoEtichette {};
 
 std::vector<std::string> Testi(const std::vector<NodoAlbero>& nodi, int livello = 0) {
     std::vector<std::string> r;
@@ -157,7 +157,7 @@ TEST_F(Registro, DeletingACharacteristicCleansItsLinks) {
     EXPECT_THAT(Righe("select * from caratt where Codice = 4"), IsEmpty());
 }
 
-class EliminaValore : public ListinoProva, public ::testing::WithParamInterface<int> {};
+class EliminaValore : public ListinoEtichette, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EliminaValore, RemovesLabelsFiltersSecondariesOrderingsAndGenericLabels) {
     const int v = GetParam();

@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "ListinoProva.h"
+#include "ListinoEtichette.h"
 #include "ui/editor/DialoghiListino.h"
 #include "ui/editor/EditorEtichette.h"
 
@@ -28,10 +28,10 @@ QStringList Colonna(QTreeWidget* t) {
     return r;
 }
 
-class Finestra : public ListinoProva {
+class Finestra : public ListinoEtichette {
 protected:
     void SetUp() override {
-        ListinoProva::SetUp();
+        ListinoEtichette::SetUp();
         AssicuraApplicazione();
         Crea();
         Sql("insert into lingue_lis values ('it','Italiano',1,''), ('en','English',2,'')");
@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override {
         ed_.reset();
-        ListinoProva::TearDown();
+        ListinoEtichette::TearDown();
     }
     // A picture of a widget for a look, kept in the test's folder when asked for.
     void Foto(QWidget& w, const char* nome) {
@@ -98,6 +98,20 @@ TEST_F(Finestra, ValueAddedInTheRegistryAppearsInTheLabelTreeAfterReload) {
     ed_->LVLingue()->item(1, 0)->setText("Beds");
     EXPECT_EQ(Righe("select Descr2 from valori where Descrizione = 'Letti'"), std::vector<std::string>{"Beds"});
     Foto(*ed_->PaginaAnagrafica(), "Anagrafica");
+}
+
+TEST_F(Finestra, CountingAnnotatesTheShownTreeAndWritesTheMainListsCache) {
+    dialoghi_.AttendiMessaggio("Generato file di cache").AttendiMessaggio("Generato file di cache");
+    ed_->ContaCodici();
+    ed_->ContaCodici();  // once more: a second annotation
+    EXPECT_EQ(Colonna(ed_->TVMain()).front(), "Armadi -> 3 -> 3");
+    // The auxiliary list annotates only: its counts are not the main list's cache.
+    ed_->SettaListinoAttivo(1);
+    std::filesystem::remove(cartella_ + "cache.txt");
+    ed_->ContaCodici();
+    EXPECT_EQ(Colonna(ed_->TVAux()).front(), "Base -> 1");
+    EXPECT_FALSE(std::filesystem::exists(cartella_ + "cache.txt"));
+    EXPECT_TRUE(dialoghi_.Completo()) << dialoghi_.Inattese().size();
 }
 
 TEST_F(Finestra, DialogsShowTheirTables) {

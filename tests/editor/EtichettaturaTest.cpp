@@ -2,7 +2,7 @@
 // the loop refusals, and filters.
 #include <gmock/gmock.h>
 
-#include "ListinoProva.h"
+#include "ListinoEtichette.h"
 #include "ui/editor/Etichettatura.h"
 
 namespace sorvi::prova {
@@ -30,7 +30,7 @@ NodoScelto Caratt(std::int32_t id, std::string testo) {
     return n;
 }
 
-class Etichette : public ListinoProva {
+class Etichette : public ListinoEtichette {
 protected:
     std::vector<std::string> Legami(const std::string& cod) {
         return Righe("select CodCaratt || '/' || CodValori from legami where Codice = '" + cod + "' order by CodValori");

@@ -19,6 +19,7 @@
 #include "foundation/StrutturaListino.h"
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
+#include "platform/Processi.h"
 #include "ui/editor/DialoghiListino.h"
 
 namespace sorvi {
@@ -86,11 +87,14 @@ TEditorEtichette::TEditorEtichette(QWidget* parent) : QWidget(parent) {
         connect(tv_[i], &QTreeWidget::currentItemChanged, this, [this, i](QTreeWidgetItem* it) {
             if (ricaricando_ || riempiendo_ || !it) return;
             SettaListinoAttivo(i);
-            if (pagine_->currentIndex() == 1)
-                CaricaFiltri(it);
-            else
-                CaricaCodiciLinguetta(it);
+            SceltaLinguetta(it, aggCompostiAlClick_);
         });
+        connect(tv_[i], &QTreeWidget::itemDoubleClicked, this, [this, i](QTreeWidgetItem* it) {
+            if (ricaricando_ || !it) return;
+            SettaListinoAttivo(i);
+            SceltaLinguetta(it, true);
+        });
+        tv_[i]->installEventFilter(this);
         connect(tv_[i], &QTreeWidget::customContextMenuRequested, this, [this, i](const QPoint& p) {
             SettaListinoAttivo(i);
             menuAlbero_->popup(tv_[i]->viewport()->mapToGlobal(p));
@@ -129,14 +133,7 @@ TEditorEtichette::TEditorEtichette(QWidget* parent) : QWidget(parent) {
     };
     connect(lvLing_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* it) {
         if (riempiendoLing_ || !it) return;
-        // The value in the registry tree.
-        const std::int32_t id = it->data(0, RuoloId).toInt();
-        for (QTreeWidgetItemIterator i(tvCaratts_); *i; ++i)
-            if ((*i)->data(0, RuoloTipo).toInt() == NodoValore && (*i)->data(0, RuoloId).toInt() == id) {
-                tvCaratts_->setCurrentItem(*i);
-                if ((*i)->parent()) (*i)->parent()->setExpanded(true);
-                break;
-            }
+        if (it->isSelected()) SelezionaNodoAnagrafica(NodoValore, it->data(0, RuoloId).toInt());
     });
     etichette->addTab(lvLing_, "Etichette");
     etichette->addTab(lbGen_, "Etichette Generici");
@@ -224,6 +221,13 @@ void TEditorEtichette::CostruisciMenu() {
         opzioni_.mettiCodici = on;
         Ricarica();
     });
+    QAction* agg = menuAlbero_->addAction("Cambia finestra composti al click");
+    agg->setCheckable(true);
+    agg->setChecked(true);
+    connect(agg, &QAction::triggered, this, [this](bool on) {
+        aggCompostiAlClick_ = on;
+        for (AlberoDrop* t : tv_) t->setCursor(on ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    });
     menuAlbero_->addAction("Conta Codici nelle cartelle", this, &TEditorEtichette::ContaCodici);
     menuAlbero_->addAction("Esporta Xls", this, &TEditorEtichette::EsportaXls);
     menuAlbero_->addAction("Elimina secondaria", this, [this] {
@@ -289,6 +293,18 @@ void TEditorEtichette::CostruisciMenu() {
         e.Copia(copiate_);
         e.Incolla(CodiciScelti());
         CaricaEtichette();
+    });
+    menuLing_->addAction("Trova su Albero", this, [this] {
+        QTreeWidgetItem* e = lvLing_->currentItem();
+        if (ricaricando_ || !e) return;
+        Guardia g(ricaricando_);
+        // The value in the active list's tree.
+        for (QTreeWidgetItemIterator i(tv_[attivo_]); *i; ++i)
+            if ((*i)->data(0, RuoloTipo).toInt() == NodoValore && (*i)->data(0, RuoloId) == e->data(0, RuoloId)) {
+                tv_[attivo_]->setCurrentItem(*i);
+                if ((*i)->parent()) (*i)->parent()->setExpanded(true);
+                break;
+            }
     });
     menuLing_->addAction("Elimina", this, [this] {
         if (!Listino()) return;
@@ -382,6 +398,41 @@ void TEditorEtichette::RicaricaCaratt() {
     tvCaratts_->setStyleSheet(QString("QTreeWidget { background: %1; }").arg(Colore().name()));
     Guardia g(riempiendoTrad_);
     Riempi(tvCaratts_, nullptr, TAnagrafica(*Listino(), mostraIdAnag_).Carica());
+    // The active list's primary characteristic and its values in bold.
+    for (QTreeWidgetItemIterator i(tvCaratts_); *i; ++i) {
+        QTreeWidgetItem* c = (*i)->data(0, RuoloTipo).toInt() == NodoValore ? (*i)->parent() : *i;
+        if (c && c->data(0, RuoloTipo).toInt() == NodoCaratt && c->data(0, RuoloId).toInt() == Listino()->idPrimaria) {
+            QFont f = (*i)->font(0);
+            f.setBold(true);
+            (*i)->setFont(0, f);
+        }
+    }
+}
+
+void TEditorEtichette::SelezionaNodoAnagrafica(int tipo, std::int32_t id) {
+    for (QTreeWidgetItemIterator i(tvCaratts_); *i; ++i)
+        if ((*i)->data(0, RuoloTipo).toInt() == tipo && (*i)->data(0, RuoloId).toInt() == id) {
+            tvCaratts_->setCurrentItem(*i);
+            if ((*i)->parent()) (*i)->parent()->setExpanded(true);
+            return;
+        }
+}
+
+void TEditorEtichette::SceltaLinguetta(QTreeWidgetItem* it, bool carica) {
+    if (carica) {
+        if (pagine_->currentIndex() == 1)
+            CaricaFiltri(it);
+        else
+            CaricaCodiciLinguetta(it);
+    }
+    SelezionaNodoAnagrafica(it->data(0, RuoloTipo).toInt(), it->data(0, RuoloId).toInt());
+}
+
+bool TEditorEtichette::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::FocusIn)
+        for (int i = 0; i < 2; ++i)
+            if (o == tv_[i] && i < static_cast<int>(liste_.size())) SettaListinoAttivo(i);
+    return QWidget::eventFilter(o, e);
 }
 
 NodoScelto TEditorEtichette::NodoDi(QTreeWidgetItem* it) {
@@ -521,11 +572,10 @@ void TEditorEtichette::ContaCodici() {
         ListinoEditor l = *Listino();
         if (attivo_ != 0) l.fileCache.clear();
         TAlberoLinguette a(l, opzioni_);
-        std::vector<NodoAlbero> nodi = a.Carica();
+        QTreeWidgetItem* radice = tv_[attivo_]->invisibleRootItem();
+        std::vector<NodoAlbero> nodi = DaWidget(radice);
         const std::string file = a.ScriviCache(nodi);
-        Guardia g(riempiendo_);
-        tv_[attivo_]->clear();
-        Riempi(tv_[attivo_], nullptr, nodi);
+        AlWidget(radice, nodi);
         QApplication::restoreOverrideCursor();
         if (!file.empty()) Messaggio("Generato file di cache " + file);
         return;
@@ -535,10 +585,27 @@ void TEditorEtichette::ContaCodici() {
     }
 }
 
+std::vector<NodoAlbero> TEditorEtichette::DaWidget(QTreeWidgetItem* padre) {
+    std::vector<NodoAlbero> nodi;
+    for (int k = 0; k < padre->childCount(); ++k) {
+        QTreeWidgetItem* it = padre->child(k);
+        const std::string testo = it->text(0).toStdString();
+        nodi.push_back({it->data(0, RuoloTipo).toInt(), it->data(0, RuoloId).toInt(), testo, testo, DaWidget(it)});
+    }
+    return nodi;
+}
+
+void TEditorEtichette::AlWidget(QTreeWidgetItem* padre, const std::vector<NodoAlbero>& nodi) {
+    for (int k = 0; k < padre->childCount() && k < static_cast<int>(nodi.size()); ++k) {
+        padre->child(k)->setText(0, Q(nodi[k].testo));
+        AlWidget(padre->child(k), nodi[k].figli);
+    }
+}
+
 void TEditorEtichette::EsportaXls() {
     if (!Listino()) return;
     std::string file;
-    if (!Dialoghi().SalvaFile("Esporta Xls", "Excel (*.xlsx)", file)) return;
+    if (!Dialoghi().SalvaFile("Esporta Xls", "*.xlsx", file)) return;
     file = NomeWorkbookXls(file);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
@@ -547,6 +614,7 @@ void TEditorEtichette::EsportaXls() {
         a.ClassificazioneXls(cartelle, codici, a.Carica(), "");
         ScriviWorkbookXls(file, cartelle, codici);
         QApplication::restoreOverrideCursor();
+        ApriDocumento(file);
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
         Messaggio(e.what());

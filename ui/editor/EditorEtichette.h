@@ -83,9 +83,19 @@ public:
     void AggiungiValoreAiCodici();
     void MostraLingue();
     void MostraAttributi();
+    // Selects the registry node of that kind and id and expands its parent.
+    void SelezionaNodoAnagrafica(int tipo, std::int32_t id);
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void CaricaAlbero(int indice);
+    // A tab chosen in a label tree: its codes or filters (when carica) and its registry node.
+    void SceltaLinguetta(QTreeWidgetItem* it, bool carica);
+    // The label tree as plain nodes, and their texts put back.
+    static std::vector<NodoAlbero> DaWidget(QTreeWidgetItem* padre);
+    static void AlWidget(QTreeWidgetItem* padre, const std::vector<NodoAlbero>& nodi);
     // Reloads the languages; shows and captions the translation rows by them.
     void AggiornaRigheLingue(int versione);
     void Riempi(QTreeWidget* albero, QTreeWidgetItem* padre, const std::vector<NodoAlbero>& nodi);
@@ -104,6 +114,7 @@ private:
     int attivo_ = 0;
     OpzioniAlbero opzioni_;
     bool mostraIdAnag_ = false;
+    bool aggCompostiAlClick_ = true;
     bool ricaricando_ = false, riempiendo_ = false, riempiendoCodici_ = false, riempiendoLing_ = false,
          riempiendoTrad_ = false;
     std::unique_ptr<TEtichettatura> etichette_;  // keeps the copied labels across codes

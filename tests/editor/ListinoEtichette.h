@@ -26,7 +26,7 @@
 
 namespace sorvi::prova {
 
-class ListinoProva : public ModNBTest {
+class ListinoEtichette : public ModNBTest {
 protected:
     void SetUp() override {
         ModNBTest::SetUp();
