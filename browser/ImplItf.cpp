@@ -2,6 +2,7 @@
 #include "browser/Avvio.h"
 #include "browser/ImplItf.h"
 #include "foundation/ComBase.h"
+#include "ui/editor/EditorGlobale.h"
 
 extern "C" int __cxa_atexit(void (*fn)(void*), void* arg, void* dso);
 extern "C" void* __dso_handle;
@@ -20,6 +21,7 @@ void Chiusura() noexcept {
 // Before any request can arrive.
 __attribute__((constructor)) void AllCaricamento() {
     sorvi::AvvioLibreria();
+    sorvi::editor::InstallaEditor();
     gAvviata = true;
     // At process exit the exit handlers free the objects of the plug-in and of
     // the engine before the unload function below runs: unload from a handler

@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QApplication>
 
 #include "ListinoEsempio.h"
 #include "browser/ItfSorvi.h"
@@ -43,6 +46,8 @@ constexpr const char* Uso =
     "                   first code of the tab)\n"
     "  --lingua CODE    the language of the descriptions, e.g. IT or EN\n"
     "  --cerca MASK     also search the codes matching MASK (* and ? wildcards)\n"
+    "  --editor         open the price-list editor on the list instead, as the\n"
+    "                   host does (ISorvi's show request), until it is closed\n"
     "  --help           this text\n"
     "\n"
     "The work folder (settings, favourites, the written script) is the sample\n"
@@ -51,6 +56,7 @@ constexpr const char* Uso =
 struct Opzioni {
     std::string listino, linguetta, codice, lingua, cerca;
     bool aiuto = false;
+    bool editor = false;
 };
 
 std::optional<Opzioni> LeggiOpzioni(int argc, char** argv) {
@@ -59,6 +65,10 @@ std::optional<Opzioni> LeggiOpzioni(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             o.aiuto = true;
+            continue;
+        }
+        if (a == "--editor") {
+            o.editor = true;
             continue;
         }
         std::string* dove = a == "--listino"     ? &o.listino
@@ -238,6 +248,34 @@ int Percorso(const Opzioni& o, ISorviContainer& c, const fs::path& cartella) {
     return 0;
 }
 
+// Whether a window can be shown: a display or a Qt platform is named.
+bool SchermoPresente() {
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* x = std::getenv(v); x && *x) return true;
+    return false;
+}
+
+// Opens the editor through ISorvi as the host product does and runs it until
+// the user closes it. Without a display the plug-in only logs.
+int Editor(ISorvi& sorvi, ControlloMotore& motore) {
+    std::unique_ptr<QApplication> app;
+    static int argc = 1;
+    static char nome[] = "sorvi-host";
+    static char* argv[] = {nome, nullptr};
+    if (SchermoPresente()) app = std::make_unique<QApplication>(argc, argv);
+    sorvi.showSorviLess();
+    if (!app) {
+        for (const auto& [livello, riga] : motore.RigheLog()) std::printf("log: %s\n", riga.c_str());
+        return 0;
+    }
+    std::printf("Editor open: close its window to end.\n");
+    std::fflush(stdout);
+    if (!QApplication::topLevelWidgets().isEmpty()) QApplication::exec();
+    // The window goes before the application object.
+    sorvi.destroySorvi();
+    return 0;
+}
+
 int Esegui(const Opzioni& o) {
     // The sample list unless the user names one.
     const fs::path cartella = CartellaDati();
@@ -290,7 +328,7 @@ int Esegui(const Opzioni& o) {
             std::printf("ISorvi version %d, container version %d\n", sorvi->VersionId(), container->VersionId());
             sorvi->createSorvi(nullptr);
             eventi->SettaSink(&sink);
-            esito = Percorso(o, *container, cartella);
+            esito = o.editor ? Editor(*sorvi, *motore) : Percorso(o, *container, cartella);
             sorvi->destroySorvi();
             // What went wrong is in the host's log.
             if (esito != 0)
