@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         a.db = std::make_unique<TBraskConnection>(false);
         a.db->SetConnectionString("Provider=sqlite;Database=" + a.listino);
         if (!a.db->ConnettiConProvider()) throw std::runtime_error("the list does not open");
-        a.semplice = std::make_unique<Sqlite>(a.listino, SQLITE_OPEN_READONLY);
+        a.semplice = std::make_unique<Sqlite>(a.listino, SQLITE_OPEN_READWRITE);
         a.sqlLinguetta = TestoCodiciLinguetta({kForma.ValorePiatta(0)}, VersioneTabelleProgramma, "");
         Ricerca r;
         r.testo = kTesto;

@@ -194,6 +194,36 @@ TEST_F(FinestraEditor, CommandsOfTheCodesPage) {
     EXPECT_TRUE(dialoghi.Completo()) << (dialoghi.Inattese().empty() ? "" : dialoghi.Inattese().front());
 }
 
+TEST_F(FinestraEditor, ExtraMenuMakesLoadsAndCompactsLists) {
+    ASSERT_TRUE(showSorviLess());
+    TFormEdit& f = *EditorGlobale();
+    const std::string nuovo = cartella.File("nuovo");
+    dialoghi.Attendi({DialoghiScriptati::Tipo::SalvaFile, "Genera listino sqlite vuoto", Risposta::Ok, true, nuovo});
+    dialoghi.AttendiMessaggio("Listino creato " + nuovo + ".sqlite");
+    f.Generalistinosqlitevuoto1Click();
+    EXPECT_TRUE(std::filesystem::exists(nuovo + ".sqlite"));
+
+    // A list loaded by hand becomes active at once; it is gone after the next show.
+    dialoghi.Attendi({DialoghiScriptati::Tipo::ApriFile, "Carica listino sqlite", Risposta::Ok, true, nuovo + ".sqlite"});
+    f.Aggiuntilistinoutentesqlite1Click();
+    EXPECT_THAT(f.TestoPannello(1).toStdString(), HasSubstr("nuovo.sqlite"));
+    ASSERT_NE(VoceListino(f, QStringLiteral("User : Provider=sqlite")), nullptr);
+    EXPECT_TRUE(VoceListino(f, QStringLiteral("User : Provider=sqlite"))->isChecked());
+
+    // Compaction of the active list, which is then opened again.
+    principale->Sql("insert into composti (Codice, Modello) values ('Z', '_')");
+    dialoghi.AttendiMessaggio("Listino compresso");
+    f.Comprimilistinosqlite1Click();
+    EXPECT_TRUE(f.Connesso());
+    EXPECT_THAT(f.TestoPannello(1).toStdString(), HasSubstr("nuovo.sqlite"));
+
+    f.close();
+    ASSERT_TRUE(showSorviLess());
+    EXPECT_EQ(VoceListino(f, QStringLiteral("User : ")), nullptr);
+    EXPECT_THAT(f.TestoPannello(1).toStdString(), HasSubstr("principale.sqlite"));
+    EXPECT_TRUE(dialoghi.Completo()) << (dialoghi.Inattese().empty() ? "" : dialoghi.Inattese().front());
+}
+
 // The editor on the demo host's sample list with a tab selected and a record
 // shown, saved as a picture into the build folder's "schermate".
 TEST_F(FinestraEditor, Screenshot) {

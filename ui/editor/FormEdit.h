@@ -192,6 +192,8 @@ private:
     void QDatiCompostoFormOldAfterPost();
     void AggiornaConteggio();
     bool ControllaCodice(const std::string& codice, bool perCopia);
+    // Duplicate or rename of the current code, after asking the new code.
+    void CopiaCodiceCorrente(bool rinomina);
     std::unique_ptr<TBraskQuery2> NuovaQuery(const std::string& sql);
     void MessaggioForm(const std::string& testo);
     std::string Tr(const std::string& testo) const;

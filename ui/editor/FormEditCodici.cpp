@@ -524,22 +524,11 @@ void TFormEdit::Creacompostovuoto1Click() {
     if (e == EsitoComposto::Fatto) AggiornaListaCodici(codice);
 }
 
-void TFormEdit::Duplica1Click() {
-    if (!Connesso() || m_CodAttuale.empty()) return;
-    const std::string S = m_CodAttuale;
-    TOperazioniComposti op(*ADOConnection1, m_versione_tabelle, Prefisso());
-    if (op.IsCompostoOggetto(S)) {
-        MessaggioForm("Oggetto Ogivo, modificarlo da programma apposito");
-        return;
-    }
-    std::string D = S + "_1";
-    if (!Dialoghi().Input("Duplica Composto", "Inserire nuovo codice", D) || D.empty()) return;
-    if (!ControllaCodice(D, true)) return;
-    if (op.CopiaComposto(S, D) == EsitoComposto::GiaPresente) Messaggio("Codice già presente");
-    AggiornaListaCodici(D);
-}
+void TFormEdit::Duplica1Click() { CopiaCodiceCorrente(false); }
 
-void TFormEdit::ActRinominaCompostoExecute() {
+void TFormEdit::ActRinominaCompostoExecute() { CopiaCodiceCorrente(true); }
+
+void TFormEdit::CopiaCodiceCorrente(bool rinomina) {
     if (!Connesso() || m_CodAttuale.empty()) return;
     const std::string S = m_CodAttuale;
     TOperazioniComposti op(*ADOConnection1, m_versione_tabelle, Prefisso());
@@ -547,10 +536,14 @@ void TFormEdit::ActRinominaCompostoExecute() {
         MessaggioForm("Oggetto Ogivo, modificarlo da programma apposito");
         return;
     }
-    std::string D = S;
-    if (!Dialoghi().Input("Rinomina Composto", "Inserire nuovo codice", D) || D.empty() || D == S) return;
+    // A copy proposes a new name; a rename starts from the old one.
+    std::string D = rinomina ? S : S + "_1";
+    if (!Dialoghi().Input(rinomina ? "Rinomina Composto" : "Duplica Composto", "Inserire nuovo codice", D) ||
+        D.empty() || (rinomina && D == S))
+        return;
     if (!ControllaCodice(D, true)) return;
-    if (op.RinominaComposto(S, D) == EsitoComposto::GiaPresente) Messaggio("Codice già presente");
+    const EsitoComposto e = rinomina ? op.RinominaComposto(S, D) : op.CopiaComposto(S, D);
+    if (e == EsitoComposto::GiaPresente) Messaggio("Codice già presente");
     AggiornaListaCodici(D);
 }
 
