@@ -22,6 +22,7 @@
 #include "../foundation/ModNBFixture.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UnitQrListino.h"
+#include "foundation/UnitTraduciMdb.h"
 #include "ui/editor/ListinoEditor.h"
 
 namespace sorvi::prova {
@@ -34,6 +35,7 @@ protected:
     }
     void TearDown() override {
         db_.reset();
+        LiberaTraduttore();  // made on first use by the messages' texts
         ModNBTest::TearDown();
     }
 

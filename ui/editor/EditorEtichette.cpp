@@ -21,6 +21,7 @@
 #include "platform/Dialoghi.h"
 #include "platform/Processi.h"
 #include "ui/editor/DialoghiListino.h"
+#include "ui/editor/FormEdit.h"
 
 namespace sorvi {
 
@@ -242,6 +243,14 @@ void TEditorEtichette::CostruisciMenu() {
     menuCaratt_->addAction("Mostra codici che usano questo valore", this, [this] {
         const NodoScelto s = Scelto(tvCaratts_);
         if (s.tipo != NodoValore || !Listino()) return;
+        if (ctx_) {
+            ctx_->MostraCodici("select c.Codice, c.DescrEstesa from " + Listino()->T("legami") +
+                                   " llower \n inner join composti c on llower.Codice = c.Codice \n where "
+                                   "llower.CodValori = :V\n order by llower.Codice",
+                               {{"V", Variant(static_cast<int>(s.id))}});
+            if (form_) form_->PagineCodici()->setCurrentIndex(0);
+            return;
+        }
         Guardia g(riempiendoCodici_);
         lvCodici_->clear();
         lvLing_->clear();
@@ -418,12 +427,26 @@ void TEditorEtichette::SelezionaNodoAnagrafica(int tipo, std::int32_t id) {
         }
 }
 
+bool TEditorEtichette::FiltriVisibili() const {
+    return form_ ? form_->PagineCodici()->currentWidget() == tvFiltri_ : pagine_->currentIndex() == 1;
+}
+
 void TEditorEtichette::SceltaLinguetta(QTreeWidgetItem* it, bool carica) {
     if (carica) {
-        if (pagine_->currentIndex() == 1)
+        if (FiltriVisibili()) {
             CaricaFiltri(it);
-        else
+        } else if (ctx_) {
+            editor::TLinguettaScelta l;
+            if (it->data(0, RuoloTipo).toInt() == NodoValore) {
+                l.percorso = ValoriSopra(it);
+                std::reverse(l.percorso.begin(), l.percorso.end());
+            }
+            l.foglia = it->childCount() == 0;
+            l.idListino = attivo_;
+            ctx_->SelezionaLinguetta(l);
+        } else {
             CaricaCodiciLinguetta(it);
+        }
     }
     SelezionaNodoAnagrafica(it->data(0, RuoloTipo).toInt(), it->data(0, RuoloId).toInt());
 }
@@ -476,6 +499,7 @@ void TEditorEtichette::RiempiNodoAlbero(QTreeWidgetItem* it) {
 void TEditorEtichette::SettaListinoAttivo(int indice) {
     if (indice == attivo_ || indice >= static_cast<int>(liste_.size())) return;
     attivo_ = indice;
+    if (ctx_) ctx_->Parametri().SettaAtt(indice);
     RicaricaCaratt();
     const QString sfondo = QString("QTreeWidget { background: %1; }").arg(Colore().name());
     lvLing_->setStyleSheet(sfondo);
@@ -506,6 +530,7 @@ void TEditorEtichette::CaricaFiltri(QTreeWidgetItem* nodo) {
 }
 
 std::vector<std::string> TEditorEtichette::CodiciScelti() const {
+    if (ctx_) return ctx_->CodiciSelezionati();
     std::vector<std::string> c;
     for (int i = 0; i < lvCodici_->topLevelItemCount(); ++i)
         if (lvCodici_->topLevelItem(i)->isSelected()) c.push_back(lvCodici_->topLevelItem(i)->text(0).toStdString());
@@ -513,6 +538,7 @@ std::vector<std::string> TEditorEtichette::CodiciScelti() const {
 }
 
 std::string TEditorEtichette::CodiceAttuale() const {
+    if (ctx_) return ctx_->CodiceCorrente();
     const std::vector<std::string> c = CodiciScelti();
     return c.empty() ? std::string() : c.front();
 }
@@ -668,18 +694,24 @@ void TEditorEtichette::EliminaAnagrafica() {
 }
 
 void TEditorEtichette::MostraLingue() {
-    if (!db_) return;
+    if (!db_ || liste_.empty()) return;
     if (!SchermoDisponibile()) {
         LogHost("Lingue: nessuno schermo disponibile");
         return;
     }
-    TFormLingue d(*db_, this);
+    TFormLingue d(*db_, form_ ? static_cast<QWidget*>(form_) : this);
     d.exec();
-    AggiornaRigheLingue(liste_[0]->versione);
+    if (ctx_) {
+        // The window's rows, and through its notification these.
+        ctx_->Lingue().Update(liste_[0]->versione, db_->GetQuery(), false);
+        ctx_->AggiornaRigheLingue();
+    } else {
+        AggiornaRigheLingue(liste_[0]->versione);
+    }
 }
 
 void TEditorEtichette::MostraAttributi() {
-    if (!db_) return;
+    if (!db_ || liste_.empty()) return;
     if (Listino()->versione <= 10) {
         Messaggio(TrForm("Listino non abilitato alla gestione degli attributi"));
         return;
@@ -688,8 +720,58 @@ void TEditorEtichette::MostraAttributi() {
         LogHost("Attributi: nessuno schermo disponibile");
         return;
     }
-    TFormAttributi d(*db_, lingue_, this);
+    TFormAttributi d(*db_, ctx_ ? ctx_->Lingue() : lingue_, form_ ? static_cast<QWidget*>(form_) : this);
     d.exec();
+}
+
+void TEditorEtichette::SvuotaTutto() {
+    liste_.clear();
+    attivo_ = 0;
+    for (QTreeWidget* t : {static_cast<QTreeWidget*>(tv_[0]), static_cast<QTreeWidget*>(tv_[1]), tvFiltri_,
+                           static_cast<QTreeWidget*>(lvLing_), static_cast<QTreeWidget*>(lbGen_),
+                           static_cast<QTreeWidget*>(tvCaratts_)})
+        t->clear();
+    tv_[1]->hide();
+}
+
+void TEditorEtichette::InserisciIn(editor::TFormEdit& form) {
+    ctx_ = &form;
+    form_ = &form;
+    setParent(&form);
+    hide();
+    auto* alberi = new QSplitter(Qt::Horizontal);
+    alberi->addWidget(tv_[0]);
+    alberi->addWidget(tv_[1]);
+    form.AggiungiPagina(editor::AreaEditor::Alberi, alberi, {});
+    form.AggiungiPagina(editor::AreaEditor::Codici, tvFiltri_, "Filtri");
+    form.AggiungiPagina(editor::AreaEditor::Inferiore, lvLing_, "Etichette");
+    lbGen_->setObjectName("TabEtichetteGenerici");
+    form.AggiungiPagina(editor::AreaEditor::Inferiore, lbGen_, "Etichette Generici");
+    form.AggiungiPagina(editor::AreaEditor::Record, anagrafica_, "Anagrafica Caratteristiche");
+    form.MenuUtility()->addAction("Configura lingue", this, [this] { MostraLingue(); });
+    form.ApriDialogoAttributi = [this] { MostraAttributi(); };
+
+    form.SuCambioListino([this] {
+        SvuotaTutto();
+        if (!ctx_->Connesso()) return;
+        editor::TParametriListini& p = ctx_->Parametri();
+        const editor::TConnessioneListino* c = form_->Connessioni().GetAttiva();
+        Apri(ctx_->Connessione(), ctx_->VersioneTabelle(), p.IdPri(0), c ? c->file_cache : std::string(),
+             p.Count() > 1 ? p.Pref(1) : std::string(), p.IdPri(1));
+        Ricarica();
+    });
+    form.SuCambioCodice([this](const std::string&) { CaricaEtichette(); });
+    form.SuCambioLingue([this] {
+        if (liste_.empty()) return;
+        AggiornaRigheLingue(liste_[0]->versione);
+    });
+}
+
+void RegistraPagineEtichette() {
+    static bool fatto = false;
+    if (fatto) return;
+    fatto = true;
+    editor::RegistraPaginaEditor([](editor::TFormEdit& form) { (new TEditorEtichette(&form))->InserisciIn(form); });
 }
 
 }  // namespace sorvi

@@ -21,6 +21,14 @@ class QMenu;
 
 namespace sorvi {
 
+namespace editor {
+class TContestoEditor;
+class TFormEdit;
+}  // namespace editor
+
+// Makes every new editor window carry these pages (once per process, before the first window).
+void RegistraPagineEtichette();
+
 // A tree that hands drops to its owner (the source widget and the target item).
 class AlberoDrop : public QTreeWidget {
     Q_OBJECT
@@ -44,6 +52,12 @@ public:
     // The list to show: the main list, and the auxiliary one when auxPrefisso is not empty.
     void Apri(TBraskConnection& db, int versione, int idPrimaria, const std::string& fileCache,
               const std::string& auxPrefisso = {}, int auxIdPrimaria = 0);
+    // Moves the widgets into the editor window's areas (label trees, "Filtri",
+    // "Etichette", "Etichette Generici", "Anagrafica Caratteristiche") and
+    // binds them to its active list, codes list and notifications; this
+    // object stays hidden as a child of the window.
+    void InserisciIn(editor::TFormEdit& form);
+
     // "Ricarica": the registry and both label trees.
     void Ricarica();
     // The registry's "Ricarica".
@@ -109,6 +123,12 @@ private:
     void CostruisciMenu();
     QColor Colore() const;
 
+    // The tab chosen: its codes (through the editor window when hosted) or its filters.
+    bool FiltriVisibili() const;
+    void SvuotaTutto();
+
+    editor::TContestoEditor* ctx_ = nullptr;  // the editor window when hosted
+    editor::TFormEdit* form_ = nullptr;
     TBraskConnection* db_ = nullptr;
     std::vector<std::unique_ptr<ListinoEditor>> liste_;
     int attivo_ = 0;

@@ -8,6 +8,7 @@
 #include "browser/Avvio.h"
 #include "foundation/Host.h"
 #include "platform/Dialoghi.h"
+#include "ui/editor/EditorEtichette.h"
 #include "ui/editor/FormEdit.h"
 
 namespace sorvi::editor {
@@ -54,6 +55,7 @@ void LiberaEditor() {
 }
 
 void InstallaEditor() {
+    RegistraPagineEtichette();
     ModuliEsterni& m = Moduli();
     m.MostraEditor = [] { MostraEditor(); };
     m.LiberaEditor = [] { LiberaEditor(); };
