@@ -20,8 +20,8 @@
 #include <QApplication>
 
 #include "ListinoEsempio.h"
-#include "browser/ItfSorvi.h"
-#include "foundation/ComBase.h"
+#include "sorvi/ItfSorvi.h"
+#include "sorvi/ComBase.h"
 #include "host/engine/OrvaneControllo.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "ListinoEtichette.h"
 #include "ui/editor/DialoghiListino.h"
 #include "ui/editor/EditorEtichette.h"
+#include "ui/DialoghiQt.h"
 
 namespace sorvi::prova {
 namespace {

@@ -12,6 +12,7 @@
 #include "ui/editor/EditorEtichette.h"
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/ListaCodici.h"
+#include "ui/DialoghiQt.h"
 
 namespace sorvi::prova {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "ListinoProva.h"
 #include "host/demo/ListinoEsempio.h"
-#include "browser/Avvio.h"
+#include "plugin/Avvio.h"
 #include "foundation/Host.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "host/engine/OrvaneControllo.h"
@@ -26,6 +26,7 @@
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/GrigliaRecord.h"
 #include "ui/editor/ListaCodici.h"
+#include "ui/DialoghiQt.h"
 
 namespace sorvi::prova {
 namespace {

@@ -1,6 +1,5 @@
 #include "ui/editor/ConnessioniListino.h"
 
-#include "browser/ImplItf.h"
 #include "foundation/Host.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
@@ -40,17 +39,23 @@ std::string PreparaConnessioneOgivo(const std::string& conn) {
     return SostituisciPasswordCR(SostituisciPassword(s));
 }
 
+namespace {
+
+std::function<std::array<std::string, 11>()>& FonteOgivo() {
+    static std::function<std::array<std::string, 11>()> f;
+    return f;
+}
+
+}  // namespace
+
+void ImpostaFonteOgivo(std::function<std::array<std::string, 11>()> fonte) { FonteOgivo() = std::move(fonte); }
+
 FontiConnessioni FontiConnessioniHost() {
     FontiConnessioni f;
     f.Listino = [](int n, std::string& conn, std::string& nome, std::string& filecache, bool& dulm) {
         return GetConnectionListino(n, conn, nome, filecache, dulm);
     };
-    f.Ogivo = [] {
-        std::array<std::string, 11> a;
-        const auto& o = ConnessioniOgivo();
-        for (std::size_t i = 0; i < a.size() && i < o.size(); ++i) a[i] = o[i];
-        return a;
-    };
+    f.Ogivo = [] { return FonteOgivo() ? FonteOgivo()() : std::array<std::string, 11>{}; };
     f.Prova = ProvaConnessione;
     return f;
 }

@@ -111,6 +111,9 @@ struct FontiConnessioni {
     std::function<bool(const std::string& conn)> Prova;
 };
 FontiConnessioni FontiConnessioniHost();
+// Where FontiConnessioniHost reads the Ogivo slots: the process-wide ones of
+// the host boundary, installed by the plug-in at load (all empty without it).
+void ImpostaFonteOgivo(std::function<std::array<std::string, 11>()> fonte);
 
 // Empties c and adds the host's lists 0..10 (a web list as "WEB"; a list that
 // does not open as "ERRORE "), then the non-empty Ogivo slots ("Listino

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/UnitTraduciMdb.h"
+#include "ui/TraduciForm.h"
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
 

@@ -5,11 +5,12 @@
 #include <QEvent>
 #include <QPointer>
 
-#include "browser/Avvio.h"
 #include "foundation/Host.h"
+#include "foundation/ValoriProcesso.h"
 #include "platform/Dialoghi.h"
 #include "ui/editor/EditorEtichette.h"
 #include "ui/editor/FormEdit.h"
+#include "ui/DialoghiQt.h"
 
 namespace sorvi::editor {
 

@@ -17,9 +17,9 @@
 #include <QVBoxLayout>
 #include <set>
 
-#include "browser/LibreriaArticoli.h"
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/Host.h"
-#include "foundation/ImageDBWidget.h"
+#include "ui/ImageDBWidget.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UAttributi.h"
 #include "foundation/ULingueMot.h"
