@@ -12,6 +12,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "foundation/FileListino.h"
 #include "foundation/Host.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
@@ -35,59 +36,6 @@ std::string SuUnaRiga(std::string testo) {
 
 [[noreturn]] void ErroreFile(const std::string& cosa, const std::string& file, int errore) {
     throw std::system_error(errore, std::generic_category(), cosa + " " + file);
-}
-
-// Writes testo whole to fd; false on any failure (errno set).
-bool ScriviTutto(int fd, const std::string& testo) {
-    const char* p = testo.data();
-    std::size_t resta = testo.size();
-    while (resta > 0) {
-        const ssize_t n = ::write(fd, p, resta);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        resta -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The mode a newly made file gets: the old file's, or the usual one under the umask.
-mode_t ModoFile(const std::string& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0) return st.st_mode & 07777;
-    const mode_t maschera = ::umask(0);
-    ::umask(maschera);
-    return 0666 & ~maschera;
-}
-
-// Replaces file with testo at once: a temporary in the same folder, flushed
-// and renamed over it. On failure the temporary is removed and the old file
-// stays; throws std::system_error.
-void SostituisciFile(const std::string& file, const std::string& testo) {
-    std::string modello = file + ".XXXXXX";
-    const int fd = ::mkstemp(modello.data());
-    if (fd < 0) ErroreFile("Impossibile creare", file, errno);
-    auto fallito = [&](const char* cosa) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(modello.c_str());
-        ErroreFile(cosa, file, e);
-    };
-    if (::fchmod(fd, ModoFile(file)) != 0) fallito("Impossibile creare");
-    if (!ScriviTutto(fd, testo)) fallito("Impossibile scrivere");
-    if (::fsync(fd) != 0) fallito("Impossibile scrivere");
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(modello.c_str());
-        ErroreFile("Impossibile scrivere", file, e);
-    }
-    if (::rename(modello.c_str(), file.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(modello.c_str());
-        ErroreFile("Impossibile sostituire", file, e);
-    }
 }
 
 // The lines of a UTF-8 text without its signature; CR LF or LF end a line.

@@ -17,6 +17,11 @@ bool SpostaSenzaSovrascrivere(const std::string& da, const std::string& a);
 void SincronizzaFile(const std::string& file);
 void SincronizzaCartella(const std::filesystem::path& file);
 
+// Replaces file with testo at once: a temporary in the same folder, flushed
+// and renamed over it (keeping the old file's mode). On failure the temporary
+// is removed and the old file stays; throws std::system_error.
+void SostituisciFile(const std::string& file, const std::string& testo);
+
 // A list file under construction: removed, with a journal SQLite may have
 // left beside it, unless kept.
 class FileTemporaneo {

@@ -19,12 +19,6 @@ namespace sorvi {
 namespace {
 
 
-bool PrefissoValido(const std::string& p) {
-    for (char c : p)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-    return true;
-}
-
 // Gives q (made when nullptr) the lines as its text, with no parameter values.
 void Testo(std::unique_ptr<TBraskQuery2>& q, TBraskConnection& db, std::initializer_list<std::string> righe) {
     if (!q) q = db.GetQuery();

@@ -258,13 +258,6 @@ std::string Fallita(const std::string& file, const std::string& motivo) {
 }
 
 
-bool PrefissoValido(std::string_view p) {
-    for (char c : p)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
-            return false;
-    return true;
-}
-
 // The text without the characters up to blank at both ends, as an integer; 0 when it is not one.
 int TestoComeIntero(std::string_view testo) {
     while (!testo.empty() && static_cast<unsigned char>(testo.front()) <= 32) testo.remove_prefix(1);
@@ -436,6 +429,13 @@ std::string TipoDichiaratoBase(std::string_view dichiarato) {
     for (; i < dichiarato.size() && parola(dichiarato[i]); ++i)
         base += (dichiarato[i] >= 'a' && dichiarato[i] <= 'z') ? char(dichiarato[i] - 'a' + 'A') : dichiarato[i];
     return base;
+}
+
+bool PrefissoValido(std::string_view p) {
+    for (char c : p)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
 }
 
 }  // namespace sorvi

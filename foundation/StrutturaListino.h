@@ -85,6 +85,9 @@ void EseguiScript(sqlite3* db, const std::string& script);
 // statement (no opzioni table) throws std::runtime_error.
 int LeggiVersioneTabelle(sqlite3* db, std::string_view prefisso = {});
 
+// True when a table-name prefix holds only letters, digits and "_" (the empty one too).
+bool PrefissoValido(std::string_view p);
+
 // The type name of a declared column type, upper case and without the quoting
 // of the script: "VARCHAR] (30" (SQLite's report of "[VARCHAR] (30)") gives
 // "VARCHAR", "IMAGE" and "'IMAGE'" give "IMAGE", "varchar(50)" gives "VARCHAR".

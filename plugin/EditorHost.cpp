@@ -4,6 +4,7 @@
 #include "plugin/ImplItf.h"
 #include "ui/DialoghiQt.h"
 #include "ui/editor/ConnessioniListino.h"
+#include "ui/editor/EditorEtichette.h"
 #include "ui/editor/EditorGlobale.h"
 #include "ui/editor/ImmaginiEditor.h"
 #include "ui/editor/PagineImmaginiEditor.h"
@@ -15,6 +16,7 @@ void InstallaEditorHost() {
     ModuliEsterni& m = Moduli();
     m.MostraEditor = [] { editor::MostraEditor(); };
     m.LiberaEditor = [] { editor::LiberaEditor(); };
+    editor::RegistraPagineEtichette();
     editor::RegistraPagineImmagini();
     // "Importa, Confronta, Esporta " opens the guided window on the editor's list.
     editor::ImpostaApriGuidata([](const std::string& conn) { MostraImportazioneGuidata(conn, FinestraAttiva()); });

@@ -28,6 +28,7 @@
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/GrigliaRecord.h"
 #include "ui/editor/ListaCodici.h"
+#include "ui/DialoghiQt.h"
 
 namespace sorvi::prova {
 namespace {

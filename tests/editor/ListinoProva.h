@@ -19,6 +19,10 @@ public:
     // A list without data recording table version versione.
     explicit ListinoProva(const std::string& file, int versione = VersioneTabelleProgramma) : file_(file) {
         EXPECT_TRUE(CreaListinoSQLite(file_, true));
+        // The primary characteristic and the two below it, for the label trees.
+        Sql("insert into gruppi (Codice, Descrizione) values (1, 'Gruppo');"
+            "insert into caratt (Codice, Descrizione, Gruppo, Vis) values (1, 'Tipo', 1, 1), (2, 'Colore', 1, 1),"
+            " (3, 'Finitura', 1, 1)");
         if (versione != VersioneTabelleProgramma) Sql("update opzioni set PathRec = '" + std::to_string(versione) + "'");
     }
     const std::string& File() const { return file_; }

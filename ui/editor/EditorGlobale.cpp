@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "foundation/Host.h"
+#include "foundation/ValoriProcesso.h"
 #include "platform/Dialoghi.h"
 #include "ui/DialoghiQt.h"
 #include "ui/editor/FormEdit.h"

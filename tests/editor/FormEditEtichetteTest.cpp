@@ -1,0 +1,105 @@
+// The label pages inside the editor window offscreen: the trees of the main
+// and auxiliary lists, a tab's codes in the window's codes list, a folder
+// dropped on the labels of the selected codes, a value added in the registry
+// seen in the label tree after "Ricarica".
+#include <gmock/gmock.h>
+
+#include <QAction>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "ListinoEtichette.h"
+#include "ui/editor/EditorEtichette.h"
+#include "ui/editor/FormEdit.h"
+#include "ui/editor/ListaCodici.h"
+#include "ui/DialoghiQt.h"
+
+namespace sorvi::prova {
+namespace {
+
+using Tipo = DialoghiScriptati::Tipo;
+using ::testing::ElementsAre;
+
+QTreeWidgetItem* Trova(QTreeWidget* t, const QString& testo) {
+    const auto trovati = t->findItems(testo, Qt::MatchExactly | Qt::MatchRecursive);
+    return trovati.isEmpty() ? nullptr : trovati.front();
+}
+
+class FinestraEtichette : public ListinoEtichette {
+protected:
+    void SetUp() override {
+        ListinoEtichette::SetUp();
+        AssicuraApplicazione();
+        Crea();
+        ctl->ImpostaCartellaConfigurazione(Cartella());
+        ctl->ImpostaTesto("AliasListino", Connessione());
+        ctl->ImpostaTesto("AliasListinoAux", "AUX_");
+        CaricaHost();
+        RegistraPagineEtichette();
+        form_ = std::make_unique<editor::TFormEdit>();
+        form_->show();
+        pagina_ = form_->findChild<TEditorEtichette*>();
+        ASSERT_NE(pagina_, nullptr);
+    }
+    void TearDown() override {
+        form_.reset();
+        ListinoEtichette::TearDown();
+    }
+    std::vector<std::string> Codici() const {
+        std::vector<std::string> c;
+        for (const editor::RigaCodice& r : form_->ModelloCodici().Righe()) c.push_back(r.codice);
+        return c;
+    }
+    std::unique_ptr<editor::TFormEdit> form_;
+    TEditorEtichette* pagina_ = nullptr;
+};
+
+TEST_F(FinestraEtichette, TreesOfBothListsAndATabsCodesInTheWindow) {
+    ASSERT_TRUE(form_->Connesso());
+    EXPECT_NE(Trova(pagina_->TVMain(), "Armadi"), nullptr);
+    EXPECT_TRUE(pagina_->TVAux()->isVisible());
+    EXPECT_NE(Trova(pagina_->TVAux(), "Base"), nullptr);
+    pagina_->TVMain()->expandAll();
+    pagina_->TVMain()->setCurrentItem(Trova(pagina_->TVMain(), "Bianco"));
+    EXPECT_THAT(Codici(), ElementsAre("A1", "A2"));
+    EXPECT_EQ(form_->CodiceCorrente(), "A1");
+    EXPECT_EQ(pagina_->LVLingCodice()->topLevelItemCount(), 3);
+    // The auxiliary tree makes its list the window's active one.
+    pagina_->TVAux()->setCurrentItem(Trova(pagina_->TVAux(), "Base"));
+    EXPECT_EQ(form_->Parametri().Att(), 1);
+    EXPECT_THAT(Codici(), ElementsAre("A1"));
+    EXPECT_EQ(pagina_->LVLingCodice()->topLevelItem(0)->text(1), "Base");
+    form_->grab();
+}
+
+TEST_F(FinestraEtichette, DroppedFolderLinksTheSelectedCodes) {
+    pagina_->TVMain()->expandAll();
+    pagina_->TVMain()->setCurrentItem(Trova(pagina_->TVMain(), "Armadi"));
+    ASSERT_THAT(Codici(), ElementsAre("A1", "A2", "A3"));
+    form_->SelezionaRighe({1, 2});
+    // The folder Grande (below Bianco, below Armadi) dropped on the labels.
+    {
+        const QSignalBlocker b(pagina_->TVMain());
+        pagina_->TVMain()->setCurrentItem(Trova(pagina_->TVMain(), "Grande"));
+    }
+    pagina_->RilasciaSuEtichette(pagina_->TVMain());
+    EXPECT_EQ(Righe("select CodValori from legami where Codice = 'A3' order by CodValori"),
+              (std::vector<std::string>{"10", "20", "21", "31"}));
+    EXPECT_EQ(Righe("select count(*) from legami where Codice = 'A1'"), std::vector<std::string>{"3"});
+    EXPECT_EQ(pagina_->LVLingCodice()->topLevelItemCount(), 3);  // A2's labels: it had them all
+}
+
+TEST_F(FinestraEtichette, ValueAddedInTheRegistryShowsAfterReload) {
+    QTreeWidget* reg = pagina_->TVCaratts();
+    reg->expandAll();
+    reg->setCurrentItem(Trova(reg, "Tipo"));
+    dialoghi_.Attendi({Tipo::Input, "", Risposta::Ok, true, "Letti"});
+    pagina_->NuovoValore();
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_EQ(Trova(pagina_->TVMain(), "Letti"), nullptr);
+    form_->ActRicaricaExecute();
+    EXPECT_NE(Trova(pagina_->TVMain(), "Letti"), nullptr);
+}
+
+}  // namespace
+}  // namespace sorvi::prova
