@@ -9,9 +9,9 @@
 #include <set>
 #include <system_error>
 
-#include "browser/LibreriaArticoli.h"
 #include "foundation/Avanzamento.h"
 #include "foundation/Host.h"
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/ModNB.h"
 #include "foundation/QrBackend.h"
 #include "foundation/StrutturaListino.h"

@@ -15,9 +15,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "browser/CatturaComposti.h"
-#include "browser/LibreriaArticoli.h"
 #include "foundation/Host.h"
+#include "foundation/ImportaFile.h"
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/ModNB.h"
 #include "foundation/QrBackend.h"
 #include "foundation/UnitQrListino.h"

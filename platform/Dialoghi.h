@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-class QWidget;
-
 namespace sorvi {
 
 enum class IconaDialogo { Nessuna, Informazione, Avviso, Errore, Domanda };
@@ -32,23 +30,19 @@ public:
     virtual bool ScegliCartella(const std::string& titolo, std::string& cartella) = 0;
 };
 
-// The process's dialogs: the Qt form unless a test installed another.
+// The process's dialogs: the form a test installed, else the default form
+// (the Qt one, ui/DialoghiQt.h, installed by the plug-in at start-up), else a
+// silent form that cancels every question.
 TDialoghi& Dialoghi();
-// Installs d (nullptr puts the Qt form back). The caller keeps d alive.
+// Installs d over the default form (nullptr puts the default back). The caller keeps d alive.
 void ImpostaDialoghi(TDialoghi* d);
-
-// The window that has the keyboard focus now, or the active window, or nullptr:
-// the owner of a message box.
-QWidget* FinestraAttiva();
+// Sets the default form (nullptr: the silent one). The caller keeps d alive.
+void ImpostaDialoghiPredefiniti(TDialoghi* d);
 
 // True when windows can be shown in this process: a GUI application exists,
 // or a display (DISPLAY, WAYLAND_DISPLAY) or a Qt platform (QT_QPA_PLATFORM)
 // is named so that one can be made. Without one, callers log instead of
 // showing anything (Qt would abort the whole host).
 bool SchermoDisponibile();
-
-// Makes the QApplication when the host has none (the plug-in lives in a host
-// that may not be a Qt program). Safe to call often.
-void AssicuraApplicazione();
 
 }  // namespace sorvi

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "browser/CatturaComposti.h"
-#include "foundation/Splash1.h"
+#include "foundation/ImportaFile.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/ImportaTesto.h"
 #include "tests/foundation/ModNBFixture.h"
+#include "ui/Splash1.h"
 
 namespace sorvi::prova {
 namespace {

@@ -1,0 +1,22 @@
+// The dialogs seam over real Qt dialogs, and the application object they need.
+// The plug-in installs this form at start-up (ImpostaDialoghiPredefiniti).
+#pragma once
+
+#include "platform/Dialoghi.h"
+
+class QWidget;
+
+namespace sorvi {
+
+// The Qt form of the dialogs seam: real message boxes and file dialogs.
+TDialoghi& DialoghiFinestre();
+
+// The window that has the keyboard focus now, or the active window, or nullptr:
+// the owner of a message box.
+QWidget* FinestraAttiva();
+
+// Makes the QApplication when the host has none (the plug-in lives in a host
+// that may not be a Qt program). Safe to call often.
+void AssicuraApplicazione();
+
+}  // namespace sorvi
