@@ -54,16 +54,4 @@ IAvanzamento& AvanzamentoMuto();
 IAvanzamento& AvanzamentoCorrente();
 void ImpostaAvanzamento(IAvanzamento* avanzamento);
 
-// Calls Fine on a job's progress on every way out of the scope.
-class FineAvanzamento {
-public:
-    explicit FineAvanzamento(IAvanzamento& avanzamento) : avanzamento_(avanzamento) {}
-    ~FineAvanzamento() { avanzamento_.Fine(); }
-    FineAvanzamento(const FineAvanzamento&) = delete;
-    FineAvanzamento& operator=(const FineAvanzamento&) = delete;
-
-private:
-    IAvanzamento& avanzamento_;
-};
-
 }  // namespace sorvi

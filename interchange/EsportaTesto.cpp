@@ -18,6 +18,7 @@
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
+#include "interchange/LogImportazione.h"
 
 namespace sorvi {
 
@@ -557,7 +558,7 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
 Esito EsportaTuttoUTF8(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScrittura, bool senza_immagini,
                        bool metti_des_legami, bool conImmNomeCod, const std::vector<std::string>& listaCodici,
                        IAvanzamento& avanzamento) {
-    FineAvanzamento fine(avanzamento);
+    FineAvanzamento fine{avanzamento};
     try {
         return Esporta(dm, nomeDir, tipoScrittura, senza_immagini, metti_des_legami, conImmNomeCod, listaCodici,
                        avanzamento);

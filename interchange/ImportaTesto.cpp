@@ -24,6 +24,7 @@
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
+#include "interchange/LogImportazione.h"
 #include "interchange/RicostruisciCaratt.h"
 #include "platform/CodePage.h"
 
@@ -142,91 +143,6 @@ std::string Estensione(const std::string& nome) {
     const std::string e = fs::path(nome).extension().string();
     return e.empty() ? e : e.substr(1);
 }
-
-// The import log: 8-bit text in the system code page, lines ended by CR LF.
-class LogImportazione {
-public:
-    explicit LogImportazione(const std::string& file) : out_(file, std::ios::binary | std::ios::trunc) {
-        if (!out_) throw std::runtime_error("Impossibile creare il file " + file);
-    }
-    void Riga(const std::string& testo) {
-        out_ << Utf8ToAnsi(testo) << "\r\n";
-        out_.flush();
-    }
-
-private:
-    std::ofstream out_;
-};
-
-std::string Adesso(const char* formato) {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, formato, &tm);
-    return buf;
-}
-
-// Reads the file line by line: UTF-8 after its signature, otherwise 7-bit
-// ASCII (other bytes arrive as "?"). In a UTF-8 file, bytes that are not UTF-8
-// become "?". When the first line ends with CR LF, every line does: a lone LF
-// or CR stood inside a field and becomes a blank, the line going on. Both
-// changes are reported to the log with the line's number (from 1).
-class LettoreRighe {
-public:
-    explicit LettoreRighe(const std::string& nome, std::function<void(const std::string&)> log = {})
-        : in_(nome, std::ios::binary), log_(std::move(log)) {
-        if (!in_) throw std::runtime_error("Impossibile leggere il file " + nome);
-        utf8_ = IsFileUTF8(nome);
-        if (utf8_) in_.seekg(3);
-    }
-    bool Leggi(std::string& riga) {
-        if (!std::getline(in_, riga)) return false;
-        numero_ = ++fisiche_;
-        bool crlf = !riga.empty() && riga.back() == '\r';
-        if (crlf) riga.pop_back();
-        if (fisiche_ == 1) crlfFile_ = crlf;
-        bool spezzata = false;
-        // A lone LF: the line goes on in the next piece.
-        for (std::string pezzo; crlfFile_ && !crlf && !in_.eof() && std::getline(in_, pezzo);) {
-            ++fisiche_;
-            crlf = !pezzo.empty() && pezzo.back() == '\r';
-            if (crlf) pezzo.pop_back();
-            riga += ' ' + pezzo;
-            spezzata = true;
-        }
-        if (crlfFile_ && riga.find('\r') != std::string::npos) {
-            std::replace(riga.begin(), riga.end(), '\r', ' ');
-            spezzata = true;
-        }
-        if (spezzata) Segnala("a capo dentro un campo sostituito da uno spazio");
-        if (!utf8_) {
-            for (char& c : riga)
-                if (static_cast<unsigned char>(c) > 127) c = '?';
-        } else if (!IsUtf8(riga)) {
-            riga = RiparaUtf8(riga);
-            Segnala("testo non UTF-8 sostituito da \"?\"");
-        }
-        return true;
-    }
-    long long Posizione() {
-        const auto p = in_.tellg();
-        return p < 0 ? 0 : static_cast<long long>(p);
-    }
-    bool Utf8() const { return utf8_; }
-
-private:
-    void Segnala(const std::string& testo) {
-        if (log_) log_("Riga " + std::to_string(numero_) + " : " + testo);
-    }
-
-    std::ifstream in_;
-    std::function<void(const std::string&)> log_;
-    bool utf8_ = false;
-    bool crlfFile_ = false;
-    long long fisiche_ = 0;  // physical lines read
-    long long numero_ = 0;   // the physical line the last line began on
-};
 
 // One compound of the file while it is read.
 struct Composto {
@@ -689,19 +605,19 @@ bool InserisciOrdinamento(TDMMain& dm, const std::string& cod, int valPri, int v
 namespace {
 
 // A refusal before any compound: shown, logged, answered.
-EsitoImportazione Rifiuto(LogImportazione* log, const std::string& testo) {
+EsitoImportazioneTesto Rifiuto(LogImportazione* log, const std::string& testo) {
     Messaggio(testo);
     if (log) log->Riga(testo);
-    EsitoImportazione r;
+    EsitoImportazioneTesto r;
     static_cast<Esito&>(r) = Esito::Errore(testo);
     return r;
 }
 
 // The import; failures of the file and the log throw. importati counts the
 // compounds committed so far.
-EsitoImportazione Importa(TDMMain& dm, const std::string& nomeFile, int idLingua, bool desDaDB, bool soloNuovi,
+EsitoImportazioneTesto Importa(TDMMain& dm, const std::string& nomeFile, int idLingua, bool desDaDB, bool soloNuovi,
                           IAvanzamento& avanzamento, int& importati) {
-    EsitoImportazione esito;
+    EsitoImportazioneTesto esito;
     std::error_code ec;
     if (!fs::is_regular_file(nomeFile, ec)) {
         static_cast<Esito&>(esito) = Esito::Errore("File non trovato: " + nomeFile);
@@ -712,8 +628,7 @@ EsitoImportazione Importa(TDMMain& dm, const std::string& nomeFile, int idLingua
     if (versione != dm.GetVersioneTabelle())
         return Rifiuto(nullptr,
                        "La versione del file non è compatibile con quella del Database. Importazione non possibile");
-    const std::size_t barra = nomeFile.rfind('/');
-    const std::string cartella = barra == std::string::npos ? std::string() : nomeFile.substr(0, barra + 1);
+    const std::string cartella = CartellaDelFile(nomeFile);
     LogImportazione log(cartella + FileLogImportazione);
     LettoreRighe file(nomeFile, [&log](const std::string& t) { log.Riga(t); });
     log.Riga(Adesso("%d/%m/%Y"));
@@ -763,16 +678,16 @@ EsitoImportazione Importa(TDMMain& dm, const std::string& nomeFile, int idLingua
 
 }  // namespace
 
-EsitoImportazione ImportaTuttoUTF8(TDMMain& dm, const std::string& nomeFile, int idLingua, bool /*imm_esterna*/,
+EsitoImportazioneTesto ImportaTuttoUTF8(TDMMain& dm, const std::string& nomeFile, int idLingua, bool /*imm_esterna*/,
                                    bool desDaDB, bool soloNuovi, IAvanzamento& avanzamento) {
     dm.TotaleImportati = 0;
-    FineAvanzamento fine(avanzamento);
+    FineAvanzamento fine{avanzamento};
     int importati = 0;
     try {
         return Importa(dm, nomeFile, idLingua, desDaDB, soloNuovi, avanzamento, importati);
     } catch (const std::exception& e) {
         LogHost(std::string("Importazione non riuscita: ") + e.what());
-        EsitoImportazione r;
+        EsitoImportazioneTesto r;
         static_cast<Esito&>(r) = Esito::Errore(e.what());
         r.importati = importati;
         return r;

@@ -45,7 +45,7 @@ bool InserisciOrdinamento(TDMMain& dm, const std::string& cod, int valPri, int v
 
 // What an import answers: its outcome, and the compounds that really went in
 // (their blocks committed; deletions not counted).
-struct EsitoImportazione : Esito {
+struct EsitoImportazioneTesto : Esito {
     int importati = 0;
 };
 
@@ -82,7 +82,7 @@ struct EsitoImportazione : Esito {
 // "Inizio inserimento ora : " time, the section lines, one line per compound,
 // the failures, and "Fine inserimento ora : " time; it is 8-bit (system code
 // page) with CR LF.
-EsitoImportazione ImportaTuttoUTF8(TDMMain& dm, const std::string& nomeFile, int idLingua, bool imm_esterna,
+EsitoImportazioneTesto ImportaTuttoUTF8(TDMMain& dm, const std::string& nomeFile, int idLingua, bool imm_esterna,
                                    bool desDaDB, bool soloNuovi, IAvanzamento& avanzamento = AvanzamentoCorrente());
 
 }  // namespace sorvi

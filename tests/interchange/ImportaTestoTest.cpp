@@ -531,7 +531,7 @@ TEST_F(ImportaOstile, ImportAnswersItsOutcomeAndTheCompoundsThatWentIn) {
     Scrivi(f_, Testo({"-----", "Progr=1", "+Cod=B", "*=*", "-----", "Progr=2", "+Cod=ROTTO", "*=*", "-----",
                       "Progr=3", "-Cod=A", "*=*", "-----", "Progr=4", "+Cod=C", "*=*", "-----"}));
     AvanzamentoProva avanzamento;
-    const EsitoImportazione r = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false, avanzamento);
+    const EsitoImportazioneTesto r = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false, avanzamento);
     EXPECT_TRUE(r.Riuscito()) << r.testo;
     EXPECT_EQ(r.importati, 2);
     EXPECT_EQ(dm_->TotaleImportati, 3);
@@ -543,7 +543,7 @@ TEST_F(ImportaOstile, ImportAnswersItsOutcomeAndTheCompoundsThatWentIn) {
     // Stopped by the user: the compounds before the stop stay, the others are not read.
     Sql("delete from composti");
     AvanzamentoProva ferma(2);
-    const EsitoImportazione a = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false, ferma);
+    const EsitoImportazioneTesto a = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false, ferma);
     EXPECT_EQ(a.stato, Esito::Stato::Annullato);
     EXPECT_EQ(a.importati, 1);
     EXPECT_EQ(Valori("select Codice from composti order by 1"), V{"B"});
@@ -553,7 +553,7 @@ TEST_F(ImportaOstile, ImportAnswersItsOutcomeAndTheCompoundsThatWentIn) {
     EXPECT_EQ(ImportaTuttoUTF8(*dm_, Cartella() + "manca.txt", 0, false, false, false).stato, Esito::Stato::Errore);
     dialoghi_.AttendiMessaggio("non è compatibile");
     Scrivi(f_, "Versione_tabelle=5\r\n-----\r\n");
-    const EsitoImportazione v = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    const EsitoImportazioneTesto v = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
     EXPECT_EQ(v.stato, Esito::Stato::Errore);
     EXPECT_THAT(v.testo, ::testing::HasSubstr("non è compatibile"));
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
