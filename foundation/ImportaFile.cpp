@@ -129,6 +129,8 @@ bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::
         }
         const std::string est = Estensione(file);
         const Blob dati = ComeBlob(LeggiFile(file));
+        // Delete and insert together: a failed insert keeps the old picture.
+        TransazioneConnessione t(Q.Connessione());
         Q.Close();
         Q.ClearParams();
         Q.SQL()->SetText("delete from immagini where Codice=:Codice and Versione=:Versione");
@@ -144,7 +146,9 @@ bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::
         Q.SetParamByName("Versione", ver);
         Q.SetParamByName("TipoImmagine", est.empty() ? est : est.substr(1));
         Q.SetParamByName("Immagine", dati, ftBlob);
-        return Q.EseguiSQL(false);
+        if (!Q.EseguiSQL(false)) return false;
+        t.Conferma();
+        return true;
     } catch (const std::exception&) {
         return false;
     }
