@@ -12,6 +12,7 @@
 #include "foundation/ULingueMot.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "platform/CodePage.h"
+#include "platform/Dialoghi.h"
 
 namespace sorvi {
 
@@ -43,6 +44,7 @@ bool ApriEditor() {
         LogHost("Editor non disponibile");
         return false;
     }
+    if (!PuoMostrare("Editor")) return false;
     mostra();
     return true;
 }

@@ -17,6 +17,7 @@
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
+#include "platform/FileEsterno.h"
 #include "platform/CartellaTemp.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
@@ -61,14 +62,9 @@ std::unique_ptr<TBraskQuery2> PrimaRiga(std::unique_ptr<TBraskQuery2> q) {
     return q;
 }
 
-// The whole file as bytes; throws when it cannot be read.
-std::string LeggiFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Impossibile aprire il file \"" + file + "\"");
-    std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("Impossibile leggere il file \"" + file + "\"");
-    return dati;
-}
+// The whole file the host wrote, as bytes; throws when it cannot be read,
+// is not a regular file or is larger than a list's blob should be.
+std::string LeggiFile(const std::string& file) { return LeggiFileEsterno(file, std::size_t{512} << 20); }
 
 Blob ComeBlob(const std::string& dati) { return Blob(dati.begin(), dati.end()); }
 

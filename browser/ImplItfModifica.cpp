@@ -19,6 +19,7 @@
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
+#include "platform/FileEsterno.h"
 #include "platform/CodePage.h"
 
 namespace sorvi::ModificaAux {
@@ -52,14 +53,9 @@ bool FileEsiste(const std::string& file) {
     return !file.empty() && fs::is_regular_file(file, ec);
 }
 
-// The whole file as bytes; throws when it cannot be read.
-std::string LeggiFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Impossibile aprire il file \"" + file + "\"");
-    std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("Impossibile leggere il file \"" + file + "\"");
-    return dati;
-}
+// The whole file the host wrote, as bytes; throws when it cannot be read,
+// is not a regular file or is larger than a list's blob should be.
+std::string LeggiFile(const std::string& file) { return LeggiFileEsterno(file, std::size_t{512} << 20); }
 
 // A compound body file: the host writes it as 8-bit text, the list keeps UTF-8.
 std::string LeggiCorpo(const std::string& file) { return AnsiToUtf8(LeggiFile(file)); }

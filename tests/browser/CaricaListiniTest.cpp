@@ -1,6 +1,8 @@
 // Loading lists into the tab tree: lists made by the structure script and
 // filled here, opened and read by the manager.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -17,6 +19,7 @@
 namespace sorvi::prova {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -120,6 +123,44 @@ protected:
 
     DialoghiScriptati dialoghi;
 };
+
+// Basi (13) linked to its own characteristic: that link alone is skipped,
+// and Basi keeps its codes as a tab (and in search).
+TEST_F(CaricaListini, ALinkOfAValueToItsOwnCharacteristicIsSkipped) {
+    for (const bool profondo : {false, true}) {
+        SCOPED_TRACE(profondo ? "below a sub-tab" : "at a primary tab");
+        const std::string nome = profondo ? "p.sqlite" : "s.sqlite";
+        ListaProva l = Campione(nome);
+        if (profondo)
+            l.Ragno(41, 3);  // Satinato, a value of 3, to 3 again
+        else
+            l.Ragno(13, 1);
+        auto g = Gestore();
+        g->AggiungiDMMain(l.Connessione(), "", false);
+        EXPECT_TRUE(g->ripristina_da_database());
+        EXPECT_THAT(Albero(*g), ElementsAre("L0 0 12 [A1 A2 K]",  //
+                                            "  1 40 [A1 A2]",     //
+                                            "    2 41 [A1]",      //
+                                            "  3 50 []",          //
+                                            "L0 4 13 [K B1]"));
+        EXPECT_NE(g->CercaCodice("B1", false), nullptr);
+        EXPECT_THAT(Log(), Contains(HasSubstr(profondo ? "il valore 41 rimanda alla sua caratteristica 3"
+                                                       : "il valore 13 rimanda alla sua caratteristica 1")));
+    }
+}
+
+TEST_F(CaricaListini, AListWithoutAPrimaryCharacteristicSaysSo) {
+    for (const char* idx : {"0", "-3", "NULL"}) {
+        SCOPED_TRACE(idx);
+        ListaProva l = Campione(std::string("i") + (idx[0] == '-' ? "m" : idx) + ".sqlite");
+        l.Sql(std::string("update opzioni set IdxPrimaria = ") + idx);
+        auto g = Gestore();
+        g->AggiungiDMMain(l.Connessione(), "", false);
+        EXPECT_TRUE(g->ripristina_da_database());
+        EXPECT_THAT(Albero(*g), IsEmpty());
+        EXPECT_THAT(Log(), Contains(HasSubstr("caratteristica primaria (IdxPrimaria) mancante")));
+    }
+}
 
 TEST_F(CaricaListini, TabIdsRunInPreOrderAcrossTwoLists) {
     ListaProva a = Campione("a.sqlite");
@@ -283,6 +324,20 @@ TEST_F(CaricaListini, CacheFileKeepsTheKeysCountedAboveZero) {
         EXPECT_THROW(g->CaricaMappaCache(cartella + "c.cache"), std::runtime_error);
     }
     EXPECT_EQ(TGestore::ChiaveListaId({12, 40, 41}), "12-40-41-");
+}
+
+TEST_F(CaricaListini, CacheFileThatIsNoPlainFileIsLeftAside) {
+    // A named pipe would block for ever, /dev/zero would fill the memory.
+    ASSERT_EQ(::mkfifo((cartella + "fifo.cache").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (cartella + "zero.cache").c_str()), 0);
+    auto g = Gestore();
+    for (const char* nome : {"fifo.cache", "zero.cache"}) {
+        SCOPED_TRACE(nome);
+        g->m_MappaCache = {"vecchia"};
+        g->CaricaMappaCache(cartella + nome);
+        EXPECT_THAT(g->m_MappaCache, IsEmpty());
+        EXPECT_THAT(Log(), Contains(HasSubstr(nome)));
+    }
     EXPECT_EQ(TGestore::ChiaveListaId({}), "");
 }
 
@@ -464,7 +519,6 @@ TEST_F(CaricaListini, AuxiliaryPrefixReadsOnlyTheTreeTablesOfTheFirstList) {
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.prefisso);
-        ctl->Azzera();
         ReimpostaHostPerProva();
         ctl->ImpostaTesto("AliasListinoAux", c.prefisso);
         Collega();

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
 #include "platform/DialoghiScriptati.h"
 
 using namespace sorvi;
@@ -64,4 +72,94 @@ TEST(DialoghiScriptati, MissingQuestionLeavesItIncomplete) {
     d.AttendiMessaggio("mai chiesto");
     EXPECT_FALSE(d.Completo());
     EXPECT_TRUE(d.Inattese().empty());
+}
+
+// Environment variables set for one scope, put back after it.
+class Ambiente {
+public:
+    void Imposta(const char* nome, const char* valore) {
+        if (!salvati_.count(nome)) {
+            const char* prima = std::getenv(nome);
+            salvati_[nome] = prima ? std::optional<std::string>(prima) : std::nullopt;
+        }
+        if (valore)
+            ::setenv(nome, valore, 1);
+        else
+            ::unsetenv(nome);
+    }
+    ~Ambiente() {
+        for (const auto& [nome, valore] : salvati_) {
+            if (valore)
+                ::setenv(nome.c_str(), valore->c_str(), 1);
+            else
+                ::unsetenv(nome.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> salvati_;
+};
+
+// Which platform Qt could start decides; an unreachable display counts as none.
+TEST(SchermoDisponibile, FollowsThePlatformQtWouldStart) {
+    if (QCoreApplication::instance()) GTEST_SKIP() << "an application already exists in this process";
+    struct Caso {
+        const char* piattaforma;
+        const char* display;
+        bool schermo, domande;
+    };
+    const Caso casi[] = {
+        {nullptr, nullptr, false, false},
+        {nullptr, ":987", false, false},  // no X server there
+        {"xcb", nullptr, false, false},
+        {"wayland", nullptr, false, false},
+        {"offscreen", nullptr, true, false},
+        {"minimal", nullptr, true, false},
+        {"xcb;offscreen", ":987", true, false},  // Qt falls back to the next one
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(std::string(k.piattaforma ? k.piattaforma : "(none)") + " " + (k.display ? k.display : "(none)"));
+        Ambiente a;
+        a.Imposta("QT_QPA_PLATFORM", k.piattaforma);
+        a.Imposta("DISPLAY", k.display);
+        a.Imposta("WAYLAND_DISPLAY", nullptr);
+        EXPECT_EQ(SchermoDisponibile(), k.schermo);
+        EXPECT_EQ(DomandePossibili(), k.domande);
+    }
+    Ambiente a;
+    a.Imposta("QT_QPA_PLATFORM", nullptr);
+    a.Imposta("DISPLAY", nullptr);
+    a.Imposta("WAYLAND_DISPLAY", nullptr);
+    std::vector<std::string> log;
+    ImpostaRegistroDialoghi([&](const std::string& r) { log.push_back(r); });
+    EXPECT_FALSE(AssicuraApplicazione());
+    EXPECT_EQ(QCoreApplication::instance(), nullptr) << "no application where none can exist";
+    EXPECT_FALSE(PuoMostrare("Prova"));
+    ImpostaRegistroDialoghi({});
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("Prova"), std::string::npos);
+}
+
+// Nobody to ask (here the offscreen platform): the Qt form logs each question
+// and answers its default at once instead of waiting for ever.
+TEST(DialoghiQt, WithNobodyToAskQuestionsAreLoggedAndAnsweredByDefault) {
+    Ambiente a;
+    if (!QCoreApplication::instance()) a.Imposta("QT_QPA_PLATFORM", "offscreen");
+    ASSERT_FALSE(DomandePossibili());
+    std::vector<std::string> log;
+    ImpostaRegistroDialoghi([&](const std::string& r) { log.push_back(r); });
+    TDialoghi& d = Dialoghi();
+    EXPECT_EQ(d.Messaggio("T", "Avviso", IconaDialogo::Avviso, Pulsanti::Ok), Risposta::Ok);
+    EXPECT_EQ(d.Messaggio("T", "Cancellare?", IconaDialogo::Domanda, Pulsanti::SiNo), Risposta::No);
+    EXPECT_EQ(d.Messaggio("T", "Salvare?", IconaDialogo::Domanda, Pulsanti::SiNoAnnulla), Risposta::Annulla);
+    EXPECT_EQ(d.Messaggio("T", "Procedere?", IconaDialogo::Domanda, Pulsanti::OkAnnulla), Risposta::Annulla);
+    std::string v = "x";
+    EXPECT_FALSE(d.Input("T", "Nome", v));
+    EXPECT_EQ(v, "x");
+    EXPECT_FALSE(d.ApriFile("Apri", "*", v));
+    EXPECT_FALSE(d.SalvaFile("Salva", "*", v));
+    EXPECT_FALSE(d.ScegliCartella("Cartella", v));
+    ImpostaRegistroDialoghi({});
+    ASSERT_EQ(log.size(), 8u);
+    EXPECT_NE(log[1].find("Cancellare?"), std::string::npos) << log[1];
 }
