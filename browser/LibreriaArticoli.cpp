@@ -149,8 +149,8 @@ std::string FiltroArticolo(const std::string& codice) {
     if (!CaricaInOutDll() || !L().filtroArticolo) return {};
     std::vector<char> buffer(DimensioneFiltro, '\0');
     if (L().filtroArticolo(Utf8ToAnsi(codice).c_str(), DimensioneFiltro, buffer.data()) == 0) return {};
-    // Converted here, at the edge: inside the program texts are UTF-8.
-    return TestoBuffer(buffer.data(), buffer.size(), L().stato == StatoInOutDll::TestiUtf8);
+    // The filter entry has no UTF-8 form: its 8-bit text is converted here, at the edge.
+    return AnsiToUtf8(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
 }
 
 bool IsCodGestionale(const std::string& codice) {

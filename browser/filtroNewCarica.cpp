@@ -447,7 +447,12 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
     // A link of CodValore to its own characteristic would make its siblings
     // its children, and hide it with its codes: that link alone is skipped.
     const std::int32_t carattValore = pSecPadre ? pSecPadre->CarSec() : pPri->CarPri();
-    bool anelloSegnalato = false;
+    std::unordered_set<std::int32_t> anelliSegnalati;
+    auto anello = [&](std::int32_t valore, std::int32_t caratt) {
+        if (anelliSegnalati.insert(valore).second)
+            LogHost("ragni2: il valore " + IntToAnsi(valore) + " rimanda alla sua caratteristica " + IntToAnsi(caratt) +
+                    ", legame ignorato");
+    };
 
     // The values that ragni2 attaches to CodValore, each with its first further characteristic.
     const std::string testo1 = " select v.* , rex.CodCaratt as UlterioreSec from ((" + P + "ragni2 r2 inner join " + P +
@@ -468,14 +473,15 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
             const auto valore = static_cast<std::int32_t>(campo("Codice").AsInteger());
             const auto caratt = static_cast<std::int32_t>(campo("Caratt").AsInteger());
             if (caratt == carattValore) {
-                if (!std::exchange(anelloSegnalato, true))
-                    LogHost("ragni2: il valore " + IntToAnsi(CodValore) + " rimanda alla sua caratteristica " +
-                            IntToAnsi(caratt) + ", legame ignorato");
+                anello(CodValore, caratt);
                 continue;
             }
             const Variant ulteriore = campo("UlterioreSec");
             std::int32_t ult = -1;
-            if (!ulteriore.IsNull() && ulteriore.AsInteger() != caratt) ult = static_cast<std::int32_t>(ulteriore.AsInteger());
+            if (!ulteriore.IsNull() && ulteriore.AsInteger() != caratt)
+                ult = static_cast<std::int32_t>(ulteriore.AsInteger());
+            else if (!ulteriore.IsNull())
+                anello(valore, caratt);  // it would only come back to itself: it does not go down
             // A value with several further characteristics comes once per characteristic: one tab is enough.
             if (auto it = perValore.find(valore); it != perValore.end()) {
                 if (sotto[it->second].ulteriore < 1) sotto[it->second].ulteriore = ult;

@@ -124,32 +124,39 @@ protected:
     DialoghiScriptati dialoghi;
 };
 
-// Basi (13) linked to its own characteristic: that link alone is skipped,
-// and Basi keeps its codes as a tab (and in search).
+// A value linked to its own characteristic: that link alone is skipped, and
+// the value keeps its codes as a tab (and in search). Before, its siblings
+// became its children and it lost its codes.
 TEST_F(CaricaListini, ALinkOfAValueToItsOwnCharacteristicIsSkipped) {
-    for (const bool profondo : {false, true}) {
-        SCOPED_TRACE(profondo ? "below a sub-tab" : "at a primary tab");
-        const std::string nome = profondo ? "p.sqlite" : "s.sqlite";
-        ListaProva l = Campione(nome);
-        if (profondo)
-            l.Ragno(41, 3);  // Satinato, a value of 3, to 3 again
-        else
-            l.Ragno(13, 1);
+    Collega();
+    struct Caso {
+        const char* nome;
+        int valore, caratt;
+        std::vector<std::string> albero;
+    };
+    const Caso casi[] = {
+        {"a primary tab", 13, 1,
+         {"L0 0 12 [A1 A2 K]", "  1 40 [A1 A2]", "    2 41 [A1]", "    3 42 [A2]", "  4 50 []", "L0 5 13 [B1 K]"}},
+        {"below a sub-tab", 41, 3,
+         {"L0 0 12 [A1 A2 K]", "  1 40 [A1 A2]", "    2 41 [A1]", "    3 42 [A2]", "  4 50 []", "L0 5 13 [B1 K]"}},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        ListaProva l = Campione(std::to_string(k.valore) + ".sqlite");
+        l.Valore(42, 3, 2, "Lucido").Composto("A2", {{3, 42}});  // a sibling of 41
+        l.Ragno(k.valore, k.caratt);
         auto g = Gestore();
         g->AggiungiDMMain(l.Connessione(), "", false);
         EXPECT_TRUE(g->ripristina_da_database());
-        EXPECT_THAT(Albero(*g), ElementsAre("L0 0 12 [A1 A2 K]",  //
-                                            "  1 40 [A1 A2]",     //
-                                            "    2 41 [A1]",      //
-                                            "  3 50 []",          //
-                                            "L0 4 13 [K B1]"));
+        EXPECT_EQ(Albero(*g), k.albero);
         EXPECT_NE(g->CercaCodice("B1", false), nullptr);
-        EXPECT_THAT(Log(), Contains(HasSubstr(profondo ? "il valore 41 rimanda alla sua caratteristica 3"
-                                                       : "il valore 13 rimanda alla sua caratteristica 1")));
+        EXPECT_THAT(Log(), Contains(HasSubstr("il valore " + std::to_string(k.valore) + " rimanda alla sua caratteristica " +
+                                              std::to_string(k.caratt))));
     }
 }
 
 TEST_F(CaricaListini, AListWithoutAPrimaryCharacteristicSaysSo) {
+    Collega();
     for (const char* idx : {"0", "-3", "NULL"}) {
         SCOPED_TRACE(idx);
         ListaProva l = Campione(std::string("i") + (idx[0] == '-' ? "m" : idx) + ".sqlite");
@@ -327,6 +334,7 @@ TEST_F(CaricaListini, CacheFileKeepsTheKeysCountedAboveZero) {
 }
 
 TEST_F(CaricaListini, CacheFileThatIsNoPlainFileIsLeftAside) {
+    Collega();
     // A named pipe would block for ever, /dev/zero would fill the memory.
     ASSERT_EQ(::mkfifo((cartella + "fifo.cache").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", (cartella + "zero.cache").c_str()), 0);
