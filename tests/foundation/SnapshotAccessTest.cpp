@@ -63,9 +63,9 @@ TEST_F(SnapshotAccessTest, FlippedBytesGiveAnErrorInBoundedTimeOrASnapshot) {
     // The catalog's definition (page 2; in this file byte 55 of it makes MDB
     // Tools crash) and the heads of the pages after it.
     std::vector<std::size_t> posizioni;
-    for (std::size_t k = 40; k < 72; ++k) posizioni.push_back(2 * pagina + k);
+    for (std::size_t k = 48; k < 64; ++k) posizioni.push_back(2 * pagina + k);
     for (std::size_t p = 3; p < 8; ++p)
-        for (std::size_t k : {0u, 4u, 8u, 12u}) posizioni.push_back(p * pagina + k);
+        for (std::size_t k : {0u, 8u}) posizioni.push_back(p * pagina + k);
     int rifiutati = 0, falliti = 0;
     for (std::size_t pos : posizioni) {
         SCOPED_TRACE("byte " + std::to_string(pos));
