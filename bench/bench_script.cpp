@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "ListinoBench.h"
-#include "browser/Avvio.h"
-#include "browser/ImplItfCodice.h"
-#include "browser/ItfSorvi.h"
+#include "plugin/Avvio.h"
+#include "plugin/ImplItfCodice.h"
+#include "sorvi/ItfSorvi.h"
 #include "browser/filtroNew.h"
 
 using namespace sorvi;

@@ -1,6 +1,7 @@
 // Compounds captured from the host, their deletion, pictures taken from the
 // host, objects and pictures imported from files.
 #include "browser/CatturaComposti.h"
+#include "foundation/ImportaFile.h"
 
 #include <cmath>
 #include <filesystem>
@@ -40,20 +41,12 @@ struct ErroreCattura {
 void ImpostaErrore(const std::string& testo) { ImpostaVariabileTesto(VarErrore, testo); }
 
 
-// A new statement of the lines righe with its named parameters bound.
-std::unique_ptr<TBraskQuery2> Statement(TDMMain& dm, const std::vector<std::string>& righe,
-                                        const std::vector<std::pair<std::string, Variant>>& parametri = {}) {
-    auto q = dm.GetQuery();
-    if (!q || !q->SQL()) throw EDatabaseError("Listino non connesso");
-    for (const std::string& r : righe) q->SQL()->Add(r);
-    for (const auto& [nome, valore] : parametri) q->SetParamByName(nome, valore);
-    return q;
-}
-
-// Runs a statement without rows; a failure throws.
-void Esegui(TBraskQuery2& q) {
-    if (!q.EseguiSQL(false)) throw EDatabaseError("Istruzione non eseguita: " + q.SQL()->Text());
-}
+using importa::ComeBlob;
+using importa::Esegui;
+using importa::Estensione;
+using importa::FileEsiste;
+using importa::LeggiFile;
+using importa::Statement;
 
 // The first row of a statement, or nullptr when it has none.
 std::unique_ptr<TBraskQuery2> PrimaRiga(std::unique_ptr<TBraskQuery2> q) {
@@ -61,20 +54,6 @@ std::unique_ptr<TBraskQuery2> PrimaRiga(std::unique_ptr<TBraskQuery2> q) {
     if (q->Eof()) return nullptr;
     return q;
 }
-
-// The whole file the host wrote, as bytes; throws when it cannot be read,
-// is not a regular file or is larger than a list's blob should be.
-std::string LeggiFile(const std::string& file) { return LeggiFileEsterno(file, std::size_t{512} << 20); }
-
-Blob ComeBlob(const std::string& dati) { return Blob(dati.begin(), dati.end()); }
-
-bool FileEsiste(const std::string& file) {
-    std::error_code ec;
-    return !file.empty() && fs::is_regular_file(file, ec);
-}
-
-// The file's extension with its dot ("" when none).
-std::string Estensione(const std::string& file) { return fs::path(file).extension().string(); }
 
 
 // ---- Capture ---------------------------------------------------------------------
@@ -268,101 +247,6 @@ std::string PrelevaFulgo() {
     if (!FileEsiste(file)) file.clear();
     LanciaEvento("OnCmpPostPrelevaFulgo");
     return file;
-}
-
-// ---- Objects and pictures from files ------------------------------------------------
-
-bool ImportaOggetto(TDMMain& dm, const std::string& codice, const std::string& nome, const std::string& file,
-                    std::string& errore) {
-    if (!FileEsiste(file)) {
-        errore = ErroreFileNonPresente;
-        return false;
-    }
-    try {
-        if (!dm.QueryInsertOggetto) throw EDatabaseError("Listino non connesso");
-        const Blob dati = ComeBlob(LeggiFile(file));
-        // Delete and insert together: a failed insert keeps the old object.
-        TransazioneConnessione t(dm.GetDatabase());
-        Esegui(*Statement(dm, {"delete from oggetti where Codice=:Codice and NomeOggetto=:NomeOggetto"},
-                          {{"Codice", codice}, {"NomeOggetto", nome}}));
-        TBraskQuery2& q = *dm.QueryInsertOggetto;
-        q.Close();
-        q.SetParamByName("Codice", codice);
-        q.SetParamByName("Modello", "_");
-        q.SetParamByName("NomeOggetto", nome);
-        q.SetParamByName("TipoOggetto", Estensione(file));
-        q.SetParamByName("Oggetto", dati, ftBlob);
-        Esegui(q);
-        t.Conferma();
-        return true;
-    } catch (const std::exception& e) {
-        errore = e.what();
-        return false;
-    }
-}
-
-bool ImportaImmagine(TDMMain& dm, const std::string& codice, const std::string& versione, const std::string& file,
-                     std::string& errore) {
-    if (!FileEsiste(file)) {
-        errore = ErroreFileNonPresente;
-        return false;
-    }
-    try {
-        const Blob dati = ComeBlob(LeggiFile(file));
-        TransazioneConnessione t(dm.GetDatabase());
-        Esegui(*Statement(dm, {"delete from immagini where Codice=:Codice and Versione=:Versione"},
-                          {{"Codice", codice}, {"Versione", versione}}));
-        Esegui(*Statement(dm,
-                          {"insert into immagini (Codice, Versione, TipoImmagine, Immagine)",
-                           " values (:Codice, :Versione, :TipoImmagine, :Immagine)"},
-                          {{"Codice", codice}, {"Versione", versione}, {"TipoImmagine", Estensione(file)},
-                           {"Immagine", dati}}));
-        t.Conferma();
-        return true;
-    } catch (const std::exception& e) {
-        errore = e.what();
-        return false;
-    }
-}
-
-bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::string& codice,
-                           const std::string& versione) {
-    if (!Q.SQL()) return false;
-    try {
-        std::string cod = codice, ver = versione;
-        if (cod.empty()) {
-            const std::string nome = fs::path(file).filename().string();
-            cod = EstraiCampo("_", nome, 1);
-            ver = EstraiCampo("_", nome, 2);
-            ver = ver.substr(0, ver.find('.'));
-            if (cod.empty() || ver.empty()) return false;
-            Q.Close();
-            Q.ClearParams();
-            Q.SQL()->SetText("select Codice from composti where Codice=:Codice");
-            Q.SetParamByName("Codice", cod);
-            if (!Q.preparaQuery0()) return false;
-        }
-        const std::string est = Estensione(file);
-        const Blob dati = ComeBlob(LeggiFile(file));
-        Q.Close();
-        Q.ClearParams();
-        Q.SQL()->SetText("delete from immagini where Codice=:Codice and Versione=:Versione");
-        Q.SetParamByName("Codice", cod);
-        Q.SetParamByName("Versione", ver);
-        if (!Q.EseguiSQL(false)) return false;
-        Q.Close();
-        Q.ClearParams();
-        Q.SQL()->Clear();
-        Q.SQL()->Add("insert into immagini (Codice, Versione, TipoImmagine, Immagine)");
-        Q.SQL()->Add(" values (:Codice, :Versione, :TipoImmagine, :Immagine)");
-        Q.SetParamByName("Codice", cod);
-        Q.SetParamByName("Versione", ver);
-        Q.SetParamByName("TipoImmagine", est.empty() ? est : est.substr(1));
-        Q.SetParamByName("Immagine", dati, ftBlob);
-        return Q.EseguiSQL(false);
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 }  // namespace sorvi

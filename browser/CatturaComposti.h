@@ -11,6 +11,7 @@
 #include <string>
 
 #include "browser/ScriptComposti.h"
+#include "foundation/ImportaFile.h"
 
 namespace sorvi {
 
@@ -28,8 +29,6 @@ inline constexpr char ErroreComandi[] = "Impossibile creare il composto Pelmor h
 // A code that is empty or holds a double quote (it could not cross the
 // host's quoted command arguments).
 inline constexpr char ErroreCodiceNonValido[] = "Codice non valido";
-// What ImportaOggetto / ImportaImmagine answer for a missing file.
-inline constexpr char ErroreFileNonPresente[] = "File non presente";
 
 // The fixed files in CartellaTemp(): the captured compound's script, the renderer picture.
 inline constexpr char FileScriptCattura[] = "zuvdll.cmp";
@@ -64,7 +63,7 @@ void CreaCompostoDaComandi(TDMMain* dm, const std::string& argomenti);
 // the actions get a leading "E" when they hold none; the host runs "esegui
 // OnPcfStore" and the compound's script is the preconfigured-part file
 // written by ScriviPcf from the template (mostra shows the size dialog).
-void CreaCompostoDaPcf(TDMMain* dm, const std::string& argomenti, const MostraIngombro& mostra = MostraIngombroQt);
+void CreaCompostoDaPcf(TDMMain* dm, const std::string& argomenti, const MostraIngombro& mostra = MostraIngombroInstallato);
 
 // Deletes the compound codice (trimmed) from every table of dm in one
 // transaction; "Codice <code> non trovato" when composti lacks it.
@@ -85,30 +84,5 @@ std::string PrelevaWmf();
 // "OnCmpPrePrelevaFulgo" and "OnCmpPostPrelevaFulgo". Answers the file, or ""
 // when the renderer left none and without the host engine.
 std::string PrelevaFulgo();
-
-// ---- Objects and pictures from files ------------------------------------------------
-
-// Stores the file as the object nome of codice (replacing one of that name;
-// TipoOggetto is the file's extension with its dot). False with errore set
-// when the file is missing (ErroreFileNonPresente) or a statement fails (the
-// old object then stays).
-bool ImportaOggetto(TDMMain& dm, const std::string& codice, const std::string& nome, const std::string& file,
-                    std::string& errore);
-
-// Stores the file as picture version versione of codice in immagini
-// (replacing it; TipoImmagine is the extension with its dot). False with
-// errore set when the file is missing or a statement fails (the old picture
-// then stays).
-bool ImportaImmagine(TDMMain& dm, const std::string& codice, const std::string& versione, const std::string& file,
-                     std::string& errore);
-
-// Stores the file as a versioned picture through Q (a statement on the list,
-// owned by the caller; its text is replaced). With codice empty, code and
-// version come from the file's name "CODE_VERSION.ext" and the code must be
-// in composti; a given code is used as it is. TipoImmagine is the extension
-// without its dot. False when code or version is missing, the code is not a
-// compound, the file cannot be read or a statement fails; never throws for those.
-bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::string& codice,
-                           const std::string& versione);
 
 }  // namespace sorvi

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
 
-#include "browser/Ingombs.h"
+#include "browser/IngombsLogica.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
@@ -230,6 +231,25 @@ struct LogChiusura {
 };
 
 }  // namespace
+
+namespace {
+
+// The size dialog the plug-in installed; empty before.
+MostraIngombro& IngombroInstallato() {
+    static MostraIngombro m;
+    return m;
+}
+
+}  // namespace
+
+void ImpostaMostraIngombro(MostraIngombro mostra) { IngombroInstallato() = std::move(mostra); }
+
+void MostraIngombroInstallato(TIngombLogica& logica) {
+    if (const MostraIngombro& m = IngombroInstallato())
+        m(logica);
+    else
+        LogHost("Ingombro: nessuna finestra");
+}
 
 // ---- Bodies and script files ---------------------------------------------------
 

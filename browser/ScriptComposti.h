@@ -94,8 +94,11 @@ struct MisurePcf {
 
 // Shows the size dialog modally over the given logic (already filled).
 using MostraIngombro = std::function<void(TIngombLogica&)>;
-// The Qt dialog TIngomb, made for this one use and freed after it.
-void MostraIngombroQt(TIngombLogica& logica);
+// The size dialog installed at start-up (by the plug-in: the Qt dialog
+// TIngomb); without one the sizes stay as the composition gave them.
+void MostraIngombroInstallato(TIngombLogica& logica);
+// Installs the size dialog MostraIngombroInstallato shows (empty: none).
+void ImpostaMostraIngombro(MostraIngombro mostra);
 
 // Writes the preconfigured-part file fileOut for nome from the host's
 // composition and the template fileModello; the user confirms the overall
@@ -105,7 +108,7 @@ void MostraIngombroQt(TIngombLogica& logica);
 // Throws std::runtime_error when the file cannot be written; the process's
 // decimal separator is restored in every case.
 bool ScriviPcf(const std::string& nome, const std::string& fileModello, const std::string& fileOut,
-               std::vector<std::string>& pcf2, const MostraIngombro& mostra = MostraIngombroQt);
+               std::vector<std::string>& pcf2, const MostraIngombro& mostra = MostraIngombroInstallato);
 
 // Writes the block of elemento (numbered numero, hanging from the element
 // numbered padre, -1 at top level) and then the blocks of the elements hanging

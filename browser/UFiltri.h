@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/ItfSorvi.h"
+#include "sorvi/ItfSorvi.h"
 
 namespace sorvi {
 

@@ -6,7 +6,7 @@
 
 #include "browser/UFiltri.h"
 #include "browser/UGenerici.h"
-#include "browser/Avvio.h"
+#include "foundation/ValoriProcesso.h"
 #include "browser/ConfineHost.h"
 #include "foundation/ModNB.h"
 #include "foundation/Utility.h"

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/ItfSorvi.h"
+#include "sorvi/ItfSorvi.h"
 #include "browser/filtroNew.h"
 #include "foundation/ULingueMot.h"
 
@@ -128,7 +128,7 @@ public:
     std::int32_t SORVI_STDCALL HaFoto(std::int32_t i) override;
     std::int32_t SORVI_STDCALL IsAttivoInModello(std::int32_t i) override;
     const char* SORVI_STDCALL GetUserData(std::int32_t i, std::int32_t quale) override;  // "" outside 1..5
-    // "" while Processo().NascondiCodici (browser/Avvio.h); else the code up to its first "#".
+    // "" while Processo().NascondiCodici (foundation/ValoriProcesso.h); else the code up to its first "#".
     const char* SORVI_STDCALL CodiceView(std::int32_t i) override;
     const char* SORVI_STDCALL Azioni(std::int32_t i) override;
     std::int32_t SORVI_STDCALL IdListino(std::int32_t i) override;

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "browser/TipoLin.h"
-#include "foundation/ComBase.h"
+#include "sorvi/ComBase.h"
 #include "foundation/ULingueMot.h"
 #include "foundation/Variant.h"
 #include "platform/Libreria.h"

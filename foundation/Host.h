@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "foundation/ItfPelmor.h"
-#include "foundation/UnitBdm2.h"
+#include "sorvi/ItfPelmor.h"
+#include "sorvi/UnitBdm2.h"
 #include "platform/IniFile.h"
 
 namespace sorvi {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ComBase.h"
+#include "sorvi/ComBase.h"
 #include "foundation/ULingueMot.h"
 
 namespace sorvi {

@@ -1,14 +1,6 @@
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 
-#include <QAction>
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <filesystem>
 #include <map>
 
@@ -145,60 +137,6 @@ std::string TraduciTesto(const std::string& sezione, const std::string& testo) {
     for (char c : testo)
         if (c != '&' && c != '"' && c != '\'') pulito += c;
     return GetTraduttore().Traduci(sezione + "." + pulito, pulito);
-}
-
-namespace {
-
-using Tr = std::function<QString(const QString&)>;
-
-void TraduciPulsante(QAbstractButton& b, const Tr& tr) {
-    b.setText(tr(b.text()));
-    if (!b.toolTip().isEmpty()) b.setToolTip(tr(b.toolTip()));
-}
-
-std::map<std::string, TraduciOggetto>& Classi() {
-    static std::map<std::string, TraduciOggetto> classi = {
-        {"QLabel", [](QObject& o, const Tr& tr) { auto& w = static_cast<QLabel&>(o); w.setText(tr(w.text())); }},
-        {"QPushButton", [](QObject& o, const Tr& tr) { TraduciPulsante(static_cast<QPushButton&>(o), tr); }},
-        {"QToolButton", [](QObject& o, const Tr& tr) { TraduciPulsante(static_cast<QToolButton&>(o), tr); }},
-        {"QCheckBox", [](QObject& o, const Tr& tr) { auto& w = static_cast<QCheckBox&>(o); w.setText(tr(w.text())); }},
-        {"QGroupBox", [](QObject& o, const Tr& tr) { auto& w = static_cast<QGroupBox&>(o); w.setTitle(tr(w.title())); }},
-        {"QAction", [](QObject& o, const Tr& tr) { auto& a = static_cast<QAction&>(o); a.setText(tr(a.text())); }},
-        {"QTreeWidget",
-         [](QObject& o, const Tr& tr) {
-             auto& w = static_cast<QTreeWidget&>(o);
-             QTreeWidgetItem* h = w.headerItem();
-             for (int i = 0; h && i < h->columnCount(); ++i) h->setText(i, tr(h->text(i)));
-         }},
-        {"QTabWidget",
-         [](QObject& o, const Tr& tr) {
-             auto& w = static_cast<QTabWidget&>(o);
-             for (int i = 0; i < w.count(); ++i) w.setTabText(i, tr(w.tabText(i)));
-         }},
-    };
-    return classi;
-}
-
-}  // namespace
-
-void RegistraClasseTraducibile(const std::string& nomeClasse, TraduciOggetto f) {
-    if (f)
-        Classi()[nomeClasse] = std::move(f);
-    else
-        Classi().erase(nomeClasse);
-}
-
-void TraduciForm(QWidget& form) {
-    const std::string sezione = form.objectName().toStdString();
-    const Tr tr = [&sezione](const QString& t) {
-        return QString::fromStdString(TraduciTesto(sezione, t.toStdString()));
-    };
-    form.setWindowTitle(tr(form.windowTitle()));
-    const auto& classi = Classi();
-    for (QObject* o : form.findChildren<QObject*>()) {
-        auto it = classi.find(o->metaObject()->className());
-        if (it != classi.end()) it->second(*o, tr);
-    }
 }
 
 namespace test {

@@ -9,9 +9,6 @@
 #include <memory>
 #include <string>
 
-class QObject;
-class QString;
-class QWidget;
 
 namespace sorvi {
 
@@ -58,22 +55,6 @@ void LiberaTraduttore();
 // untranslated (cleaned) when there is no translation. sezione is the
 // window's name, or "MSG" for messages.
 std::string TraduciTesto(const std::string& sezione, const std::string& testo);
-
-// Translates the texts of a window in place, under the window's object name:
-// its title, then the texts of every object it holds, chosen by exact class
-// name (a subclass under another name is left alone):
-//   QLabel text; QPushButton and QToolButton text, and tool tip when not
-//   empty; QCheckBox text; QGroupBox title; QAction text; QTreeWidget header
-//   texts; QTabWidget tab texts; and the classes registered below.
-void TraduciForm(QWidget& form);
-
-// How the texts of objects of one more exact class are translated by
-// TraduciForm (for the program's own widgets, such as the record grid's rows):
-// f receives the object and the translation of one text under the window's
-// name. A second registration of the same class replaces the first; an empty
-// f removes the class (the built-in ones too).
-using TraduciOggetto = std::function<void(QObject& oggetto, const std::function<QString(const QString&)>& tr)>;
-void RegistraClasseTraducibile(const std::string& nomeClasse, TraduciOggetto f);
 
 namespace test {
 // Looks for the language database in cartella (ending with "/") instead of

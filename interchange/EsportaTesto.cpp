@@ -1,6 +1,5 @@
 #include "interchange/EsportaTesto.h"
 
-#include <QProgressBar>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -9,11 +8,11 @@
 #include <memory>
 #include <system_error>
 
-#include "browser/LibreriaArticoli.h"
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/Host.h"
 #include "foundation/ModNB.h"
 #include "foundation/QrBackend.h"
-#include "foundation/Splash1.h"
+#include "foundation/Avanzamento.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
@@ -152,24 +151,19 @@ private:
     std::ofstream out_;
 };
 
-// The progress window for the life of the export. It is moved without
-// processing window messages.
+// The progress sink for the life of the export.
 class Avanzamento {
 public:
-    explicit Avanzamento(const std::string& testo) { ApriSplash(nullptr, 1, testo); }
-    ~Avanzamento() { ChiudiSplash(); }
+    explicit Avanzamento(const std::string& testo) : testo_(testo) { AvanzamentoCorrente().Inizia(1, testo_); }
+    ~Avanzamento() { AvanzamentoCorrente().Fine(); }
     Avanzamento(const Avanzamento&) = delete;
     Avanzamento& operator=(const Avanzamento&) = delete;
 
-    void Massimo(int n) {
-        if (QProgressBar* b = Barra()) b->setRange(1, std::max(n, 1));
-    }
-    void Avanza() {
-        if (QProgressBar* b = Barra()) b->setValue(std::min(b->value() + 1, b->maximum()));
-    }
+    void Massimo(int n) { AvanzamentoCorrente().Inizia(std::max(n, 1), testo_); }
+    void Avanza() { AvanzamentoCorrente().Passo(1); }
 
 private:
-    static QProgressBar* Barra() { return FormSplash() ? FormSplash()->PB : nullptr; }
+    std::string testo_;
 };
 
 // ---- One compound -----------------------------------------------------------------

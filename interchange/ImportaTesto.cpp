@@ -1,7 +1,5 @@
 #include "interchange/ImportaTesto.h"
 
-#include <QString>
-#include <QWidget>
 
 #include <algorithm>
 #include <cctype>
@@ -17,12 +15,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "browser/CatturaComposti.h"
-#include "browser/LibreriaArticoli.h"
+#include "foundation/ImportaFile.h"
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/Host.h"
 #include "foundation/ModNB.h"
 #include "foundation/QrBackend.h"
-#include "foundation/Splash1.h"
+#include "foundation/Avanzamento.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
@@ -212,7 +210,7 @@ public:
             if (chiave == "+Cod" || chiave == "-Cod") {
                 Chiudi();
                 Nuovo(valore, chiave == "-Cod");
-                PosSplash(static_cast<int>(std::min<long long>(file.Posizione(), 0x7FFFFFFF)));
+                AvanzamentoCorrente().Posizione(static_cast<int>(std::min<long long>(file.Posizione(), 0x7FFFFFFF)));
                 if (chiave == "+Cod") {
                     Didascalia(inizio, contatore, totale);
                     ++contatore;
@@ -283,14 +281,13 @@ private:
     void Scartata(const std::string& riga) { log_.Riga("Riga non valida : " + riga); }
 
     void Didascalia(std::chrono::steady_clock::time_point inizio, int contatore, int totale) {
-        if (!FormSplash()) return;
         const double media =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count() / contatore;
         long long resto = static_cast<long long>(std::max(0, totale - contatore) * media);
         char buf[32];
         std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", resto / 3600, resto / 60 % 60, resto % 60);
-        FormSplash()->setWindowTitle(QString::fromStdString(std::to_string(contatore) + "/" +
-                                                            std::to_string(totale) + "   Tempo restante :" + buf));
+        AvanzamentoCorrente().Didascalia(std::to_string(contatore) + "/" + std::to_string(totale) +
+                                         "   Tempo restante :" + buf);
     }
 
     // A file of the import folder's sub-folder, its name cleaned; empty when there is none.
@@ -519,9 +516,9 @@ private:
 // Closes the progress window at the end of the import, also on failure.
 struct Avanzamento {
     Avanzamento(long long dimensione, const std::string& testo) {
-        ApriSplash(nullptr, static_cast<int>(std::clamp<long long>(dimensione, 1, 0x7FFFFFFF)), testo);
+        AvanzamentoCorrente().Inizia(static_cast<int>(std::clamp<long long>(dimensione, 1, 0x7FFFFFFF)), testo);
     }
-    ~Avanzamento() { ChiudiSplash(); }
+    ~Avanzamento() { AvanzamentoCorrente().Fine(); }
 };
 
 }  // namespace

@@ -10,18 +10,24 @@
 #include <mutex>
 #include <optional>
 
-#include <QApplication>
 #include <QGuiApplication>
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QMessageBox>
 
 namespace sorvi {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+// The form before the windows layer installs its own: no window to ask, so
+// every question is cancelled (Ok alone is answered Ok).
+class DialoghiMuti final : public TDialoghi {
+public:
+    Risposta Messaggio(const std::string&, const std::string&, IconaDialogo, Pulsanti pulsanti) override {
+        return pulsanti == Pulsanti::Ok ? Risposta::Ok : Risposta::Annulla;
+    }
+    bool Input(const std::string&, const std::string&, std::string&) override { return false; }
+    bool ApriFile(const std::string&, const std::string&, std::string&) override { return false; }
+    bool SalvaFile(const std::string&, const std::string&, std::string&) override { return false; }
+    bool ScegliCartella(const std::string&, std::string&) override { return false; }
+};
 
 std::function<void(const std::string&)>& Registro() {
     static std::function<void(const std::string&)> r;
@@ -115,93 +121,12 @@ std::optional<std::string> PiattaformaScelta() {
     return std::nullopt;
 }
 
-// What a question answers when nobody can be asked: the button that changes nothing.
-Risposta RispostaPredefinita(Pulsanti pulsanti) {
-    switch (pulsanti) {
-        case Pulsanti::Ok: return Risposta::Ok;
-        case Pulsanti::SiNo: return Risposta::No;
-        default: return Risposta::Annulla;
-    }
-}
-
-// True when the question can be shown; otherwise logs it (false).
-bool PuoChiedere(const char* tipo, const std::string& titolo, const std::string& testo) {
-    if (DomandePossibili()) return true;
-    RegistraSenzaSchermo(std::string(tipo) + " non mostrato (nessuno schermo): " + titolo + ": " + testo);
-    return false;
-}
-
-// The real dialogs, over Qt. Where nobody can answer they log and answer the default.
-class DialoghiQt final : public TDialoghi {
-public:
-    Risposta Messaggio(const std::string& titolo, const std::string& testo, IconaDialogo icona,
-                       Pulsanti pulsanti) override {
-        if (!PuoChiedere("Messaggio", titolo, testo)) return RispostaPredefinita(pulsanti);
-        AssicuraApplicazione();
-        QMessageBox box(FinestraAttiva());
-        box.setWindowTitle(Q(titolo));
-        box.setText(Q(testo));
-        switch (icona) {
-            case IconaDialogo::Informazione: box.setIcon(QMessageBox::Information); break;
-            case IconaDialogo::Avviso: box.setIcon(QMessageBox::Warning); break;
-            case IconaDialogo::Errore: box.setIcon(QMessageBox::Critical); break;
-            case IconaDialogo::Domanda: box.setIcon(QMessageBox::Question); break;
-            case IconaDialogo::Nessuna: break;
-        }
-        switch (pulsanti) {
-            case Pulsanti::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-            case Pulsanti::OkAnnulla: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-            case Pulsanti::SiNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-            case Pulsanti::SiNoAnnulla:
-                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-                break;
-        }
-        switch (box.exec()) {
-            case QMessageBox::Ok: return Risposta::Ok;
-            case QMessageBox::Yes: return Risposta::Si;
-            case QMessageBox::No: return Risposta::No;
-            default: return Risposta::Annulla;
-        }
-    }
-
-    bool Input(const std::string& titolo, const std::string& domanda, std::string& valore) override {
-        if (!PuoChiedere("Input", titolo, domanda)) return false;
-        AssicuraApplicazione();
-        bool ok = false;
-        QString r = QInputDialog::getText(FinestraAttiva(), Q(titolo), Q(domanda), QLineEdit::Normal, Q(valore), &ok);
-        if (ok) valore = S(r);
-        return ok;
-    }
-
-    bool ApriFile(const std::string& titolo, const std::string& filtro, std::string& file) override {
-        if (!PuoChiedere("Apertura file", titolo, file)) return false;
-        AssicuraApplicazione();
-        QString r = QFileDialog::getOpenFileName(FinestraAttiva(), Q(titolo), Q(file), Q(filtro));
-        if (r.isEmpty()) return false;
-        file = S(r);
-        return true;
-    }
-
-    bool SalvaFile(const std::string& titolo, const std::string& filtro, std::string& file) override {
-        if (!PuoChiedere("Salvataggio file", titolo, file)) return false;
-        AssicuraApplicazione();
-        QString r = QFileDialog::getSaveFileName(FinestraAttiva(), Q(titolo), Q(file), Q(filtro));
-        if (r.isEmpty()) return false;
-        file = S(r);
-        return true;
-    }
-
-    bool ScegliCartella(const std::string& titolo, std::string& cartella) override {
-        if (!PuoChiedere("Scelta cartella", titolo, cartella)) return false;
-        AssicuraApplicazione();
-        QString r = QFileDialog::getExistingDirectory(FinestraAttiva(), Q(titolo), Q(cartella));
-        if (r.isEmpty()) return false;
-        cartella = S(r);
-        return true;
-    }
-};
-
 TDialoghi*& Installati() {
+    static TDialoghi* d = nullptr;
+    return d;
+}
+
+TDialoghi*& Predefiniti() {
     static TDialoghi* d = nullptr;
     return d;
 }
@@ -209,21 +134,18 @@ TDialoghi*& Installati() {
 }  // namespace
 
 TDialoghi& Dialoghi() {
-    static DialoghiQt qt;
-    return Installati() ? *Installati() : qt;
+    static DialoghiMuti muti;
+    if (Installati()) return *Installati();
+    return Predefiniti() ? *Predefiniti() : muti;
 }
 
 void ImpostaDialoghi(TDialoghi* d) { Installati() = d; }
 
-QWidget* FinestraAttiva() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
-    if (QWidget* w = QApplication::focusWidget()) return w->window();
-    return QApplication::activeWindow();
-}
+void ImpostaDialoghiPredefiniti(TDialoghi* d) { Predefiniti() = d; }
 
 bool SchermoDisponibile() {
     // Widgets need a QApplication; another application object rules one out.
-    if (QCoreApplication* app = QCoreApplication::instance()) return qobject_cast<QApplication*>(app) != nullptr;
+    if (QCoreApplication* app = QCoreApplication::instance()) return app->inherits("QApplication");
     return PiattaformaScelta().has_value();
 }
 
@@ -238,24 +160,6 @@ void ImpostaRegistroDialoghi(std::function<void(const std::string&)> registro) {
 
 void RegistraSenzaSchermo(const std::string& riga) {
     if (Registro()) Registro()(riga);
-}
-
-bool AssicuraApplicazione() {
-    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (!SchermoDisponibile()) return false;
-    // The application object lives for the rest of the process, as the host's would.
-    static int argc = 1;
-    static char nome[] = "sorvi";
-    static char* argv[] = {nome, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-    return true;
-}
-
-bool PuoMostrare(const std::string& finestra) {
-    if (AssicuraApplicazione()) return true;
-    RegistraSenzaSchermo("Finestra " + finestra + " non mostrata: nessuno schermo disponibile");
-    return false;
 }
 
 }  // namespace sorvi

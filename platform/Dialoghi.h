@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-class QWidget;
-
 namespace sorvi {
 
 enum class IconaDialogo { Nessuna, Informazione, Avviso, Errore, Domanda };
@@ -33,21 +31,21 @@ public:
     virtual bool ScegliCartella(const std::string& titolo, std::string& cartella) = 0;
 };
 
-// The process's dialogs: the Qt form unless a test installed another.
+// The process's dialogs: the form a test installed, else the default form
+// (the Qt one, ui/DialoghiQt.h, installed by the plug-in at start-up), else a
+// silent form that cancels every question.
 TDialoghi& Dialoghi();
-// Installs d (nullptr puts the Qt form back). The caller keeps d alive.
+// Installs d over the default form (nullptr puts the default back). The caller keeps d alive.
 void ImpostaDialoghi(TDialoghi* d);
-
-// The window that has the keyboard focus now, or the active window, or nullptr:
-// the owner of a message box.
-QWidget* FinestraAttiva();
+// Sets the default form (nullptr: the silent one). The caller keeps d alive.
+void ImpostaDialoghiPredefiniti(TDialoghi* d);
 
 // True when windows can be shown in this process: a QApplication exists, or
 // none exists yet (nor any other Qt application object) and the platform Qt
 // would pick can really start: a reachable X display (DISPLAY), a reachable
 // Wayland socket, or a display-less Qt platform named in QT_QPA_PLATFORM
 // ("offscreen", "minimal"). Without one, callers log instead of showing
-// anything (Qt would abort the whole host).
+// anything (Qt would abort the whole host), and nothing makes an application.
 bool SchermoDisponibile();
 
 // True when a person can answer a modal question: windows can be shown and
@@ -60,14 +58,5 @@ bool DomandePossibili();
 void ImpostaRegistroDialoghi(std::function<void(const std::string&)> registro);
 // Writes one line through the registry set above.
 void RegistraSenzaSchermo(const std::string& riga);
-
-// Makes the QApplication when the host has none (the plug-in lives in a host
-// that may not be a Qt program). Safe to call often. False, making nothing,
-// when no window can be shown (SchermoDisponibile).
-bool AssicuraApplicazione();
-
-// For a window about to be shown: true when it may be (the application is
-// made); false, with a log line naming the window, when no display exists.
-bool PuoMostrare(const std::string& finestra);
 
 }  // namespace sorvi

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "browser/UGenerici.h"
+#include "sorvi/ICovantri.h"
 #include "host/covantri/CovantriControllo.h"
 
 namespace sorvi::covantri {

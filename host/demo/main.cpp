@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "ListinoEsempio.h"
-#include "browser/ItfSorvi.h"
-#include "foundation/ComBase.h"
+#include "sorvi/ItfSorvi.h"
+#include "sorvi/ComBase.h"
 #include "host/engine/OrvaneControllo.h"
 
 namespace {

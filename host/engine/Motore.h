@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ItfPelmor.h"
+#include "sorvi/ItfPelmor.h"
 #include "host/engine/OrvaneControllo.h"
 
 namespace sorvi::orvane {

@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/ComBase.h"
-#include "foundation/UnitBdm2.h"
+#include "sorvi/ComBase.h"
+#include "sorvi/UnitBdm2.h"
 #include "platform/Libreria.h"
 
 namespace sorvi {

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "foundation/ComBase.h"
+#include "sorvi/ComBase.h"
 #include "host/inoutdll/InOutDllControllo.h"
 
 namespace sorvi::inoutdll {

@@ -13,7 +13,7 @@
 
 #include "AlberoProva.h"
 #include "browser/CatturaComposti.h"
-#include "browser/Ingombs.h"
+#include "browser/IngombsLogica.h"
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
 #include "platform/CartellaTemp.h"

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "browser/ItfSorvi.h"
+#include "sorvi/ItfSorvi.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "AlberoProva.h"
-#include "browser/Avvio.h"
-#include "browser/LibreriaArticoli.h"
+#include "foundation/ValoriProcesso.h"
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
 #include "host/inoutdll/InOutDllControllo.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/Ingombs.h"
+#include "browser/IngombsLogica.h"
 #include "browser/ScriptComposti.h"
 #include "foundation/Utility.h"
 #include "platform/DialoghiScriptati.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "browser/Avvio.h"
+#include "foundation/ValoriProcesso.h"
 #include "browser/UFiltri.h"
 #include "browser/USorviCodici.h"
 #include "foundation/ModNB.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/Ingombs.h"
+#include "browser/IngombsLogica.h"
 #include "browser/ScriptComposti.h"
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"

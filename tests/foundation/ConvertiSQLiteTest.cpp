@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/ConvertiSQLite.h"
+#include "tests/support/FixtureAccess.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/DialoghiScriptati.h"
@@ -26,7 +27,7 @@ using namespace sorvi;
 
 namespace {
 
-const std::string kNwind = SORVI_SOURCE_DIR "/../shared/fixtures/access/nwind.mdb";
+const std::string kNwind = sorvi::test::FileAccess("nwind.mdb");
 
 struct ChiudiDb {
     void operator()(sqlite3* db) const { sqlite3_close(db); }
@@ -414,6 +415,7 @@ INSTANTIATE_TEST_SUITE_P(SqliteEOdbc, CopiaDaConnessione, ::testing::Values(fals
                          [](const auto& info) { return info.param ? "Odbc" : "Sqlite"; });
 
 TEST_F(Copia, AnAccessFileIsReadThroughMdbTools) {
+    RICHIEDI_FILE_ACCESS(kNwind);
     // The sample file holds no list tables: every table is skipped and the new
     // list keeps its own options row.
     const EsitoConversione e = ConvertiInSQLite("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + kNwind, destinazione_);

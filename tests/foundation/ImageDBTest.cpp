@@ -12,10 +12,11 @@
 #include <functional>
 #include <map>
 
+#include "ui/DialoghiQt.h"
 #include "foundation/DecodificaImmagini.h"
 #include "foundation/Host.h"
 #include "foundation/ImageDB.h"
-#include "foundation/Ingrands.h"
+#include "ui/Ingrands.h"
 #include "platform/Dialoghi.h"
 
 using namespace sorvi;

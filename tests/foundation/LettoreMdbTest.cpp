@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/mdb/LettoreMdb.h"
+#include "tests/support/FixtureAccess.h"
 #include "foundation/QrBackend.h"
 #include "foundation/UnitQrListino.h"
 
@@ -27,8 +28,8 @@ using namespace sorvi;
 
 namespace {
 
-const std::string kNwind = SORVI_SOURCE_DIR "/../shared/fixtures/access/nwind.mdb";
-const std::string kDate = SORVI_SOURCE_DIR "/../shared/fixtures/access/DateTestDatabase.mdb";
+const std::string kNwind = sorvi::test::FileAccess("nwind.mdb");
+const std::string kDate = sorvi::test::FileAccess("DateTestDatabase.mdb");
 
 class Cartella {
 public:
@@ -125,6 +126,7 @@ std::optional<Variant> Cerca(LettoreMdb& mdb, const std::string& tabella, const 
 }  // namespace
 
 TEST(LettoreMdb, ListsTheUserTablesWithRowCountsAndKeys) {
+    RICHIEDI_FILE_ACCESS(kNwind);
     LettoreMdb mdb(kNwind);
     struct Caso {
         std::string tabella;
@@ -154,6 +156,8 @@ TEST(LettoreMdb, ListsTheUserTablesWithRowCountsAndKeys) {
 }
 
 TEST(LettoreMdb, ColumnKindsFollowTheAccessTypes) {
+    RICHIEDI_FILE_ACCESS(kNwind);
+    RICHIEDI_FILE_ACCESS(kDate);
     LettoreMdb mdb(kNwind);
     const auto t = mdb.Tabella("Employees");
     ASSERT_TRUE(t);
@@ -174,6 +178,7 @@ TEST(LettoreMdb, ColumnKindsFollowTheAccessTypes) {
 }
 
 TEST(LettoreMdb, ReadsNumbersBooleansNullsAndAccentedTexts) {
+    RICHIEDI_FILE_ACCESS(kNwind);
     LettoreMdb mdb(kNwind);
     struct Caso {
         std::string tabella, chiave;
@@ -213,6 +218,7 @@ TEST(LettoreMdb, ReadsNumbersBooleansNullsAndAccentedTexts) {
 }
 
 TEST(LettoreMdb, TextsAndMemosMatchMdbToolsForEveryRow) {
+    RICHIEDI_FILE_ACCESS(kNwind);
     LettoreMdb mdb(kNwind);
     struct Caso {
         std::string tabella, colonna;
@@ -239,6 +245,7 @@ TEST(LettoreMdb, TextsAndMemosMatchMdbToolsForEveryRow) {
 }
 
 TEST(LettoreMdb, PicturesAreReadByteForByte) {
+    RICHIEDI_FILE_ACCESS(kNwind);
     LettoreMdb mdb(kNwind);
     struct Caso {
         std::string tabella, colonna;
@@ -269,6 +276,7 @@ TEST(LettoreMdb, PicturesAreReadByteForByte) {
 }
 
 TEST(LettoreMdb, ReadsDatesAsDaysSince1899) {
+    RICHIEDI_FILE_ACCESS(kDate);
     LettoreMdb mdb(kDate);
     const auto righe = Leggi(mdb, "DateTest", {"IDCol", "DateTimeCol", "DateCol", "TimeCol", "LongTextCol"});
     ASSERT_EQ(righe.size(), 6u);
@@ -296,6 +304,7 @@ TEST(LettoreMdb, ReadsDatesAsDaysSince1899) {
 }
 
 TEST(LettoreMdb, OneReaderAtATime) {
+    RICHIEDI_FILE_ACCESS(kNwind);
     LettoreMdb mdb(kNwind);
     auto lettore = mdb.Righe("Shippers", {"ShipperID"});
     EXPECT_THROW(mdb.Righe("Orders", {"OrderID"}), std::logic_error);
@@ -313,6 +322,7 @@ void LeggiTutto(const std::string& file) {
 }
 
 TEST(LettoreMdb, MissingOrDamagedFilesGiveAClearError) {
+    RICHIEDI_FILE_ACCESS(kNwind);
     Cartella c;
     {
         std::ofstream(c.File("testo.mdb")) << "questo non è un archivio Access";
@@ -344,6 +354,7 @@ TEST(LettoreMdb, MissingOrDamagedFilesGiveAClearError) {
 }
 
 TEST(SnapshotAccess, HoldsEveryTableForTheConnectionLayer) {
+    RICHIEDI_FILE_ACCESS(kNwind);
     Cartella c;
     const std::string snap = CreaSnapshotAccess(kNwind, c.Percorso());
     ASSERT_EQ(fs::path(snap).parent_path(), fs::path(c.Percorso()));
@@ -383,6 +394,7 @@ TEST(SnapshotAccess, HoldsEveryTableForTheConnectionLayer) {
 }
 
 TEST(SnapshotAccess, KeepsDatesBeforeAndAfterTheUsualRange) {
+    RICHIEDI_FILE_ACCESS(kDate);
     Cartella c;
     const std::string snap = CreaSnapshotAccess(kDate, c.Percorso());
     TBraskConnection conn(true);
@@ -399,6 +411,7 @@ TEST(SnapshotAccess, KeepsDatesBeforeAndAfterTheUsualRange) {
 }
 
 TEST(SnapshotAccess, GoesToThePrivateTemporaryFolderByDefault) {
+    RICHIEDI_FILE_ACCESS(kDate);
     Cartella c;
     const char* prima = std::getenv("TMPDIR");
     const std::optional<std::string> tenuto = prima ? std::optional<std::string>(prima) : std::nullopt;

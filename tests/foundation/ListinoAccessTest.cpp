@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "foundation/mdb/LettoreMdb.h"
+#include "tests/support/FixtureAccess.h"
 #include "foundation/QrBackend.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/CartellaTemp.h"
@@ -21,7 +22,7 @@ using namespace sorvi;
 
 namespace {
 
-const std::string kNwind = SORVI_SOURCE_DIR "/../shared/fixtures/access/nwind.mdb";
+const std::string kNwind = sorvi::test::FileAccess("nwind.mdb");
 
 std::string Leggi(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -92,6 +93,7 @@ TEST(FileAccessDaConnessione, NamesTheMdbOfTheDataSourceOnly) {
 }
 
 TEST_F(ListinoAccess, OpensAPrivateSnapshotAndReadsIt) {
+    RICHIEDI_FILE_ACCESS(kNwind);
     const std::string mdbPrima = Leggi(kNwind);
     for (const std::string& cs : {Jet(kNwind), "provider=microsoft.ace.oledb.12.0;data source=" + kNwind}) {
         SCOPED_TRACE(cs);
@@ -127,6 +129,7 @@ TEST_F(ListinoAccess, OpensAPrivateSnapshotAndReadsIt) {
 }
 
 TEST_F(ListinoAccess, EveryWriteIsRefusedWithTheConversionMessage) {
+    RICHIEDI_FILE_ACCESS(kNwind);
     TBraskConnection conn;
     conn.SetConnectionString(Jet(kNwind));
     ASSERT_TRUE(conn.ConnettiConProvider());
@@ -176,6 +179,7 @@ TEST_F(ListinoAccess, EveryWriteIsRefusedWithTheConversionMessage) {
 }
 
 TEST_F(ListinoAccess, SnapshotGoesWhenTheConnectionCloses) {
+    RICHIEDI_FILE_ACCESS(kNwind);
     auto conn = std::make_unique<TBraskConnection>();
     conn->SetConnectionString(Jet(kNwind));
     ASSERT_TRUE(conn->ConnettiConProvider());

@@ -4,6 +4,7 @@
 #include "ModNBFixture.h"
 #include "ServerWebFinto.h"
 #include "foundation/UnitQrListino.h"
+#include "tests/support/FixtureAccess.h"
 
 namespace fs = std::filesystem;
 using namespace sorvi;
@@ -11,7 +12,7 @@ using sorvi::prova::ModNBTest;
 
 namespace {
 
-const std::string kNwind = SORVI_SOURCE_DIR "/../shared/fixtures/access/nwind.mdb";
+const std::string kNwind = sorvi::test::FileAccess("nwind.mdb");
 
 class ModNBStrutturaTest : public ModNBTest {
 protected:
@@ -157,6 +158,7 @@ TEST_F(ModNBStrutturaTest, SQLServerKindRunsOnTheOdbcSide) {
 }
 
 TEST_F(ModNBStrutturaTest, AccessListIsReadOnlyHere) {
+    RICHIEDI_FILE_ACCESS(kNwind);
     dm_ = std::make_unique<TDMMain>();
     dm_->SettaConnessione("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + kNwind, 0);
     ASSERT_EQ(dm_->GetTipoListino(), TL_ACCESS);

@@ -16,6 +16,7 @@
 #include "../platform/CartellaProva.h"
 #include "foundation/Host.h"
 #include "foundation/SnapshotAccess.h"
+#include "tests/support/FixtureAccess.h"
 
 namespace sorvi::prova {
 namespace {
@@ -23,13 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using Orologio = std::chrono::steady_clock;
-
-// A sample Access file: in SORVI_FIXTURE_ACCESS, else the shared fixtures folder; empty when absent.
-std::string FileCampione(const std::string& nome) {
-    const char* cartella = std::getenv("SORVI_FIXTURE_ACCESS");
-    const fs::path f = fs::path(cartella && *cartella ? cartella : SORVI_SOURCE_DIR "/../shared/fixtures/access") / nome;
-    return fs::is_regular_file(f) ? f.string() : std::string();
-}
 
 // Puts the reader's settings back after each test.
 class SnapshotAccessTest : public ::testing::Test {
@@ -52,8 +46,8 @@ protected:
 };
 
 TEST_F(SnapshotAccessTest, FlippedBytesGiveAnErrorInBoundedTimeOrASnapshot) {
-    const std::string campione = FileCampione("DateTestDatabase.mdb");
-    if (campione.empty()) GTEST_SKIP() << "sample file DateTestDatabase.mdb not found (SORVI_FIXTURE_ACCESS)";
+    const std::string campione = test::FileAccess("DateTestDatabase.mdb");
+    RICHIEDI_FILE_ACCESS(campione);
     std::ifstream in(campione, std::ios::binary);
     const std::string originale{std::istreambuf_iterator<char>(in), {}};
     const std::size_t pagina = originale.at(0x14) == 0 ? 2048 : 4096;  // Jet 3 or Jet 4
@@ -150,8 +144,8 @@ TEST_F(SnapshotAccessTest, TheMemoryLimitStopsTheReader) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer build runs the reader without a memory limit";
 #else
-    const std::string campione = FileCampione("DateTestDatabase.mdb");
-    if (campione.empty()) GTEST_SKIP() << "sample file DateTestDatabase.mdb not found (SORVI_FIXTURE_ACCESS)";
+    const std::string campione = test::FileAccess("DateTestDatabase.mdb");
+    RICHIEDI_FILE_ACCESS(campione);
     LettoreAccess().limiti.memoria = std::size_t{8} << 20;  // not even enough to start
     try {
         CreaSnapshotAccess(campione, out);

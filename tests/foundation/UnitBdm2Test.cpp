@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/Host.h"
-#include "foundation/UnitBdm2.h"
+#include "sorvi/UnitBdm2.h"
 
 namespace sorvi {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/Avvio.h"
-#include "browser/LibreriaArticoli.h"
-#include "foundation/Splash1.h"
+#include "foundation/ValoriProcesso.h"
+#include "foundation/LibreriaArticoli.h"
+#include "ui/Splash1.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "host/inoutdll/InOutDllControllo.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Splash1.h"
+#include "ui/Splash1.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"

@@ -1,0 +1,12 @@
+# Runs sorvi-schermate afresh and checks that the named PNGs were written.
+file(REMOVE_RECURSE ${CARTELLA})
+execute_process(COMMAND ${PROGRAMMA} ${CARTELLA} RESULT_VARIABLE esito)
+if(NOT esito EQUAL 0)
+  message(FATAL_ERROR "sorvi-schermate failed: ${esito}")
+endif()
+string(REPLACE "," ";" nomi "${NOMI}")
+foreach(n IN LISTS nomi)
+  if(NOT EXISTS ${CARTELLA}/${n}.png)
+    message(FATAL_ERROR "missing ${CARTELLA}/${n}.png")
+  endif()
+endforeach()

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <QScreen>
+#include <QWidget>
+
+#include "ui/DialoghiQt.h"
+#include "ui/PosizioneForm.h"
+#include "platform/Dialoghi.h"
+#include "tests/platform/CartellaProva.h"
+
+using namespace sorvi;
+using sorvi::prova::CartellaProva;
+
+namespace {
+
+class PosizioneForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form.resize(200, 100);
+        form.move(30, 40);
+        ASSERT_NE(form.screen(), nullptr);
+        schermo = form.screen()->geometry();
+    }
+    bool app = (AssicuraApplicazione(), true);  // before any widget
+    CartellaProva dir;
+    TIniFile ini{dir.File("sorvi.ini")};
+    QWidget form;
+    QRect schermo;
+};
+
+}  // namespace
+
+TEST_F(PosizioneForm, StoredPositionInsideScreenIsUsed) {
+    ini.WriteInteger("FormEdit", "Top", 50);
+    ini.WriteInteger("FormEdit", "Left", 60);
+    LeggiPosizioneForm(ini, "FormEdit", form, false);
+    EXPECT_EQ(form.pos(), QPoint(60, 50));
+    EXPECT_EQ(form.size(), QSize(200, 100));
+}
+
+TEST_F(PosizioneForm, PositionNotAboveZeroLeavesForm) {
+    const std::pair<int, int> casi[] = {{0, 60}, {50, 0}, {-1, -1}, {-5, 60}};
+    for (auto [top, left] : casi) {
+        ini.WriteInteger("FormEdit", "Top", top);
+        ini.WriteInteger("FormEdit", "Left", left);
+        LeggiPosizioneForm(ini, "FormEdit", form, false);
+        EXPECT_EQ(form.pos(), QPoint(30, 40)) << top << " " << left;
+    }
+    // Nothing stored at all.
+    LeggiPosizioneForm(ini, "Manca", form, true);
+    EXPECT_EQ(form.pos(), QPoint(30, 40));
+    EXPECT_EQ(form.size(), QSize(200, 100));
+}
+
+TEST_F(PosizioneForm, PositionBeyondScreenPutsEdgeOnScreenEdge) {
+    ini.WriteInteger("FormEdit", "Top", schermo.height() + 500);
+    ini.WriteInteger("FormEdit", "Left", schermo.width() * 3);
+    LeggiPosizioneForm(ini, "FormEdit", form, false);
+    EXPECT_EQ(form.frameGeometry().bottom() + 1, schermo.y() + schermo.height());
+    EXPECT_EQ(form.frameGeometry().right() + 1, schermo.x() + schermo.width());
+}
+
+TEST_F(PosizioneForm, ClampUsesSizeBeforeStoredSize) {
+    ini.WriteInteger("TEditCmp", "Top", schermo.height() + 10);
+    ini.WriteInteger("TEditCmp", "Left", 5);
+    ini.WriteInteger("TEditCmp", "Height", 300);
+    ini.WriteInteger("TEditCmp", "Width", 400);
+    LeggiPosizioneForm(ini, "TEditCmp", form, true);
+    EXPECT_EQ(form.y(), schermo.y() + schermo.height() - 100);
+    EXPECT_EQ(form.x(), 5);
+    EXPECT_EQ(form.size(), QSize(400, 300));
+}
+
+TEST_F(PosizioneForm, SizesUpToTenAreIgnored) {
+    const std::pair<int, int> casi[] = {{10, 400}, {300, 10}, {-1, 400}};
+    for (auto [h, w] : casi) {
+        ini.WriteInteger("S", "Height", h);
+        ini.WriteInteger("S", "Width", w);
+        LeggiPosizioneForm(ini, "S", form, true);
+        EXPECT_EQ(form.size(), QSize(200, 100)) << h << " " << w;
+    }
+    // Without conDimensioni sizes are not read.
+    ini.WriteInteger("S", "Height", 300);
+    ini.WriteInteger("S", "Width", 400);
+    LeggiPosizioneForm(ini, "S", form, false);
+    EXPECT_EQ(form.size(), QSize(200, 100));
+}
+
+TEST_F(PosizioneForm, SavedPositionIsReadBack) {
+    form.move(70, 80);
+    form.resize(320, 240);
+    SalvaPosizioneForm(ini, "FormEdit", form, true);
+    SalvaPosizioneForm(ini, "SoloPosizione", form, false);
+    EXPECT_EQ(ini.ReadInteger("FormEdit", "Top", 0), 80);
+    EXPECT_EQ(ini.ReadInteger("FormEdit", "Left", 0), 70);
+    EXPECT_EQ(ini.ReadInteger("FormEdit", "Height", 0), 240);
+    EXPECT_EQ(ini.ReadInteger("FormEdit", "Width", 0), 320);
+    EXPECT_FALSE(ini.ValueExists("SoloPosizione", "Height"));
+
+    QWidget altra;
+    altra.resize(100, 50);
+    LeggiPosizioneForm(ini, "FormEdit", altra, true);
+    EXPECT_EQ(altra.pos(), QPoint(70, 80));
+    EXPECT_EQ(altra.size(), QSize(320, 240));
+}
+
+TEST(PosizioneNelloSchermo, Clamp) {
+    EXPECT_EQ(PosizioneNelloSchermo(100, 768, 200), 100);
+    EXPECT_EQ(PosizioneNelloSchermo(567, 768, 200), 567);
+    EXPECT_EQ(PosizioneNelloSchermo(568, 768, 200), 568);
+    EXPECT_EQ(PosizioneNelloSchermo(569, 768, 200), 568);
+    EXPECT_EQ(PosizioneNelloSchermo(5000, 768, 200), 568);
+}

@@ -1,0 +1,242 @@
+// What the favourites window does to the favourites of its manager.
+#include <algorithm>
+
+#include "foundation/ValoriProcesso.h"
+#include "sorvi/ItfSorvi.h"
+#include "browser/UPreferiti.h"
+#include "ui/UPreferitiForm.h"
+#include "ui/URicercaCodici.h"
+#include "foundation/ImageDB.h"
+#include "foundation/ModNB.h"
+#include "foundation/UnitTraduciMdb.h"
+#include "platform/Dialoghi.h"
+
+namespace sorvi {
+
+namespace {
+
+std::string Traduci(const std::string& testo) { return TraduciTesto(NomeFormPreferiti, testo); }
+
+void Errore(const std::string& testo) {
+    Dialoghi().Messaggio(Traduci("Errore"), Traduci(testo), IconaDialogo::Errore, Pulsanti::Ok);
+}
+
+}  // namespace
+
+TPreferitiLogica::TPreferitiLogica() : RicercaCodici(ShowRicercaCodici) {}
+
+void TPreferitiLogica::Init(TGestore& Gestore, TCodMdl* cm) {
+    m_Gestore = &Gestore;
+    m_CodMdl = cm;
+    m_Dragging = false;
+    m_ModificataStrutturaCartella = false;
+    m_Selezionata = -1;
+    m_Caption = Traduci("Preferiti") + " ";
+    m_Stato.clear();
+    if (cm) {
+        m_Stato = Traduci("Selezionare la cartella dove inserire il composto") + " " + cm->cod + " " + cm->descr;
+        m_Caption += cm->cod + " " + cm->descr;
+    }
+}
+
+void TPreferitiLogica::Dimentica() {
+    m_Gestore = nullptr;
+    m_CodMdl = nullptr;
+    m_Selezionata = -1;
+    m_Dragging = false;
+}
+
+TLinguetteTemporanee& TPreferitiLogica::Preferiti() const {
+    if (!m_Gestore) throw std::logic_error("Preferiti: window not initialised");
+    return m_Gestore->LinguettePreferiti();
+}
+
+TLinguettaTemporanea* TPreferitiLogica::Cartella(std::int32_t id) const {
+    return m_Gestore ? Preferiti().Item(id) : nullptr;
+}
+
+bool TPreferitiLogica::HaFiglie(std::int32_t id) const { return Preferiti().ContaLinguetteFiglie(id) > 0; }
+
+void TPreferitiLogica::ErroreFigli() const { Errore("Impossibile inserire codici in cartelle con figli"); }
+
+// ---- Folders ----------------------------------------------------------------------------
+
+std::vector<NodoPreferito> TPreferitiLogica::CaricaAlbero() const {
+    std::vector<NodoPreferito> nodi;
+    if (!m_Gestore) return nodi;
+    const TLinguetteTemporanee& p = Preferiti();
+    for (int i = 0; i < p.Count(); ++i) {
+        const TLinguettaTemporanea* lin = p.Item(i);
+        nodi.push_back({lin->m_Id, lin->m_Padre ? lin->m_Padre->m_Id : -1, lin->m_Descrizione,
+                        p.ContaLinguetteFiglie(lin->m_Id) > 0 ? 1 : 2});
+    }
+    return nodi;
+}
+
+std::int32_t TPreferitiLogica::UltimaMostrata() const { return Cartella(m_LastSelected) ? m_LastSelected : -1; }
+
+void TPreferitiLogica::Seleziona(std::int32_t id) {
+    m_Selezionata = Cartella(id) ? id : -1;
+    if (m_Selezionata >= 0) m_LastSelected = m_Selezionata;
+}
+
+bool TPreferitiLogica::PuoRinominare() const {
+    const TLinguettaTemporanea* lin = Cartella(m_Selezionata);
+    return lin && lin->m_Padre;
+}
+
+std::int32_t TPreferitiLogica::AggiungiCartella() {
+    if (!Cartella(m_Selezionata)) return -1;
+    std::string nome;
+    if (!Dialoghi().Input(Traduci("Preferiti"), Traduci("Inserire descrizione nuova cartella"), nome) || nome.empty())
+        return -1;
+    const std::int32_t id = Preferiti().Add(nome, m_Selezionata);
+    m_ModificataStrutturaCartella = true;
+    Seleziona(id);
+    return id;
+}
+
+bool TPreferitiLogica::RinominaCartella() {
+    if (!PuoRinominare()) return false;
+    TLinguettaTemporanea* lin = Cartella(m_Selezionata);
+    std::string nome = lin->m_Descrizione;
+    if (!Dialoghi().Input(Traduci("Preferiti"), Traduci("Inserire nuova descrizione"), nome) || nome.empty())
+        return false;
+    lin->m_Descrizione = nome;
+    m_ModificataStrutturaCartella = true;
+    return true;
+}
+
+bool TPreferitiLogica::EliminaCartella() {
+    TLinguettaTemporanea* lin = Cartella(m_Selezionata);
+    if (!lin || !lin->m_Padre) return false;
+    if (HaFiglie(m_Selezionata) || lin->ContaCodici() > 0) {
+        Errore("Impossibile cancellare cartelle non vuote");
+        return false;
+    }
+    m_ModificataStrutturaCartella = true;
+    Preferiti().Rimuovi(lin);
+    m_Selezionata = -1;
+    m_LastSelected = -1;
+    return true;
+}
+
+// ---- Codes -----------------------------------------------------------------------------------
+
+std::vector<RigaPreferito> TPreferitiLogica::Righe() const {
+    std::vector<RigaPreferito> righe;
+    const TLinguettaTemporanea* lin = Cartella(m_Selezionata);
+    if (!lin) return righe;
+    for (TCodMdl* cm : lin->Codici())
+        righe.push_back({cm, m_VistaImmagini ? cm->cod + " | " + cm->descr : cm->cod, cm->descr});
+    return righe;
+}
+
+bool TPreferitiLogica::Immagine(const TCodMdl& cm, int W, int H, ImmagineRGBA& bmp) const {
+    TDMMain* dm = m_Gestore ? m_Gestore->GetDMMain(cm.GetIdListino()) : nullptr;
+    return dm && GetBitmapCodice(*dm, cm.cod, W, H, bmp);
+}
+
+int TPreferitiLogica::AggiungiCodici() {
+    if (!Cartella(m_Selezionata) || !RicercaCodici) return 0;
+    std::vector<std::string> scelti;
+    RicercaCodici(*m_Gestore, scelti);
+    AggiungiCodici(scelti);
+    return static_cast<int>(scelti.size());
+}
+
+int TPreferitiLogica::AggiungiCodici(const std::vector<std::string>& codici) {
+    TLinguettaTemporanea* lin = Cartella(m_Selezionata);
+    if (!lin) return 0;
+    int trovati = 0;
+    for (const std::string& cod : codici)
+        if (TCodMdl* cm = m_Gestore->CercaCodice(cod, false)) {
+            lin->AddCodice(cm);
+            ++trovati;
+        }
+    return trovati;
+}
+
+std::vector<std::string> TPreferitiLogica::CodiciDelleRighe(const std::vector<int>& righe) const {
+    std::vector<std::string> codici;
+    const TLinguettaTemporanea* lin = Cartella(m_Selezionata);
+    if (!lin) return codici;
+    for (int r : righe)
+        if (const TCodMdl* cm = lin->DammiCodice(r)) codici.push_back(cm->cod);
+    return codici;
+}
+
+void TPreferitiLogica::EliminaCodici(const std::vector<int>& righe) {
+    TLinguettaTemporanea* lin = Cartella(m_Selezionata);
+    if (!lin) return;
+    for (const std::string& cod : CodiciDelleRighe(righe)) lin->DelCodice(cod);
+}
+
+bool TPreferitiLogica::DoppioClic(std::int32_t id) {
+    TLinguettaTemporanea* lin = Cartella(id);
+    if (!m_CodMdl || !lin) return false;
+    if (HaFiglie(id)) {
+        ErroreFigli();
+        return false;
+    }
+    lin->AddCodice(m_CodMdl);
+    m_CodMdl = nullptr;
+    return true;
+}
+
+// ---- Dragging -------------------------------------------------------------------------------------
+
+bool TPreferitiLogica::PuoRilasciareSu(std::int32_t id) const { return m_Dragging && Cartella(id) && !HaFiglie(id); }
+
+bool TPreferitiLogica::Rilascia(std::int32_t id, const std::vector<int>& righe, bool copia) {
+    TLinguettaTemporanea* destinazione = Cartella(id);
+    TLinguettaTemporanea* origine = Cartella(m_Selezionata);
+    if (!destinazione) return false;
+    if (HaFiglie(id)) {
+        ErroreFigli();
+        return false;
+    }
+    if (!origine || destinazione == origine) return false;
+    std::vector<TCodMdl*> codici;
+    for (int r : righe)
+        if (TCodMdl* cm = origine->DammiCodice(r)) codici.push_back(cm);
+    for (TCodMdl* cm : codici) {
+        destinazione->AddCodice(cm);
+        if (!copia) origine->DelCodice(cm->cod);
+    }
+    Seleziona(id);
+    return true;
+}
+
+int TPreferitiLogica::Riordina(const std::vector<int>& righe, int destinazione) {
+    TLinguettaTemporanea* lin = Cartella(m_Selezionata);
+    if (!lin || righe.empty()) return -1;
+    const TCodMdl* cm = lin->DammiCodice(righe.front());
+    if (!cm || !lin->DammiCodice(destinazione) || righe.front() == destinazione) return -1;
+    lin->SettaPosizione(cm->cod, destinazione);
+    return destinazione;
+}
+
+// ---- Closing -------------------------------------------------------------------------------------
+
+bool TPreferitiLogica::Chiudi() {
+    if (!m_Gestore) return false;
+    bool ok = true;
+    if (TLinguettaTemporanea* lin = Cartella(m_Selezionata); m_CodMdl && lin) {
+        if (HaFiglie(m_Selezionata)) {
+            ErroreFigli();
+            ok = false;
+        } else {
+            lin->AddCodice(m_CodMdl);
+            m_CodMdl = nullptr;
+        }
+    }
+    // Saved before the host hears of the change: it may rebuild its tree, which
+    // reads the favourites back from the file.
+    TLinguetteTemporanee& p = Preferiti();
+    if (!p.GetNomeFile().empty()) p.SalvaSuFile("");
+    if (ok && m_ModificataStrutturaCartella && Moduli().NotificaEvento) Moduli().NotificaEvento(EventoCartelleCambiate, {});
+    return ok;
+}
+
+}  // namespace sorvi
