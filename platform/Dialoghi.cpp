@@ -20,7 +20,8 @@ namespace {
 // every question is cancelled (Ok alone is answered Ok).
 class DialoghiMuti final : public TDialoghi {
 public:
-    Risposta Messaggio(const std::string&, const std::string&, IconaDialogo, Pulsanti pulsanti) override {
+    Risposta Messaggio(const std::string& titolo, const std::string& testo, IconaDialogo, Pulsanti pulsanti) override {
+        RegistraSenzaSchermo("Messaggio non mostrato: " + titolo + ": " + testo);
         return pulsanti == Pulsanti::Ok ? Risposta::Ok : Risposta::Annulla;
     }
     bool Input(const std::string&, const std::string&, std::string&) override { return false; }
