@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include "platform/DialoghiScriptati.h"
+#include "tests/support/Ambiente.h"
 
 using namespace sorvi;
 using Tipo = DialoghiScriptati::Tipo;
@@ -74,31 +75,7 @@ TEST(DialoghiScriptati, MissingQuestionLeavesItIncomplete) {
     EXPECT_TRUE(d.Inattese().empty());
 }
 
-// Environment variables set for one scope, put back after it.
-class Ambiente {
-public:
-    void Imposta(const char* nome, const char* valore) {
-        if (!salvati_.count(nome)) {
-            const char* prima = std::getenv(nome);
-            salvati_[nome] = prima ? std::optional<std::string>(prima) : std::nullopt;
-        }
-        if (valore)
-            ::setenv(nome, valore, 1);
-        else
-            ::unsetenv(nome);
-    }
-    ~Ambiente() {
-        for (const auto& [nome, valore] : salvati_) {
-            if (valore)
-                ::setenv(nome.c_str(), valore->c_str(), 1);
-            else
-                ::unsetenv(nome.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> salvati_;
-};
+using sorvi::test::Ambiente;
 
 // Which platform Qt could start decides; an unreachable display counts as none.
 TEST(SchermoDisponibile, FollowsThePlatformQtWouldStart) {
