@@ -18,11 +18,23 @@ int AttesaOccupato(void*, int volte) {
     return 1;
 }
 
-// An owned prepared statement.
+// A prepared statement in use: finalized at the end unless it is kept for
+// reuse, in which case it is reset (also when a step failed) and its values unbound.
 struct Istruzione {
     sqlite3_stmt* st = nullptr;
-    ~Istruzione() { sqlite3_finalize(st); }
+    bool tenuta = false;
+    ~Istruzione() {
+        if (!tenuta) {
+            sqlite3_finalize(st);
+        } else {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    }
 };
+
+// Statements kept per connection: loops run the same few texts thousands of times.
+constexpr std::size_t kIstruzioniTenute = 64;
 
 [[noreturn]] void Errore(sqlite3* db, const std::string& prima = {}) {
     throw EDatabaseError(prima + (db ? sqlite3_errmsg(db) : "out of memory"));
@@ -126,7 +138,13 @@ void Lega(sqlite3* db, sqlite3_stmt* st, int i, const ValoreParametro& p) {
 
 TBackendSqlite::~TBackendSqlite() { Chiudi(); }
 
+void TBackendSqlite::LiberaTenute() {
+    for (auto& [testo, st] : tenute_) sqlite3_finalize(st);
+    tenute_.clear();
+}
+
 void TBackendSqlite::Chiudi() {
+    LiberaTenute();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     motivoSolaLettura_.clear();
@@ -166,9 +184,24 @@ void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValorePara
     bool righePrese = false;
     while (coda < fine) {
         Istruzione ist;
-        const char* resto = nullptr;
-        if (sqlite3_prepare_v2(db_, coda, static_cast<int>(fine - coda), &ist.st, &resto) != SQLITE_OK) Errore(db_);
-        coda = resto;
+        // A text of one statement is prepared once and kept.
+        if (const auto t = tenute_.find(sql); coda == sql.c_str() && t != tenute_.end()) {
+            ist.st = t->second;
+            ist.tenuta = true;
+            coda = fine;
+        } else {
+            const char* resto = nullptr;
+            if (sqlite3_prepare_v2(db_, coda, static_cast<int>(fine - coda), &ist.st, &resto) != SQLITE_OK)
+                Errore(db_);
+            const char* dopo = resto;
+            while (dopo < fine && (static_cast<unsigned char>(*dopo) <= ' ' || *dopo == ';')) ++dopo;
+            if (ist.st && coda == sql.c_str() && dopo == fine) {
+                if (tenute_.size() >= kIstruzioniTenute) LiberaTenute();
+                tenute_.emplace(sql, ist.st);
+                ist.tenuta = true;
+            }
+            coda = ist.tenuta ? fine : resto;
+        }
         if (!ist.st) continue;  // blanks or a comment
         if (!motivoSolaLettura_.empty() && !sqlite3_stmt_readonly(ist.st)) throw EDatabaseError(motivoSolaLettura_);
         const int np = sqlite3_bind_parameter_count(ist.st);
