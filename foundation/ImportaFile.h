@@ -25,7 +25,8 @@ std::unique_ptr<TBraskQuery2> Statement(TDMMain& dm, const std::vector<std::stri
                                         const std::vector<std::pair<std::string, Variant>>& parametri = {});
 // Runs a statement without rows; a failure throws.
 void Esegui(TBraskQuery2& q);
-// The whole file as bytes; throws when it cannot be read.
+// The whole file as bytes; throws (std::system_error) when it cannot be
+// read, is not a regular file or is larger than 512 MiB.
 std::string LeggiFile(const std::string& file);
 // The bytes as a blob value.
 Blob ComeBlob(const std::string& dati);
