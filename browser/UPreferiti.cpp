@@ -1,5 +1,7 @@
 // User tabs: the temporary tabs and the favourites, with the favourites file.
 #include "browser/UPreferiti.h"
+#include "platform/FileAtomico.h"
+#include "platform/FileEsterno.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +24,8 @@ namespace {
 
 constexpr char FirmaUtf8[] = "\xEF\xBB\xBF";
 constexpr char RigaCodici[] = "CODICI";
+// The largest favourites file read.
+constexpr std::size_t LimiteFilePreferiti = std::size_t{16} << 20;
 
 // The root tab's name.
 std::string NomeRadice() { return TraduciTesto("Main", "Preferiti"); }
@@ -33,73 +37,12 @@ std::string SuUnaRiga(std::string testo) {
     return testo;
 }
 
-[[noreturn]] void ErroreFile(const std::string& cosa, const std::string& file, int errore) {
-    throw std::system_error(errore, std::generic_category(), cosa + " " + file);
-}
 
-// Writes testo whole to fd; false on any failure (errno set).
-bool ScriviTutto(int fd, const std::string& testo) {
-    const char* p = testo.data();
-    std::size_t resta = testo.size();
-    while (resta > 0) {
-        const ssize_t n = ::write(fd, p, resta);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        resta -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The mode a newly made file gets: the old file's, or the usual one under the umask.
-mode_t ModoFile(const std::string& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0) return st.st_mode & 07777;
-    const mode_t maschera = ::umask(0);
-    ::umask(maschera);
-    return 0666 & ~maschera;
-}
-
-// Replaces file with testo at once: a temporary in the same folder, flushed
-// and renamed over it. On failure the temporary is removed and the old file
-// stays; throws std::system_error.
-void SostituisciFile(const std::string& file, const std::string& testo) {
-    std::string modello = file + ".XXXXXX";
-    const int fd = ::mkstemp(modello.data());
-    if (fd < 0) ErroreFile("Impossibile creare", file, errno);
-    auto fallito = [&](const char* cosa) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(modello.c_str());
-        ErroreFile(cosa, file, e);
-    };
-    if (::fchmod(fd, ModoFile(file)) != 0) fallito("Impossibile creare");
-    if (!ScriviTutto(fd, testo)) fallito("Impossibile scrivere");
-    if (::fsync(fd) != 0) fallito("Impossibile scrivere");
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(modello.c_str());
-        ErroreFile("Impossibile scrivere", file, e);
-    }
-    if (::rename(modello.c_str(), file.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(modello.c_str());
-        ErroreFile("Impossibile sostituire", file, e);
-    }
-}
 
 // The lines of a UTF-8 text without its signature; CR LF or LF end a line.
 std::vector<std::string> Righe(std::string testo) {
     if (testo.rfind(FirmaUtf8, 0) == 0) testo.erase(0, 3);
-    std::vector<std::string> righe;
-    std::istringstream in(testo);
-    for (std::string riga; std::getline(in, riga);) {
-        if (!riga.empty() && riga.back() == '\r') riga.pop_back();
-        righe.push_back(std::move(riga));
-    }
-    return righe;
+    return DividiRighe(testo);
 }
 
 }  // namespace
@@ -218,12 +161,7 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return false;
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) ErroreFile("Impossibile leggere", file, errno);
-    std::ostringstream testo;
-    testo << in.rdbuf();
-    if (in.bad()) ErroreFile("Impossibile leggere", file, EIO);
-    const std::vector<std::string> righe = Righe(testo.str());
+    const std::vector<std::string> righe = Righe(LeggiFileEsterno(file, LimiteFilePreferiti));
 
     std::size_t r = 0;
     std::int32_t atteso = 1;

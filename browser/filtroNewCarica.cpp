@@ -9,6 +9,7 @@
 // "Linguetta" elements are sub-tabs, "Composto" elements are codes
 // (attributes Codice, Des, U1..U5, D1..D10, Fi, FiM, FiE, Azioni).
 #include <pugixml.hpp>
+#include "platform/FileEsterno.h"
 
 #include <algorithm>
 #include <charconv>
@@ -55,15 +56,7 @@ std::string TempoSsZzz(Orologio::time_point inizio) {
 }
 
 // A whole decimal number (optional sign, blanks around it); nothing otherwise.
-std::optional<std::int32_t> InteroStretto(std::string_view testo) {
-    std::string t = Trim(testo);
-    std::string_view v = t;
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    std::int32_t n = 0;
-    const auto [fine, errore] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (v.empty() || errore != std::errc() || fine != v.data() + v.size()) return std::nullopt;
-    return n;
-}
+std::optional<std::int32_t> InteroStretto(std::string_view testo) { return InteroControllato<std::int32_t>(testo); }
 
 std::int32_t InteroOErrore(std::string_view testo, const std::string& dove) {
     if (auto n = InteroStretto(testo)) return *n;
@@ -236,9 +229,13 @@ std::string TGestore::ChiaveListaId(const std::vector<std::int32_t>& ListaId) {
 void TGestore::CaricaMappaCache(const std::string& file) {
     m_MappaCache.clear();
     if (file.empty()) return;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return;
-    const std::string dati{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string dati;
+    try {
+        dati = LeggiFileEsterno(file, LimiteFileEsterno);
+    } catch (const std::system_error& e) {
+        if (e.code() != std::errc::no_such_file_or_directory) throw;
+        return;  // no cache map yet
+    }
     std::vector<std::string> chiavi;
     for (const std::string& riga : Righe(TestoFile(dati))) {
         if (Trim(riga).empty()) continue;  // carries no key

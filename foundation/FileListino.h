@@ -4,18 +4,13 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/FileAtomico.h"
+
 namespace sorvi {
 
 // True when anything stands at p (a file, a folder, a dangling link).
 bool EsisteVoce(const std::filesystem::path& p);
 
-// Moves `da` onto `a` unless `a` exists. False when `a` exists; throws
-// std::system_error on any other failure.
-bool SpostaSenzaSovrascrivere(const std::string& da, const std::string& a);
-
-// Flushes a file, or the folder holding `file`, to disk (failures ignored).
-void SincronizzaFile(const std::string& file);
-void SincronizzaCartella(const std::filesystem::path& file);
 
 // A list file under construction: removed, with a journal SQLite may have
 // left beside it, unless kept.

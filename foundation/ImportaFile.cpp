@@ -1,5 +1,6 @@
 // Objects and pictures imported from files into a list.
 #include "foundation/ImportaFile.h"
+#include "platform/FileEsterno.h"
 
 #include <filesystem>
 #include <fstream>
@@ -32,14 +33,7 @@ void Esegui(TBraskQuery2& q) {
     if (!q.EseguiSQL(false)) throw EDatabaseError("Istruzione non eseguita: " + q.SQL()->Text());
 }
 
-// The whole file as bytes; throws when it cannot be read.
-std::string LeggiFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Impossibile aprire il file \"" + file + "\"");
-    std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("Impossibile leggere il file \"" + file + "\"");
-    return dati;
-}
+std::string LeggiFile(const std::string& file) { return LeggiFileEsterno(file, LimiteFileEsterno); }
 
 Blob ComeBlob(const std::string& dati) { return Blob(dati.begin(), dati.end()); }
 

@@ -25,7 +25,7 @@ std::unique_ptr<TBraskQuery2> Statement(TDMMain& dm, const std::vector<std::stri
                                         const std::vector<std::pair<std::string, Variant>>& parametri = {});
 // Runs a statement without rows; a failure throws.
 void Esegui(TBraskQuery2& q);
-// The whole file as bytes; throws when it cannot be read.
+// The whole regular file as bytes, up to LimiteFileEsterno; throws when it cannot be read.
 std::string LeggiFile(const std::string& file);
 // The bytes as a blob value.
 Blob ComeBlob(const std::string& dati);

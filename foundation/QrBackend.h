@@ -143,8 +143,6 @@ struct PartiData {
 PartiData ScomponiData(DataOra d);
 DataOra ComponiData(const PartiData& p);
 
-// Lower-case ASCII copy.
-std::string Minuscolo(std::string s);
 
 // The unit's environment (seams set in UnitQrListino.h).
 void AttendiMs(int ms);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/SqliteRisorse.h"
 #include "foundation/QrBackend.h"
 
 namespace sorvi::qr {
@@ -18,11 +19,6 @@ int AttesaOccupato(void*, int volte) {
     return 1;
 }
 
-// An owned prepared statement.
-struct Istruzione {
-    sqlite3_stmt* st = nullptr;
-    ~Istruzione() { sqlite3_finalize(st); }
-};
 
 [[noreturn]] void Errore(sqlite3* db, const std::string& prima = {}) {
     throw EDatabaseError(prima + (db ? sqlite3_errmsg(db) : "out of memory"));
@@ -165,19 +161,21 @@ void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValorePara
     const char* fine = sql.c_str() + sql.size();
     bool righePrese = false;
     while (coda < fine) {
-        Istruzione ist;
+        sqlite3_stmt* preparata = nullptr;
         const char* resto = nullptr;
-        if (sqlite3_prepare_v2(db_, coda, static_cast<int>(fine - coda), &ist.st, &resto) != SQLITE_OK) Errore(db_);
+        const int rc = sqlite3_prepare_v2(db_, coda, static_cast<int>(fine - coda), &preparata, &resto);
+        const SqliteStmt ist(preparata);
+        if (rc != SQLITE_OK) Errore(db_);
         coda = resto;
-        if (!ist.st) continue;  // blanks or a comment
-        if (!motivoSolaLettura_.empty() && !sqlite3_stmt_readonly(ist.st)) throw EDatabaseError(motivoSolaLettura_);
-        const int np = sqlite3_bind_parameter_count(ist.st);
+        if (!ist.get()) continue;  // blanks or a comment
+        if (!motivoSolaLettura_.empty() && !sqlite3_stmt_readonly(ist.get())) throw EDatabaseError(motivoSolaLettura_);
+        const int np = sqlite3_bind_parameter_count(ist.get());
         for (int i = 1; i <= np; ++i) {
-            const char* nome = sqlite3_bind_parameter_name(ist.st, i);
+            const char* nome = sqlite3_bind_parameter_name(ist.get(), i);
             const ValoreParametro* p = valori.Prossimo(!nome || nome[0] == '?' ? std::string() : std::string(nome + 1));
-            if (p) Lega(db_, ist.st, i, *p);
+            if (p) Lega(db_, ist.get(), i, *p);
         }
-        const int nc = sqlite3_column_count(ist.st);
+        const int nc = sqlite3_column_count(ist.get());
         const bool prendi = ris && !righePrese && nc > 0;
         if (prendi) {
             righePrese = true;
@@ -185,18 +183,18 @@ void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValorePara
             ris->colonne.clear();
             for (int c = 0; c < nc; ++c) {
                 ColonnaRisultato col;
-                col.nome = sqlite3_column_name(ist.st, c);
-                const char* dich = sqlite3_column_decltype(ist.st, c);
+                col.nome = sqlite3_column_name(ist.get(), c);
+                const char* dich = sqlite3_column_decltype(ist.get(), c);
                 col.tipo = dich ? TipoDaDichiarato(dich) : ftUnknown;
-                const char* tab = sqlite3_column_table_name(ist.st, c);
-                const char* orig = sqlite3_column_origin_name(ist.st, c);
+                const char* tab = sqlite3_column_table_name(ist.get(), c);
+                const char* orig = sqlite3_column_origin_name(ist.get(), c);
                 if (tab) col.tabella = tab;
                 if (orig) col.colonnaBase = orig;
                 ris->colonne.push_back(std::move(col));
             }
         }
         for (;;) {
-            const int rc = sqlite3_step(ist.st);
+            const int rc = sqlite3_step(ist.get());
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) {
                 if (!motivoSolaLettura_.empty() && (rc & 0xff) == SQLITE_READONLY)
@@ -206,7 +204,7 @@ void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValorePara
             if (!prendi) continue;
             std::vector<Variant> riga;
             riga.reserve(static_cast<std::size_t>(nc));
-            for (int c = 0; c < nc; ++c) riga.push_back(LeggiValore(ist.st, c, ris->colonne[c].tipo));
+            for (int c = 0; c < nc; ++c) riga.push_back(LeggiValore(ist.get(), c, ris->colonne[c].tipo));
             ris->righe.push_back(std::move(riga));
         }
     }
@@ -214,15 +212,17 @@ void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValorePara
 
 std::vector<std::string> TBackendSqlite::ChiavePrimaria(const std::string& tabella) {
     std::vector<std::pair<int, std::string>> chiave;
-    Istruzione ist;
     std::string q = "\"";
     for (char c : tabella) q += c == '"' ? std::string("\"\"") : std::string(1, c);
     q += '"';
     const std::string sql = "PRAGMA table_info(" + q + ")";
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &ist.st, nullptr) != SQLITE_OK) Errore(db_);
-    while (sqlite3_step(ist.st) == SQLITE_ROW) {
-        const int pk = sqlite3_column_int(ist.st, 5);
-        if (pk > 0) chiave.emplace_back(pk, Testo(ist.st, 1));
+    sqlite3_stmt* preparata = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &preparata, nullptr);
+    const SqliteStmt ist(preparata);
+    if (rc != SQLITE_OK) Errore(db_);
+    while (sqlite3_step(ist.get()) == SQLITE_ROW) {
+        const int pk = sqlite3_column_int(ist.get(), 5);
+        if (pk > 0) chiave.emplace_back(pk, Testo(ist.get(), 1));
     }
     std::sort(chiave.begin(), chiave.end());
     std::vector<std::string> r;

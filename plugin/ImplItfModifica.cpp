@@ -1,5 +1,6 @@
 // The container's editing of the auxiliary list (see ImplItfModifica.h).
 #include "plugin/ImplItfModifica.h"
+#include "foundation/ImportaFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -52,14 +53,7 @@ bool FileEsiste(const std::string& file) {
     return !file.empty() && fs::is_regular_file(file, ec);
 }
 
-// The whole file as bytes; throws when it cannot be read.
-std::string LeggiFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Impossibile aprire il file \"" + file + "\"");
-    std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("Impossibile leggere il file \"" + file + "\"");
-    return dati;
-}
+using importa::LeggiFile;
 
 // A compound body file: the host writes it as 8-bit text, the list keeps UTF-8.
 std::string LeggiCorpo(const std::string& file) { return AnsiToUtf8(LeggiFile(file)); }

@@ -13,7 +13,7 @@
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/ImportaTesto.h"
-#include "tests/foundation/ModNBFixture.h"
+#include "tests/support/ModNBFixture.h"
 
 namespace sorvi::prova {
 namespace {

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/plugin/ListiniContainer.h"
+#include "tests/support/ListiniContainer.h"
 #include "host/engine/OrvaneControllo.h"
 
 namespace grezzo {
