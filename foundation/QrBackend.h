@@ -71,8 +71,12 @@ public:
     void RifiutaScritture(std::string motivo) { motivoSolaLettura_ = std::move(motivo); }
 
 private:
+    void LiberaTenute();
+
     struct sqlite3* db_ = nullptr;
     std::string motivoSolaLettura_;
+    // Single-statement texts prepared once and reused (reset after each run); freed before closing.
+    std::map<std::string, struct sqlite3_stmt*> tenute_;
 };
 
 // The ODBC side.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/SqliteRisorse.h"
 #include "foundation/QrBackend.h"
 
 namespace sorvi::qr {
@@ -19,6 +18,23 @@ int AttesaOccupato(void*, int volte) {
     return 1;
 }
 
+// A prepared statement in use: finalized at the end unless it is kept for
+// reuse, in which case it is reset (also when a step failed) and its values unbound.
+struct Istruzione {
+    sqlite3_stmt* st = nullptr;
+    bool tenuta = false;
+    ~Istruzione() {
+        if (!tenuta) {
+            sqlite3_finalize(st);
+        } else {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    }
+};
+
+// Statements kept per connection: loops run the same few texts thousands of times.
+constexpr std::size_t kIstruzioniTenute = 64;
 
 [[noreturn]] void Errore(sqlite3* db, const std::string& prima = {}) {
     throw EDatabaseError(prima + (db ? sqlite3_errmsg(db) : "out of memory"));
@@ -122,7 +138,13 @@ void Lega(sqlite3* db, sqlite3_stmt* st, int i, const ValoreParametro& p) {
 
 TBackendSqlite::~TBackendSqlite() { Chiudi(); }
 
+void TBackendSqlite::LiberaTenute() {
+    for (auto& [testo, st] : tenute_) sqlite3_finalize(st);
+    tenute_.clear();
+}
+
 void TBackendSqlite::Chiudi() {
+    LiberaTenute();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     motivoSolaLettura_.clear();
@@ -161,21 +183,34 @@ void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValorePara
     const char* fine = sql.c_str() + sql.size();
     bool righePrese = false;
     while (coda < fine) {
-        sqlite3_stmt* preparata = nullptr;
-        const char* resto = nullptr;
-        const int rc = sqlite3_prepare_v2(db_, coda, static_cast<int>(fine - coda), &preparata, &resto);
-        const SqliteStmt ist(preparata);
-        if (rc != SQLITE_OK) Errore(db_);
-        coda = resto;
-        if (!ist.get()) continue;  // blanks or a comment
-        if (!motivoSolaLettura_.empty() && !sqlite3_stmt_readonly(ist.get())) throw EDatabaseError(motivoSolaLettura_);
-        const int np = sqlite3_bind_parameter_count(ist.get());
-        for (int i = 1; i <= np; ++i) {
-            const char* nome = sqlite3_bind_parameter_name(ist.get(), i);
-            const ValoreParametro* p = valori.Prossimo(!nome || nome[0] == '?' ? std::string() : std::string(nome + 1));
-            if (p) Lega(db_, ist.get(), i, *p);
+        Istruzione ist;
+        // A text of one statement is prepared once and kept.
+        if (const auto t = tenute_.find(sql); coda == sql.c_str() && t != tenute_.end()) {
+            ist.st = t->second;
+            ist.tenuta = true;
+            coda = fine;
+        } else {
+            const char* resto = nullptr;
+            if (sqlite3_prepare_v2(db_, coda, static_cast<int>(fine - coda), &ist.st, &resto) != SQLITE_OK)
+                Errore(db_);
+            const char* dopo = resto;
+            while (dopo < fine && (static_cast<unsigned char>(*dopo) <= ' ' || *dopo == ';')) ++dopo;
+            if (ist.st && coda == sql.c_str() && dopo == fine) {
+                if (tenute_.size() >= kIstruzioniTenute) LiberaTenute();
+                tenute_.emplace(sql, ist.st);
+                ist.tenuta = true;
+            }
+            coda = ist.tenuta ? fine : resto;
         }
-        const int nc = sqlite3_column_count(ist.get());
+        if (!ist.st) continue;  // blanks or a comment
+        if (!motivoSolaLettura_.empty() && !sqlite3_stmt_readonly(ist.st)) throw EDatabaseError(motivoSolaLettura_);
+        const int np = sqlite3_bind_parameter_count(ist.st);
+        for (int i = 1; i <= np; ++i) {
+            const char* nome = sqlite3_bind_parameter_name(ist.st, i);
+            const ValoreParametro* p = valori.Prossimo(!nome || nome[0] == '?' ? std::string() : std::string(nome + 1));
+            if (p) Lega(db_, ist.st, i, *p);
+        }
+        const int nc = sqlite3_column_count(ist.st);
         const bool prendi = ris && !righePrese && nc > 0;
         if (prendi) {
             righePrese = true;
@@ -183,18 +218,18 @@ void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValorePara
             ris->colonne.clear();
             for (int c = 0; c < nc; ++c) {
                 ColonnaRisultato col;
-                col.nome = sqlite3_column_name(ist.get(), c);
-                const char* dich = sqlite3_column_decltype(ist.get(), c);
+                col.nome = sqlite3_column_name(ist.st, c);
+                const char* dich = sqlite3_column_decltype(ist.st, c);
                 col.tipo = dich ? TipoDaDichiarato(dich) : ftUnknown;
-                const char* tab = sqlite3_column_table_name(ist.get(), c);
-                const char* orig = sqlite3_column_origin_name(ist.get(), c);
+                const char* tab = sqlite3_column_table_name(ist.st, c);
+                const char* orig = sqlite3_column_origin_name(ist.st, c);
                 if (tab) col.tabella = tab;
                 if (orig) col.colonnaBase = orig;
                 ris->colonne.push_back(std::move(col));
             }
         }
         for (;;) {
-            const int rc = sqlite3_step(ist.get());
+            const int rc = sqlite3_step(ist.st);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) {
                 if (!motivoSolaLettura_.empty() && (rc & 0xff) == SQLITE_READONLY)
@@ -204,7 +239,7 @@ void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValorePara
             if (!prendi) continue;
             std::vector<Variant> riga;
             riga.reserve(static_cast<std::size_t>(nc));
-            for (int c = 0; c < nc; ++c) riga.push_back(LeggiValore(ist.get(), c, ris->colonne[c].tipo));
+            for (int c = 0; c < nc; ++c) riga.push_back(LeggiValore(ist.st, c, ris->colonne[c].tipo));
             ris->righe.push_back(std::move(riga));
         }
     }
@@ -212,17 +247,15 @@ void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValorePara
 
 std::vector<std::string> TBackendSqlite::ChiavePrimaria(const std::string& tabella) {
     std::vector<std::pair<int, std::string>> chiave;
+    Istruzione ist;
     std::string q = "\"";
     for (char c : tabella) q += c == '"' ? std::string("\"\"") : std::string(1, c);
     q += '"';
     const std::string sql = "PRAGMA table_info(" + q + ")";
-    sqlite3_stmt* preparata = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &preparata, nullptr);
-    const SqliteStmt ist(preparata);
-    if (rc != SQLITE_OK) Errore(db_);
-    while (sqlite3_step(ist.get()) == SQLITE_ROW) {
-        const int pk = sqlite3_column_int(ist.get(), 5);
-        if (pk > 0) chiave.emplace_back(pk, Testo(ist.get(), 1));
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &ist.st, nullptr) != SQLITE_OK) Errore(db_);
+    while (sqlite3_step(ist.st) == SQLITE_ROW) {
+        const int pk = sqlite3_column_int(ist.st, 5);
+        if (pk > 0) chiave.emplace_back(pk, Testo(ist.st, 1));
     }
     std::sort(chiave.begin(), chiave.end());
     std::vector<std::string> r;

@@ -26,6 +26,7 @@
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
+#include "interchange/LogImportazione.h"
 #include "interchange/RicostruisciCaratt.h"
 #include "platform/CodePage.h"
 
@@ -118,58 +119,6 @@ std::string Estensione(const std::string& nome) {
     const std::string e = fs::path(nome).extension().string();
     return e.empty() ? e : e.substr(1);
 }
-
-// The import log: 8-bit text in the system code page, lines ended by CR LF.
-class LogImportazione {
-public:
-    explicit LogImportazione(const std::string& file) : out_(file, std::ios::binary | std::ios::trunc) {
-        if (!out_) throw std::runtime_error("Impossibile creare il file " + file);
-    }
-    void Riga(const std::string& testo) {
-        out_ << Utf8ToAnsi(testo) << "\r\n";
-        out_.flush();
-    }
-
-private:
-    std::ofstream out_;
-};
-
-std::string Adesso(const char* formato) {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, formato, &tm);
-    return buf;
-}
-
-// Reads the file line by line: UTF-8 after its signature, otherwise 7-bit
-// ASCII (other bytes arrive as "?"). A final CR of a line is dropped.
-class LettoreRighe {
-public:
-    explicit LettoreRighe(const std::string& nome) : in_(nome, std::ios::binary) {
-        if (!in_) throw std::runtime_error("Impossibile leggere il file " + nome);
-        utf8_ = IsFileUTF8(nome);
-        if (utf8_) in_.seekg(3);
-    }
-    bool Leggi(std::string& riga) {
-        if (!std::getline(in_, riga)) return false;
-        if (!riga.empty() && riga.back() == '\r') riga.pop_back();
-        if (!utf8_)
-            for (char& c : riga)
-                if (static_cast<unsigned char>(c) > 127) c = '?';
-        return true;
-    }
-    long long Posizione() {
-        const auto p = in_.tellg();
-        return p < 0 ? 0 : static_cast<long long>(p);
-    }
-    bool Utf8() const { return utf8_; }
-
-private:
-    std::ifstream in_;
-    bool utf8_ = false;
-};
 
 // One compound of the file while it is read.
 struct Composto {
@@ -572,8 +521,7 @@ void ImportaTuttoUTF8(TDMMain& dm, const std::string& nomeFile, int idLingua, bo
         Messaggio("La versione del file non è compatibile con quella del Database. Importazione non possibile");
         return;
     }
-    const std::size_t barra = nomeFile.rfind('/');
-    const std::string cartella = barra == std::string::npos ? std::string() : nomeFile.substr(0, barra + 1);
+    const std::string cartella = CartellaDelFile(nomeFile);
     LettoreRighe file(nomeFile);
     LogImportazione log(cartella + FileLogImportazione);
     log.Riga(Adesso("%d/%m/%Y"));

@@ -1,0 +1,350 @@
+#include "interchange/CartellaExcel.h"
+
+#include <zip.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+
+#include "foundation/Utility.h"
+#include "platform/FileEsterno.h"
+#include "interchange/CartellaExcelXls.h"
+
+namespace sorvi {
+
+namespace {
+
+const std::string kVuota;
+
+// The whole file, refused beyond limite bytes.
+std::string LeggiFile(const std::string& path, std::size_t limite) {
+    try {
+        return LeggiFileEsterno(path, limite);
+    } catch (const std::system_error& e) {
+        if (e.code() == std::errc::file_too_large) throw ErroreCartella("File Excel troppo grande: " + path);
+        throw ErroreCartella("File Excel non trovato o non leggibile: " + path);
+    }
+}
+
+std::string TipoDaFirma(std::string_view dati) {
+    if (dati.size() >= 4 && dati.substr(0, 4) == std::string_view("PK\x03\x04", 4)) return "xlsx";
+    if (dati.size() >= 8 && dati.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return "xls";
+    return {};
+}
+
+// "A1" -> column 0; -1 when the reference has no letters or too many.
+int ColonnaDaRiferimento(const char* r) {
+    int c = 0, lettere = 0;
+    for (; *r >= 'A' && *r <= 'Z'; ++r) {
+        if (++lettere > 3) return -1;
+        c = c * 26 + (*r - 'A' + 1);
+    }
+    return lettere ? c - 1 : -1;
+}
+
+// The text of an element's <t> descendants in document order, phonetic runs
+// (<rPh>) left out; an explicit stack keeps deep files from recursing.
+std::string TestoRuns(const pugi::xml_node& radice) {
+    std::string r;
+    std::vector<pugi::xml_node> pila;
+    for (auto n = radice.last_child(); n; n = n.previous_sibling()) pila.push_back(n);
+    while (!pila.empty()) {
+        const pugi::xml_node n = pila.back();
+        pila.pop_back();
+        const std::string_view nome = n.name();
+        if (nome == "rPh") continue;
+        if (nome == "t") {
+            r += n.text().get();
+            continue;
+        }
+        for (auto f = n.last_child(); f; f = f.previous_sibling())
+            if (f.type() == pugi::node_element) pila.push_back(f);
+    }
+    return r;
+}
+
+// The local name of an XML element (without its namespace prefix).
+std::string_view NomeLocale(const pugi::xml_node& n) {
+    std::string_view s = n.name();
+    const auto p = s.find(':');
+    return p == std::string_view::npos ? s : s.substr(p + 1);
+}
+
+pugi::xml_node FiglioLocale(const pugi::xml_node& n, std::string_view nome) {
+    for (auto f = n.first_child(); f; f = f.next_sibling())
+        if (NomeLocale(f) == nome) return f;
+    return {};
+}
+
+}  // namespace
+
+std::string TestoNumeroExcel(double v) {
+    if (!std::isfinite(v)) return {};
+    if (v == 0) return "0";
+    char buf[64];
+    const auto [fine, errore] = std::to_chars(buf, buf + sizeof buf, v);
+    if (errore != std::errc()) return {};
+    std::string r(buf, fine);
+    if (r.size() > 2 && r.compare(r.size() - 2, 2, ".0") == 0) r.resize(r.size() - 2);
+    return r;
+}
+
+// ---- TFoglioExcel -----------------------------------------------------------------------------
+
+TFoglioExcel::TFoglioExcel(std::string nome, std::vector<std::string> intestazioni,
+                           std::vector<std::vector<std::string>> righe)
+    : nome_(std::move(nome)), intestazioni_(std::move(intestazioni)), righe_(std::move(righe)) {
+    for (auto& i : intestazioni_) i = Trim(i);
+}
+
+int TFoglioExcel::Colonna(const std::string& nome) const {
+    const std::string cerca = Minuscolo(Trim(nome));
+    for (std::size_t i = 0; i < intestazioni_.size(); ++i)
+        if (Minuscolo(intestazioni_[i]) == cerca) return static_cast<int>(i);
+    return -1;
+}
+
+const std::string& TFoglioExcel::Cella(std::size_t riga, int colonna) const {
+    if (riga >= righe_.size() || colonna < 0) return kVuota;
+    const auto& r = righe_[riga];
+    return static_cast<std::size_t>(colonna) < r.size() ? r[static_cast<std::size_t>(colonna)] : kVuota;
+}
+
+const std::string& TFoglioExcel::Cella(std::size_t riga, const std::string& nomeColonna) const {
+    return Cella(riga, Colonna(nomeColonna));
+}
+
+// Rows read into a grid, with the limits checked as they grow.
+void GrigliaExcel::Imposta(std::size_t riga, std::size_t colonna, std::string valore) {
+    if (riga >= limiti.righe + 1) throw ErroreCartella("Foglio Excel con troppe righe");
+    if (colonna >= limiti.colonne) throw ErroreCartella("Foglio Excel con troppe colonne");
+    if (valore.empty()) return;
+    if (++celle > limiti.celle) throw ErroreCartella("Foglio Excel con troppe celle");
+    if (righe.size() <= riga) righe.resize(riga + 1);
+    auto& r = righe[riga];
+    if (r.size() <= colonna) r.resize(colonna + 1);
+    r[colonna] = std::move(valore);
+}
+
+TFoglioExcel GrigliaExcel::Foglio(const std::string& nome) && {
+    // The first non-empty row gives the names; data rows follow it.
+    std::size_t prima = 0;
+    while (prima < righe.size() && righe[prima].empty()) ++prima;
+    if (prima >= righe.size()) return TFoglioExcel(nome, {}, {});
+    std::vector<std::string> intestazioni = std::move(righe[prima]);
+    std::vector<std::vector<std::string>> dati(std::make_move_iterator(righe.begin() + static_cast<long>(prima) + 1),
+                                               std::make_move_iterator(righe.end()));
+    return TFoglioExcel(nome, std::move(intestazioni), std::move(dati));
+}
+
+// ---- The workbook -----------------------------------------------------------------------------
+
+namespace {
+
+// ".xlsx": a zip archive of XML parts.
+class CartellaXlsx final : public TCartellaExcel::Impl {
+public:
+    CartellaXlsx(std::string dati, const LimitiCartella& limiti) : dati_(std::move(dati)), limiti_(limiti) {
+        zip_error_t errore;
+        zip_error_init(&errore);
+        zip_source_t* src = zip_source_buffer_create(dati_.data(), dati_.size(), 0, &errore);
+        if (src) zip_ = zip_open_from_source(src, ZIP_RDONLY, &errore);
+        if (src && !zip_) zip_source_free(src);
+        zip_error_fini(&errore);
+        if (!zip_) throw ErroreCartella("File Excel danneggiato (archivio non leggibile)");
+        LeggiCartella();
+        LeggiStringhe();
+    }
+    ~CartellaXlsx() override {
+        if (zip_) zip_discard(zip_);
+    }
+    CartellaXlsx(const CartellaXlsx&) = delete;
+    CartellaXlsx& operator=(const CartellaXlsx&) = delete;
+
+    const char* Tipo() const override { return "xlsx"; }
+    std::vector<std::string> NomiFogli() const override {
+        std::vector<std::string> r;
+        for (const auto& f : fogli_) r.push_back(f.first);
+        return r;
+    }
+
+    TFoglioExcel Leggi(std::size_t i) override {
+        const auto& [nome, parte] = fogli_.at(i);
+        const pugi::xml_document doc = Xml(parte, true);
+        const pugi::xml_node dati = FiglioLocale(doc.document_element(), "sheetData");
+        GrigliaExcel g{limiti_};
+        std::size_t riga = 0;
+        for (auto r = dati.first_child(); r; r = r.next_sibling()) {
+            if (NomeLocale(r) != "row") continue;
+            if (const auto a = r.attribute("r")) {
+                const unsigned long long n = a.as_ullong();
+                if (n < 1 || n > limiti_.righe + 1) throw ErroreCartella("Foglio Excel con troppe righe");
+                riga = static_cast<std::size_t>(n - 1);
+            }
+            std::size_t colonna = 0;
+            for (auto c = r.first_child(); c; c = c.next_sibling()) {
+                if (NomeLocale(c) != "c") continue;
+                if (const auto a = c.attribute("r")) {
+                    const int n = ColonnaDaRiferimento(a.value());
+                    if (n < 0) throw ErroreCartella("File Excel danneggiato (riferimento di cella errato)");
+                    colonna = static_cast<std::size_t>(n);
+                }
+                g.Imposta(riga, colonna, Valore(c));
+                ++colonna;
+            }
+            ++riga;
+        }
+        return std::move(g).Foglio(nome);
+    }
+
+private:
+    // A part of the archive, refused beyond the part limit; empty when missing and not obbligatoria.
+    std::string Parte(const std::string& nome, bool obbligatoria) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(zip_, nome.c_str(), 0, &st) != 0) {
+            if (obbligatoria) throw ErroreCartella("File Excel danneggiato (manca " + nome + ")");
+            return {};
+        }
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            throw ErroreCartella("File Excel protetto da password");
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > limiti_.byteParte)
+            throw ErroreCartella("File Excel troppo grande (" + nome + ")");
+        zip_file_t* f = zip_fopen(zip_, nome.c_str(), 0);
+        if (!f) throw ErroreCartella("File Excel danneggiato (" + nome + " non leggibile)");
+        std::string r;
+        char buf[65536];
+        zip_int64_t n = 0;
+        // The declared size is not trusted: reading stops at the limit whatever it says.
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0) {
+            if (r.size() + static_cast<std::size_t>(n) > limiti_.byteParte) {
+                zip_fclose(f);
+                throw ErroreCartella("File Excel troppo grande (" + nome + ")");
+            }
+            r.append(buf, static_cast<std::size_t>(n));
+        }
+        zip_fclose(f);
+        if (n < 0) throw ErroreCartella("File Excel danneggiato (" + nome + " non leggibile)");
+        return r;
+    }
+
+    pugi::xml_document Xml(const std::string& nome, bool obbligatoria) {
+        const std::string testo = Parte(nome, obbligatoria);
+        pugi::xml_document doc;
+        if (testo.empty() && !obbligatoria) return doc;
+        if (!doc.load_buffer(testo.data(), testo.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
+            throw ErroreCartella("File Excel danneggiato (" + nome + " non valido)");
+        return doc;
+    }
+
+    // Sheet names and their parts, through the workbook's relationships.
+    void LeggiCartella() {
+        const pugi::xml_document rels = Xml("xl/_rels/workbook.xml.rels", true);
+        std::map<std::string, std::string> destinazioni;
+        for (auto r = rels.document_element().first_child(); r; r = r.next_sibling()) {
+            std::string d = r.attribute("Target").value();
+            d = d.rfind('/', 0) == 0 ? d.substr(1) : "xl/" + d;
+            destinazioni[r.attribute("Id").value()] = d;
+        }
+        const pugi::xml_document wb = Xml("xl/workbook.xml", true);
+        const pugi::xml_node fogli = FiglioLocale(wb.document_element(), "sheets");
+        for (auto s = fogli.first_child(); s; s = s.next_sibling()) {
+            std::string id;
+            for (auto a = s.first_attribute(); a; a = a.next_attribute()) {
+                const std::string_view n = a.name();
+                if (n.size() >= 3 && n.substr(n.size() - 3) == ":id") id = a.value();
+            }
+            const auto d = destinazioni.find(id);
+            if (d == destinazioni.end()) throw ErroreCartella("File Excel danneggiato (foglio senza parte)");
+            fogli_.emplace_back(s.attribute("name").value(), d->second);
+        }
+    }
+
+    void LeggiStringhe() {
+        const pugi::xml_document doc = Xml("xl/sharedStrings.xml", false);
+        std::size_t celle = 0;
+        for (auto si = doc.document_element().first_child(); si; si = si.next_sibling()) {
+            if (NomeLocale(si) != "si") continue;
+            if (++celle > limiti_.celle) throw ErroreCartella("File Excel con troppe stringhe");
+            stringhe_.push_back(TestoRuns(si));
+        }
+    }
+
+    // A cell as the sheet shows it.
+    std::string Valore(const pugi::xml_node& c) const {
+        const std::string_view tipo = c.attribute("t").value();
+        const pugi::xml_node v = FiglioLocale(c, "v");
+        if (tipo == "inlineStr") return TestoRuns(FiglioLocale(c, "is"));
+        if (!v) return {};
+        const std::string_view testo = v.text().get();
+        if (tipo == "s") {
+            const auto i = InteroControllato<std::size_t>(testo);
+            if (!i || *i >= stringhe_.size())
+                throw ErroreCartella("File Excel danneggiato (stringa condivisa inesistente)");
+            return stringhe_[*i];
+        }
+        if (tipo == "b") return testo == "1" ? "TRUE" : "FALSE";
+        if (tipo == "str" || tipo == "e") return std::string(testo);
+        // A number (dates included, as the serial number the sheet stores).
+        const auto n = DecimaleControllato(testo);
+        return n ? TestoNumeroExcel(*n) : Trim(testo);
+    }
+
+    std::string dati_;
+    LimitiCartella limiti_;
+    zip_t* zip_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> fogli_;  // (name, part)
+    std::vector<std::string> stringhe_;
+};
+
+}  // namespace
+
+TCartellaExcel::TCartellaExcel(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+TCartellaExcel::TCartellaExcel(TCartellaExcel&&) noexcept = default;
+TCartellaExcel& TCartellaExcel::operator=(TCartellaExcel&&) noexcept = default;
+TCartellaExcel::~TCartellaExcel() = default;
+
+TCartellaExcel TCartellaExcel::Apri(const std::string& path, const LimitiCartella& limiti) {
+    std::string dati = LeggiFile(path, limiti.byteFile);
+    const std::string tipo = TipoDaFirma(dati);
+    if (tipo == "xlsx") return TCartellaExcel(std::make_unique<CartellaXlsx>(std::move(dati), limiti));
+    if (tipo == "xls") return TCartellaExcel(ApriXls(path, dati, limiti));
+    throw ErroreCartella("Il file non è una cartella Excel: " + path);
+}
+
+std::vector<std::string> TCartellaExcel::NomiFogli() const { return impl_->NomiFogli(); }
+
+bool TCartellaExcel::HaFoglio(const std::string& nome) const {
+    const std::string cerca = Minuscolo(nome);
+    for (const auto& n : impl_->NomiFogli())
+        if (Minuscolo(n) == cerca) return true;
+    return false;
+}
+
+const TFoglioExcel& TCartellaExcel::Foglio(const std::string& nome) {
+    const auto nomi = impl_->NomiFogli();
+    const std::string cerca = Minuscolo(nome);
+    for (std::size_t i = 0; i < nomi.size(); ++i) {
+        if (Minuscolo(nomi[i]) != cerca) continue;
+        auto it = impl_->letti.find(i);
+        if (it == impl_->letti.end()) it = impl_->letti.emplace(i, impl_->Leggi(i)).first;
+        return it->second;
+    }
+    throw ErroreCartella("Foglio " + nome + " non trovato");
+}
+
+const char* TCartellaExcel::Tipo() const { return impl_->Tipo(); }
+
+std::string TipoCartellaDaFirma(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char buf[8] = {};
+    in.read(buf, sizeof buf);
+    return TipoDaFirma(std::string_view(buf, static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount()))));
+}
+
+}  // namespace sorvi

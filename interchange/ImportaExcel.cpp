@@ -1,0 +1,443 @@
+#include "interchange/ImportaExcel.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "foundation/LibreriaArticoli.h"
+#include "foundation/ModNB.h"
+#include "foundation/UnitQrListino.h"
+#include "foundation/UnitTraduciMdb.h"
+#include "foundation/Utility.h"
+#include "interchange/CartellaExcel.h"
+#include "interchange/ImportaTesto.h"
+#include "interchange/LogImportazione.h"
+#include "interchange/TransazioniRighe.h"
+#include "platform/Dialoghi.h"
+
+namespace sorvi {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLivelli = 5;
+const char* const kColonneLivelli[kLivelli] = {"primaria", "secondaria", "terzo_livello", "quarto_livello",
+                                               "quinto_livello"};
+const char* const kErroreLegame[kLivelli] = {
+    "Errore creando il legame per: ", "Errore creando il legame secodaria per: ",
+    "Errore creando il legame 3° livello per: ", "Errore creando il legame 4° livello per: ",
+    "Errore creando il legame 5° livello per: "};
+const char* const kErroreGruppo[kLivelli] = {"", "Errore in creazione del gruppo per la secondaria",
+                                             "Errore in creazione del gruppo per il terzo livello",
+                                             "Errore in creazione del gruppo per il quarto livello",
+                                             "Errore in creazione del gruppo per il quinto livello"};
+
+// The first n characters (not bytes) of a UTF-8 text.
+std::string PrimiCaratteri(const std::string& s, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t contati = 0; i < s.size() && contati < n; ++contati) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    }
+    return s.substr(0, i);
+}
+
+// A whole number read from the list; nothing for Null or another kind.
+std::optional<int> Intero(const Variant& v) {
+    if (v.tipo() == Variant::Tipo::Intero) return static_cast<int>(v.Intero());
+    if (v.tipo() == Variant::Tipo::Reale) return static_cast<int>(v.Reale());
+    return std::nullopt;
+}
+
+// The first column of the first row of s as a whole number; nothing when no row.
+std::optional<int> PrimoIntero(TDMMain& dm, const std::string& s, const std::vector<Variant>& par,
+                               const std::string& colonna) {
+    std::unique_ptr<TBraskQuery2> q;
+    if (!dm.preparaQueryDaLiberare(s, par, q)) return std::nullopt;
+    return Intero(q->GetFieldValue(colonna));
+}
+
+// The text of a cell, trimmed.
+struct RigaFoglio {
+    const TFoglioExcel& foglio;
+    std::size_t riga;
+    std::string operator()(const char* colonna) const { return Trim(foglio.Cella(riga, colonna)); }
+};
+
+// The level codes and texts kept from row to row.
+struct Livello {
+    int caratt = -1, valore = -1;
+    std::optional<std::string> testo;  // nothing: no text remembered
+};
+
+class ImportazioneArticoli {
+public:
+    ImportazioneArticoli(TDMMain& dm, const std::string& file, const OpzioniImportaExcel& o, LogImportazione& log,
+                         EsitoImportazione& esito)
+        : dm_(dm), o_(o), log_(log), esito_(esito), trans_(dm) {
+        intestazione_ = "//Importato da foglio Excel " + fs::path(file).filename().string() + " [" +
+                        Adesso("%d/%m/%Y %H:%M:%S") + "]";
+        cartellaImmagini_ = o.pathImmagini;
+        if (!cartellaImmagini_.empty() && cartellaImmagini_.back() != '/') cartellaImmagini_ += '/';
+    }
+
+    // Reads every row; false when the user cancelled.
+    bool Esegui(const TFoglioExcel& foglio, IAvanzamento& avanzamento) {
+        Gruppo();
+        Esistenti();
+        const bool conAzione = foglio.HaColonna("azione");
+        const std::size_t n = foglio.NumeroRighe();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (avanzamento.Annullato()) {
+                trans_.Fine();
+                return false;
+            }
+            Riga(RigaFoglio{foglio, i}, conAzione);
+            avanzamento.Posizione(static_cast<int>(i + 1));
+            avanzamento.Didascalia(std::to_string(i + 1) + "/" + std::to_string(n));
+        }
+        trans_.Fine();
+        return true;
+    }
+
+private:
+    // The group of the imported characteristics, made when missing.
+    void Gruppo() {
+        try {
+            if (const auto g = PrimoIntero(dm_, "select Codice from gruppi where Descrizione = ?",
+                                           {"CarattImportate"}, "Codice")) {
+                gruppo_ = *g;
+                return;
+            }
+            std::unique_ptr<TBraskQuery2> q;
+            gruppo_ = 100;
+            if (dm_.preparaQueryDaLiberare("select Max(Codice)+1 as Prossimo from gruppi", q))
+                gruppo_ = Intero(q->GetFieldValue("Prossimo")).value_or(0);
+            if (!dm_.eseguiQuery("insert into gruppi (Codice, Descrizione) values (?, ?)", {gruppo_, "CarattImportate"}))
+                throw std::runtime_error("inserimento non riuscito");
+        } catch (const std::exception& e) {
+            log_.Riga(std::string("Errore in creazione del gruppo: ") + e.what());
+        }
+    }
+
+    // The codes the list holds before the import (one reading instead of one look-up per row).
+    void Esistenti() {
+        try {
+            std::unique_ptr<TBraskQuery2> q;
+            if (!dm_.preparaQueryDaLiberare(" select Codice from composti order by Codice", q)) return;
+            for (; !q->Eof(); q->Next()) esistenti_.insert(Minuscolo(q->GetFieldValue("Codice").AsString()));
+        } catch (const std::exception& e) {
+            log_.Riga(std::string("Exception in creazione della cache articoli: ") + e.what());
+        }
+    }
+
+    void Riga(const RigaFoglio& cella, bool conAzione) {
+        const std::string codice = cella("c_articolo");
+        if (codice.empty()) return;
+        const std::string chiave = Minuscolo(codice);
+        if (o_.soloNuovi && esistenti_.count(chiave)) {
+            log_.Riga("Warning: Articolo già presente, ignoro: " + codice);
+            return;
+        }
+        const bool duplicato = !visti_.insert(chiave).second;
+        if (duplicato) {
+            log_.Riga("Warning: Articolo duplicato: " + codice);
+            ++esito_.Duplicati;
+        }
+        ++esito_.DaImportare;
+        std::string azione = conAzione ? cella("azione") : std::string();
+        if (azione.empty()) azione = o_.azione;
+        std::string immagine;
+        if (const std::string nome = PulisciNomeFile(cella("c_immagine_sorvi")); !nome.empty() && nome != "..")
+            immagine = cartellaImmagini_ + nome + (o_.extImmagini.empty() ? "" : "." + o_.extImmagini);
+        std::string descrizione = cella("ds_articolo");
+        if (o_.desDaDB) {
+            const std::string lib = DesArticolo(codice);
+            if (descrizione.empty() || (!lib.empty() && lib != "NODESC")) descrizione = lib;
+        }
+        const std::string archetipo = cella("c_archetipo");
+        if (archetipo.empty()) {
+            log_.Riga("Caratt.primaria ed nome dell'elemento mancanti per: " + codice);
+            return;
+        }
+        trans_.Inizia();
+        try {
+            if (!duplicato) Composto(codice, descrizione, azione, immagine, archetipo, cella);
+            Legami(codice, cella, duplicato);
+            trans_.Conferma();
+            ++esito_.TotaleImportati;
+        } catch (const std::exception& e) {
+            trans_.Annulla();
+            // What the rolled-back row made is gone: nothing of it may be reused.
+            livelli_ = {};
+            ++esito_.NonInseriti;
+            log_.Riga(e.what());
+        }
+    }
+
+    void Composto(const std::string& codice, const std::string& descrizione, const std::string& azione,
+                  const std::string& immagine, const std::string& archetipo, const RigaFoglio& cella) {
+        // Codes met earlier in this import were already replaced: only a duplicate comes back, and it is skipped.
+        const bool esisteva = esistenti_.count(Minuscolo(codice)) > 0;
+        if (esisteva && !dm_.EliminaRigheComposto(codice))
+            throw ErroreRiga("Errore in inserimento composto: " + codice + " cancellazione non riuscita");
+        std::string err;
+        if (!InsComposto(dm_, codice, "_", "", descrizione, cella("filtro"), cella("filtro_aus"), cella("filtro_modal"),
+                         "", err))
+            throw ErroreRiga("Errore in inserimento composto: " + codice + " " + err);
+        // The compound is new here, so it has no infcomp row yet: the action letters make one.
+        if (!InsInfComp(dm_, codice, "_", azione, "", err))
+            throw ErroreRiga("Errore in associazione azione: " + codice + " " + err);
+        std::error_code ec;
+        if (!immagine.empty() && fs::is_regular_file(immagine, ec) && !dm_.CaricaImmagineSuDB(codice, immagine))
+            throw ErroreRiga("Errore in inserimento immagine: " + codice);
+        const std::vector<std::string> corpo = {intestazione_, "PATH 1",    "PUSH",         "COMPONENDO 1",
+                                                "ELEMENTO " + archetipo,    "STRUTTURA",    "Set_s \\0",
+                                                "COMPONENDO 0",             "POP"};
+        if (!dm_.SalvaBlobConn(codice, corpo)) throw ErroreRiga("Errore in creazione del composto: " + codice);
+        if (o_.desDaDBLingua) AggiornaDescrizioniInfaus(dm_.GetQuery(), codice, dm_.m_lingue);
+    }
+
+    void Legami(const std::string& codice, const RigaFoglio& cella, bool duplicato) {
+        std::array<std::string, kLivelli> testi;
+        for (int n = 0; n < kLivelli; ++n) testi[n] = cella(kColonneLivelli[n]);
+        for (int n = 0; n < kLivelli; ++n) {
+            Livello& l = livelli_[n];
+            // An empty level ends the chain: the levels below hang from it.
+            if (testi[n].empty()) {
+                for (int m = n; m < kLivelli; ++m) livelli_[m] = {};
+                return;
+            }
+            if (l.testo != testi[n]) {
+                NuovoValore(n, testi, codice);
+                for (int m = n + 1; m < kLivelli; ++m) livelli_[m] = {};
+            }
+            if (l.caratt != -1 && l.valore != -1 && !dm_.AddLegame(codice, l.caratt, l.valore) && !duplicato)
+                log_.Riga(kErroreLegame[n] + codice);
+        }
+    }
+
+    // Finds or makes the value of level n (and its characteristic below level 1).
+    void NuovoValore(int n, const std::array<std::string, kLivelli>& testi, const std::string& codice) {
+        Livello& l = livelli_[n];
+        l = {};
+        if (n == 0) {
+            l.caratt = dm_.GetIdxPrimaria();
+        } else if (n == 1) {
+            l.caratt = GetCarattFiglia(dm_, livelli_[0].valore);
+            if (l.caratt == -1) l.caratt = CaratteristicaNuova("Imp2" + testi[0], n);
+        } else {
+            const std::string nome =
+                "Imp" + std::to_string(n + 1) + PrimiCaratteri(testi[n - 2], 4) + "_" + testi[n - 1];
+            l.caratt = GetIdxCarattFiglie(dm_, nome);
+            if (l.caratt == -1) l.caratt = CaratteristicaNuova(nome, n);
+        }
+        CercaOCreaValore(n, testi[n], codice);
+        if (n > 0) Aggancia(livelli_[n - 1].valore, l.caratt);
+        l.testo = testi[n];
+    }
+
+    int CaratteristicaNuova(const std::string& nome, int n) {
+        const int c = CreaGruppoCarattFiglie(dm_, nome, gruppo_);
+        if (c == -1) throw ErroreRiga(kErroreGruppo[n]);
+        return c;
+    }
+
+    void CercaOCreaValore(int n, const std::string& testo, const std::string& codice) {
+        Livello& l = livelli_[n];
+        std::unique_ptr<TBraskQuery2> q;
+        const bool trovato =
+            n == 0 ? dm_.preparaQueryDaLiberare("select Codice, Descrizione, Caratt from valori where Descrizione = ?",
+                                                {testo}, q)
+                   : dm_.preparaQueryDaLiberare(
+                         "select Codice, Descrizione, Caratt from valori where Descrizione = ? and Caratt = ?",
+                         {testo, l.caratt}, q);
+        if (trovato) {
+            const auto v = Intero(q->GetFieldValue("Codice"));
+            const auto c = Intero(q->GetFieldValue("Caratt"));
+            if (v && c) {
+                l.valore = *v;
+                l.caratt = *c;
+                return;
+            }
+        }
+        static const char* const kNonTrovata[kLivelli] = {
+            " : caratteristica primaria non trovata: ", " : caratteristica secondaria non trovata: ",
+            " : caratteristica secondaria non trovata: ", " : caratteristica 4° livello non trovata: ",
+            " : caratteristica 5° livello non trovata: "};
+        const std::string errore = "Impossibile inserire: " + codice + kNonTrovata[n] + testo;
+        const int nuovo = dm_.GetNextCodiceValori();
+        const int ordine = dm_.GetNextOrdineValori(l.caratt);
+        if (l.caratt < 0 || nuovo < 1 || ordine < 0) throw ErroreRiga(errore);
+        EseguiRiga(dm_, "insert into valori (Codice, Descrizione, Caratt, Ordine) values (?, ?, ?, ?)",
+                      {nuovo, testo, l.caratt, ordine}, errore);
+        l.valore = nuovo;
+    }
+
+    // The characteristic hangs under the value of the level above (once).
+    void Aggancia(int valoreSopra, int caratt) {
+        std::unique_ptr<TBraskQuery2> q;
+        if (dm_.preparaQueryDaLiberare("select CodValore from ragni2 where CodValore = ? and CodCaratt = ?",
+                                       {valoreSopra, caratt}, q))
+            return;
+        EseguiRiga(dm_, "insert into ragni2 (CodValore, CodCaratt) values (?, ?)", {valoreSopra, caratt},
+                      "Errore in aggancio della caratteristica " + std::to_string(caratt));
+    }
+
+    TDMMain& dm_;
+    const OpzioniImportaExcel& o_;
+    LogImportazione& log_;
+    EsitoImportazione& esito_;
+    TransazioniRighe trans_;
+    std::string intestazione_, cartellaImmagini_;
+    int gruppo_ = -1;
+    std::set<std::string> esistenti_, visti_;  // codes in lower case
+    std::array<Livello, kLivelli> livelli_;
+};
+
+// Opens the sheet; an error box and the error outcome when the workbook or the sheet cannot be read.
+const TFoglioExcel* ApriFoglio(TCartellaExcel& cartella, LogImportazione& log, EsitoImportazione& esito) {
+    if (!cartella.HaFoglio("Articoli")) {
+        esito.esito = Esito::Errore("Errore in conteggio dei record!\nVerificare la presenza del foglio Articoli!");
+        Dialoghi().Messaggio("", esito.esito.testo, IconaDialogo::Errore, Pulsanti::Ok);
+        return nullptr;
+    }
+    const TFoglioExcel& foglio = cartella.Foglio("Articoli");
+    for (const char* c : {"c_articolo", "c_archetipo"})
+        if (!foglio.HaColonna(c)) {
+            esito.esito = Esito::Errore(std::string("Colonna ") + c + " mancante nel foglio Articoli");
+            log.Riga(esito.esito.testo);
+            Dialoghi().Messaggio("", esito.esito.testo, IconaDialogo::Errore, Pulsanti::Ok);
+            return nullptr;
+        }
+    return &foglio;
+}
+
+}  // namespace
+
+EsitoImportazione ImportaExcel(TDMMain& dm, const std::string& nomeFileExcel, const OpzioniImportaExcel& opzioni,
+                               IAvanzamento& avanzamento) {
+    EsitoImportazione esito;
+    dm.TotaleImportati = 0;
+    LogImportazione log(CartellaDelFile(nomeFileExcel) + FileLogImportazione);
+    esito.fileLog = log.File();
+    IntestazioneLogExcel(log, dm, nomeFileExcel);
+    FineAvanzamento fine{avanzamento};
+    try {
+        std::optional<TCartellaExcel> cartella;
+        if (ApriCartellaImportazione(nomeFileExcel, cartella, log, esito)) {
+            if (const TFoglioExcel* foglio = ApriFoglio(*cartella, log, esito)) {
+                const std::size_t n = foglio->NumeroRighe();
+                log.Riga("Record da importare: " + std::to_string(n));
+                avanzamento.Inizia(static_cast<int>(std::max<std::size_t>(n, 1)),
+                                   TraduciTesto("MSG", "Caricamento file Excel in corso"));
+                ImportazioneArticoli imp(dm, nomeFileExcel, opzioni, log, esito);
+                if (!imp.Esegui(*foglio, avanzamento)) esito.esito = Esito::Annullato("Importazione annullata");
+                log.Riga("-------------------------------------------");
+                log.Riga("Articoli importati: " + std::to_string(esito.TotaleImportati));
+                if (esito.Duplicati > 0) log.Riga("Articoli duplicati: " + std::to_string(esito.Duplicati));
+                if (esito.NonInseriti > 0) log.Riga("Articoli non inseriti: " + std::to_string(esito.NonInseriti));
+                log.Riga(esito.esito.Riuscito() ? "Importazione completata con successo!" : "Importazione annullata");
+            }
+        }
+    } catch (const std::exception& e) {
+        log.Riga(std::string("Errore: ") + e.what());
+        esito.esito = Esito::Errore(e.what());
+    }
+    dm.TotaleImportati = esito.TotaleImportati;
+    log.Riga("Completato! Connessioni chiuse!!!");
+    if (opzioni.chiediLog) ChiediApriLog("Importazione completata.", log.File());
+    return esito;
+}
+
+// ---- Data-module steps ------------------------------------------------------------------------
+
+bool InsComposto(TDMMain& dm, const std::string& cod, const std::string& model, const std::string& desRid,
+                 const std::string& desEstesa, const std::string& fil, const std::string& filP4,
+                 const std::string& filModal, const std::string& filEst, std::string& err) {
+    try {
+        auto& q = dm.qrInsComposto;
+        if (!q) throw std::runtime_error("Listino non connesso");
+        q->Close();
+        const std::vector<Variant> par{cod, model, desRid, desEstesa, fil, filP4, filModal, filEst};
+        for (std::size_t i = 0; i < par.size(); ++i) q->SetParam(static_cast<int>(i), par[i]);
+        if (dm.GetVersioneTabelle() > 12) q->SetParam(8, OraSenzaMillisecondi());
+        if (!q->EseguiSQL(false)) {
+            err = "InsComposto: Err: Impossibile inserire il codice: " + cod;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        err = "InsComposto: Cod: " + cod + " Err: " + e.what();
+        return false;
+    }
+}
+
+bool EditAzione(TDMMain& dm, const std::string& cod, const std::string& azione, std::string& err) {
+    try {
+        std::unique_ptr<TBraskQuery2> q;
+        if (!dm.preparaQueryDaLiberare("select Azioni from infcomp where Codice = ?", {cod}, q))
+            return InsInfComp(dm, cod, "_", azione, "", err);
+        const std::string azioni = q->GetFieldValue("Azioni").AsString();
+        if (azioni.find(azione) != std::string::npos) return true;
+        if (!dm.eseguiQuery("update infcomp set Azioni = ? where Codice = ?", {azioni + azione, cod}))
+            throw std::runtime_error("aggiornamento non riuscito");
+        return true;
+    } catch (const std::exception& e) {
+        err = "Edit azione: Cod: " + cod + " Err: " + e.what();
+        return false;
+    }
+}
+
+bool InsInfComp(TDMMain& dm, const std::string& cod, const std::string& model, const std::string& azioni,
+                const std::string& connessioni, std::string& err) {
+    try {
+        auto& q = dm.qrInsInfComp;
+        if (!q) throw std::runtime_error("Listino non connesso");
+        q->Close();
+        const std::vector<Variant> par{cod, model, azioni, connessioni};
+        for (std::size_t i = 0; i < par.size(); ++i) q->SetParam(static_cast<int>(i), par[i]);
+        if (!q->EseguiSQL(false)) {
+            err = "InsInfComp: Err: Impossibile inserire le InfComp per il codice: " + cod;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        err = "InsInfComp: Cod: " + cod + " Err: " + e.what();
+        return false;
+    }
+}
+
+int GetIdxCarattFiglie(TDMMain& dm, const std::string& descCaratPadre) {
+    return PrimoIntero(dm, "select Codice from caratt WHERE Descrizione = ?", {descCaratPadre}, "Codice").value_or(-1);
+}
+
+int GetCarattFiglia(TDMMain& dm, int codValore) {
+    try {
+        return PrimoIntero(dm, "select CodCaratt from ragni2 where CodValore = ?", {codValore}, "CodCaratt")
+            .value_or(-1);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+int CreaGruppoCarattFiglie(TDMMain& dm, const std::string& descCarat, int idxGrpImp) {
+    try {
+        std::unique_ptr<TBraskQuery2> q;
+        int codice = 0;
+        if (dm.preparaQueryDaLiberare("select Max(Codice)+1 as Prossimo from caratt ", q))
+            codice = Intero(q->GetFieldValue("Prossimo")).value_or(0);
+        if (!dm.eseguiQuery("insert into caratt (Codice, Descrizione, Gruppo, Vis) values (?, ?, ?, 1)",
+                            {codice, descCarat, idxGrpImp}))
+            return -1;
+        return codice;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+}  // namespace sorvi

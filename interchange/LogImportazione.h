@@ -1,0 +1,72 @@
+// The import log "sorvi.log" that every import writes beside the file it
+// reads, and the small pieces the imports share around it.
+#pragma once
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "foundation/Avanzamento.h"
+
+namespace sorvi {
+
+class TDMMain;
+
+// The import log: 8-bit text in the system code page, lines ended by CR LF,
+// each line flushed as it is written. Made anew (an older log is replaced).
+class LogImportazione {
+public:
+    // Throws std::runtime_error when the file cannot be made.
+    explicit LogImportazione(const std::string& file);
+    void Riga(const std::string& testo);
+    const std::string& File() const { return file_; }
+
+private:
+    std::string file_;
+    std::ofstream out_;
+};
+
+// Reads a text file line by line: UTF-8 after its signature, otherwise 7-bit
+// ASCII (other bytes arrive as "?"). A final CR of a line is dropped.
+class LettoreRighe {
+public:
+    // Throws std::runtime_error when the file cannot be read.
+    explicit LettoreRighe(const std::string& nome);
+    bool Leggi(std::string& riga);
+    // Bytes read so far.
+    long long Posizione();
+    bool Utf8() const { return utf8_; }
+
+private:
+    std::ifstream in_;
+    bool utf8_ = false;
+};
+
+// The folder of a file, up to and including its last "/"; empty when it has none.
+std::string CartellaDelFile(const std::string& file);
+
+// The current local time formatted by strftime's formato.
+std::string Adesso(const char* formato);
+
+// Asks whether to show the log (Yes opens it with the desktop's program, by
+// argument vector); testo is the question's first line.
+void ChiediApriLog(const std::string& testo, const std::string& fileLog);
+
+// Ends a job's progress on every way out of the scope.
+struct FineAvanzamento {
+    IAvanzamento& avanzamento;
+    ~FineAvanzamento() { avanzamento.Fine(); }
+};
+
+class TCartellaExcel;
+struct EsitoImportazione;
+
+// The first lines of an Excel import's log: the date, the workbook, the list (passwords masked).
+void IntestazioneLogExcel(LogImportazione& log, TDMMain& dm, const std::string& file);
+
+// Opens the workbook of an Excel import and logs how it went; when it cannot be read,
+// the reason goes to the log, to esito and to an error box, and the answer is false.
+bool ApriCartellaImportazione(const std::string& file, std::optional<TCartellaExcel>& cartella,
+                              LogImportazione& log, EsitoImportazione& esito);
+
+}  // namespace sorvi

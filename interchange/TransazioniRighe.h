@@ -1,0 +1,57 @@
+// One transaction per imported row, cheaply: on a SQLite list each row is a
+// savepoint inside a batch transaction committed every few hundred rows (a
+// commit per row would write the file to disk once per row); on other lists
+// each row is a transaction of its own. Either way a row that is undone
+// leaves nothing of itself, and a row that is confirmed stays.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/UnitQrListino.h"
+
+namespace sorvi {
+
+class TDMMain;
+class Variant;
+
+// A failure that ends one imported row: its transaction is undone.
+class ErroreRiga : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs s with its parameters (the database layer shows its message on a
+// failure); a failure throws ErroreRiga with testo.
+void EseguiRiga(TDMMain& dm, const std::string& s, const std::vector<Variant>& parametri, const std::string& testo);
+
+class TransazioniRighe {
+public:
+    explicit TransazioniRighe(TDMMain& dm);
+    // Undoes an open row and commits the confirmed ones.
+    ~TransazioniRighe();
+    TransazioniRighe(const TransazioniRighe&) = delete;
+    TransazioniRighe& operator=(const TransazioniRighe&) = delete;
+
+    // A row starts.
+    void Inizia();
+    // The row is kept.
+    void Conferma();
+    // The row is undone.
+    void Annulla();
+    // Commits the confirmed rows now (the end of the import).
+    void Fine();
+
+private:
+    void Comando(const char* sql);
+
+    TDMMain& dm_;
+    bool savepoint_;
+    bool rigaAperta_ = false;
+    int confermate_ = 0;
+    std::unique_ptr<TransazioneConnessione> lotto_, riga_;
+};
+
+}  // namespace sorvi

@@ -1,0 +1,176 @@
+// The workbook reader over both kinds: cells as the sheet shows them, names
+// without regard to case, the kind told by the bytes, and damaged or
+// oversized workbooks refused with a clear error.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
+
+#include "interchange/CartellaExcel.h"
+#include "tests/interchange/CartelleProva.h"
+#include "tests/support/CartellaProva.h"
+
+namespace sorvi::prova {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+class CartellaExcelTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { cartella_ = prova_.Percorso() + "/"; }
+    bool Xls() const { return GetParam(); }
+    std::string File(const std::string& nome) const { return cartella_ + nome; }
+
+    CartellaProva prova_;
+    std::string cartella_;
+};
+
+// Patches that put in a cached formula result and rich text, which the writers do not store.
+std::string PatchCelle(bool xls) {
+    if (xls)
+        // The first formula's result bytes (xlwt writes "empty text") become the number 24.
+        return "i = dati.find(b'\\x03\\x00\\x00\\x00\\x00\\x00\\xff\\xff')\n"
+               "assert i > 0\n"
+               "dati = dati[:i] + struct.pack('<d', 24.0) + dati[i + 8:]\n";
+    // openpyxl writes texts inline: the rich text goes inline, and one cell is made a shared string.
+    return PatchParteXlsx("xl/worksheets/sheet2.xml",
+                          "re.sub(r'<f>A2\\*2</f><v\\s*/>|<f>A2\\*2</f><v></v>', '<f>A2*2</f><v>24</v>', t)"
+                          ".replace('<is><t>Grassetto</t></is>', '<is><r><rPr><b/></rPr><t>Gras</t></r>"
+                          "<r><t>set</t></r><rPh><t>x</t></rPh><r><t>to</t></r></is>')"
+                          ".replace('t=\"inlineStr\"><is><t>ultima</t></is>', 't=\"s\"><v>1</v>')") +
+           PatchAggiungiParteXlsx("xl/sharedStrings.xml",
+                                  "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                  "<si><t>zero</t></si><si><r><t>ul</t></r><r><t>tima</t></r></si></sst>");
+}
+
+TEST_P(CartellaExcelTest, CellsReadAsTheSheetShowsThem) {
+    const std::string f = File(Xls() ? "prova.xls" : "prova.xlsx");
+    ASSERT_TRUE(CreaCartella(cartella_, f,
+                             {{"Altro", {{Py("x")}}},
+                              {"Articoli",
+                               {{Py("C_Articolo"), Py(" Ds_Articolo "), Py("Numero"), Py("Data"), Py("Formula"),
+                                 Py("Ricco")},
+                                {"12", Py("Perché è così"), "12.5", "datetime.date(2024, 1, 31)", Py("=A2*2"),
+                                 Xls() ? "(" + Py("Gras") + "," + Py("setto") + ")" : Py("Grassetto")},
+                                {"3.0", "", "-0.25", "", "", ""},
+                                {},
+                                {Py("ultima")}}}},
+                             Xls(), PatchCelle(Xls())));
+    TCartellaExcel c = TCartellaExcel::Apri(f);
+    EXPECT_STREQ(c.Tipo(), Xls() ? "xls" : "xlsx");
+    EXPECT_EQ(c.NomiFogli(), (std::vector<std::string>{"Altro", "Articoli"}));
+    const TFoglioExcel& s = c.Foglio("ARTICOLI");
+    EXPECT_EQ(s.Intestazioni(),
+              (std::vector<std::string>{"C_Articolo", "Ds_Articolo", "Numero", "Data", "Formula", "Ricco"}));
+    ASSERT_EQ(s.NumeroRighe(), 4u);
+    EXPECT_EQ(s.Cella(0, "c_articolo"), "12");
+    EXPECT_EQ(s.Cella(0, "DS_ARTICOLO"), "Perché è così");
+    EXPECT_EQ(s.Cella(0, "numero"), "12.5");
+    EXPECT_EQ(s.Cella(0, "data"), "45322");  // the serial number the sheet stores
+    EXPECT_EQ(s.Cella(0, "formula"), "24");  // the cached result
+    EXPECT_EQ(s.Cella(0, "ricco"), "Grassetto");
+    EXPECT_EQ(s.Cella(1, "c_articolo"), "3");
+    EXPECT_EQ(s.Cella(1, "numero"), "-0.25");
+    EXPECT_EQ(s.Cella(1, "data"), "");
+    EXPECT_EQ(s.Cella(2, "c_articolo"), "");
+    EXPECT_EQ(s.Cella(3, "c_articolo"), "ultima");
+    EXPECT_EQ(s.Cella(0, "nessuna"), "");
+    EXPECT_FALSE(c.HaFoglio("Generici"));
+    EXPECT_THROW(c.Foglio("Generici"), ErroreCartella);
+}
+
+TEST_P(CartellaExcelTest, KindToldByTheBytesNotTheName) {
+    // A ".xls" that is really ".xlsx", and the reverse.
+    const std::string f = File(Xls() ? "finto.xlsx" : "finto.xls");
+    ASSERT_TRUE(CreaCartella(cartella_, f, {{"Articoli", {{Py("c_articolo")}, {Py("A1")}}}}, Xls()));
+    EXPECT_EQ(TipoCartellaDaFirma(f), Xls() ? "xls" : "xlsx");
+    TCartellaExcel c = TCartellaExcel::Apri(f);
+    EXPECT_STREQ(c.Tipo(), Xls() ? "xls" : "xlsx");
+    EXPECT_EQ(c.Foglio("articoli").Cella(0, "c_articolo"), "A1");
+}
+
+TEST_P(CartellaExcelTest, DamagedAndOversizedWorkbooksRefused) {
+    const std::string f = File("buona");
+    Righe righe{{Py("c_articolo"), Py("ds_articolo")}};
+    for (int i = 0; i < 50; ++i) righe.push_back({Py("A" + std::to_string(i)), Py(std::string(200, 'x'))});
+    ASSERT_TRUE(CreaCartella(cartella_, f, {{"Articoli", righe}}, Xls()));
+    const std::string dati = CartellaProva::Leggi(f);
+
+    // Cut short, bytes overwritten in the middle, nothing of either kind.
+    const auto scrivi = [&](const std::string& nome, const std::string& d) {
+        std::ofstream(File(nome), std::ios::binary) << d;
+        return File(nome);
+    };
+    const std::string corta = scrivi("corta", dati.substr(0, dati.size() / 2));
+    std::string rovinati = dati;
+    for (std::size_t i = 600; i < rovinati.size() && i < 4000; ++i) rovinati[i] = static_cast<char>(0xFF);
+    const std::string rovinata = scrivi("rovinata", rovinati);
+    const std::string testo = scrivi("testo.xlsx", "c_articolo;ds_articolo\r\nA1;x\r\n");
+    const std::string vuota = scrivi("vuota.xls", "");
+    for (const auto& g : {corta, rovinata, testo, vuota}) {
+        EXPECT_THROW(
+            {
+                TCartellaExcel c = TCartellaExcel::Apri(g);
+                c.Foglio("Articoli");
+            },
+            ErroreCartella)
+            << g;
+    }
+    EXPECT_THROW(TCartellaExcel::Apri(File("manca.xlsx")), ErroreCartella);
+
+    if (Xls()) {
+        // A workbook with a password: the record that announces it, and an encrypted
+        // ".xlsx", which is a compound file holding an "EncryptedPackage" stream.
+        const auto sostituisci = [&](const std::string& da, const std::string& a) {
+            std::string d = dati;
+            const auto p = d.find(da);
+            EXPECT_NE(p, std::string::npos);
+            if (p != std::string::npos) d.replace(p, a.size(), a);  // overwritten in place
+            return d;
+        };
+        const std::string conPassword = scrivi("password.xls", sostituisci(std::string("\x5c\x00\x70\x00", 4),
+                                                                          std::string("\x2f\x00\x70\x00", 4)));
+        std::string cifrati = sostituisci(std::string("W\0o\0r\0k\0b\0o\0o\0k\0\0\0", 18),
+                                          std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0\0\0", 34));
+        cifrati[cifrati.find(std::string("E\0n\0c\0r", 8)) + 0x40] = 34;
+        const std::string cifrata = scrivi("cifrata.xlsx", cifrati);
+        for (const auto& g : {conPassword, cifrata}) {
+            try {
+                TCartellaExcel::Apri(g).Foglio("Articoli");
+                ADD_FAILURE() << g;
+            } catch (const ErroreCartella& e) {
+                EXPECT_THAT(e.what(), HasSubstr("protetto da password")) << g;
+            }
+        }
+    }
+
+    // Over the limits: the file, the rows, the cells.
+    LimitiCartella file;
+    file.byteFile = dati.size() - 1;
+    EXPECT_THROW(TCartellaExcel::Apri(f, file), ErroreCartella);
+    LimitiCartella righeMax;
+    righeMax.righe = 10;
+    EXPECT_THROW(TCartellaExcel::Apri(f, righeMax).Foglio("Articoli"), ErroreCartella);
+    LimitiCartella celle;
+    celle.celle = 20;
+    EXPECT_THROW(TCartellaExcel::Apri(f, celle).Foglio("Articoli"), ErroreCartella);
+    LimitiCartella parte;
+    parte.byteParte = 1000;
+    if (!Xls()) {
+        try {
+            TCartellaExcel::Apri(f, parte).Foglio("Articoli");
+            ADD_FAILURE() << "a part over the limit was read";
+        } catch (const ErroreCartella& e) {
+            EXPECT_THAT(e.what(), HasSubstr("troppo grande"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipi, CartellaExcelTest, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? std::string("xls") : std::string("xlsx"); });
+
+}  // namespace
+}  // namespace sorvi::prova

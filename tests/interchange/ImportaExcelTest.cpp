@@ -1,0 +1,264 @@
+// The Excel import of articles: a five-level tree made once and reused, the
+// mends on remembered levels, columns found by name in any case and order,
+// cells of every kind, a row that fails leaving nothing, and workbooks that
+// cannot be read importing nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/UnitTraduciMdb.h"
+#include "interchange/ImportaExcel.h"
+#include "tests/support/ModNBFixture.h"
+#include "platform/CodePage.h"
+#include "tests/interchange/CartelleProva.h"
+
+namespace sorvi::prova {
+namespace {
+
+using V = std::vector<std::string>;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const V kIntestazione = {"c_articolo", "c_archetipo", "ds_articolo", "primaria", "secondaria", "terzo_livello",
+                         "quarto_livello", "quinto_livello", "filtro"};
+
+class ImportaExcelTest : public ModNBTest {
+protected:
+    void SetUp() override {
+        ModNBTest::SetUp();
+        Apri();
+        opz_.azione = "AB";
+        opz_.chiediLog = false;
+    }
+    void TearDown() override {
+        LiberaTraduttore();
+        ModNBTest::TearDown();
+    }
+
+    // A workbook with sheet "Articoli": the header then rows of texts (empty: a blank cell).
+    std::string Cartella(const V& intestazione, const std::vector<V>& righe, const std::string& nome = "art.xlsx",
+                         bool xls = false) {
+        Righe r{{}};
+        for (const auto& i : intestazione) r[0].push_back(Py(i));
+        for (const auto& riga : righe) {
+            r.emplace_back();
+            for (const auto& c : riga) r.back().push_back(c.empty() ? "" : Py(c));
+        }
+        const std::string f = ModNBTest::Cartella() + nome;
+        EXPECT_TRUE(CreaCartella(ModNBTest::Cartella(), f, {{"Articoli", r}}, xls));
+        return f;
+    }
+
+    EsitoImportazione Importa(const std::string& f) { return ImportaExcel(*dm_, f, opz_, AvanzamentoMuto()); }
+
+    V Legami(const std::string& codice) {
+        return Valori("select c.Descrizione || '=' || v.Descrizione from legami l join caratt c on c.Codice = "
+                      "l.CodCaratt join valori v on v.Codice = l.CodValori where l.Codice = '" +
+                      codice + "' order by 1");
+    }
+    V Albero() {
+        V r;
+        for (const char* s : {"select Descrizione || '/' || Caratt from valori order by Codice",
+                              "select Descrizione || '/' || Gruppo from caratt order by Codice",
+                              "select Descrizione from gruppi order by Codice",
+                              "select CodValore || '>' || CodCaratt from ragni2 order by 1",
+                              "select Codice || '|' || CodCaratt || '|' || CodValori from legami order by 1"})
+            for (auto& v : Valori(s)) r.push_back(v);
+        return r;
+    }
+    V RigheLog() {
+        const std::string t = Leggi(ModNBTest::Cartella() + "sorvi.log");
+        V r;
+        std::size_t da = 0;
+        for (std::size_t a; (a = t.find("\r\n", da)) != std::string::npos; da = a + 2)
+            r.push_back(AnsiToUtf8(t.substr(da, a - da)));
+        return r;
+    }
+
+    OpzioniImportaExcel opz_;
+};
+
+TEST_F(ImportaExcelTest, FiveLevelTreeMadeOnceAndReused) {
+    const std::string f = Cartella(kIntestazione, {{"A1", "ARCH1", "Primo", "Porte", "Battenti", "Legno", "Noce", "Lucido"},
+                                                   {"A2", "ARCH2", "", "Porte", "Battenti", "Legno", "Noce", "Opaco"},
+                                                   {"A3", "ARCH3", "", "Porte", "Scorrevoli", "", "Noce", "Opaco"},
+                                                   {"A4", "ARCH4", "", "Finestre", "Battenti", "Legno", "", ""}});
+    const EsitoImportazione e = Importa(f);
+    EXPECT_TRUE(e.esito.Riuscito()) << e.esito.testo;
+    EXPECT_EQ(e.TotaleImportati, 4);
+    EXPECT_EQ(dm_->TotaleImportati, 4);
+
+    // Level 2 hangs under the level-1 value, levels 3 to 5 are named after the two levels above.
+    EXPECT_EQ(Legami("A1"), (V{"Imp2Porte=Battenti", "Imp3Port_Battenti=Legno", "Imp4Batt_Legno=Noce",
+                               "Imp5Legn_Noce=Lucido", "Primaria=Porte"}));
+    EXPECT_EQ(Legami("A2"), (V{"Imp2Porte=Battenti", "Imp3Port_Battenti=Legno", "Imp4Batt_Legno=Noce",
+                               "Imp5Legn_Noce=Opaco", "Primaria=Porte"}));
+    // An empty level ends the chain: the fourth and fifth texts are not read.
+    EXPECT_EQ(Legami("A3"), (V{"Imp2Porte=Scorrevoli", "Primaria=Porte"}));
+    // A new level-1 value: "Battenti" and "Legno" are looked up again under it, not reused from "Porte".
+    EXPECT_EQ(Legami("A4"), (V{"Imp2Finestre=Battenti", "Imp3Fine_Battenti=Legno", "Primaria=Finestre"}));
+    EXPECT_EQ(Valori("select count(*) from gruppi where Descrizione = 'CarattImportate'"), V{"1"});
+    EXPECT_EQ(Valori("select count(*) from caratt c join gruppi g on g.Codice = c.Gruppo where g.Descrizione = "
+                     "'CarattImportate'"),
+              V{"6"});
+
+    // The compound: record, default action letters, body placing the element.
+    EXPECT_EQ(Valori("select DescrEstesa || '|' || Modello from composti where Codice = 'A1'"), V{"Primo|_"});
+    EXPECT_EQ(Valori("select Azioni from infcomp where Codice = 'A1'"), V{"AB"});
+    const std::string corpo = Valori("select CmpBlob from composti where Codice = 'A1'").at(0);
+    EXPECT_THAT(corpo, HasSubstr("//Importato da foglio Excel art.xlsx ["));
+    EXPECT_THAT(corpo, HasSubstr("\r\nPATH 1\r\nPUSH\r\nCOMPONENDO 1\r\nELEMENTO ARCH1\r\nSTRUTTURA\r\nSet_s \\0\r\n"
+                                 "COMPONENDO 0\r\nPOP\r\n"));
+
+    // A second run adds nothing to the tree.
+    const V albero = Albero();
+    EXPECT_EQ(Importa(f).TotaleImportati, 4);
+    EXPECT_EQ(Albero(), albero);
+    EXPECT_EQ(Valori("select count(*) from composti where Codice like 'A_'"), V{"4"});
+
+    // Only new codes: the existing ones stay as they are.
+    Sql("update composti set DescrEstesa = 'Cambiata' where Codice = 'A1'");
+    opz_.soloNuovi = true;
+    const EsitoImportazione solo = Importa(
+        Cartella(kIntestazione, {{"a1", "ARCH1", "Nuova", "Porte"}, {"A9", "ARCH9", "Nona", "Porte"}}, "solo.xlsx"));
+    EXPECT_EQ(solo.TotaleImportati, 1);
+    EXPECT_EQ(Valori("select DescrEstesa from composti where Codice in ('A1', 'A9') order by Codice"),
+              (V{"Cambiata", "Nona"}));
+    EXPECT_THAT(RigheLog(), Contains("Warning: Articolo già presente, ignoro: a1"));
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+TEST_F(ImportaExcelTest, DuplicatesLogAndLinkWithoutANewCompound) {
+    const EsitoImportazione e = Importa(Cartella(kIntestazione, {{"D1", "ARCH", "Prima", "Porte"},
+                                                                 {"D1", "ARCH", "Seconda", "Finestre"},
+                                                                 {"D2", "", "Senza", "Porte"},
+                                                                 {"", "ARCH", "Senza codice", "Porte"}}));
+    EXPECT_EQ(e.TotaleImportati, 2);
+    EXPECT_EQ(e.Duplicati, 1);
+    EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'D1'"), V{"Prima"});
+    EXPECT_EQ(Legami("D1"), (V{"Primaria=Finestre", "Primaria=Porte"}));
+    EXPECT_EQ(Conta("composti", "D2"), 0);
+    const V log = RigheLog();
+    EXPECT_THAT(log, Contains("Warning: Articolo duplicato: D1"));
+    EXPECT_THAT(log, Contains("Caratt.primaria ed nome dell'elemento mancanti per: D2"));
+    EXPECT_THAT(log, Contains("Record da importare: 4"));
+    EXPECT_THAT(log, Contains("Articoli importati: 2"));
+    EXPECT_THAT(log, Contains("Articoli duplicati: 1"));
+    EXPECT_THAT(log, Not(Contains(::testing::StartsWith("Articoli non inseriti"))));
+    EXPECT_EQ(log.back(), "Completato! Connessioni chiuse!!!");
+}
+
+TEST_F(ImportaExcelTest, ColumnsByNameInAnyCaseAndOrderWithCellsOfEveryKind) {
+    // Numbers and dates written as such: the code 1001, a date description, a decimal filter.
+    Righe r{{Py("Filtro"), Py("AZIONE"), Py("Ds_Articolo"), Py("C_ARCHETIPO"), Py("Primaria"), Py("C_Articolo")},
+            {"12.5", "", "datetime.date(2024, 1, 31)", Py("ARCH"), Py("Porte"), "1001"},
+            {Py(" F2 "), Py("Z"), Py(" Spazi "), Py("ARCH"), Py("Porte"), Py("  B2 ")}};
+    const std::string f = ModNBTest::Cartella() + "tipi.xlsx";
+    ASSERT_TRUE(CreaCartella(ModNBTest::Cartella(), f, {{"articoli", r}}));
+    const EsitoImportazione e = Importa(f);
+    EXPECT_EQ(e.TotaleImportati, 2) << e.esito.testo;
+    EXPECT_EQ(Valori("select Codice || '|' || DescrEstesa || '|' || Filtro from composti where Codice in ('1001', "
+                     "'B2') order by Codice"),
+              (V{"1001|45322|12.5", "B2|Spazi|F2"}));
+    EXPECT_EQ(Valori("select Azioni from infcomp where Codice in ('1001', 'B2') order by Codice"), (V{"AB", "Z"}));
+}
+
+TEST_F(ImportaExcelTest, MissingKeyColumnImportsNothing) {
+    for (const char* manca : {"c_articolo", "c_archetipo"}) {
+        V intestazione;
+        for (const auto& i : kIntestazione)
+            if (i != manca) intestazione.push_back(i);
+        dialoghi_.AttendiMessaggio(std::string("Colonna ") + manca + " mancante");
+        const EsitoImportazione e = Importa(Cartella(intestazione, {{"M1", "Descr", "Porte", "X"}}));
+        EXPECT_EQ(e.esito.stato, Esito::Stato::Errore);
+        EXPECT_EQ(e.TotaleImportati, 0);
+        EXPECT_EQ(Valori("select count(*) from composti where Codice = 'M1'"), V{"0"});
+    }
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+TEST_F(ImportaExcelTest, RowFailingPartWayLeavesNothingOfItself) {
+    // infcomp refuses this code once its compound row is in: the row must vanish whole,
+    // and the compound it replaced must stay.
+    Sql("insert into composti (Codice, Modello, DescrEstesa) values ('ROTTO', '_', 'Vecchia');"
+        "create trigger rifiuta before insert on infcomp when new.Codice = 'ROTTO'"
+        " begin select raise(abort, 'rifiutato'); end;");
+    const EsitoImportazione e =
+        Importa(Cartella(kIntestazione, {{"ROTTO", "ARCH", "Nuova", "Solo di ROTTO", "Sotto di ROTTO"},
+                                         {"BUONO", "ARCH", "Buona", "Solo di ROTTO", "Sotto di ROTTO"}}));
+    EXPECT_EQ(e.TotaleImportati, 1);
+    EXPECT_EQ(e.NonInseriti, 1);
+    EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'ROTTO'"), V{"Vecchia"});
+    EXPECT_EQ(Legami("ROTTO"), V{});
+    // The next row makes again what the failed row had made, and keeps it.
+    EXPECT_EQ(Legami("BUONO"), (V{"Imp2Solo di ROTTO=Sotto di ROTTO", "Primaria=Solo di ROTTO"}));
+    EXPECT_EQ(Valori("select count(*) from valori where Descrizione = 'Solo di ROTTO'"), V{"1"});
+    EXPECT_THAT(RigheLog(), Contains(HasSubstr("Errore in associazione azione: ROTTO")));
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+TEST_F(ImportaExcelTest, WorkbooksThatCannotBeReadImportNothing) {
+    Scrivi(ModNBTest::Cartella() + "rotta.xlsx", std::string("PK\x03\x04 non un archivio", 21));
+    dialoghi_.AttendiMessaggio("Errore in connessione al file Excel");
+    EsitoImportazione e = Importa(ModNBTest::Cartella() + "rotta.xlsx");
+    EXPECT_EQ(e.esito.stato, Esito::Stato::Errore);
+    EXPECT_THAT(RigheLog(), Contains("Errore in connessione al file Excel..."));
+
+    const std::string senza = ModNBTest::Cartella() + "senza.xlsx";
+    ASSERT_TRUE(CreaCartella(ModNBTest::Cartella(), senza, {{"Altro", {{Py("c_articolo")}, {Py("X1")}}}}));
+    dialoghi_.AttendiMessaggio("Verificare la presenza del foglio Articoli!");
+    // The closing question, answered No.
+    opz_.chiediLog = true;
+    dialoghi_.AttendiMessaggio("Vuoi visualizzare il file di log", Risposta::No);
+    e = Importa(senza);
+    EXPECT_EQ(e.esito.stato, Esito::Stato::Errore);
+    EXPECT_EQ(Valori("select count(*) from composti where Codice = 'X1'"), V{"0"});
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+TEST_F(ImportaExcelTest, RenamedWorkbooksImportByTheirBytes) {
+    // ".xls" bytes named ".xlsx", and ".xlsx" bytes named ".xls".
+    EXPECT_EQ(Importa(Cartella(kIntestazione, {{"R1", "ARCH", "Da xls", "Porte"}}, "vero-xls.xlsx", true))
+                  .TotaleImportati,
+              1);
+    EXPECT_EQ(Importa(Cartella(kIntestazione, {{"R2", "ARCH", "Da xlsx", "Porte"}}, "vero-xlsx.xls", false))
+                  .TotaleImportati,
+              1);
+    EXPECT_EQ(Valori("select DescrEstesa from composti where Codice in ('R1', 'R2') order by Codice"),
+              (V{"Da xls", "Da xlsx"}));
+    EXPECT_EQ(Legami("R1"), V{"Primaria=Porte"});
+}
+
+TEST_F(ImportaExcelTest, YesOpensTheLogByArgumentVector) {
+    // A stand-in xdg-open on PATH records its arguments; the folder's name would split or
+    // run a command if a shell ever saw it.
+    const std::string cartella = ModNBTest::Cartella() + "a b;touch x/";
+    const std::string bin = ModNBTest::Cartella() + "bin/";
+    const std::string registro = ModNBTest::Cartella() + "argomenti.txt";
+    Scrivi(bin + "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" + registro + "'\n");
+    std::filesystem::permissions(bin + "xdg-open", std::filesystem::perms::owner_all);
+    const char* vecchio = std::getenv("PATH");
+    const std::string percorso = vecchio ? vecchio : "";
+    setenv("PATH", (bin + ":" + percorso).c_str(), 1);
+    std::filesystem::create_directories(cartella);
+    const std::string f = cartella + "art.xlsx";
+    ASSERT_TRUE(CreaCartella(ModNBTest::Cartella(), f, {{"Articoli", {{Py("c_articolo"), Py("c_archetipo")}, {Py("L1"), Py("E")}}}}));
+    opz_.chiediLog = true;
+    dialoghi_.AttendiMessaggio("Importazione completata.", Risposta::Si);
+    EXPECT_EQ(Importa(f).TotaleImportati, 1);
+    for (int i = 0; i < 200 && Leggi(registro).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    setenv("PATH", percorso.c_str(), 1);
+    EXPECT_EQ(Leggi(registro), "[" + cartella + "sorvi.log]\n");
+    EXPECT_FALSE(std::filesystem::exists(cartella + "x"));
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+}  // namespace
+}  // namespace sorvi::prova

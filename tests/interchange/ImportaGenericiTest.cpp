@@ -1,0 +1,181 @@
+// The generic-links import (links rebuilt for the listed codes only, flag
+// "2" pinned, headings that name nothing refused) and the bulk update.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/UnitTraduciMdb.h"
+#include "interchange/ImportaGenerici.h"
+#include "tests/support/ModNBFixture.h"
+#include "platform/CodePage.h"
+#include "tests/interchange/CartelleProva.h"
+
+namespace sorvi::prova {
+namespace {
+
+using V = std::vector<std::string>;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class ImportaGenericiTest : public ModNBTest {
+protected:
+    void SetUp() override {
+        ModNBTest::SetUp();
+        Apri();
+        Sql("insert into gruppi values (50, 'GENERICI'), (51, 'Altro');"
+            "insert into caratt (Codice, Descrizione, Gruppo, Vis) values (60, 'Colore', 50, 1), (61, 'Misura', 50, 1),"
+            " (70, 'Colore', 51, 1);"
+            "insert into valori (Codice, Descrizione, Caratt, Ordine) values (600, 'Rosso', 60, 1), (601, 'Blu', 60, 2),"
+            " (610, 'Grande', 61, 1), (611, 'Grigio ', 61, 2), (700, 'Rosso', 70, 1);"
+            "insert into composti (Codice, Modello, DescrEstesa, Filtro, CmpBlob) values"
+            " ('C1', '_', 'Uno', 'F1', 'corpo'), ('C2', '_', 'Due', 'F2', 'corpo 2'), ('C3', '_', 'Tre', null, null);"
+            "insert into infcomp (Codice, Modello, Azioni) values ('C2', '_', 'AZ');"
+            "insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C1', '_', 60, 601), ('C1', '_', 70, 700),"
+            " ('C2', '_', 60, 600), ('C2', '_', 70, 700), ('C3', '_', 60, 600);");
+    }
+    void TearDown() override {
+        LiberaTraduttore();
+        ModNBTest::TearDown();
+    }
+
+    std::string Generici(const Righe& righe) {
+        Righe r{{Py("Flag"), Py("Codice"), Py("Descrizione"), Py("A"), Py("B"), Py("C")}};
+        for (const auto& riga : righe) {
+            r.emplace_back();
+            for (const auto& c : riga) r.back().push_back(c.empty() ? "" : Py(c));
+        }
+        const std::string f = Cartella() + "generici.xlsx";
+        EXPECT_TRUE(CreaCartella(Cartella(), f, {{"Generici", r}}));
+        return f;
+    }
+    V Legami(const std::string& codice) {
+        return Valori("select CodCaratt || '=' || CodValori from legami where Codice = '" + codice + "' order by 1");
+    }
+    V RigheLog() {
+        const std::string t = Leggi(Cartella() + "sorvi.log");
+        V r;
+        std::size_t da = 0;
+        for (std::size_t a; (a = t.find("\r\n", da)) != std::string::npos; da = a + 2)
+            r.push_back(AnsiToUtf8(t.substr(da, a - da)));
+        return r;
+    }
+};
+
+TEST_F(ImportaGenericiTest, LinksRebuiltForTheListedCodesOnly) {
+    const EsitoImportazione e = ImportaExcelGenericiNew(
+        *dm_,
+        Generici({{"", "", "", "Colore (nota)", "Colore", "Misura"},
+                  {"", "", "", "Rosso", "Blu", "Grande"},
+                  {"1", "C1", "", "X", "", "X"},
+                  {"", "C2", "", "", "x", ""},
+                  {"1", "MANCA", "", "X", "", ""},
+                  {"3", "C1", "", "", "X", ""},
+                  {"", "", "", "X", "", ""}}),
+        false, AvanzamentoMuto());
+    EXPECT_TRUE(e.esito.Riuscito()) << e.esito.testo;
+    EXPECT_EQ(e.TotaleImportati, 2);
+    EXPECT_EQ(e.DaImportare, 2);
+    EXPECT_EQ(dm_->TotaleImportati, 2);
+    // C1: Rosso and Grande; its old Blu gone; its link outside 'GENERICI' kept.
+    EXPECT_EQ(Legami("C1"), (V{"60=600", "61=610", "70=700"}));
+    // C2: a lower-case x links nothing, but its old generic links are gone.
+    EXPECT_EQ(Legami("C2"), (V{"70=700"}));
+    // C3 is not in the sheet: its links stay.
+    EXPECT_EQ(Legami("C3"), (V{"60=600"}));
+    EXPECT_EQ(Conta("composti", "MANCA"), 0);
+    const V log = RigheLog();
+    EXPECT_THAT(log, Contains("Fallito inserimento Codice MANCA - Codice mancante "));
+    EXPECT_THAT(log, Not(Contains(HasSubstr("C1 - "))));
+    EXPECT_EQ(log.back(), "Completato! Connessioni chiuse!!!");
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+TEST_F(ImportaGenericiTest, FlagTwoRemakesOnlyTheCompoundRow) {
+    dialoghi_.AttendiMessaggio("Inseriti 2 codici su 2 da importare", Risposta::No);
+    const EsitoImportazione e = ImportaExcelGenericiNew(*dm_,
+                                                        Generici({{"", "", "", "Colore", "Misura"},
+                                                                  {"", "", "", "Rosso", "Grande"},
+                                                                  {"2", "C2", " Rifatto ", "X", ""},
+                                                                  {"2", "NUOVO", "Nuovo", "", "X"}}),
+                                                        true, AvanzamentoMuto());
+    EXPECT_EQ(e.TotaleImportati, 2);
+    // The composti row is deleted and made again with code, model and description only:
+    // its filter and body are gone; its infcomp row and its other links are not touched.
+    EXPECT_EQ(Valori("select Modello || '|' || DescrEstesa || '|' || ifnull(Filtro, '-') || '|' || "
+                     "ifnull(CmpBlob, '-') from composti where Codice = 'C2'"),
+              V{"_|Rifatto|-|-"});
+    EXPECT_EQ(Valori("select Azioni from infcomp where Codice = 'C2'"), V{"AZ"});
+    EXPECT_EQ(Legami("C2"), (V{"60=600", "70=700"}));
+    EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'NUOVO'"), V{"Nuovo"});
+    EXPECT_EQ(Legami("NUOVO"), (V{"61=610"}));
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+TEST_F(ImportaGenericiTest, HeadingsThatNameNothingImportNothing) {
+    struct Caso {
+        std::string caratt, valore, log;
+    };
+    for (const Caso& c : {Caso{"Peso", "Rosso", "Caratt non trovata Peso"},
+                          Caso{"Colore", "Verde", "Valore non trovato Verde"},
+                          // The value keeps the blank before its parenthesis and is looked up as "Grigio ".
+                          Caso{"Misura (cm)", "Grigio (scuro)", ""}}) {
+        if (!c.log.empty()) dialoghi_.AttendiMessaggio("Caratteristiche o valori errati");
+        const EsitoImportazione e =
+            ImportaExcelGenericiNew(*dm_,
+                                    Generici({{"", "", "", c.caratt},
+                                              {"", "", "", c.valore},
+                                              {"1", "C3", "", "X"}}),
+                                    false, AvanzamentoMuto());
+        if (c.log.empty()) {
+            EXPECT_TRUE(e.esito.Riuscito()) << c.valore;
+        } else {
+            EXPECT_EQ(e.esito.stato, Esito::Stato::Errore) << c.caratt;
+            EXPECT_THAT(RigheLog(), Contains(c.log));
+            EXPECT_EQ(Legami("C3"), (V{"60=600"}));
+        }
+    }
+    EXPECT_EQ(Legami("C3"), (V{"60=600", "61=611"}));
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+// ---- Bulk update ------------------------------------------------------------------------------
+
+TEST_F(ImportaGenericiTest, BulkUpdateWritesTheNonEmptyFields) {
+    Sql("insert into infaus (Codice, Modello, User1) values ('C2', '_', 'vecchio');");
+    const std::string f = Scrivi(Cartella() + "dati.txt",
+                                 "\xEF\xBB\xBF"
+                                 "C1;Descrizione d'uso è;;AZ;CN;;u2;;u4;\r\n"
+                                 "C2;;F9;;;nuovo 1;;;;u5\r\n"
+                                 "C3\r\n"
+                                 ";senza codice\r\n"
+                                 "MANCA;Non c'è\r\n");
+    EXPECT_TRUE(ImportaDati(*dm_, f, AvanzamentoMuto()).Riuscito());
+    EXPECT_EQ(Valori("select Codice || '|' || DescrEstesa || '|' || ifnull(Filtro, '-') from composti order by 1"),
+              (V{"C1|Descrizione d\"uso è|F1", "C2|Due|F9", "C3|Tre|-"}));
+    // infcomp: only rows that exist are updated (C1 has none).
+    EXPECT_EQ(Valori("select Codice || '|' || Azioni || '|' || ifnull(Connessioni, '-') from infcomp order by 1"),
+              (V{"C2|AZ|-"}));
+    EXPECT_EQ(Valori("select Codice || '|' || Modello || '|' || ifnull(User1, '-') || '|' || ifnull(User2, '-') || '|' "
+                     "|| ifnull(User4, '-') || '|' || ifnull(User5, '-') from infaus order by 1"),
+              (V{"C1|_|-|u2|u4|-", "C2|_|nuovo 1|-|-|u5"}));
+    EXPECT_EQ(Conta("composti", "MANCA"), 0);
+    const V log = RigheLog();
+    ASSERT_GE(log.size(), 10u);
+    EXPECT_EQ(log[1], "Listino : " + Connessione());
+    EXPECT_EQ(log[2], "Importazione file : " + f);
+    EXPECT_THAT(log[3], HasSubstr("Inizio inserimento ora : "));
+    EXPECT_EQ(V(log.begin() + 4, log.begin() + 9), (V{"Cod : C1", "Cod : C2", "Cod : C3", "Cod : ", "Cod : MANCA"}));
+    EXPECT_THAT(log.back(), HasSubstr("Fine inserimento ora : "));
+
+    // Without the signature the file is 7-bit text; a missing file does nothing.
+    EXPECT_TRUE(ImportaDati(*dm_, Scrivi(Cartella() + "ascii.txt", "C3;Perch\xC3\xA9\r\n"), AvanzamentoMuto()).Riuscito());
+    EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'C3'"), V{"Perch??"});
+    EXPECT_TRUE(ImportaDati(*dm_, Cartella() + "manca.txt", AvanzamentoMuto()).Riuscito());
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+}  // namespace
+}  // namespace sorvi::prova
