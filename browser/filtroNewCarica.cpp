@@ -23,6 +23,7 @@
 #include <unordered_set>
 
 #include "browser/filtroNew.h"
+#include "foundation/OrdineCodici.h"
 #include "foundation/Host.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
@@ -527,26 +528,22 @@ const TGestore::TCodiciPerValore& TGestore::CodiciDelLivello(TDMMain& dm, const 
 void TGestore::OrdinaPri(TVistiPri& pri) {
     TDMMain* dm = GetDMMain(pri.GetIdListino());
     if (!dm) return;
+    const ChiaveOrdinamento k = ChiaveOrdineCodici({pri.ValPri()}, dm->GetVersioneTabelle());
     OrdinaCodici(pri.m_ListaCodici, *dm,
-                 "select Codice, Ordine from " + dm->GetDBAux() + "OrdineCodici oc where  oc.ValSec=0 and oc.ValPri = " +
-                     IntToAnsi(pri.ValPri()) + " order by Ordine ");
+                 "select Codice, Ordine from " + dm->GetDBAux() + "OrdineCodici oc where " +
+                     CondizioneOrdineCodici(k, "oc") + " order by Ordine ");
 }
 
 void TVistiSec::Ordina(std::int32_t ValPri, std::int32_t ValSec, const std::vector<std::int32_t>& ListaId) {
     TDMMain* dm = m_Gestore->GetDMMain(m_Padre->GetIdListino());
     if (!dm) return;
-    const std::string tabella = "select Codice, Ordine from " + dm->GetDBAux() + "OrdineCodici oc where  oc.ValSec=";
-    std::string s;
-    if (dm->IsNuovoOrdinamento() && ListaId.size() >= 2) {
-        s = tabella + IntToAnsi(ListaId[1]) + " and oc.ValPri in (0, " + IntToAnsi(ListaId[0]) + ") \n";
-        const std::size_t ultimo = std::min<std::size_t>(ListaId.size(), TGestore::MaxValoriPercorso);
-        for (std::size_t i = 2; i < ultimo; ++i)
-            s += " and oc.Val" + IntToAnsi(static_cast<std::int64_t>(i)) + "=" + IntToAnsi(ListaId[i]) + "\n";
-    } else {
-        s = tabella + IntToAnsi(ValSec) + " and oc.ValPri in (0, " + IntToAnsi(ValPri) + ") \n";
-    }
-    s += " order by Ordine ";
-    OrdinaCodici(m_ListaCodici, *dm, s);
+    // The path down to this tab; a caller without one names the primary value and this tab's own.
+    std::vector<std::int32_t> percorso = ListaId;
+    if (percorso.size() < 2) percorso = {ValPri, ValSec};
+    const ChiaveOrdinamento k = ChiaveOrdineCodici(percorso, dm->GetVersioneTabelle());
+    OrdinaCodici(m_ListaCodici, *dm,
+                 "select Codice, Ordine from " + dm->GetDBAux() + "OrdineCodici oc where " +
+                     CondizioneOrdineCodici(k, "oc") + " order by Ordine ");
 }
 
 // ---- Web lists ---------------------------------------------------------------------------

@@ -355,14 +355,18 @@ int TDMMain::GetNextOrdineValori(int codice) {
     }
 }
 
+std::vector<std::string> TabelleComposto(int versione) {
+    std::vector<std::string> tabelle;
+    if (versione >= VersioneLegamiGenerici) tabelle.push_back("legami_generici");
+    for (const char* t : {"legami", "infaus", "infcomp", "OrdineCodici", "oggetti"}) tabelle.push_back(t);
+    if (versione >= VersioneImmagini) tabelle.push_back("immagini");
+    tabelle.push_back("composti");
+    return tabelle;
+}
+
 bool TDMMain::EliminaRigheComposto(const std::string& cod) {
     if (!Database->Connected()) return false;
-    std::vector<std::string> tabelle;
-    if (m_versione_tabelle >= VersioneLegamiGenerici) tabelle.push_back("legami_generici");
-    for (const char* t : {"legami", "infaus", "infcomp", "OrdineCodici", "oggetti"}) tabelle.push_back(t);
-    if (m_versione_tabelle >= VersioneImmagini) tabelle.push_back("immagini");
-    tabelle.push_back("composti");
-    for (const auto& tabella : tabelle)
+    for (const auto& tabella : TabelleComposto(m_versione_tabelle))
         if (!eseguiQuery("delete from " + tabella + " where Codice = ?", {cod})) return false;
     return true;
 }

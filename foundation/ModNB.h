@@ -258,6 +258,11 @@ private:
     TDatiWeb m_DatiWeb;
 };
 
+// The tables that hold the rows of a whole compound in a list of table
+// version versione (all keyed by column Codice), in deletion order: composti
+// last. attributi is not among them (its Codice is an attribute's).
+std::vector<std::string> TabelleComposto(int versione);
+
 // ---- HTML-print pictures ------------------------------------------------------
 
 // Converts the picture (composti.BitMap) of codice into its HTML-print

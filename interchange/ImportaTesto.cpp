@@ -207,6 +207,8 @@ private:
             }
         }
         trans_.reset();
+        // Only a compound that really went in counts.
+        if (!fallito_ && c_->inserito) ++dm_.TotaleImportati;
         if (!fallito_) {
             std::string errore;
             for (const auto& [nome, f] : c_->oggetti)
@@ -296,7 +298,6 @@ private:
         }
         if (!dm_.EliminaRigheComposto(c.codice)) throw ErroreComposto("Cancellazione non riuscita");
         if (c.salta || c.codice.empty()) return;
-        ++dm_.TotaleImportati;
         const int v = dm_.GetVersioneTabelle();
         std::string colonne = "Codice, Modello, DescrEstesa, Filtro, FiltroP4, FiltroModalita, FiltroEsteso";
         std::vector<Variant> par{c.codice,      "_",         Opz(c.descrizione),   Opz(c.filtro),

@@ -48,7 +48,7 @@ bool InserisciOrdinamento(TDMMain& dm, const std::string& cod, int valPri, int v
 // - imm_esterna has no effect.
 // A missing file returns at once, silently. A file of another table version
 // shows a message and changes nothing. dm.TotaleImportati counts the
-// compounds whose insertion was attempted.
+// compounds that went in (their transaction committed).
 // Each compound (from its "+Cod=" or "-Cod=" line to the next) is written in
 // one transaction: when one of its statements fails, or one of its lines is
 // malformed in a way that would store wrong data (a date that cannot be

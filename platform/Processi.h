@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvi {
@@ -26,6 +27,12 @@ EsitoProcesso EseguiProgramma(const std::vector<std::string>& argomenti,
 // Opens a document with the desktop's program for it (xdg-open), without
 // waiting for that program; false when the opener could not be started.
 bool ApriDocumento(const std::string& file);
+
+// Whether the system would run a file of this name when asked to open it: its
+// extension (after trailing blanks and dots are dropped, any case) is that of
+// a program, a script or a launcher. Such files are never opened nor written
+// from stored data.
+bool NomeFileEseguibile(std::string_view nome);
 
 // Test hook: the pause between two looks at a running program (nullptr puts
 // the real sleep back).

@@ -83,6 +83,9 @@ void ChiusuraLibreria() noexcept {
     Passo("ChiusuraLibreria.Traduttore", [] { LiberaTraduttore(); });
     // A window must not outlive the code that draws it.
     Passo("ChiusuraLibreria.Preferiti", [] { LiberaPreferitiGlobale(); });
+    Passo("ChiusuraLibreria.Editor", [] {
+        if (Moduli().LiberaEditor) Moduli().LiberaEditor();
+    });
     Passo("ChiusuraLibreria.IniFile", [] { LiberaIniFile(); });
     Passo("ChiusuraLibreria.LibreriaArticoli", [] {
         if (Moduli().ScaricaLibreriaArticoli) Moduli().ScaricaLibreriaArticoli();

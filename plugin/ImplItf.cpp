@@ -2,6 +2,8 @@
 #include "plugin/Avvio.h"
 #include "plugin/ImplItf.h"
 #include "sorvi/ComBase.h"
+#include "ui/editor/ConnessioniListino.h"
+#include "ui/editor/EditorGlobale.h"
 
 extern "C" int __cxa_atexit(void (*fn)(void*), void* arg, void* dso);
 extern "C" void* __dso_handle;
@@ -20,6 +22,13 @@ void Chiusura() noexcept {
 // Before any request can arrive.
 __attribute__((constructor)) void AllCaricamento() {
     sorvi::AvvioLibreria();
+    sorvi::editor::InstallaEditor();
+    sorvi::editor::ImpostaOgivoHost([] {
+        std::array<std::string, 11> a;
+        const auto& o = sorvi::ConnessioniOgivo();
+        for (std::size_t i = 0; i < a.size() && i < o.size(); ++i) a[i] = o[i];
+        return a;
+    });
     gAvviata = true;
     // At process exit the exit handlers free the objects of the plug-in and of
     // the engine before the unload function below runs: unload from a handler

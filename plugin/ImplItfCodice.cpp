@@ -374,20 +374,4 @@ std::string TestoVirgole(const std::vector<std::string>& voci) {
     return testo;
 }
 
-bool NomeFileEseguibile(std::string_view nome) {
-    // Programs, scripts and launchers of Windows and of this system.
-    static constexpr std::array<std::string_view, 27> Eseguibili = {
-        "exe", "com", "bat", "cmd", "scr", "pif", "msi", "msp", "vbs", "vbe", "js", "jse", "wsf", "wsh",
-        "ps1", "hta", "cpl", "jar", "lnk", "reg", "url", "sh", "bash", "run", "bin", "appimage", "desktop"};
-    // The system drops trailing blanks and dots of a name.
-    while (!nome.empty() && (static_cast<unsigned char>(nome.back()) <= 32 || nome.back() == '.'))
-        nome.remove_suffix(1);
-    const std::size_t punto = nome.rfind('.');
-    if (punto == std::string_view::npos) return false;
-    std::string estensione(nome.substr(punto + 1));
-    for (char& ch : estensione)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return std::find(Eseguibili.begin(), Eseguibili.end(), estensione) != Eseguibili.end();
-}
-
 }  // namespace sorvi::QueryCodice

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "sorvi/ItfSorvi.h"
+#include "platform/Processi.h"
 
 namespace sorvi {
 
@@ -123,10 +124,8 @@ const char* GetCompostiCancelletto(TGestore* g, StatoContainerCodice& stato, con
 // quotes with inner double quotes doubled.
 std::string TestoVirgole(const std::vector<std::string>& voci);
 
-// Whether the system would run a file of this name when asked to open it: its
-// extension (after trailing blanks and dots are dropped, any case) is that of
-// a program, a script or a launcher.
-bool NomeFileEseguibile(std::string_view nome);
+// The executable-type test lives with the process helpers.
+using ::sorvi::NomeFileEseguibile;
 
 }  // namespace QueryCodice
 }  // namespace sorvi

@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QApplication>
 
 #include "ListinoEsempio.h"
 #include "sorvi/ItfSorvi.h"
@@ -43,6 +46,10 @@ constexpr const char* Uso =
     "                   first code of the tab)\n"
     "  --lingua CODE    the language of the descriptions, e.g. IT or EN\n"
     "  --cerca MASK     also search the codes matching MASK (* and ? wildcards)\n"
+    "  --guidata        open the guided import and export window on the list\n"
+    "                   instead of walking the main road\n"
+    "  --editor         open the price-list editor on the list instead, as the\n"
+    "                   host does (ISorvi's show request), until it is closed\n"
     "  --help           this text\n"
     "\n"
     "The work folder (settings, favourites, the written script) is the sample\n"
@@ -51,6 +58,8 @@ constexpr const char* Uso =
 struct Opzioni {
     std::string listino, linguetta, codice, lingua, cerca;
     bool aiuto = false;
+    bool guidata = false;
+    bool editor = false;
 };
 
 std::optional<Opzioni> LeggiOpzioni(int argc, char** argv) {
@@ -59,6 +68,10 @@ std::optional<Opzioni> LeggiOpzioni(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             o.aiuto = true;
+            continue;
+        }
+        if (a == "--guidata" || a == "--editor") {
+            (a == "--guidata" ? o.guidata : o.editor) = true;
             continue;
         }
         std::string* dove = a == "--listino"     ? &o.listino
@@ -238,6 +251,47 @@ int Percorso(const Opzioni& o, ISorviContainer& c, const fs::path& cartella) {
     return 0;
 }
 
+// The guided import and export window on the container's first list, through
+// the container's command; answers once the window is closed.
+int Guidata(ISorviContainer& c) {
+    if (!c.GetSorviTree()) {
+        std::fprintf(stderr, "sorvi-host: no tree\n");
+        return 1;
+    }
+    if (c.Command("importazione_guidata") != 0) {
+        std::fprintf(stderr, "sorvi-host: the guided window could not be opened\n");
+        return 1;
+    }
+    return 0;
+}
+
+// Whether a window can be shown: a display or a Qt platform is named.
+bool SchermoPresente() {
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* x = std::getenv(v); x && *x) return true;
+    return false;
+}
+
+// Opens the editor through ISorvi as the host product does and runs it until
+// the user closes it. Without a display the plug-in only logs.
+int Editor(ISorvi& sorvi, ControlloMotore& motore) {
+    std::unique_ptr<QApplication> app;
+    static int argc = 1;
+    static char nome[] = "sorvi-host";
+    static char* argv[] = {nome, nullptr};
+    if (SchermoPresente()) app = std::make_unique<QApplication>(argc, argv);
+    sorvi.showSorviLess();
+    if (!app) {
+        for (const auto& [livello, riga] : motore.RigheLog()) std::printf("log: %s\n", riga.c_str());
+        return 0;
+    }
+    std::printf("Editor open: close its window to end.\n");
+    if (!QApplication::topLevelWidgets().isEmpty()) QApplication::exec();
+    // The window goes before the application object.
+    sorvi.destroySorvi();
+    return 0;
+}
+
 int Esegui(const Opzioni& o) {
     // The sample list unless the user names one.
     const fs::path cartella = CartellaDati();
@@ -290,7 +344,9 @@ int Esegui(const Opzioni& o) {
             std::printf("ISorvi version %d, container version %d\n", sorvi->VersionId(), container->VersionId());
             sorvi->createSorvi(nullptr);
             eventi->SettaSink(&sink);
-            esito = Percorso(o, *container, cartella);
+            esito = o.editor    ? Editor(*sorvi, *motore)
+                    : o.guidata ? Guidata(*container)
+                                : Percorso(o, *container, cartella);
             sorvi->destroySorvi();
             // What went wrong is in the host's log.
             if (esito != 0)

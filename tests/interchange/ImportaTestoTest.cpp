@@ -210,6 +210,7 @@ TEST_F(Importa, CompoundFailingPartWayLeavesNothingOfIt) {
     ImportaTuttoUTF8(*dm_, f, 0, false, false, false);
 
     // The failed compound keeps its old rows; the bad date keeps BUONO out; OK goes in.
+    EXPECT_EQ(dm_->TotaleImportati, 1);
     EXPECT_EQ(Valori("select Codice from composti order by Codice"), (V{"OK", "ROTTO"}));
     EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'ROTTO'"), V{"vecchio"});
     EXPECT_EQ(Valori("select CodCaratt from legami where Codice = 'ROTTO'"), V{"1"});

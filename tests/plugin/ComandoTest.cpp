@@ -200,7 +200,7 @@ TEST(ComandoTabella, FirstMatchingVerbInTableOrder) {
         const Comando::Verbo* v = Comando::TrovaVerbo(k.verbo);
         EXPECT_EQ(v ? std::string(v->testo) : std::string(), k.voce);
     }
-    EXPECT_EQ(Comando::Verbi().size(), 24u);
+    EXPECT_EQ(Comando::Verbi().size(), 25u);
 }
 
 // ---- Answers that need no verb ---------------------------------------------------------
@@ -454,6 +454,21 @@ TEST_F(Comandi, SqliteVerbsMakeLists) {
 
     EXPECT_EQ(Cmd("crea_sqlite " + cartella + "nuovo.sqlite"), 0);
     EXPECT_THAT(Righe(cartella + "nuovo.sqlite", "select count(*) from composti"), ElementsAre("0"));
+}
+
+TEST_F(Comandi, ImportazioneGuidataOpensTheWindowOnListZero) {
+    std::vector<std::string> aperte;
+    bool mostrata = true;
+    Comando::ImpostaImportazioneGuidata([&](const std::string& conn) {
+        aperte.push_back(conn);
+        return mostrata;
+    });
+    EXPECT_EQ(Cmd("importazione_guidata"), 0);
+    EXPECT_EQ(Cmd("importazione_guidata_x"), -1);
+    mostrata = false;  // no display
+    EXPECT_EQ(Cmd("importazione_guidata"), -1);
+    Comando::ImpostaImportazioneGuidata({});
+    EXPECT_THAT(aperte, ElementsAre("Provider=sqlite;Database=" + l0, "Provider=sqlite;Database=" + l0));
 }
 
 TEST_F(Comandi, GetImmagineDbBmpDrawsTheCodesPicture) {

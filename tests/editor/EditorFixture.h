@@ -1,0 +1,151 @@
+// A list made by the program's own structure script in a private folder,
+// opened in a data module as the editor opens it, with the stand-in host
+// engine bound and the dialogs scripted.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/LibreriaArticoli.h"
+#include "foundation/DecodificaImmagini.h"
+#include "foundation/Host.h"
+#include "foundation/ModNB.h"
+#include "foundation/StrutturaListino.h"
+#include "foundation/UnitTraduciMdb.h"
+#include "host/engine/OrvaneControllo.h"
+#include "platform/CartellaTemp.h"
+#include "platform/DialoghiScriptati.h"
+#include "tests/support/SqlProva.h"
+
+namespace sorvi::prova {
+
+using Righe = std::vector<std::string>;
+
+inline void Scrivi(const std::string& file, const std::string& dati) {
+    std::ofstream(file, std::ios::binary) << dati;
+}
+inline std::string Leggi(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A w x h PNG of one colour.
+inline std::string Png(int w, int h, ColoreRGBA colore = 0xFF2040C0u) {
+    ImmagineRGBA im;
+    im.Ridimensiona(w, h, colore);
+    const auto png = CodificaPng(im);
+    return png ? std::string(png->begin(), png->end()) : std::string();
+}
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ctl = CaricaControlloMotore();
+        ASSERT_NE(ctl, nullptr);
+        ctl->Azzera();
+        ReimpostaHostPerProva();
+        ReimpostaInOutDllPerProva();
+        char modello[] = "/tmp/sorvi-editor-XXXXXX";
+        ASSERT_NE(mkdtemp(modello), nullptr);
+        cartella = std::string(modello) + "/";
+        std::filesystem::create_directories(cartella + "tmp");
+        std::filesystem::create_directories(cartella + "lista");
+        ImpostaBaseCartellaTemp(cartella + "tmp");
+        ctl->ImpostaFileIni(cartella + "host.ini");
+        ctl->ImpostaCartellaConfigurazione(cartella);
+        ctl->ImpostaCartellaInstallazione(cartella + "Host");
+        CaricaHost();
+        file_ = cartella + "lista/lista.sqlite";
+    }
+    void TearDown() override {
+        dm.reset();
+        EXPECT_THAT(dialoghi.Inattese(), ::testing::IsEmpty());
+        ReimpostaInOutDllPerProva();
+        LiberaTraduttore();
+        ImpostaBaseCartellaTemp("");
+        ReimpostaHostPerProva();
+        if (ctl) ctl->Azzera();
+        std::filesystem::remove_all(cartella);
+    }
+
+    // The list at table version versione with compounds C1, C2, C3, opened.
+    void Apri(int versione = VersioneTabelleProgramma) {
+        ASSERT_TRUE(CreaListinoSQLite(file_, false));
+        Sql("update opzioni set PathRec = '" + std::to_string(versione) + "'");
+        for (const char* c : {"C1", "C2", "C3"})
+            Sql(std::string("insert into composti (Codice, Modello, DescrEstesa, CmpBlob) values ('") + c +
+                "', '_', 'vecchia', 'VECCHIO')");
+        dm = std::make_unique<TDMMain>();
+        dm->SettaConnessione("Provider=sqlite;Database=" + file_, 0);
+        ASSERT_TRUE(dm->Connetti());
+    }
+
+    void Sql(const std::string& sql) {
+        sorvi::prova::EseguiSql(file_, sql);
+    }
+    // Every row of sql, its columns joined by "|" ("NULL" for Null, blobs as bytes).
+    Righe Valori(const std::string& sql) {
+        Righe r;
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            std::string riga;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                if (c) riga += "|";
+                if (sqlite3_column_type(st, c) == SQLITE_NULL) {
+                    riga += "NULL";
+                } else {
+                    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+                    riga += std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+                }
+            }
+            r.push_back(riga);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return r;
+    }
+    // Makes every statement of kind evento ("update", "insert", "delete") on tabella fail.
+    void FaFallire(const std::string& evento, const std::string& tabella) {
+        Sql("create trigger blocca_" + evento + "_" + tabella + " before " + evento + " on " + tabella +
+            " begin select raise(abort, 'bloccato'); end");
+    }
+    // The names in a folder, sorted.
+    static Righe Nomi(const std::string& dir) {
+        Righe r;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) r.push_back(e.path().filename().string());
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+    // The host commands and events, in order, as "C:" / "E:" lines.
+    Righe Dialogo() const {
+        Righe r;
+        for (const ChiamataMotore& c : ctl->Chiamate()) {
+            if (c.operazione == "EseguiComando") r.push_back("C:" + c.argomenti.at(0));
+            if (c.operazione == "LanciaEvento") r.push_back("E:" + c.argomenti.at(1));
+        }
+        return r;
+    }
+    std::string Temp() const { return CartellaTemp(); }
+    std::string RigaRecCmp(const std::string& cod) const {
+        return "rec_cmp \"" + Temp() + "zuvdll.cmp\" \"" + cod + "\"";
+    }
+
+    ControlloMotore* ctl = nullptr;
+    std::string cartella;  // ends with "/"
+    std::string file_;
+    std::unique_ptr<TDMMain> dm;
+    DialoghiScriptati dialoghi;
+};
+
+}  // namespace sorvi::prova

@@ -1,0 +1,261 @@
+// The pictures page and the body editor offscreen: a picture loaded from a
+// file into a record shows in the picture box; a body changed and saved in
+// the body editor reads back from the list.
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+#include "EditorFixture.h"
+#include "browser/CatturaComposti.h"
+#include "foundation/ImportaFile.h"
+#include "ui/ImageDBWidget.h"
+#include "ui/editor/EditCmp.h"
+#include "ui/editor/ImmaginiEditor.h"
+#include "ui/editor/PagineImmagini.h"
+#include "plugin/Avvio.h"
+#include "ui/DialoghiQt.h"
+#include "ui/editor/EditorGlobale.h"
+#include "ui/editor/FormEdit.h"
+#include "ui/editor/OperazioniComposti.h"
+#include <QTabWidget>
+
+namespace sorvi::prova {
+namespace {
+
+using ::testing::ElementsAre;
+using Tipo = DialoghiScriptati::Tipo;
+
+QAction* Voce(QMenu* menu, const QString& testo) {
+    for (QAction* a : menu->actions())
+        if (a->text() == testo) return a;
+    return nullptr;
+}
+
+class Finestre : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        AssicuraApplicazione();
+        Apri();
+        logica = std::make_unique<TImmaginiEditor>(*dm);
+    }
+    void TearDown() override {
+        logica.reset();
+        EditorTest::TearDown();
+    }
+    std::unique_ptr<TImmaginiEditor> logica;
+};
+
+TEST_F(Finestre, PictureFromFileShowsInThePictureBox) {
+    TPaginaImmagini pagina(*logica);
+    pagina.ImpostaCodici({"C1", {"C1"}});
+    pagina.show();
+    EXPECT_TRUE(pagina.Riquadro()->Modello().Picture().Vuota());
+
+    const std::string file = cartella + "foto.png";
+    Scrivi(file, Png(60, 30));
+    dialoghi.Attendi({Tipo::ApriFile, "immagine", Risposta::Ok, true, file});
+    QAction* voce = Voce(pagina.MenuImmagine(), "Preleva immagine da file");
+    ASSERT_NE(voce, nullptr);
+    voce->trigger();
+
+    const TImageDB& box = pagina.Riquadro()->Modello();
+    EXPECT_EQ(box.tipo(), imdbPNG);
+    EXPECT_EQ(box.Picture().Width(), 60);
+    EXPECT_EQ(pagina.Riquadro()->width(), 200);
+    EXPECT_EQ(pagina.Riquadro()->height(), 100);
+    EXPECT_THAT(Valori("select BitMap from composti where Codice='C1'"), ElementsAre(Leggi(file)));
+
+    pagina.resize(520, 420);
+    QApplication::processEvents();
+    const std::string cartellaPng = std::string(SORVI_BIN_DIR) + "/../schermate";
+    std::filesystem::create_directories(cartellaPng);
+    EXPECT_TRUE(pagina.grab().save(QString::fromStdString(cartellaPng + "/EditorImmagini.png")));
+
+    // Another code's record shows its own (empty) picture.
+    pagina.ImpostaCodici({"C2", {"C2"}});
+    EXPECT_TRUE(box.Picture().Vuota());
+}
+
+TEST_F(Finestre, VersionedPicturesAndObjectsListed) {
+    const std::string file = cartella + "v.png";
+    Scrivi(file, Png(20, 20));
+    std::string errore;
+    ASSERT_TRUE(ImportaImmagine(*dm, "C1", "V1", file, errore));
+    ASSERT_TRUE(ImportaOggetto(*dm, "C1", "Disegno", file, errore));
+    TPaginaImmagini pagina(*logica);
+    pagina.ImpostaCodici({"C1", {"C1"}});
+    ASSERT_EQ(pagina.ListaVersioni()->count(), 1);
+    EXPECT_EQ(pagina.ListaVersioni()->item(0)->text(), "V1");
+    EXPECT_FALSE(pagina.ListaVersioni()->item(0)->icon().isNull());
+
+    TPaginaOggetti oggetti(*logica);
+    oggetti.CaricaOggetti("C1");
+    ASSERT_EQ(oggetti.Lista()->topLevelItemCount(), 1);
+    EXPECT_EQ(oggetti.Lista()->topLevelItem(0)->text(0), "Disegno");
+}
+
+TEST_F(Finestre, BodyEditorSavesIntoTheList) {
+    editor::TOperazioniComposti operazioni(dm->GetDatabase(), dm->GetVersioneTabelle(), "");
+    TEditCmp editor;
+    editor.SettaChiamaSuSalva([&](const std::string& t) { operazioni.SalvaCorpo({"C1"}, t); });
+    editor.Apri("C1", "vecchia", "RIGA 1\r\nRIGA 2\r\n");
+    editor.show();
+    EXPECT_EQ(editor.windowTitle(), "C1 vecchia");
+    EXPECT_EQ(editor.Memo()->toPlainText(), "RIGA 1\nRIGA 2\n");
+    EXPECT_FALSE(editor.ActSalva()->isEnabled());
+
+    editor.Memo()->setPlainText("RIGA 1\nCaff\u00e8\n");
+    EXPECT_TRUE(editor.ActSalva()->isEnabled());
+    editor.ActSalva()->trigger();
+    EXPECT_FALSE(editor.ActSalva()->isEnabled());
+
+    std::vector<std::string> righe;
+    bool generico = false;
+    ASSERT_EQ(dm->LeggiBlobNew("C1", righe, generico), 2);
+    EXPECT_THAT(righe, ElementsAre("RIGA 1", "Caff\xC3\xA8"));
+    EXPECT_THAT(Valori("select CmpBlob from composti where Codice='C1'"), ElementsAre("RIGA 1\r\nCaff\xC3\xA8\r\n"));
+
+    // Unsaved text: closing asks, and No keeps the window with its text.
+    editor.Memo()->setPlainText("ALTRO\n");
+    dialoghi.AttendiMessaggio("andranno perse", Risposta::No);
+    EXPECT_FALSE(editor.close());
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.Memo()->toPlainText(), "ALTRO\n");
+    editor.DisabilitaSalva();
+    EXPECT_TRUE(editor.close());
+}
+
+}  // namespace
+}  // namespace sorvi::prova
+
+namespace sorvi::prova {
+namespace {
+
+using namespace sorvi::editor;
+
+// The pages plugged into the editor window on the sample list.
+class EditorConImmagini : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        AssicuraApplicazione();
+        Apri();
+        Sql("insert into valori (Codice, Descrizione, Caratt, Ordine) values (12, 'Ante', 1, 1);"
+            "insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C1', '_', 1, 12);"
+            "insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C2', '_', 1, 12)");
+        dm.reset();
+        ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + file_);
+        InstallaEditor();
+        ASSERT_TRUE(showSorviLess());
+        form = EditorGlobale();
+        ASSERT_NE(form, nullptr);
+        form->SelezionaLinguetta({{12}, true, 0});
+        ASSERT_EQ(form->CodiceCorrente(), "C1");
+    }
+    void TearDown() override {
+        LiberaEditor();
+        EditorTest::TearDown();
+    }
+    QAction* VoceCodici(const QString& testo) {
+        for (QAction* a : form->MenuCodici()->actions()) {
+            if (a->text() == testo) return a;
+            if (a->menu())
+                if (QAction* b = Voce(a->menu(), testo)) return b;
+        }
+        return nullptr;
+    }
+    static void Schermata(QWidget& w, const char* nome) {
+        const std::string cartellaPng = std::string(SORVI_BIN_DIR) + "/../schermate";
+        std::filesystem::create_directories(cartellaPng);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(QString::fromStdString(cartellaPng + "/" + nome)));
+    }
+
+    TFormEdit* form = nullptr;
+};
+
+TEST_F(EditorConImmagini, PictureFromFileIntoTheRecordShowsInThePictureBox) {
+    const std::string file = cartella + "foto.png";
+    Scrivi(file, Png(60, 30));
+    dialoghi.Attendi({Tipo::ApriFile, "immagine", Risposta::Ok, true, file});
+    QAction* voce = VoceCodici("Preleva immagine da file");
+    ASSERT_NE(voce, nullptr);
+    voce->trigger();
+    EXPECT_EQ(form->RiquadroImmagine()->Modello().tipo(), imdbPNG);
+    EXPECT_EQ(form->RiquadroImmagine()->Modello().Picture().Width(), 60);
+    EXPECT_THAT(Valori("select BitMap, TipoBitMap from composti where Codice='C1'"), ElementsAre(Leggi(file) + "|png"));
+
+    // The versioned pictures page lists the code's pictures when shown.
+    std::string errore;
+    dm = std::make_unique<TDMMain>();
+    dm->SettaConnessione("Provider=sqlite;Database=" + file_, 0);
+    ASSERT_TRUE(dm->Connetti());
+    ASSERT_TRUE(ImportaImmagine(*dm, "C1", "V1", file, errore));
+    ASSERT_TRUE(ImportaOggetto(*dm, "C1", "Disegno", file, errore));
+    QTabWidget* pagine = form->PagineInferiori();
+    auto* versioni = pagine->findChild<TPaginaImmagini*>("TabImmaginiVersione");
+    ASSERT_NE(versioni, nullptr);
+    pagine->setCurrentWidget(versioni);
+    ASSERT_EQ(versioni->ListaVersioni()->count(), 1);
+    form->resize(1280, 760);
+    Schermata(*form, "EditorImmaginiVersione.png");
+    auto* oggetti = pagine->findChild<TPaginaOggetti*>("TabOggetti");
+    ASSERT_NE(oggetti, nullptr);
+    pagine->setCurrentWidget(oggetti);
+    ASSERT_EQ(oggetti->Lista()->topLevelItemCount(), 1);
+    Schermata(*form, "EditorOggetti.png");
+}
+
+TEST_F(EditorConImmagini, BodyEditorChangesSavesAndReadsBack) {
+    ASSERT_TRUE(form->ApriEditorCorpi);
+    form->ApriEditorCorpi();
+    auto* editor = form->findChild<TEditCmp*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->Memo()->toPlainText(), "VECCHIO");
+    editor->Memo()->setPlainText("COMPONENDO 0\nVAR_SET d=\"Caff\u00e8\"\n");
+    editor->resize(640, 360);
+    Schermata(*editor, "EditCmp.png");
+    editor->ActSalva()->trigger();
+
+    TDMMain lettore;
+    lettore.SettaConnessione("Provider=sqlite;Database=" + file_, 0);
+    ASSERT_TRUE(lettore.Connetti());
+    std::vector<std::string> righe;
+    bool generico = false;
+    ASSERT_EQ(lettore.LeggiBlobNew("C1", righe, generico), 2);
+    EXPECT_THAT(righe, ElementsAre("COMPONENDO 0", "VAR_SET d=\"Caff\xC3\xA8\""));
+    EXPECT_THAT(Valori("select CmpBlob from composti where Codice='C1'"),
+                ElementsAre("COMPONENDO 0\r\nVAR_SET d=\"Caff\xC3\xA8\"\r\n"));
+    EXPECT_FALSE(editor->ActSalva()->isEnabled());
+}
+
+}  // namespace
+}  // namespace sorvi::prova
+
+namespace sorvi::prova {
+namespace {
+
+using namespace sorvi::editor;
+
+TEST_F(EditorConImmagini, PictureKindOfTheCompleteFetchTogglesFromBothItems) {
+    QAction* completo = form->findChild<QAction*>("MIPrelievoCompleto");
+    ASSERT_NE(completo, nullptr);
+    EXPECT_EQ(completo->text(), "Prelievo Composto Completo (Pelmor)");
+    QAction* pelmor = VoceCodici("Pelmor");
+    ASSERT_NE(pelmor, nullptr);
+    pelmor->trigger();  // already checked: still toggles
+    EXPECT_EQ(completo->text(), "Prelievo Composto Completo (Fulgo)");
+    EXPECT_FALSE(pelmor->isChecked());
+    EXPECT_FALSE(form->PrelievoImmaginePelmor());
+    VoceCodici("Fulgo")->trigger();
+    EXPECT_EQ(completo->text(), "Prelievo Composto Completo (Pelmor)");
+    EXPECT_TRUE(form->PrelievoImmaginePelmor());
+}
+
+}  // namespace
+}  // namespace sorvi::prova

@@ -1,0 +1,213 @@
+// The editor window offscreen: shown through the host entry operations, a
+// list chosen from the menu, a tab's codes selected, a field edited in the
+// record grid and seen in the list, closed (hidden), freed by destroySorvi
+// and shown again. Also the picture of the window for the screenshots.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTest>
+#include <filesystem>
+
+#include "ListinoProva.h"
+#include "plugin/Avvio.h"
+#include "foundation/Host.h"
+#include "foundation/UnitTraduciMdb.h"
+#include "host/engine/OrvaneControllo.h"
+#include "platform/DialoghiScriptati.h"
+#include "ui/DialoghiQt.h"
+#include "ui/editor/EditorGlobale.h"
+#include "ui/editor/FormEdit.h"
+#include "ui/editor/GrigliaRecord.h"
+#include "ui/editor/ListaCodici.h"
+
+namespace sorvi::prova {
+namespace {
+
+using namespace sorvi::editor;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class FinestraEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AssicuraApplicazione();
+        ctl = CaricaControlloMotore();
+        ASSERT_NE(ctl, nullptr);
+        ctl->Azzera();
+        ReimpostaHostPerProva();
+        ctl->ImpostaCartellaConfigurazione(cartella.Percorso() + "/");
+        principale = std::make_unique<ListinoProva>(cartella.File("principale.sqlite"));
+        principale->Campione();
+        principale->Sql("update infaus set Nota = 'n' where 0");
+        secondario = std::make_unique<ListinoProva>(cartella.File("secondario.sqlite"), 12);
+        ctl->ImpostaTesto("AliasListino", principale->Connessione());
+        ctl->ImpostaTesto("AliasListinoSecondario1", secondario->Connessione());
+        CaricaHost();
+        InstallaEditor();
+    }
+    void TearDown() override {
+        LiberaEditor();
+        LiberaTraduttore();
+        ReimpostaHostPerProva();
+        ctl->Azzera();
+    }
+
+    // The action of "Listini caricati" whose text holds testo.
+    static QAction* VoceListino(TFormEdit& f, const QString& testo) {
+        for (QAction* m : f.menuBar()->actions())
+            if (m->text() == QLatin1String("Listini caricati"))
+                for (QAction* a : m->menu()->actions())
+                    if (a->text().contains(testo)) return a;
+        return nullptr;
+    }
+    static std::vector<std::string> CodiciMostrati(const TFormEdit& f) {
+        std::vector<std::string> c;
+        for (const RigaCodice& r : f.ModelloCodici().Righe()) c.push_back(r.codice);
+        return c;
+    }
+
+    CartellaProva cartella;
+    ControlloMotore* ctl = nullptr;
+    std::unique_ptr<ListinoProva> principale, secondario;
+    DialoghiScriptati dialoghi;
+};
+
+TEST_F(FinestraEditor, ShowChooseSelectEditCloseFreeShowAgain) {
+    ASSERT_TRUE(showSorviLess());
+    TFormEdit* f = EditorGlobale();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_THAT(f->TestoPannello(1).toStdString(), HasSubstr("Versione Tabelle = 23"));
+
+    // The secondary list (version 12), then the main list again, from the menu.
+    QAction* sec = VoceListino(*f, QStringLiteral("Listino Secondario1"));
+    ASSERT_NE(sec, nullptr);
+    sec->trigger();
+    EXPECT_EQ(f->VersioneTabelle(), 12);
+    EXPECT_TRUE(sec->isChecked());
+    EXPECT_TRUE(f->Griglia()->RigaNascosta("DataCreazione"));
+    QAction* pri = VoceListino(*f, QStringLiteral("Listino Principale"));
+    ASSERT_NE(pri, nullptr);
+    pri->trigger();
+    EXPECT_EQ(f->VersioneTabelle(), 23);
+    // Hidden by a list of version 12: stays hidden while the window lives.
+    EXPECT_TRUE(f->Griglia()->RigaNascosta("DataCreazione"));
+
+    // A tab's codes; the first is current.
+    std::string notificato;
+    f->SuCambioCodice([&](const std::string& c) { notificato = c; });
+    f->SelezionaLinguetta({{12, 40, 41}, true, 0});
+    EXPECT_THAT(CodiciMostrati(*f), ElementsAre("A1", "A3", "A4"));
+    EXPECT_EQ(f->CodiceCorrente(), "A1");
+    EXPECT_EQ(f->TestoPannello(0).toStdString(), "Codici: 3");
+
+    // The user picks the second code.
+    QTableView* v = f->VistaCodici();
+    v->selectionModel()->setCurrentIndex(f->ModelloCodici().index(1, 0),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(f->CodiceCorrente(), "A3");
+    EXPECT_EQ(notificato, "A3");
+    // Its missing info rows were made when it was shown.
+    EXPECT_THAT(principale->Valori("select Modello from infaus where Codice='A3'"), ElementsAre("_"));
+
+    // An edit in the record grid is written back and seen in the list.
+    TGrigliaRecord* g = f->Griglia();
+    ASSERT_TRUE(g->model()->setData(g->IndiceValore("DescrEstesa"), QStringLiteral("Anta vetrata"), Qt::EditRole));
+    EXPECT_THAT(principale->Valori("select DescrEstesa from composti where Codice='A3'"), ElementsAre("Anta vetrata"));
+    EXPECT_EQ(f->ModelloCodici().data(f->ModelloCodici().index(1, 1), Qt::DisplayRole).toString(),
+              QStringLiteral("Anta vetrata"));
+    // An action letter toggles in Azioni.
+    f->SStrutturali1Click('S');
+    EXPECT_THAT(principale->Valori("select Azioni from infcomp where Codice='A3'"), ElementsAre("S"));
+    f->SStrutturali1Click('S');
+    EXPECT_THAT(principale->Valori("select Azioni from infcomp where Codice='A3'"), ElementsAre(""));
+
+    // Moving a code and saving the order.
+    f->SpostaSuGiuCodiciClick(true);
+    EXPECT_THAT(CodiciMostrati(*f), ElementsAre("A3", "A1", "A4"));
+    EXPECT_TRUE(f->AzioneSalvaOrdinamento()->isEnabled());
+    f->Salvavariazioneordinamento1Click();
+    EXPECT_THAT(CodiciMostrati(*f), ElementsAre("A3", "A1", "A4"));
+    EXPECT_THAT(principale->Valori("select Codice from OrdineCodici order by Ordine"), ElementsAre("A3", "A1", "A4"));
+
+    // A search, then the invisible codes.
+    f->ImpostaRicerca("B*", CampoRicerca::Codice, false, false);
+    f->RicercaCodici({});
+    EXPECT_THAT(CodiciMostrati(*f), ElementsAre("B1", "B2", "B3"));
+    principale->Sql("insert into composti (Codice, Modello) values ('SOLO', '_')");
+    f->ActInvisibiliExecute();
+    EXPECT_THAT(CodiciMostrati(*f), ElementsAre("SOLO"));
+
+    // Closing hides; destroySorvi frees; the next show makes a new window.
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(EditorGlobale(), f);
+    destroySorvi();
+    EXPECT_EQ(EditorGlobale(), nullptr);
+    ASSERT_TRUE(showSorviLess());
+    ASSERT_NE(EditorGlobale(), nullptr);
+    EXPECT_TRUE(EditorGlobale()->isVisible());
+    EXPECT_FALSE(EditorGlobale()->Griglia()->RigaNascosta("DataCreazione"));
+    EXPECT_TRUE(dialoghi.Completo()) << (dialoghi.Inattese().empty() ? "" : dialoghi.Inattese().front());
+}
+
+TEST_F(FinestraEditor, CommandsOfTheCodesPage) {
+    ASSERT_TRUE(showSorviLess());
+    TFormEdit& f = *EditorGlobale();
+    f.SelezionaLinguetta({{13}, true, 0});
+    EXPECT_THAT(CodiciMostrati(f), ElementsAre("B1", "B2", "B3"));
+
+    dialoghi.Attendi({DialoghiScriptati::Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "B9"});
+    f.Creacompostovuoto1Click();
+    EXPECT_THAT(CodiciMostrati(f), ElementsAre("B1", "B2", "B3", "B9"));
+    EXPECT_EQ(f.CodiceCorrente(), "B9");
+    dialoghi.Attendi({DialoghiScriptati::Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "B1"});
+    dialoghi.AttendiMessaggio("Codice già presente!");
+    f.Creacompostovuoto1Click();
+
+    dialoghi.Attendi({DialoghiScriptati::Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "B9_1"});
+    f.Duplica1Click();
+    EXPECT_THAT(CodiciMostrati(f), ElementsAre("B1", "B2", "B3", "B9", "B9_1"));
+    EXPECT_EQ(f.CodiceCorrente(), "B9_1");
+
+    f.SelezionaRighe({3, 4});
+    dialoghi.AttendiMessaggio("Cancello i Composti selezionati", Risposta::Ok);
+    f.Elimina4Click();
+    EXPECT_THAT(CodiciMostrati(f), ElementsAre("B1", "B2", "B3"));
+    EXPECT_EQ(principale->Conta("select count(*) from composti where Codice like 'B9%'"), 0);
+
+    // The order needs a tab's leaf.
+    f.ImpostaRicerca("A", CampoRicerca::Codice, false, false);
+    f.RicercaCodici({});
+    dialoghi.AttendiMessaggio("Codici non legati a una linguetta");
+    EXPECT_EQ(f.VerificaOrdinamento(nullptr), 0);
+    f.SelezionaLinguetta({{12}, false, 0});
+    dialoghi.AttendiMessaggio("Selezionare una foglia");
+    EXPECT_EQ(f.VerificaOrdinamento(nullptr), 0);
+    EXPECT_TRUE(dialoghi.Completo()) << (dialoghi.Inattese().empty() ? "" : dialoghi.Inattese().front());
+}
+
+// The editor on the sample list with a tab selected and a record shown,
+// saved as a picture beside the other screenshots.
+TEST_F(FinestraEditor, Screenshot) {
+    ASSERT_TRUE(showSorviLess());
+    TFormEdit& f = *EditorGlobale();
+    f.resize(1280, 760);
+    f.SelezionaLinguetta({{12, 40, 41}, true, 0});
+    f.SelezionaRighe({1});
+    f.MostraDatiComposto("A3");
+    f.PagineRecord()->setCurrentIndex(0);
+    QApplication::processEvents();
+    const std::string cartellaPng = std::string(SORVI_BIN_DIR) + "/../schermate";
+    std::filesystem::create_directories(cartellaPng);
+    EXPECT_TRUE(f.grab().save(QString::fromStdString(cartellaPng + "/FormEdit.png")));
+}
+
+}  // namespace
+}  // namespace sorvi::prova

@@ -1,0 +1,350 @@
+// The guided window's pages without widgets: their checks, the messages
+// they show through the dialogs seam, what they write to the list, and the
+// stop of their loops when cancelled.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "GuidataFixture.h"
+#include "foundation/LibreriaArticoli.h"
+#include "host/inoutdll/InOutDllControllo.h"
+#include "interchange/EsportaTesto.h"
+#include "platform/CartellaTemp.h"
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using V = std::vector<std::string>;
+
+namespace sorvi::prova {
+namespace {
+
+OpzioniEsportaParz Esp(const std::string& cartella) {
+    OpzioniEsportaParz o;
+    o.cartella = cartella;
+    return o;
+}
+OpzioniImportaParz Imp(const std::string& file) {
+    OpzioniImportaParz o;
+    o.file = file;
+    return o;
+}
+
+TEST_F(GuidataTest, UnopenableListIsShownOnceAndEveryPageDoesNothing) {
+    file_ = Cartella() + "non-un-listino.sqlite";
+    Scrivi(file_, "testo qualunque");
+    // The connection layer's reason, then the window's own report.
+    dialoghi_.AttendiMessaggio("not a database");
+    dialoghi_.AttendiMessaggio("Apertura listino fallita caricando AliasListino\r\n");
+    TLogicaParz logica(avanzamento_);
+    EXPECT_FALSE(logica.SettaConnString(Connessione()));
+    EXPECT_FALSE(logica.Connesso());
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_EQ(dialoghi_.Poste().at(1).icona, IconaDialogo::Errore);
+
+    int n = -1;
+    EXPECT_EQ(logica.Esporta(Esp(Cartella() + "uscita")).stato, Esito::Stato::Annullato);
+    EXPECT_EQ(logica.Importa(Imp(Cartella() + "non-un-listino.sqlite")).stato, Esito::Stato::Annullato);
+    EXPECT_EQ(logica.AggiornaImmagini(Cartella(), n).stato, Esito::Stato::Annullato);
+    EXPECT_EQ(logica.GeneraImmaginiHtml(true, n).stato, Esito::Stato::Annullato);
+    EXPECT_EQ(logica.RiempiTraduzioniDaDB(true, true).stato, Esito::Stato::Annullato);
+    EXPECT_FALSE(fs::exists(Cartella() + "uscita"));
+    EXPECT_EQ(dialoghi_.Poste().size(), 2u);
+}
+
+TEST_F(GuidataTest, PagesFollowTheTableVersion) {
+    struct Caso {
+        int versione;
+        bool generici, immaginiVersione;
+    };
+    for (const Caso c : {Caso{17, false, false}, Caso{18, true, false}, Caso{19, true, true}, Caso{23, true, true}}) {
+        SCOPED_TRACE(c.versione);
+        ApriLogica(c.versione);
+        EXPECT_EQ(logica_->PaginaGenericiVisibile(), c.generici);
+        EXPECT_EQ(logica_->PaginaImmaginiVersioneVisibile(), c.immaginiVersione);
+        EXPECT_EQ(logica_->TestoVersione(), "Versione attuale " + std::to_string(c.versione));
+        logica_.reset();
+        fs::remove(file_);
+    }
+    EXPECT_EQ(TLogicaParz::TestoAggiorna(), "Effettua aggiornamento alla versione 23");
+}
+
+TEST_F(GuidataTest, NamesAndActionsAsTheBoxesGiveThem) {
+    EXPECT_EQ(TLogicaParz::CartellaEsportazione("/tmp/x"), "/tmp/x/");
+    EXPECT_EQ(TLogicaParz::CartellaEsportazione("/tmp/x/"), "/tmp/x/");
+    EXPECT_EQ(TLogicaParz::CartellaEsportazione("C:\\x\\"), "C:\\x\\");
+    EXPECT_EQ(TLogicaParz::NomeFileSQLite("/tmp/copia"), "/tmp/copia.sqlite");
+    EXPECT_EQ(TLogicaParz::NomeFileSQLite("/tmp/copia.db"), "/tmp/copia.db");
+    EXPECT_EQ(TLogicaParz::NomeFileSQLite(""), "");
+    EXPECT_EQ(TLogicaParz::AzioneExcel("X : Accessorio"), "X");
+    EXPECT_EQ(TLogicaParz::AzioneExcel("G : Composizione"), "G");
+    EXPECT_EQ(TLogicaParz::AzioneExcel("Q"), "Q");
+    EXPECT_EQ(TLogicaParz::AzioneExcel(" Z :"), "Z");
+}
+
+TEST_F(GuidataTest, ExportReportsItsEndOnlyWhenItRanThrough) {
+    ApriLogica();
+    EXPECT_EQ(logica_->Esporta(Esp("")).stato, Esito::Stato::Annullato);
+    EXPECT_TRUE(Messaggi().empty());
+
+    dialoghi_.AttendiMessaggio("Esportazione terminata");
+    EXPECT_TRUE(logica_->Esporta(Esp(Cartella() + "uscita")).Riuscito());
+    EXPECT_TRUE(fs::exists(Cartella() + "uscita/" + FileTuttoLis));
+    EXPECT_TRUE(dialoghi_.Completo());
+
+    // Chosen compounds in the compounds-only form.
+    OpzioniEsportaParz o = Esp(Cartella() + "solo/");
+    o.soloComposti = true;
+    o.codici = {"TAV-1"};
+    dialoghi_.AttendiMessaggio("Esportazione terminata");
+    EXPECT_TRUE(logica_->Esporta(o).Riuscito());
+    const std::string t = Leggi(Cartella() + "solo/" + FileTuttoLisSoloComp);
+    EXPECT_THAT(t, HasSubstr("+Cod=TAV-1"));
+    EXPECT_THAT(t, ::testing::Not(HasSubstr("A.B")));
+
+    // A folder that cannot be made: the failure, not the end.
+    Scrivi(Cartella() + "file", "x");
+    dialoghi_.AttendiMessaggio("file");
+    const Esito e = logica_->Esporta(Esp(Cartella() + "file/sotto"));
+    EXPECT_EQ(e.stato, Esito::Stato::Errore);
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_EQ(Messaggi().back().find("Esportazione terminata"), std::string::npos);
+}
+
+TEST_F(GuidataTest, CopyIntoSQLiteEndsOnlyWhenTheCopyIsWhole) {
+    ApriLogica();
+    EXPECT_EQ(logica_->EsportaSQLite("").stato, Esito::Stato::Annullato);
+    EXPECT_TRUE(Messaggi().empty());
+
+    const std::string copia = Cartella() + "copia.sqlite";
+    dialoghi_.AttendiMessaggio("Esportazione terminata");
+    EXPECT_TRUE(logica_->EsportaSQLite(copia).Riuscito());
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_EQ(avanzamento_.fini, 1);
+    const std::string originale = file_;
+    file_ = copia;
+    EXPECT_EQ(Valori("select Codice from composti order by Codice"), (V{"A.B", "TAV-1"}));
+    file_ = originale;
+
+    // The same target again: refused, and the refusal is what is shown.
+    dialoghi_.AttendiMessaggio("file già presente");
+    dialoghi_.AttendiMessaggio(copia);
+    EXPECT_EQ(logica_->EsportaSQLite(copia).stato, Esito::Stato::Errore);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+TEST_F(GuidataTest, ImportCountsOnlyTheCompoundsThatWentIn) {
+    ApriLogica();
+    EXPECT_EQ(logica_->Importa(Imp(Cartella() + "manca.txt")).stato, Esito::Stato::Annullato);
+    EXPECT_EQ(logica_->Risultato(), "");
+
+    Sql("create trigger blocca before insert on infcomp when new.Codice = 'ROTTO'"
+        " begin select raise(abort, 'bloccato'); end;");
+    const std::string f = Scrivi(Cartella() + "imp/TuttoLis.txt",
+                                 "\xEF\xBB\xBFVersione_tabelle=23\r\n------\r\n+Cod=NUOVO\r\n*=*\r\n"
+                                 "+Cod=ROTTO\r\n*=*\r\n+Cod=ALTRO\r\n*=*\r\n");
+    EXPECT_TRUE(logica_->Importa(Imp(f)).Riuscito());
+    EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 2");
+    EXPECT_EQ(Valori("select Codice from composti order by Codice"), (V{"A.B", "ALTRO", "NUOVO", "TAV-1"}));
+}
+
+TEST_F(GuidataTest, EmptyingWaitsForAFileTheImportTakes) {
+    ApriLogica();
+    const std::string f = Scrivi(Cartella() + "imp/TuttoLis.txt",
+                                 "\xEF\xBB\xBFVersione_tabelle=20\r\n------\r\n+Cod=NUOVO\r\n*=*\r\n");
+    dialoghi_.AttendiMessaggio("La versione del file non è compatibile");
+    OpzioniImportaParz o = Imp(f);
+    o.svuota = true;
+    logica_->Importa(o);
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_EQ(Valori("select Codice from composti order by Codice"), (V{"A.B", "TAV-1"}));
+
+    // A file of the list's version: emptied, then imported.
+    Scrivi(f, "\xEF\xBB\xBFVersione_tabelle=23\r\n------\r\n+Cod=NUOVO\r\n*=*\r\n");
+    EXPECT_TRUE(logica_->Importa(o).Riuscito());
+    EXPECT_EQ(Valori("select Codice from composti"), V{"NUOVO"});
+    EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 1");
+}
+
+TEST_F(GuidataTest, PicturesFromAFolderTakeTheFileFound) {
+    ApriLogica();
+    const std::string d = Cartella() + "img/";
+    const std::string jpg = "\xFF\xD8\xFF\xE0 una foto";
+    Scrivi(d + "tav-1.JPG", jpg);           // code matched upper-cased, extension in any case
+    Scrivi(d + "A.B.bmp", "BM bitmap");     // a code holding a dot
+    Scrivi(d + "TAV-1.png", Png(4, 4));     // not a kind this page takes
+    Scrivi(d + "IGNOTO.jpg", jpg);          // no such compound
+    fs::create_directories(d + "CARTELLA.jpg");
+    dialoghi_.AttendiMessaggio("Aggiornate correttamente 2 immagini");
+    int n = 0;
+    EXPECT_TRUE(logica_->AggiornaImmagini(Cartella() + "img", n).Riuscito());
+    EXPECT_EQ(n, 2);
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_EQ(Valori("select BitMap from composti where Codice = 'TAV-1'"), V{jpg});
+    EXPECT_EQ(Valori("select TipoBitMap from composti order by Codice"), (V{"bmp", "jpg"}));
+    EXPECT_EQ(avanzamento_.massimo, 3);
+    EXPECT_EQ(avanzamento_.fini, 1);
+}
+
+TEST_F(GuidataTest, CancelledPicturesStopAtTheNextFile) {
+    ApriLogica();
+    const std::string d = Cartella() + "img/";
+    Scrivi(d + "A.B.jpg", "uno");
+    Scrivi(d + "TAV-1.jpg", "due");
+    avanzamento_.annullaDopo = 1;
+    dialoghi_.AttendiMessaggio("Aggiornate correttamente 1 immagini");
+    int n = 0;
+    EXPECT_EQ(logica_->AggiornaImmagini(d, n).stato, Esito::Stato::Annullato);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(Valori("select ifnull(BitMap, '-') from composti order by Codice"), (V{"uno", "-"}));
+    EXPECT_EQ(avanzamento_.fini, 1);
+}
+
+TEST_F(GuidataTest, VersionedPicturesCountWhatWasStored) {
+    ApriLogica();
+    const std::string d = Cartella() + "ver/";
+    Scrivi(d + "TAV-1_V1.png", Png(4, 4));
+    Scrivi(d + "TAV-1_V2.JPG", "\xFF\xD8 jpg");
+    Scrivi(d + "IGNOTO_V1.jpg", "x");  // no such compound
+    Scrivi(d + "TAV-1.jpg", "x");      // no version in the name
+    Scrivi(d + "TAV-1_V3.txt", "x");   // not a picture
+    dialoghi_.AttendiMessaggio("Importate correttamente 2 immagini");
+    int n = 0;
+    EXPECT_TRUE(logica_->ImportaImmaginiVersione(" " + d + " ", n).Riuscito());
+    EXPECT_EQ(n, 2);
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_EQ(Valori("select Versione || '.' || TipoImmagine from immagini order by Versione"),
+              (V{"V1.png", "V2.JPG"}));
+}
+
+TEST_F(GuidataTest, HtmlPicturesCountTheConversionsThatWorked) {
+    ApriLogica();
+    const std::string cartella = Cartella() + "ConvHtml/";
+    const std::string script = Scrivi(cartella + "ConvertiHtml.sh", "#!/bin/sh\n{ printf 'HTML:'; cat \"$2\"; } > \"$3\"\n");
+    ::chmod(script.c_str(), 0755);
+    ImpostaCartellaConvertitoreHtml(cartella);
+    // TAV-1 has a picture and an infcomp row; A.B has a picture and no infcomp row.
+    Sql("update composti set BitMap = x'FFD8FFE0'; insert into composti (Codice, Modello, BitMap) values ('GIA', '_', "
+        "x'FFD8'); insert into infcomp (Codice, Modello, BitMapHtml) values ('GIA', '_', x'01');");
+
+    dialoghi_.AttendiMessaggio("Importate correttamente 1 immagini");
+    int n = 0;
+    EXPECT_TRUE(logica_->GeneraImmaginiHtml(true, n).Riuscito());
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(Valori("select Codice from infcomp where BitMapHtml is not null order by Codice"), (V{"GIA", "TAV-1"}));
+    EXPECT_EQ(Conta("infcomp", "A.B"), 0);
+
+    // A converter that fails converts nothing, and says so.
+    Scrivi(script, "#!/bin/sh\nexit 3\n");
+    dialoghi_.AttendiMessaggio("Importate correttamente 0 immagini");
+    EXPECT_TRUE(logica_->GeneraImmaginiHtml(false, n).Riuscito());
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(avanzamento_.massimo, 2);
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+TEST_F(GuidataTest, DescriptionsFromTheArticleLibrary) {
+    ReimpostaInOutDllPerProva();
+    ctl->ImpostaTesto("InOutDll", "inoutdll.dll");
+    ControlloInOutDll* c = CaricaControlloInOutDll("inoutdll.dll");
+    ASSERT_NE(c, nullptr);
+    c->Azzera();
+    c->ImpostaDescrizione("TAV-1", "Tavolo dal gestionale");
+    c->ImpostaDescrizione("A.B", "NODESC");
+    c->ImpostaDescrizioneLingua("TAV-1", "EN", "Table");
+    Collega();
+    ApriLogica();
+    Sql("insert into lingue_lis values ('IT', 'Italiano', 1, 'IT'), ('EN', 'Inglese', 2, 'EN')");
+    Riapri();
+
+    // Nothing asked, nothing done.
+    EXPECT_EQ(logica_->RiempiTraduzioniDaDB(false, false).stato, Esito::Stato::Annullato);
+
+    // Languages only: the main description stays.
+    EXPECT_TRUE(logica_->RiempiTraduzioniDaDB(false, true).Riuscito());
+    EXPECT_EQ(Valori("select DescrEstesa from composti order by Codice"), (V{"Armadio", "Tavolo"}));
+    EXPECT_EQ(Valori("select ifnull(Descr1, '-') || '|' || Descr2 from infaus"), V{"-|Table"});
+
+    // Main descriptions: "NODESC" never overwrites.
+    EXPECT_TRUE(logica_->RiempiTraduzioniDaDB(true, false).Riuscito());
+    EXPECT_EQ(Valori("select DescrEstesa from composti order by Codice"), (V{"Armadio", "Tavolo dal gestionale"}));
+    EXPECT_EQ(avanzamento_.testi.back(), "Importazione da DB");
+    EXPECT_EQ(avanzamento_.massimo, 2);
+    const V log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "{ riempiTraduzioniDaDB"), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "}// riempiTraduzioniDaDB"), 2);
+    EXPECT_TRUE(dialoghi_.Completo());
+    ReimpostaInOutDllPerProva();
+}
+
+TEST_F(GuidataTest, ExcelPagesCheckTheirBoxesAndPassTheAction) {
+    ApriLogica();
+    std::string azione;
+    logica_->excel.importaExcel = [&](TDMMain& dm, const std::string&, const OpzioniImportaExcel& o, IAvanzamento& a) {
+        azione = o.azione;
+        EXPECT_EQ(&a, &avanzamento_);
+        dm.TotaleImportati = 7;
+        return EsitoImportazione{};
+    };
+    OpzioniExcelParz o;
+    o.file = Cartella() + "manca.xlsx";
+    o.azione = "G : Composizione";
+    EXPECT_EQ(logica_->ImportaExcel(o).stato, Esito::Stato::Errore);
+    EXPECT_EQ(logica_->Campo(), CampoParz::FileExcel);
+    o.file = Scrivi(Cartella() + "articoli.xlsx", "PK");
+    o.cartellaImmagini = Cartella() + "manca/";
+    EXPECT_EQ(logica_->ImportaExcel(o).stato, Esito::Stato::Errore);
+    EXPECT_EQ(logica_->Campo(), CampoParz::CartellaImmaginiExcel);
+    EXPECT_TRUE(azione.empty());
+
+    o.cartellaImmagini.clear();
+    EXPECT_TRUE(logica_->ImportaExcel(o).Riuscito());
+    EXPECT_EQ(logica_->Campo(), CampoParz::Nessuno);
+    EXPECT_EQ(azione, "G");
+    EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 7");
+
+    EXPECT_EQ(logica_->ImportaGenerici(Cartella() + "manca.xlsx").stato, Esito::Stato::Errore);
+    EXPECT_EQ(logica_->Campo(), CampoParz::FileGenerici);
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+TEST_F(GuidataTest, StructureUpgradeWritesItsScriptPrivately) {
+    NuovaLista(19);
+    for (const char* c : {"rad_misure", "rad_def1", "rad_def2", "rad_def3", "BitMapHtml"})
+        Sql(std::string("alter table infcomp drop column ") + c);
+    Sql("drop table legami_generici");
+    Riapri();
+    const std::string script = CartellaTemp() + FilePreScript;
+
+    // For real only after a Yes.
+    dialoghi_.AttendiMessaggio("Procedere con l'aggiornamento?", Risposta::No);
+    std::string msg;
+    EXPECT_EQ(logica_->AggiornaStruttura(true, msg).stato, Esito::Stato::Annullato);
+    EXPECT_FALSE(fs::exists(script));
+
+    // The trial writes and opens the script and changes nothing.
+    EXPECT_TRUE(logica_->AggiornaStruttura(false, msg).Riuscito());
+    EXPECT_THAT(msg, HasSubstr("Query 100 SI"));
+    EXPECT_THAT(aperti_, ElementsAre(script));
+    EXPECT_THAT(Leggi(script), HasSubstr("update opzioni Set PathRec= 23\r\nGO\r\n"));
+    EXPECT_EQ(Valori("select PathRec from opzioni"), V{"19"});
+    EXPECT_EQ(fs::status(CartellaTemp()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    dialoghi_.AttendiMessaggio("Procedere con l'aggiornamento?", Risposta::Si);
+    dialoghi_.AttendiMessaggio("Aggiornamento Completato alla versione 23 Riavviare Pelmor");
+    EXPECT_TRUE(logica_->AggiornaStruttura(true, msg).Riuscito());
+    EXPECT_EQ(Valori("select PathRec from opzioni"), V{"23"});
+    EXPECT_EQ(logica_->TestoVersione(), "Versione attuale 23");
+
+    // Nothing left to do: no script written or opened.
+    fs::remove(script);
+    dialoghi_.AttendiMessaggio("Nessuna modifica richiesta");
+    EXPECT_TRUE(logica_->AggiornaStruttura(false, msg).Riuscito());
+    EXPECT_FALSE(fs::exists(script));
+    EXPECT_EQ(aperti_.size(), 2u);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+}  // namespace
+}  // namespace sorvi::prova

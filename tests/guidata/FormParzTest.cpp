@@ -1,0 +1,249 @@
+// The guided window offscreen: its pages on show, its pickers and checks
+// through the dialogs seam, and an export then an import through its pages
+// that carries a copy of the demo's sample list whole into an empty list.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <filesystem>
+
+#include "GuidataFixture.h"
+#include "foundation/ConvertiSQLite.h"
+#include "host/demo/ListinoEsempio.h"
+#include "interchange/EsportaTesto.h"
+#include "tests/interchange/CartelleProva.h"
+#include "ui/DialoghiQt.h"
+#include "ui/guidata/FormParz.h"
+#include "ui/guidata/ImportazioneGuidata.h"
+
+namespace fs = std::filesystem;
+using V = std::vector<std::string>;
+
+namespace sorvi::prova {
+namespace {
+
+class FormParzTest : public GuidataTest {
+protected:
+    void SetUp() override {
+        GuidataTest::SetUp();
+        AssicuraApplicazione();
+    }
+    // A window on the list at file_, shown.
+    std::unique_ptr<TFormParz> Finestra() {
+        auto f = std::make_unique<TFormParz>(nullptr, &avanzamento_);
+        f->SettaConnString(Connessione());
+        f->show();
+        return f;
+    }
+    // Every row of every table a list copy holds, one text per row, sorted,
+    // as the text format carries them: an empty text is no value, values keep
+    // their order within their characteristic (not their numbers), and the
+    // old Azioni column of composti is not carried (infcomp's is).
+    V Tabelle() {
+        V r;
+        for (const auto& t : TabelleCopiate()) {
+            if (t == "opzioni") continue;
+            std::string riga = "''";
+            for (const auto& c : Valori("select name from pragma_table_info('" + t + "')")) {
+                if (t == "composti" && c == "Azioni") continue;
+                if (t == "valori" && c == "Ordine")
+                    riga += " || '|' || (select count(*) from valori v where v.Caratt = t.Caratt and v.Ordine <= t.Ordine)";
+                else
+                    riga += " || '|' || quote(nullif(t." + c + ", ''))";
+            }
+            for (auto& v : Valori("select " + riga + " from " + t + " t")) r.push_back(t + ":" + v);
+        }
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+};
+
+TEST_F(FormParzTest, ShowSetsThePagesByTheListsVersion) {
+    ApriLogica(18);
+    auto f = Finestra();
+    EXPECT_EQ(f->windowTitle(), "Importazione/Esportazione Guidata");
+    EXPECT_EQ(f->PageControl->count(), 9);
+    EXPECT_EQ(f->PageControl->currentIndex(), 0);
+    EXPECT_TRUE(f->PageControl->isTabVisible(6));   // "Importa Generici" from 18
+    EXPECT_FALSE(f->PageControl->isTabVisible(7));  // "Importa Immagini Versione" from 19
+    EXPECT_EQ(f->BTAggiorna->text(), "Effettua aggiornamento alla versione 23");
+    EXPECT_EQ(f->LbVersione->text(), "Versione attuale 18");
+    EXPECT_EQ(f->LabExp->text(), "Crea file di testo che permette una completa ricostruzione del listino.");
+    EXPECT_TRUE(f->CBCodImm->isChecked());
+    EXPECT_TRUE(f->CBImmaginiHtmlSoloVuote->isChecked());
+    EXPECT_TRUE(f->RBSoloFile->isChecked());
+    EXPECT_EQ(f->cbAzioneExcel->currentText(), "X : Accessorio");
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+TEST_F(FormParzTest, ExportThenImportThroughTheWindowGivesTheSameList) {
+    file_ = Cartella() + "esempio.sqlite";
+    ASSERT_TRUE(demo::CreaListinoEsempio(file_));
+    // A compound without a creation date gets the day of its import.
+    Sql("update composti set DataCreazione = '2024-05-06 07:08:09'");
+    const V attese = Tabelle();
+    ASSERT_GT(attese.size(), 100u);
+    {
+        auto f = Finestra();
+        f->DirCon->setText(QString::fromStdString(Cartella() + "uscita"));
+        dialoghi_.AttendiMessaggio("Esportazione terminata");
+        f->AvvConfronto->click();
+        EXPECT_TRUE(dialoghi_.Completo());
+        EXPECT_TRUE(f->PageControl->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    file_ = Cartella() + "vuota.sqlite";
+    ASSERT_TRUE(CreaListinoSQLite(file_, true));
+    // The languages are the list's own, not the file's.
+    Sql("insert into lingue_lis values ('EN', 'English', 2, null), ('IT', 'Italiano', 1, null)");
+    auto f = Finestra();
+    f->FileImp->setText(QString::fromStdString(Cartella() + "uscita/" + FileTuttoLis));
+    f->CBTrad->setChecked(false);
+    f->AvvImporta->click();
+    EXPECT_EQ(f->Label1->text(), "Totale codici importati : 33");
+    f.reset();
+    // Only the rows that differ, cut short, when the lists are not the same.
+    const V ottenute = Tabelle();
+    V mancanti, nuove;
+    std::set_difference(attese.begin(), attese.end(), ottenute.begin(), ottenute.end(), std::back_inserter(mancanti));
+    std::set_difference(ottenute.begin(), ottenute.end(), attese.begin(), attese.end(), std::back_inserter(nuove));
+    for (auto* v : {&mancanti, &nuove})
+        for (auto& r : *v)
+            if (r.size() > 400) r = r.substr(0, 120) + "..." + r.substr(r.size() - 200);
+    EXPECT_THAT(mancanti, ::testing::IsEmpty());
+    EXPECT_THAT(nuove, ::testing::IsEmpty());
+    EXPECT_EQ(ottenute.size(), attese.size());
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+TEST_F(FormParzTest, PickersFillTheirBoxes) {
+    ApriLogica();
+    auto f = Finestra();
+    auto cartella = [](const std::string& v, bool ok = true) {
+        return DialoghiScriptati::Domanda{DialoghiScriptati::Tipo::Cartella, "Selezionare una cartella :",
+                                          Risposta::Ok, ok, v};
+    };
+    auto file = [](DialoghiScriptati::Tipo t, const std::string& v, bool ok = true) {
+        return DialoghiScriptati::Domanda{t, "", Risposta::Ok, ok, v};
+    };
+    dialoghi_.Attendi(cartella("/dati/uscita"));
+    f->findChild<QPushButton*>("DirConSel")->click();
+    EXPECT_EQ(f->DirCon->text(), "/dati/uscita");
+    dialoghi_.Attendi(cartella("", false));
+    f->findChild<QPushButton*>("DirConSel")->click();
+    EXPECT_EQ(f->DirCon->text(), "/dati/uscita");  // cancelling leaves the box
+
+    dialoghi_.Attendi(file(DialoghiScriptati::Tipo::ApriFile, "/dati/TuttoLis.txt"));
+    f->BtSelFileImp->click();
+    EXPECT_EQ(f->FileImp->text(), "/dati/TuttoLis.txt");
+    dialoghi_.Attendi(file(DialoghiScriptati::Tipo::ApriFile, "", false));
+    f->BtSelFileImp->click();
+    EXPECT_EQ(f->FileImp->text(), "");  // cancelling empties it
+
+    dialoghi_.Attendi(file(DialoghiScriptati::Tipo::SalvaFile, "/dati/copia"));
+    f->BtExpSqlite->click();
+    EXPECT_EQ(f->EdSqlite->text(), "/dati/copia.sqlite");
+
+    dialoghi_.Attendi(file(DialoghiScriptati::Tipo::ApriFile, "/dati/generici.xlsx"));
+    f->findChild<QPushButton*>("Button3")->click();
+    EXPECT_EQ(f->edNameFileExcelGenerici->text(), "/dati/generici.xlsx");
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+TEST_F(FormParzTest, ChecksOfThePagesShowNothingOrMoveTheFocus) {
+    ApriLogica();
+    auto f = Finestra();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+
+    // Nothing to do: no message.
+    f->AvvConfronto->click();
+    f->BtSqlite->click();
+    f->FileImp->setText("/non/esiste.txt");
+    f->AvvImporta->click();
+    EXPECT_EQ(f->Label1->text(), "");
+    f->BtAvvioMassivo->click();
+    EXPECT_TRUE(dialoghi_.Poste().empty());
+
+    f->PageControl->setCurrentIndex(4);
+    f->edNameFileExcel->setText(QString::fromStdString(Cartella() + "manca.xlsx"));
+    f->btImpExcel->click();
+    EXPECT_TRUE(f->edNameFileExcel->hasFocus());
+    f->edNameFileExcel->setText(QString::fromStdString(Scrivi(Cartella() + "a.xlsx", "PK")));
+    f->edPathImgExcel->setText("/non/esiste/");
+    f->btImpExcel->click();
+    EXPECT_TRUE(f->edPathImgExcel->hasFocus());
+
+    // The upgrade for real stops at No.
+    f->PageControl->setCurrentIndex(5);
+    f->RBEsegui->setChecked(true);
+    dialoghi_.AttendiMessaggio("Procedere con l'aggiornamento?", Risposta::No);
+    f->BTAggiorna->click();
+    EXPECT_TRUE(f->MemoAggiorna->toPlainText().isEmpty());
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+TEST_F(FormParzTest, ExcelPageImportsTheWorkbookWithTheChosenAction) {
+    ApriLogica();
+    auto f = Finestra();
+    const std::string xlsx = Cartella() + "articoli.xlsx";
+    ASSERT_TRUE(CreaCartella(Cartella(), xlsx,
+                             {{"Articoli", {{Py("c_articolo"), Py("c_archetipo"), Py("ds_articolo")},
+                                            {Py("W1"), Py("ARCH"), Py("Nuovo articolo")}}}}));
+    f->edNameFileExcel->setText(QString::fromStdString(xlsx));
+    f->cbAzioneExcel->setCurrentText("G : Composizione");
+    dialoghi_.AttendiMessaggio("Importazione completata.", Risposta::No);
+    f->btImpExcel->click();
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+    EXPECT_EQ(f->Label1->text(), "Totale codici importati : 1");
+    EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'W1'"), V{"Nuovo articolo"});
+    EXPECT_THAT(Valori("select Azioni from infcomp where Codice = 'W1'"), ::testing::ElementsAre(::testing::HasSubstr("G")));
+}
+
+TEST_F(FormParzTest, BulkUpdatePageWritesTheFilesFields) {
+    ApriLogica();
+    auto f = Finestra();
+    f->FileDati->setText(QString::fromStdString(Cartella() + "manca.txt"));
+    f->BtAvviaDati->click();  // a missing file: nothing
+    EXPECT_EQ(avanzamento_.fini, 0);
+    f->FileDati->setText(QString::fromStdString(Scrivi(Cartella() + "dati.txt", "\xEF\xBB\xBFTAV-1;Tavolo nuovo;F7\r\n")));
+    f->BtAvviaDati->click();
+    EXPECT_EQ(Valori("select DescrEstesa || '|' || Filtro from composti where Codice = 'TAV-1'"), V{"Tavolo nuovo|F7"});
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+TEST_F(FormParzTest, PicturesPageRunsInTheWindowsOwnProgressDialog) {
+    ApriLogica();
+    TFormParz f;  // its own progress dialog
+    f.SettaConnString(Connessione());
+    f.show();
+    Scrivi(Cartella() + "img/TAV-1.jpg", "\xFF\xD8 foto");
+    Scrivi(Cartella() + "img/A.B.jpg", "\xFF\xD8 foto");
+    f.EdPathImg->setText(QString::fromStdString(Cartella() + "img"));
+    dialoghi_.AttendiMessaggio("Aggiornate correttamente 2 immagini");
+    f.BTAggiornaImmagini->click();
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_EQ(f.findChildren<QProgressDialog*>().size(), 0) << "closed at the end";
+    EXPECT_TRUE(f.PageControl->isEnabled());
+
+    // The HTML page's bar follows the run.
+    dialoghi_.AttendiMessaggio("Importate correttamente 0 immagini");
+    f.BTGeneraImmaginiHtml->click();
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_EQ(f.PBImmaginiHtml->maximum(), 1);
+}
+
+}  // namespace
+}  // namespace sorvi::prova

@@ -1,0 +1,28 @@
+// The editor's own small connection dialog ("Carica listino ADO"): the kind
+// of list and its fields, answered as a connection string.
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace sorvi::editor {
+
+struct DatiConnessione {
+    enum class Tipo { SQLite, SqlServer, Odbc } tipo = Tipo::SQLite;
+    std::string file;       // SQLite
+    std::string server;     // SQL Server
+    std::string database;   // SQL Server
+    std::string utente;     // SQL Server (empty: integrated security)
+    std::string password;   // SQL Server
+    std::string odbc;       // an ODBC connection string as typed (kind Odbc)
+};
+
+// The connection string of d; empty when a needed field is missing or a
+// field holds ";" (it would add fields to the string).
+std::string ComponiConnessione(const DatiConnessione& d);
+
+// Shows the dialog modally; the connection string, or empty when cancelled.
+std::string ChiediConnessione(QWidget* owner);
+
+}  // namespace sorvi::editor

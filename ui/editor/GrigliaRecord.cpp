@@ -1,0 +1,417 @@
+#include "ui/editor/GrigliaRecord.h"
+
+#include <QAbstractItemModel>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <cmath>
+
+#include "foundation/UAttributi.h"
+#include "ui/TestoQt.h"
+
+namespace sorvi::editor {
+
+namespace {
+
+
+// 1899-12-30 plus days: the platform's date-time.
+QDateTime DaDataOra(DataOra d) {
+    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+    return base.addMSecs(static_cast<qint64>(std::llround(d.giorni * 86400000.0)));
+}
+
+bool Numerico(TFieldType t) {
+    return t == ftSmallint || t == ftInteger || t == ftLargeint || t == ftFloat || t == ftCurrency;
+}
+
+}  // namespace
+
+// ---- Model ---------------------------------------------------------------------------------
+
+class TModelloRecord : public QAbstractItemModel {
+public:
+    struct Nodo {
+        RigaRecord riga;
+        bool categoria = false;
+        int padre = -1;  // index of the category node, -1 at the top
+        std::vector<std::pair<std::string, std::string>> voci;
+    };
+
+    std::vector<Nodo> nodi;
+    TTabellaRecord* tabella = nullptr;
+    int memoAltezza = 400, memoLarghezza = 400;
+
+    int Trova(const std::string& id) const {
+        for (std::size_t i = 0; i < nodi.size(); ++i)
+            if (nodi[i].riga.id == id) return static_cast<int>(i);
+        return -1;
+    }
+    // The children of node p (-1: top), in order.
+    std::vector<int> Figli(int p) const {
+        std::vector<int> f;
+        for (std::size_t i = 0; i < nodi.size(); ++i)
+            if (nodi[i].padre == p) f.push_back(static_cast<int>(i));
+        return f;
+    }
+    int Posizione(int n) const {
+        const std::vector<int> f = Figli(nodi[static_cast<std::size_t>(n)].padre);
+        for (std::size_t i = 0; i < f.size(); ++i)
+            if (f[i] == n) return static_cast<int>(i);
+        return -1;
+    }
+    QModelIndex IndiceNodo(int n, int colonna) const {
+        return n < 0 ? QModelIndex() : createIndex(Posizione(n), colonna, static_cast<quintptr>(n));
+    }
+    int Nodo_(const QModelIndex& i) const { return i.isValid() ? static_cast<int>(i.internalId()) : -1; }
+    const Nodo* NodoDi(const QModelIndex& i) const {
+        const int n = Nodo_(i);
+        return n >= 0 ? &nodi[static_cast<std::size_t>(n)] : nullptr;
+    }
+    int ColonnaTabella(const Nodo& n) const {
+        return tabella && !n.categoria ? tabella->Indice(n.riga.colonna) : -1;
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override {
+        const std::vector<int> f = Figli(Nodo_(parent));
+        if (row < 0 || row >= static_cast<int>(f.size())) return {};
+        return createIndex(row, column, static_cast<quintptr>(f[static_cast<std::size_t>(row)]));
+    }
+    QModelIndex parent(const QModelIndex& child) const override {
+        const Nodo* n = NodoDi(child);
+        return n ? IndiceNodo(n->padre, 0) : QModelIndex();
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        if (parent.column() > 0) return 0;
+        const Nodo* n = NodoDi(parent);
+        if (n && !n->categoria) return 0;
+        return static_cast<int>(Figli(Nodo_(parent)).size());
+    }
+    int columnCount(const QModelIndex&) const override { return 2; }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+        return section == 0 ? QStringLiteral("Campo") : QStringLiteral("Valore");
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& i) const override {
+        const Nodo* n = NodoDi(i);
+        if (!n) return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (i.column() != 1 || n->categoria || ColonnaTabella(*n) < 0) return f;
+        switch (n->riga.editor) {
+            case EditorRiga::Data:
+            case EditorRiga::SolaLettura:
+                return f;
+            case EditorRiga::Check:
+                return f | Qt::ItemIsUserCheckable;
+            default:
+                return f | Qt::ItemIsEditable;
+        }
+    }
+
+    QVariant data(const QModelIndex& i, int role) const override {
+        const Nodo* n = NodoDi(i);
+        if (!n) return {};
+        if (i.column() == 0) {
+            if (role == Qt::DisplayRole) return Q(n->riga.didascalia.empty() ? n->riga.colonna : n->riga.didascalia);
+            if (role == Qt::FontRole && n->categoria) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+            return {};
+        }
+        const int c = ColonnaTabella(*n);
+        if (c < 0) return {};
+        const Variant& v = tabella->Valore(c);
+        if (n->riga.editor == EditorRiga::Check) {
+            if (role == Qt::CheckStateRole) return v.AsInteger() != 0 ? Qt::Checked : Qt::Unchecked;
+            return {};
+        }
+        if (role == Qt::DisplayRole) return Mostra(*n, v);
+        if (role == Qt::EditRole) return Modifica(*n, v, tabella->ColonnaN(c).tipo);
+        return {};
+    }
+
+    QVariant Mostra(const Nodo& n, const Variant& v) const {
+        if (v.IsNull()) return {};
+        if (v.tipo() == Variant::Tipo::DataOra) return DaDataOra(v.Data()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        if (n.riga.editor == EditorRiga::Memo) return Q(v.AsString()).section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (v.tipo() == Variant::Tipo::Blob) return QStringLiteral("(%1 byte)").arg(v.Bytes().size());
+        if (n.riga.editor == EditorRiga::ListaCheck) {
+            QStringList l;
+            for (const std::string& c : TGrigliaRecord::LeggiAttributi(v.AsString())) l << Q(c);
+            return l.join(QStringLiteral(", "));
+        }
+        return Q(v.AsString());
+    }
+
+    static QVariant Modifica(const Nodo& n, const Variant& v, TFieldType tipo) {
+        if (n.riga.editor == EditorRiga::Spin) return static_cast<qlonglong>(v.AsInteger());
+        if (n.riga.editor == EditorRiga::Predefinito && Numerico(tipo)) {
+            if (tipo == ftFloat || tipo == ftCurrency) return v.IsNull() ? QVariant() : QVariant(v.AsFloat());
+            return v.IsNull() ? QVariant() : QVariant(static_cast<qlonglong>(v.AsInteger()));
+        }
+        return Q(v.AsString());
+    }
+
+    // The variant to store for an edited value, by the column's type and its current kind.
+    static Variant DaQt(const QVariant& q, TFieldType tipo, const Variant& prima) {
+        if (q.isNull() || (q.typeId() == QMetaType::QString && q.toString().isEmpty() && Numerico(tipo)))
+            return Variant();
+        if (tipo == ftBoolean) return Variant(q.toBool());
+        if (tipo == ftFloat || tipo == ftCurrency) return Variant(q.toDouble());
+        if (Numerico(tipo)) return Variant(static_cast<std::int64_t>(q.toLongLong()));
+        std::string t = S(q.toString());
+        if (prima.tipo() == Variant::Tipo::Blob || tipo == ftBlob || tipo == ftGraphic)
+            return Variant(Blob(t.begin(), t.end()));
+        return Variant(std::move(t));
+    }
+
+    bool setData(const QModelIndex& i, const QVariant& valore, int role) override {
+        const Nodo* n = NodoDi(i);
+        if (!n || i.column() != 1) return false;
+        const int c = ColonnaTabella(*n);
+        if (c < 0) return false;
+        Variant v;
+        if (n->riga.editor == EditorRiga::Check) {
+            if (role != Qt::CheckStateRole) return false;
+            v = Variant(valore.toInt() == Qt::Checked ? 1 : 0);
+        } else {
+            if (role != Qt::EditRole) return false;
+            v = DaQt(valore, tabella->ColonnaN(c).tipo, tabella->Valore(c));
+        }
+        if (v == tabella->Valore(c)) return true;
+        tabella->Imposta(c, v);
+        tabella->Post();
+        emit dataChanged(i, i);
+        return true;
+    }
+
+    // Every value may have changed; the rows stay (a reset would lose the view's hidden rows).
+    void Ricarica() {
+        auto aggiorna = [&](int padre) {
+            const int n = static_cast<int>(Figli(padre).size());
+            if (n == 0) return;
+            const QModelIndex p = IndiceNodo(padre, 0);
+            emit dataChanged(index(0, 0, p), index(n - 1, 1, p));
+        };
+        aggiorna(-1);
+        for (std::size_t i = 0; i < nodi.size(); ++i)
+            if (nodi[i].categoria) aggiorna(static_cast<int>(i));
+    }
+    // Appends a node after its siblings.
+    void Inserisci(Nodo n) {
+        const int pos = static_cast<int>(Figli(n.padre).size());
+        beginInsertRows(IndiceNodo(n.padre, 0), pos, pos);
+        nodi.push_back(std::move(n));
+        endInsertRows();
+    }
+};
+
+// ---- Delegate -------------------------------------------------------------------------------
+
+namespace {
+
+class DelegatoRecord : public QStyledItemDelegate {
+public:
+    DelegatoRecord(TModelloRecord& m, QObject* parent) : QStyledItemDelegate(parent), m_(m) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& i) const override {
+        const TModelloRecord::Nodo* n = m_.NodoDi(i);
+        if (!n) return nullptr;
+        switch (n->riga.editor) {
+            case EditorRiga::Memo: {
+                auto* e = new QPlainTextEdit(parent);
+                e->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+                e->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+                e->setLineWrapMode(QPlainTextEdit::NoWrap);
+                return e;
+            }
+            case EditorRiga::Spin: {
+                auto* e = new QSpinBox(parent);
+                e->setRange(-1000000000, 1000000000);
+                return e;
+            }
+            case EditorRiga::ListaCheck: {
+                auto* e = new QListWidget(parent);
+                for (const auto& [codice, testo] : n->voci) {
+                    auto* it = new QListWidgetItem(Q(testo), e);
+                    it->setData(Qt::UserRole, Q(codice));
+                    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+                    it->setCheckState(Qt::Unchecked);
+                }
+                return e;
+            }
+            case EditorRiga::Testo:
+                return new QLineEdit(parent);
+            default:
+                return QStyledItemDelegate::createEditor(parent, opt, i);
+        }
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& i) const override {
+        const TModelloRecord::Nodo* n = m_.NodoDi(i);
+        if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
+            e->setPlainText(i.data(Qt::EditRole).toString());
+        } else if (auto* l = qobject_cast<QListWidget*>(editor); l && n) {
+            const std::vector<std::string> scelti = TGrigliaRecord::LeggiAttributi(S(i.data(Qt::EditRole).toString()));
+            for (int r = 0; r < l->count(); ++r) {
+                const std::string cod = S(l->item(r)->data(Qt::UserRole).toString());
+                l->item(r)->setCheckState(std::find(scelti.begin(), scelti.end(), cod) != scelti.end() ? Qt::Checked
+                                                                                                  : Qt::Unchecked);
+            }
+        } else {
+            QStyledItemDelegate::setEditorData(editor, i);
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& i) const override {
+        if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
+            model->setData(i, e->toPlainText(), Qt::EditRole);
+        } else if (auto* l = qobject_cast<QListWidget*>(editor)) {
+            std::vector<std::string> scelti;
+            for (int r = 0; r < l->count(); ++r)
+                if (l->item(r)->checkState() == Qt::Checked) scelti.push_back(S(l->item(r)->data(Qt::UserRole).toString()));
+            model->setData(i, Q(TGrigliaRecord::ComponiAttributi(scelti)), Qt::EditRole);
+        } else {
+            QStyledItemDelegate::setModelData(editor, model, i);
+        }
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& opt, const QModelIndex& i) const override {
+        const TModelloRecord::Nodo* n = m_.NodoDi(i);
+        QRect r = opt.rect;
+        if (n && n->riga.editor == EditorRiga::Memo) {
+            r.setHeight(std::max(r.height(), m_.memoAltezza));
+            r.setWidth(std::max(r.width(), m_.memoLarghezza));
+        } else if (n && n->riga.editor == EditorRiga::ListaCheck) {
+            r.setHeight(std::max(r.height(), 160));
+        }
+        editor->setGeometry(r);
+    }
+
+private:
+    TModelloRecord& m_;
+};
+
+}  // namespace
+
+// ---- View ------------------------------------------------------------------------------------
+
+TGrigliaRecord::TGrigliaRecord(QWidget* parent) : QTreeView(parent), modello_(std::make_unique<TModelloRecord>()) {
+    setModel(modello_.get());
+    setItemDelegate(new DelegatoRecord(*modello_, this));
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::SelectedClicked);
+    setAlternatingRowColors(true);
+    setUniformRowHeights(true);
+    header()->setStretchLastSection(true);
+    setColumnWidth(0, 150);
+}
+
+TGrigliaRecord::~TGrigliaRecord() { setModel(nullptr); }
+
+void TGrigliaRecord::AggiungiCategoria(const std::string& id, const std::string& didascalia, bool collassata) {
+    modello_->Inserisci({{id, {}, didascalia, EditorRiga::SolaLettura}, true, -1, {}});
+    const QModelIndex i = modello_->IndiceNodo(static_cast<int>(modello_->nodi.size()) - 1, 0);
+    setFirstColumnSpanned(i.row(), QModelIndex(), true);
+    // Only the categories that start open are expanded; expanding survives resets through the view.
+    if (!collassata) expand(i);
+}
+
+void TGrigliaRecord::AggiungiRiga(RigaRecord riga, const std::string& categoria) {
+    if (riga.id.empty()) riga.id = riga.colonna;
+    const int padre = categoria.empty() ? -1 : modello_->Trova(categoria);
+    modello_->Inserisci({std::move(riga), false, padre, {}});
+}
+
+void TGrigliaRecord::Lega(TTabellaRecord* tabella) {
+    modello_->tabella = tabella;
+    modello_->Ricarica();
+}
+
+TTabellaRecord* TGrigliaRecord::Tabella() const { return modello_->tabella; }
+
+void TGrigliaRecord::NascondiRiga(const std::string& id, bool nascosta) {
+    const int n = modello_->Trova(id);
+    if (n < 0) return;
+    const QModelIndex i = modello_->IndiceNodo(n, 0);
+    setRowHidden(i.row(), i.parent(), nascosta);
+}
+
+bool TGrigliaRecord::RigaNascosta(const std::string& id) const {
+    const int n = modello_->Trova(id);
+    if (n < 0) return true;
+    const QModelIndex i = modello_->IndiceNodo(n, 0);
+    return isRowHidden(i.row(), i.parent());
+}
+
+void TGrigliaRecord::ImpostaDidascalia(const std::string& id, const std::string& didascalia) {
+    const int n = modello_->Trova(id);
+    if (n < 0) return;
+    modello_->nodi[static_cast<std::size_t>(n)].riga.didascalia = didascalia;
+    const QModelIndex i = modello_->IndiceNodo(n, 0);
+    emit modello_->dataChanged(i, i);
+}
+
+void TGrigliaRecord::ImpostaEditor(const std::string& id, EditorRiga editor) {
+    const int n = modello_->Trova(id);
+    if (n >= 0) modello_->nodi[static_cast<std::size_t>(n)].riga.editor = editor;
+}
+
+void TGrigliaRecord::ImpostaVoci(const std::string& id, std::vector<std::pair<std::string, std::string>> voci) {
+    const int n = modello_->Trova(id);
+    if (n >= 0) modello_->nodi[static_cast<std::size_t>(n)].voci = std::move(voci);
+}
+
+void TGrigliaRecord::ImpostaDimensioneMemo(int altezza, int larghezza) {
+    modello_->memoAltezza = altezza;
+    modello_->memoLarghezza = larghezza;
+}
+
+bool TGrigliaRecord::ImpostaValore(const std::string& id, const Variant& valore) {
+    const int n = modello_->Trova(id);
+    if (n < 0 || !modello_->tabella) return false;
+    const int c = modello_->ColonnaTabella(modello_->nodi[static_cast<std::size_t>(n)]);
+    if (c < 0) return false;
+    modello_->tabella->Imposta(c, valore);
+    modello_->tabella->Post();
+    return true;
+}
+
+QModelIndex TGrigliaRecord::IndiceValore(const std::string& id) const {
+    const int n = modello_->Trova(id);
+    return n < 0 ? QModelIndex() : modello_->IndiceNodo(n, 1);
+}
+
+std::string TGrigliaRecord::RigaIn(const QPoint& punto) const {
+    const TModelloRecord::Nodo* n = modello_->NodoDi(indexAt(punto));
+    return n ? n->riga.id : std::string();
+}
+
+void TGrigliaRecord::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) {
+        const std::string id = RigaIn(e->position().toPoint());
+        if (!id.empty()) emit clicDestro(Q(id), e->globalPosition().toPoint());
+    }
+    QTreeView::mouseReleaseEvent(e);
+}
+
+std::string TGrigliaRecord::ComponiAttributi(const std::vector<std::string>& codici) {
+    if (codici.empty()) return {};
+    std::string s = ";";
+    for (const std::string& c : codici) s += std::to_string(QString::fromUtf8(c.data(), static_cast<qsizetype>(c.size())).toUcs4().size()) + ":" + c;
+    return s;
+}
+
+std::vector<std::string> TGrigliaRecord::LeggiAttributi(const std::string& campo) {
+    std::vector<std::string> l;
+    TAttributi::Spezza(campo, l);
+    return l;
+}
+
+}  // namespace sorvi::editor
