@@ -1,7 +1,7 @@
 #include "plugin/EditorHost.h"
 
 #include "plugin/Avvio.h"
-#include "plugin/ImplItf.h"
+#include "plugin/ImplItfOggetti.h"
 #include "ui/DialoghiQt.h"
 #include "ui/editor/ConnessioniListino.h"
 #include "ui/editor/EditorEtichette.h"

@@ -1,7 +1,7 @@
 // The plug-in's one export, and its start-up and unload.
 #include "plugin/Avvio.h"
 #include "plugin/EditorHost.h"
-#include "plugin/ImplItf.h"
+#include "plugin/ImplItfOggetti.h"
 #include "sorvi/ComBase.h"
 #include "ui/editor/EditorGlobale.h"
 

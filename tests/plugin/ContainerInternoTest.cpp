@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CartellaProva.h"
 #include "tests/support/AvvioFixture.h"
 #include "tests/support/ListiniContainer.h"
 #include "plugin/ImplItfContainer.h"
@@ -34,25 +35,15 @@ std::vector<std::string> Figli(ISorviTree* t) {
 class ContainerInternoTest : public AvvioTest {
 protected:
     void Prepara() override {
-        char modello[] = "/tmp/sorvi-container-XXXXXX";
-        ASSERT_NE(mkdtemp(modello), nullptr);
-        cartella = std::string(modello) + "/";
+        cartella = cartellaProva_.Percorso() + "/";
         CreaListinoZero(cartella + "l0.sqlite");
         ctl->ImpostaCartellaConfigurazione(cartella);
         ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + cartella + "l0.sqlite");
         PreparaVariabili();
     }
     virtual void PreparaVariabili() {}
-    void TearDown() override {
-        AvvioTest::TearDown();
-        std::filesystem::remove_all(cartella);
-    }
-    TSorviContainer* Nuovo() {
-        void* p = nullptr;
-        EXPECT_EQ(GetInstanceByName("ISorviContainer", &p), 0);
-        return static_cast<TSorviContainer*>(static_cast<ISorviContainer*>(p));
-    }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella;
 };
 

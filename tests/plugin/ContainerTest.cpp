@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CartellaProva.h"
 #include "tests/support/AvvioFixture.h"
 #include "tests/support/ListiniContainer.h"
 #include "sorvi/ItfSorvi.h"
@@ -60,9 +61,7 @@ protected:
         ctl = CaricaControlloMotore();
         ASSERT_NE(ctl, nullptr);
         ctl->Azzera();
-        char modello[] = "/tmp/sorvi-container-XXXXXX";
-        ASSERT_NE(mkdtemp(modello), nullptr);
-        cartella = std::string(modello) + "/";
+        cartella = cartellaProva_.Percorso() + "/";
         CreaListinoZero(cartella + "l0.sqlite");
         CreaListinoUno(cartella + "l1.sqlite");
         ctl->ImpostaCartellaConfigurazione(cartella);
@@ -75,7 +74,6 @@ protected:
     void TearDown() override {
         Scarica();
         ctl->Azzera();
-        std::filesystem::remove_all(cartella);
     }
     virtual void Prepara() {}
     std::string Connessione(const std::string& file) const { return "Provider=sqlite;Database=" + cartella + file; }
@@ -104,6 +102,7 @@ protected:
     }
 
     ControlloMotore* ctl = nullptr;
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella;
     void* h = nullptr;
     GetInstanceByNameFn entry = nullptr;
