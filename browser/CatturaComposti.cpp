@@ -18,6 +18,7 @@
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
+#include "platform/FileEsterno.h"
 #include "platform/CartellaTemp.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"

@@ -16,6 +16,7 @@
 #include "foundation/Host.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
+#include "platform/FileEsterno.h"
 
 namespace sorvi {
 
@@ -111,7 +112,9 @@ TLinguetteTemporanee::~TLinguetteTemporanee() = default;
 
 std::int32_t TLinguetteTemporanee::Add(const std::string& Nome, std::int32_t IdPadre) {
     const auto id = static_cast<std::int32_t>(m_Lista.size());
-    m_Lista.push_back(std::make_unique<TLinguettaTemporanea>(*this, Item(IdPadre), id, Nome));
+    TLinguettaTemporanea* padre = Item(IdPadre);
+    m_Lista.push_back(std::make_unique<TLinguettaTemporanea>(*this, padre, id, Nome));
+    if (padre) ++padre->m_numFigli;
     return id;
 }
 
@@ -131,9 +134,8 @@ TCodMdl* TLinguetteTemporanee::DammiCodice(std::int32_t IdLinguetta, std::int32_
 }
 
 int TLinguetteTemporanee::ContaLinguetteFiglie(std::int32_t IdLinguetta) const {
-    return static_cast<int>(std::count_if(m_Lista.begin(), m_Lista.end(), [&](const auto& l) {
-        return l->m_Padre && l->m_Padre->m_Id == IdLinguetta;
-    }));
+    const TLinguettaTemporanea* lin = Item(IdLinguetta);
+    return lin ? lin->NumeroFigli() : 0;
 }
 
 TLinguettaTemporanea* TLinguetteTemporanee::Item(int i) const {
@@ -145,7 +147,10 @@ void TLinguetteTemporanee::Clear() { m_Lista.clear(); }
 void TLinguetteTemporanee::Rimuovi(TLinguettaTemporanea* lin) {
     const auto it = std::find_if(m_Lista.begin(), m_Lista.end(), [&](const auto& l) { return l.get() == lin; });
     // A tab with children is kept: they would be left hanging from nothing.
-    if (it != m_Lista.end() && it != m_Lista.begin() && ContaLinguetteFiglie(lin->m_Id) == 0) m_Lista.erase(it);
+    if (it != m_Lista.end() && it != m_Lista.begin() && lin->NumeroFigli() == 0) {
+        if (lin->m_Padre) --lin->m_Padre->m_numFigli;
+        m_Lista.erase(it);
+    }
     for (std::size_t i = 0; i < m_Lista.size(); ++i) m_Lista[i]->m_Id = static_cast<std::int32_t>(i);
 }
 
@@ -163,15 +168,19 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
     Add(NomeRadice(), -1);
     const std::string file = nomeFile.empty() ? GetNomeFile() : nomeFile;
     if (file.empty()) return false;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return false;
-
-    std::ifstream in(file, std::ios::binary);
-    if (!in) ErroreFile("Impossibile leggere", file, errno);
-    std::ostringstream testo;
-    testo << in.rdbuf();
-    if (in.bad()) ErroreFile("Impossibile leggere", file, EIO);
-    const std::vector<std::string> righe = Righe(testo.str());
+    m_FileRifiutato.clear();
+    std::string testo;
+    try {
+        testo = LeggiFileEsterno(file, LimiteFilePreferiti);
+    } catch (const std::system_error& e) {
+        const int codice = e.code().value();
+        if (codice == ENOENT || codice == EINVAL) return false;  // no file, or not a plain one
+        if (codice != EFBIG) throw;
+        LogHost("Preferiti: file " + file + " troppo grande, non letto");
+        m_FileRifiutato = file;
+        return false;
+    }
+    const std::vector<std::string> righe = Righe(std::move(testo));
 
     std::size_t r = 0;
     std::int32_t atteso = 1;
@@ -197,6 +206,10 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
 bool TLinguetteTemporanee::SalvaSuFile(const std::string& nomeFile) const {
     const std::string file = nomeFile.empty() ? GetNomeFile() : nomeFile;
     if (file.empty()) throw std::runtime_error("Preferiti: nessun file per la collezione " + m_Nome);
+    if (!m_FileRifiutato.empty() && file == m_FileRifiutato) {
+        LogHost("Preferiti: file " + file + " non sovrascritto (non letto perché troppo grande)");
+        return false;
+    }
     std::string testo = FirmaUtf8;
     for (const auto& lin : m_Lista)
         testo += IntToAnsi(lin->m_Id) + "|" + IntToAnsi(lin->m_Padre ? lin->m_Padre->m_Id : 0) + "|" +

@@ -56,8 +56,12 @@ public:
     // that saving writes it back (once per tab).
     void AggiungiCodiceNonTrovato(const std::string& codice);
     const std::vector<std::string>& CodiciNonTrovati() const { return m_codiciNonTrovati; }
+    // How many tabs hang directly from this one.
+    int NumeroFigli() const { return m_numFigli; }
 
 private:
+    friend class TLinguetteTemporanee;
+    int m_numFigli = 0;
     std::vector<TCodMdl*> m_codici;
     std::unordered_set<const TCodMdl*> m_presenti;
     std::vector<std::string> m_codiciNonTrovati;
@@ -110,16 +114,23 @@ public:
     // 1, 2, ... in order: at the first gap the reading stops with the tabs
     // read and no code. Codes are looked up in the manager (also outside the
     // tabs); those found nowhere are kept for saving. False when there is no
-    // file name or no such file; read errors throw std::system_error.
+    // file name, no such regular file, or a file larger than
+    // LimiteFilePreferiti (logged; saving will not overwrite it); read errors
+    // throw std::system_error.
     bool CaricaDaFile(const std::string& nomeFile);
     // Writes the collection to nomeFile (GetNomeFile when empty), replacing
     // the file at once: a temporary in the same folder is renamed over it, so
     // a failure leaves the old file as it was. Answers true; throws
     // std::system_error when it cannot be written, std::runtime_error when
-    // there is no file name.
+    // there is no file name. False, with a log line, for the file refused
+    // by the last CaricaDaFile: favourites it holds are not thrown away.
     bool SalvaSuFile(const std::string& nomeFile) const;
 
+    // The largest favourites file read.
+    static constexpr std::size_t LimiteFilePreferiti = std::size_t{16} << 20;
+
 private:
+    std::string m_FileRifiutato;  // the file CaricaDaFile refused, if any
     std::vector<std::unique_ptr<TLinguettaTemporanea>> m_Lista;
 };
 

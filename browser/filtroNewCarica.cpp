@@ -13,13 +13,16 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "browser/filtroNew.h"
 #include "foundation/OrdineCodici.h"
@@ -30,6 +33,7 @@
 #include "foundation/WebSorvi.h"
 #include "platform/CodePage.h"
 #include "platform/Dialoghi.h"
+#include "platform/FileEsterno.h"
 
 namespace sorvi {
 
@@ -39,6 +43,8 @@ using Orologio = std::chrono::steady_clock;
 
 // Command time-out of the statements that read a whole level, in seconds.
 constexpr int TimeoutCaricamento = 120;
+// The largest value-path cache file read.
+constexpr std::size_t LimiteFileCache = std::size_t{64} << 20;
 
 
 char MinuscolaAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -237,9 +243,14 @@ std::string TGestore::ChiaveListaId(const std::vector<std::int32_t>& ListaId) {
 void TGestore::CaricaMappaCache(const std::string& file) {
     m_MappaCache.clear();
     if (file.empty()) return;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return;
-    const std::string dati{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string dati;
+    try {
+        dati = LeggiFileEsterno(file, LimiteFileCache);
+    } catch (const std::system_error& e) {
+        // Without the file every path counts as having something below.
+        if (e.code().value() != ENOENT) LogHost(std::string("File cache non letto: ") + e.what());
+        return;
+    }
     std::vector<std::string> chiavi;
     for (const std::string& riga : Righe(TestoFile(dati))) {
         if (Trim(riga).empty()) continue;  // carries no key
@@ -318,6 +329,12 @@ bool TGestore::ripristina_da_database() {
 void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDMMain& DMMainLocale) {
     const auto inizio = Orologio::now();
     TDMMain& dm = DMMainLocale;
+    if (dm.GetIdxPrimaria() <= 0) {
+        // No primary characteristic, no tab: say so, the tree alone would not.
+        LogHost("Listino " + IntToAnsi(id_database) + ": caratteristica primaria (IdxPrimaria) mancante o non "
+                "valida (" + IntToAnsi(dm.GetIdxPrimaria()) + "), nessuna linguetta");
+        return;
+    }
     try {
         CaricaMappaCache(dm.m_file_cache);
         std::unique_ptr<TBraskQuery2> q = NuovaQuery(dm, ComponiQueryListino(dm));
@@ -428,6 +445,15 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
         LogHost(rientro + "{ Listino.aggiungiSec  Vlr=" + IntToAnsi(pPri->ValPri()));
     const std::string& P = dm.GetDBAux();
     const int L = dm.GetIdLingua();
+    // A link of CodValore to its own characteristic would make its siblings
+    // its children, and hide it with its codes: that link alone is skipped.
+    const std::int32_t carattValore = pSecPadre ? pSecPadre->CarSec() : pPri->CarPri();
+    std::unordered_set<std::int32_t> anelliSegnalati;
+    auto anello = [&](std::int32_t valore, std::int32_t caratt) {
+        if (anelliSegnalati.insert(valore).second)
+            LogHost("ragni2: il valore " + IntToAnsi(valore) + " rimanda alla sua caratteristica " + IntToAnsi(caratt) +
+                    ", legame ignorato");
+    };
 
     // The values that ragni2 attaches to CodValore, each with its first further characteristic.
     const std::string testo1 = " select v.* , rex.CodCaratt as UlterioreSec from ((" + P + "ragni2 r2 inner join " + P +
@@ -447,9 +473,16 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
             auto campo = [&](const std::string& nome) { return q1->GetFieldValue(nome); };
             const auto valore = static_cast<std::int32_t>(campo("Codice").AsInteger());
             const auto caratt = static_cast<std::int32_t>(campo("Caratt").AsInteger());
+            if (caratt == carattValore) {
+                anello(CodValore, caratt);
+                continue;
+            }
             const Variant ulteriore = campo("UlterioreSec");
             std::int32_t ult = -1;
-            if (!ulteriore.IsNull() && ulteriore.AsInteger() != caratt) ult = static_cast<std::int32_t>(ulteriore.AsInteger());
+            if (!ulteriore.IsNull() && ulteriore.AsInteger() != caratt)
+                ult = static_cast<std::int32_t>(ulteriore.AsInteger());
+            else if (!ulteriore.IsNull())
+                anello(valore, caratt);  // it would only come back to itself: it does not go down
             // A value with several further characteristics comes once per characteristic: one tab is enough.
             if (auto it = perValore.find(valore); it != perValore.end()) {
                 if (sotto[it->second].ulteriore < 1) sotto[it->second].ulteriore = ult;

@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "foundation/Host.h"
-#include "foundation/LettoreMdb.h"
+#include "foundation/SnapshotAccess.h"
 #include "foundation/QrBackend.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UnitQrListino.h"
@@ -531,6 +531,7 @@ EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& fi
         Messaggio(esito.errore);
         return esito;
     }
+    FileTemporaneo snapshot;  // an Access file's, gone after the copy
     std::unique_ptr<ISorgenteTabelle> sorgente;
     std::unique_ptr<TBraskConnection> connessione;
     try {
@@ -542,7 +543,9 @@ EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& fi
                                                             ? conn.substr(prefisso.size())
                                                             : CampoConnessione(conn, "database"));
         } else if (basso.find(".mdb") != std::string::npos) {
-            sorgente = std::make_unique<LettoreMdb>(CampoConnessione(conn, "data source"));
+            // Parsed by the reader program only; the copy reads its snapshot.
+            snapshot.Prendi(CreaSnapshotAccess(CampoConnessione(conn, "data source")));
+            sorgente = std::make_unique<SorgenteSQLite>(snapshot.Nome());
         } else {
             connessione = std::make_unique<TBraskConnection>(true);
             connessione->SetConnectionString(conn);

@@ -1,6 +1,6 @@
 // The copy of a price list into a new SQLite list, over an abstract source of
 // tables, and the sources that feed it: an SQLite file, an open connection
-// (SQLite or ODBC) and, in LettoreMdb.h, an Access file.
+// (SQLite or ODBC) and, through SnapshotAccess.h, an Access file.
 //
 // A copy makes the new list with the program's own structure script under a
 // temporary name beside the target, fills its tables from the source (the
@@ -135,7 +135,7 @@ const std::vector<std::string>& TabelleCopiate();
 // Copies the list whose connection string is `conn` into the new SQLite list
 // `file` (UTF-8 path). The source is read as its kind asks: "Provider=sqlite;
 // Database=<file>" straight from the file, a connection string naming an
-// ".mdb" file through LettoreMdb, any other through a TBraskConnection (ODBC).
+// ".mdb" file through its snapshot (CreaSnapshotAccess), any other through a TBraskConnection (ODBC).
 // As the two-argument form below otherwise; an unreachable source answers
 // creato false with its error and leaves no file.
 EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& file);

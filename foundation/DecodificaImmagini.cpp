@@ -136,9 +136,13 @@ struct ErroreJpeg {
 
 void JpegUscita(j_common_ptr c) { std::longjmp(reinterpret_cast<ErroreJpeg*>(c->err)->salto, 1); }
 
-// Warnings are ignored, except the end of data: a cut file is no picture.
+// Warnings are ignored, except a premature end: of the file, or of the
+// picture's data at a marker (an early end of image). libjpeg would fill
+// the rest with grey; a cut picture is a corrupt one.
 void JpegMessaggio(j_common_ptr c, int livello) {
-    if (livello < 0 && c->err->msg_code == JWRN_JPEG_EOF) std::longjmp(reinterpret_cast<ErroreJpeg*>(c->err)->salto, 1);
+    const int codice = c->err->msg_code;
+    if (livello < 0 && (codice == JWRN_JPEG_EOF || codice == JWRN_HIT_MARKER))
+        std::longjmp(reinterpret_cast<ErroreJpeg*>(c->err)->salto, 1);
 }
 
 void JpegOutput(j_common_ptr) {}

@@ -165,6 +165,9 @@ void LogHost(const std::string& testo) {
     }
 }
 
+// What the dialogs seam cannot show goes to the host log.
+[[maybe_unused]] const bool registroDialoghi = (ImpostaRegistroDialoghi([](const std::string& r) { LogHost(r); }), true);
+
 void Messaggio(const std::string& testo) {
     Dialoghi().Messaggio("Sorvi", testo, IconaDialogo::Nessuna, Pulsanti::Ok);
 }

@@ -10,10 +10,18 @@
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
+#include "platform/FileEsterno.h"
 
 namespace sorvi {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The largest file read as an object or a picture of a list.
+constexpr std::size_t LimiteFileImportato = std::size_t{512} << 20;
+
+}  // namespace
 
 namespace importa {
 
@@ -33,13 +41,7 @@ void Esegui(TBraskQuery2& q) {
 }
 
 // The whole file as bytes; throws when it cannot be read.
-std::string LeggiFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Impossibile aprire il file \"" + file + "\"");
-    std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("Impossibile leggere il file \"" + file + "\"");
-    return dati;
-}
+std::string LeggiFile(const std::string& file) { return LeggiFileEsterno(file, LimiteFileImportato); }
 
 Blob ComeBlob(const std::string& dati) { return Blob(dati.begin(), dati.end()); }
 
@@ -129,6 +131,8 @@ bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::
         }
         const std::string est = Estensione(file);
         const Blob dati = ComeBlob(LeggiFile(file));
+        // Delete and insert together: a failed insert keeps the old picture.
+        TransazioneConnessione t(Q.Connessione());
         Q.Close();
         Q.ClearParams();
         Q.SQL()->SetText("delete from immagini where Codice=:Codice and Versione=:Versione");
@@ -144,7 +148,9 @@ bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::
         Q.SetParamByName("Versione", ver);
         Q.SetParamByName("TipoImmagine", est.empty() ? est : est.substr(1));
         Q.SetParamByName("Immagine", dati, ftBlob);
-        return Q.EseguiSQL(false);
+        if (!Q.EseguiSQL(false)) return false;
+        t.Conferma();
+        return true;
     } catch (const std::exception&) {
         return false;
     }

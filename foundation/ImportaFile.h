@@ -25,7 +25,8 @@ std::unique_ptr<TBraskQuery2> Statement(TDMMain& dm, const std::vector<std::stri
                                         const std::vector<std::pair<std::string, Variant>>& parametri = {});
 // Runs a statement without rows; a failure throws.
 void Esegui(TBraskQuery2& q);
-// The whole file as bytes; throws when it cannot be read.
+// The whole file as bytes; throws (std::system_error) when it cannot be
+// read, is not a regular file or is larger than 512 MiB.
 std::string LeggiFile(const std::string& file);
 // The bytes as a blob value.
 Blob ComeBlob(const std::string& dati);
@@ -57,7 +58,9 @@ bool ImportaImmagine(TDMMain& dm, const std::string& codice, const std::string& 
 // version come from the file's name "CODE_VERSION.ext" and the code must be
 // in composti; a given code is used as it is. TipoImmagine is the extension
 // without its dot. False when code or version is missing, the code is not a
-// compound, the file cannot be read or a statement fails; never throws for those.
+// compound, the file cannot be read or a statement fails (the old picture of
+// that version then stays: delete and insert are one transaction, so Q's
+// connection must not be inside another); never throws for those.
 bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::string& codice,
                            const std::string& versione);
 

@@ -50,12 +50,13 @@ Fn Entrata(const char* nome) {
 // The longest language position with a column of its own (infaus.Descr1..Descr10).
 constexpr std::size_t MaxLingueInfaus = 10;
 
-// The text of a description buffer: up to its zero (at most its size), as
-// UTF-8 whatever the library's encoding. A UTF-8 text cut inside a character
-// by the buffer loses that character; bytes that are no UTF-8 at all are
-// taken as 8-bit text, so that what goes on inside is always UTF-8.
-std::string TestoBuffer(const char* buffer, bool utf8) {
-    const std::string grezzo(buffer, strnlen(buffer, DimensioneDescrizione));
+// The text of a buffer of `dimensione` bytes the library wrote: up to its
+// zero (at most its size), as UTF-8 whatever the library's encoding. A UTF-8
+// text cut inside a character by the buffer loses that character; bytes that
+// are no UTF-8 at all are taken as 8-bit text, so that what goes on inside is
+// always UTF-8.
+std::string TestoBuffer(const char* buffer, std::size_t dimensione, bool utf8) {
+    const std::string grezzo(buffer, strnlen(buffer, dimensione));
     if (!utf8) return AnsiToUtf8(grezzo);
     std::string testo = grezzo;
     for (int i = 0; i < 3 && !testo.empty() && !IsUtf8(testo) && (static_cast<unsigned char>(testo.back()) & 0x80);
@@ -119,7 +120,7 @@ std::string DesArticolo(const std::string& codice) {
     if (!CaricaInOutDll()) return {};
     char buffer[DimensioneDescrizione] = {};
     if (L().desArticolo(Utf8ToAnsi(codice).c_str(), buffer) == 0) return {};
-    return Trim(TestoBuffer(buffer, L().stato == StatoInOutDll::TestiUtf8));
+    return Trim(TestoBuffer(buffer, DimensioneDescrizione, L().stato == StatoInOutDll::TestiUtf8));
 }
 
 std::string DesArticolo2(const std::string& codice, const std::string& lingua) {
@@ -127,7 +128,7 @@ std::string DesArticolo2(const std::string& codice, const std::string& lingua) {
     char buffer[DimensioneDescrizione] = {};
     if (L().desArticolo2(Utf8ToAnsi(codice).c_str(), Utf8ToAnsi(lingua).c_str(), buffer) == 0) return {};
     const bool utf8 = L().stato == StatoInOutDll::TestiUtf8;
-    const std::string testo = TestoBuffer(buffer, utf8);
+    const std::string testo = TestoBuffer(buffer, DimensioneDescrizione, utf8);
     return utf8 ? Trim(testo) : testo;
 }
 
@@ -148,7 +149,8 @@ std::string FiltroArticolo(const std::string& codice) {
     if (!CaricaInOutDll() || !L().filtroArticolo) return {};
     std::vector<char> buffer(DimensioneFiltro, '\0');
     if (L().filtroArticolo(Utf8ToAnsi(codice).c_str(), DimensioneFiltro, buffer.data()) == 0) return {};
-    return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+    // The filter entry has no UTF-8 form: its 8-bit text is converted here, at the edge.
+    return AnsiToUtf8(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
 }
 
 bool IsCodGestionale(const std::string& codice) {

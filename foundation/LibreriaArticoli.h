@@ -48,8 +48,8 @@ std::string DesArticolo2(const std::string& codice, const std::string& lingua);
 // lista := one line per language of lingue (positions 1..ContaLingue), the
 // description in that language or empty. True when any line is not empty.
 bool DescrizioniLingue(const std::string& codice, const TLingue& lingue, std::vector<std::string>& lista);
-// The article's filter text (8-bit, as the library gives it, up to 10000
-// bytes); empty when the library or its filter entry is missing or the code
+// The article's filter text (up to 10000 bytes of 8-bit text from the
+// library, answered in UTF-8); empty when the library or its filter entry is missing or the code
 // is unknown.
 std::string FiltroArticolo(const std::string& codice);
 // True when the library says the code belongs to the management system;

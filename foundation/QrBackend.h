@@ -146,6 +146,11 @@ struct PartiData {
 };
 PartiData ScomponiData(DataOra d);
 DataOra ComponiData(const PartiData& p);
+// True when giorno/mese/anno is a day of the calendar (31/02 and 29/02 of a
+// common year are not), with the year from 1 to 9999.
+bool GiornoEsistente(int anno, int mese, int giorno);
+// True when d lies between the years 1 and 9999 (so its parts can be read).
+bool DataLeggibile(DataOra d);
 
 // Lower-case ASCII copy.
 std::string Minuscolo(std::string s);

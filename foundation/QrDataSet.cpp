@@ -404,6 +404,19 @@ DataOra ComponiData(const PartiData& p) {
     return DataOra{g < 0 ? static_cast<double>(g) - frazione : static_cast<double>(g) + frazione};
 }
 
+bool GiornoEsistente(int anno, int mese, int giorno) {
+    if (anno < 1 || anno > 9999 || mese < 1 || mese > 12 || giorno < 1 || giorno > 31) return false;
+    // A day past the month's end comes back as a day of the next month.
+    int a = 0, m = 0, g = 0;
+    CivileDaGiorni(GiorniDaCivile(anno, static_cast<unsigned>(mese), static_cast<unsigned>(giorno)), a, m, g);
+    return a == anno && m == mese && g == giorno;
+}
+
+bool DataLeggibile(DataOra d) {
+    // 0001-01-01 and 9999-12-31 as days since 1899-12-30.
+    return std::isfinite(d.giorni) && d.giorni >= -693593.0 && d.giorni < 2958466.0;
+}
+
 std::string DataOraInTesto(DataOra d) {
     const PartiData p = ScomponiData(d);
     char buf[48];
@@ -430,7 +443,7 @@ std::optional<DataOra> TestoInDataOra(const std::string& s) {
     } else if (n != 3 && n < 6) {
         return std::nullopt;
     }
-    if (p.mese < 1 || p.mese > 12 || p.giorno < 1 || p.giorno > 31 || p.ora < 0 || p.ora > 23 || p.minuto < 0 ||
+    if ((n >= 3 && !GiornoEsistente(p.anno, p.mese, p.giorno)) || p.ora < 0 || p.ora > 23 || p.minuto < 0 ||
         p.minuto > 59 || sec < 0 || sec >= 61)
         return std::nullopt;
     const long long ms = std::llround(sec * 1000);

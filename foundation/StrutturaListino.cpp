@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "foundation/Host.h"
+#include "platform/FileUnico.h"
 
 namespace sorvi {
 
@@ -230,28 +231,16 @@ std::string ErroreSistema(int codice) { return std::error_code(codice, std::gene
 
 
 // Makes an empty, new file beside `file` under a name no one else uses.
-// Answers its name, or the errno of the last attempt.
+// Answers its name, or the errno of the failure.
 std::string CreaTemporaneo(const std::filesystem::path& file, int& errore) {
-    static constexpr char cifre[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device casuale;
-    std::uniform_int_distribution<int> scelta(0, sizeof(cifre) - 2);
     const std::filesystem::path cartella = file.has_parent_path() ? file.parent_path() : ".";
-    for (int tentativo = 0; tentativo < 100; ++tentativo) {
-        std::string coda;
-        for (int i = 0; i < 8; ++i) coda += cifre[scelta(casuale)];
-        const std::string nome = (cartella / ("." + file.filename().string() + "." + coda + ".tmp")).string();
-        const int fd = ::open(nome.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return nome;
-        }
-        errore = errno;
-        if (errore != EEXIST) break;
+    try {
+        return CreaFileUnico(cartella.string() + "/", "." + file.filename().string() + ".", ".tmp", 0666);
+    } catch (const std::system_error& e) {
+        errore = e.code().value();
+        return {};
     }
-    return {};
 }
-
-
 
 std::string Fallita(const std::string& file, const std::string& motivo) {
     return "Creazione del listino " + file + " non riuscita: " + motivo;

@@ -12,11 +12,13 @@
 #include <iterator>
 #include <thread>
 
+#include "foundation/FileListino.h"
 #include "foundation/Host.h"
-#include "foundation/LettoreMdb.h"
+#include "foundation/SnapshotAccess.h"
 #include "foundation/QrBackend.h"
 #include "platform/CodePage.h"
 #include "platform/Dialoghi.h"
+#include "platform/FileUnico.h"
 
 namespace sorvi {
 
@@ -43,6 +45,19 @@ std::string SenzaSpazi(const std::string& s) {
     const auto a = s.find_first_not_of(" \t\r\n");
     if (a == std::string::npos) return {};
     return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+// A text about a connection, fit to show or log: wherever the raw text
+// `grezzo` (a path that may carry the connection's tail) appears it is
+// replaced by its masked form, then every password value left is masked.
+std::string Mascherato(std::string testo, const std::string& grezzo) {
+    if (!grezzo.empty()) {
+        const std::string mascherato = MascheraPassword(grezzo);
+        for (std::size_t p = testo.find(grezzo); p != std::string::npos;
+             p = testo.find(grezzo, p + mascherato.size()))
+            testo.replace(p, grezzo.size(), mascherato);
+    }
+    return MascheraPassword(testo);
 }
 
 }  // namespace
@@ -114,7 +129,7 @@ void TBraskConnection::RimuoviSnapshot() {
     if (m_EXPConnection) m_EXPConnection->Chiudi();
     std::error_code ec;
     std::filesystem::remove(m_Snapshot, ec);
-    if (ec) qr::LogConnessione("Copia del listino Access non rimossa " + m_Snapshot + ": " + ec.message());
+    if (ec) qr::LogConnessione("Copia locale del listino non rimossa " + m_Snapshot + ": " + ec.message());
     m_Snapshot.clear();
 }
 
@@ -180,41 +195,36 @@ void TBraskConnection::PreparaSqlite() {
     std::string file = percorso;
     // A network file is copied only for reading: a writable connection works on the file itself.
     const bool rete = percorso.rfind("\\\\", 0) == 0 || percorso.rfind("//", 0) == 0;
-    if (rete && m_ReadOnly) file = CopiaLocale(percorso);
+    if (rete && m_ReadOnly) {
+        file = CopiaLocale(percorso);
+        m_Snapshot = file;  // removed when the connection closes, as an Access snapshot
+    }
     m_ParametriSqlite.emplace_back("Database", file);
     m_PathDatabase = file;
-    m_DesDBListino = "SQLITE:" + percorso;
+    m_DesDBListino = "SQLITE:" + MascheraPassword(percorso);
 }
 
 std::string TBraskConnection::CopiaLocale(const std::string& percorso) {
     namespace fs = std::filesystem;
-    qr::LogConnessione("Connessione SQLite inizio ");
+    // Copied aside under a name of its own, then renamed onto a fresh unique
+    // name: nobody else's file is ever removed or written over.
     const std::string dir = CartellaTemp();
     const std::size_t barra = percorso.find_last_of("/\\");
     const std::string nome = barra == std::string::npos ? percorso : percorso.substr(barra + 1);
-    std::string candidato;
-    for (int i = 0;; ++i) {
-        if (i == 0) {
-            candidato = dir + nome;
-        } else {
-            const std::size_t punto = nome.rfind('.');
-            candidato = dir + nome.substr(0, punto) + "_" + std::to_string(i) + ".sqlite";
-        }
-        qr::LogConnessione("Connessione SQLite conta  " + std::to_string(i));
-        qr::LogConnessione("Connessione SQLite " + candidato);
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(candidato, ec))) {
-            fs::remove(candidato, ec);
-            if (ec) qr::LogConnessione("Connessione SQLite eccezione  " + ec.message());
-        }
-        if (!fs::exists(fs::symlink_status(candidato, ec))) break;
-        if (i >= 1000) throw EDatabaseError("Nessun nome libero per la copia locale di " + percorso);
-    }
+    const std::size_t punto = nome.rfind('.');
+    const std::string base = nome.substr(0, punto) + "_";
+    const std::string copia = CreaFileUnico(dir, base, ".sqlite");
+    FileTemporaneo parziale(CreaFileUnico(dir, "." + base, ".part"));
     std::error_code ec;
-    fs::copy_file(percorso, candidato, fs::copy_options::none, ec);
-    if (ec) throw EDatabaseError("Copia di " + percorso + " in " + candidato + ": " + ec.message());
-    qr::LogConnessione("Connessione SQLite in locale " + candidato);
-    return candidato;
+    fs::copy_file(percorso, parziale.Nome(), fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(parziale.Nome(), copia, ec);
+    if (ec) {
+        fs::remove(copia);
+        throw EDatabaseError(Mascherato("Copia di " + percorso + " in " + copia + ": " + ec.message(), percorso));
+    }
+    parziale.Tieni();
+    qr::LogConnessione("Connessione SQLite in locale " + copia);
+    return copia;
 }
 
 bool TBraskConnection::ConnettiConProvider() {
@@ -285,8 +295,9 @@ bool TBraskConnection::ApriSqlite() {
             qr::AttendiMs(kAttesaMs);
         }
     }
-    m_UltimoErrore = errore;
-    if (!errore.empty()) Messaggio(errore);
+    // The file name is the connection's whole tail: its password with it.
+    m_UltimoErrore = Mascherato(errore, m_PathDatabase);
+    if (!errore.empty()) Messaggio(m_UltimoErrore);
     return m_EXPConnection->Connesso();
 }
 

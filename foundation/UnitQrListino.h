@@ -288,6 +288,8 @@ public:
 
     // The statement text (nullptr with tcNone). Parameters ":name" and "?".
     TLineeSQL* SQL();
+    // The connection the statement runs on (for a transaction around it).
+    TBraskConnection& Connessione() { return m_Connection; }
 
     // Runs the statement and buffers its rows; nothing when already open.
     // Throws EDatabaseError (also when the statement yields no rows set).

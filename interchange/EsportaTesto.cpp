@@ -6,17 +6,19 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <system_error>
 
-#include "foundation/LibreriaArticoli.h"
+#include "foundation/Avanzamento.h"
 #include "foundation/Host.h"
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/ModNB.h"
 #include "foundation/QrBackend.h"
-#include "foundation/Avanzamento.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
+#include "interchange/LogImportazione.h"
 
 namespace sorvi {
 
@@ -47,6 +49,14 @@ std::string DataItaliana(DataOra d) {
         std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", p.giorno, p.mese, p.anno, p.ora, p.minuto,
                       p.secondo);
     return buf;
+}
+
+// The stored creation date as the Italian short date, a blank and the long
+// time (left out at midnight); empty when the stored value is no readable date.
+std::string DataCreazione(TBraskQuery2& q) {
+    const Variant v = q.FieldByName("DataCreazione")->Value();
+    if (v.tipo() != Variant::Tipo::DataOra || !qr::DataLeggibile(v.Data())) return {};
+    return DataItaliana(v.Data());
 }
 
 // The ten language descriptions joined with ",", each with its commas encoded.
@@ -118,7 +128,9 @@ void ScriviFile(const std::string& cartella, const std::string& nome, const Blob
 }
 
 // The text file: UTF-8 with its signature, every line ended by CR LF. What was
-// written stays when the export stops.
+// written stays when the export stops. A line break inside a line (a value of
+// a one-line field holding one) is written as a blank and logged, so that no
+// text of a field can be read back as a line of its own.
 class ScrittoreTesto {
 public:
     explicit ScrittoreTesto(std::string file) : file_(std::move(file)) {
@@ -129,16 +141,29 @@ public:
     }
     void Righe(const std::vector<std::string>& righe) {
         std::string blocco;
-        for (const auto& r : righe) blocco += r + "\r\n";
+        for (const auto& r : righe) blocco += UnaRiga(r) + "\r\n";
         Scrivi(blocco);
     }
-    void Riga(const std::string& riga) { Scrivi(riga + "\r\n"); }
+    void Riga(const std::string& riga) { Scrivi(UnaRiga(riga) + "\r\n"); }
     void Chiudi() {
         out_.close();
         if (!out_) Errore();
     }
 
 private:
+    // riga with each CR LF, CR or LF made one blank; the change logged.
+    std::string UnaRiga(const std::string& riga) {
+        ++numero_;
+        if (riga.find_first_of("\r\n") == std::string::npos) return riga;
+        std::string r;
+        for (std::size_t i = 0; i < riga.size(); ++i) {
+            if (riga[i] == '\r' && i + 1 < riga.size() && riga[i + 1] == '\n') ++i;
+            r += (riga[i] == '\r' || riga[i] == '\n') ? ' ' : riga[i];
+        }
+        LogHost("Esportazione " + file_ + ", riga " + std::to_string(numero_) +
+                ": a capo dentro un campo sostituito da uno spazio (" + r.substr(0, r.find('=') + 1) + ")");
+        return r;
+    }
     void Scrivi(const std::string& s) {
         out_.write(s.data(), static_cast<std::streamsize>(s.size()));
         if (!out_) Errore();
@@ -149,21 +174,7 @@ private:
 
     std::string file_;
     std::ofstream out_;
-};
-
-// The progress sink for the life of the export.
-class Avanzamento {
-public:
-    explicit Avanzamento(const std::string& testo) : testo_(testo) { AvanzamentoCorrente().Inizia(1, testo_); }
-    ~Avanzamento() { AvanzamentoCorrente().Fine(); }
-    Avanzamento(const Avanzamento&) = delete;
-    Avanzamento& operator=(const Avanzamento&) = delete;
-
-    void Massimo(int n) { AvanzamentoCorrente().Inizia(std::max(n, 1), testo_); }
-    void Avanza() { AvanzamentoCorrente().Passo(1); }
-
-private:
-    std::string testo_;
+    int numero_ = 0;  // lines written
 };
 
 // ---- One compound -----------------------------------------------------------------
@@ -178,7 +189,25 @@ struct Esportazione {
     bool nomeDaCodice;
     int versione;
     std::unique_ptr<TBraskQuery2> qOggetti, qImmagini;
+    // Every file named so far, as folder + name in lower case: two codes that
+    // clean to one name, or differ only in case, must not share a file.
+    std::set<std::string> nomiUsati;
 };
+
+// The names the text gives a compound's picture, sheet and photo files (empty: no line).
+struct NomiFile {
+    std::string immagine, scheda, foto;
+};
+
+// A name for a file of cartella not named before in this run, compared without
+// regard to case: testa + coda, else testa + "~2" + coda, "~3" ... Both parts
+// come cleaned; the name the import takes from coda (after the last "_") stays.
+std::string NomeLibero(Esportazione& e, const char* cartella, const std::string& testa, const std::string& coda) {
+    for (int n = 1;; ++n) {
+        std::string nome = testa + (n == 1 ? std::string() : "~" + std::to_string(n)) + coda;
+        if (e.nomiUsati.insert(cartella + Minuscolo(nome)).second) return nome;
+    }
+}
 
 // The field rule: a line "nome=value" when the column is not Null; a real
 // column as a number (0 included), any other as trimmed text when not empty.
@@ -213,9 +242,11 @@ void AggiungiLegami(Esportazione& e, const std::string& codice, bool generici, s
 }
 
 // The block of one compound (the current row of q) in righe; writes its object
-// and versioned-picture files on the way. nome is N, the name of its files.
+// and versioned-picture files on the way. nome is N, the name of its files;
+// nomi receives the names given to its picture, sheet and photo.
 void EsportaComposto(Esportazione& e, TBraskQuery2& q, int progr, const std::string& nome,
-                     const std::string& tipoImmagine, std::vector<std::string>& righe) {
+                     const std::string& tipoImmagine, std::vector<std::string>& righe, NomiFile& nomi) {
+    nomi = {};
     righe.clear();
     const std::string codice = Testo(q, "Codice");
     righe.push_back("Progr=" + std::to_string(progr));
@@ -223,10 +254,11 @@ void EsportaComposto(Esportazione& e, TBraskQuery2& q, int progr, const std::str
     const std::string desArticolo = e.tipoScrittura == tsDESDADB ? DesArticolo(codice) : std::string();
     righe.push_back("DesEstes=" + Testo(q, "DescrEstesa") + ";" + desArticolo);
     AggiungiCampoExport(q, righe, "Azioni");
-    righe.push_back("Immagine=" + NomeFile(nome + "." + tipoImmagine));
+    nomi.immagine = NomeLibero(e, CartellaBmp, nome, NomeFile("." + tipoImmagine));
+    righe.push_back("Immagine=" + nomi.immagine);
     for (const char* c : {"Filtro", "FiltroP4", "FiltroModalita", "FiltroEsteso"}) AggiungiCampoExport(q, righe, c);
     if (e.versione >= VersioneDataCreazione && !Nullo(q, "DataCreazione"))
-        righe.push_back("DataCreazione=" + DataItaliana(q.FieldByName("DataCreazione")->AsDateTime()));
+        righe.push_back("DataCreazione=" + DataCreazione(q));
     if (e.versione >= VersioneAttributo) AggiungiCampoExport(q, righe, "Attributo");
     if (e.dm.IsGenericiEnabled() && q.FieldByName("Generico")->AsInteger() == 1) righe.push_back("Generico=1");
     righe.push_back("*=*");
@@ -243,9 +275,12 @@ void EsportaComposto(Esportazione& e, TBraskQuery2& q, int progr, const std::str
         if (tipo == "lnk")
             righe.push_back("SchedaTecnica=lnk:" + std::string(scheda.begin(), scheda.end()));
         else
-            righe.push_back("SchedaTecnica=" + NomeFile(nome + "." + tipo));
+            righe.push_back("SchedaTecnica=" + (nomi.scheda = NomeLibero(e, CartellaSchede, nome, NomeFile("." + tipo))));
     }
-    if (Bytes(q, "Foto").size() > 1) righe.push_back("Foto=" + NomeFile(nome + "." + Testo(q, "TipoFoto")));
+    if (Bytes(q, "Foto").size() > 1) {
+        nomi.foto = NomeLibero(e, CartellaFoto, nome, NomeFile("." + Testo(q, "TipoFoto")));
+        righe.push_back("Foto=" + nomi.foto);
+    }
 
     RiapriPerCodice(*e.qOggetti, codice);
     for (; !e.qOggetti->Eof(); e.qOggetti->Next()) {
@@ -253,7 +288,8 @@ void EsportaComposto(Esportazione& e, TBraskQuery2& q, int progr, const std::str
         if (oggetto.size() <= 10) continue;
         std::string tipo = Trim(Testo(*e.qOggetti, "TipoOggetto"));
         if (tipo.find('.') == std::string::npos) tipo = "." + tipo;
-        const std::string file = NomeFile(nome + "_" + Trim(Testo(*e.qOggetti, "NomeOggetto")) + tipo);
+        const std::string file =
+            NomeLibero(e, CartellaOggetti, nome, NomeFile("_" + Trim(Testo(*e.qOggetti, "NomeOggetto")) + tipo));
         righe.push_back("Oggetto=" + file);
         ScriviFile(e.cartella + CartellaOggetti, file, oggetto);
     }
@@ -267,8 +303,11 @@ void EsportaComposto(Esportazione& e, TBraskQuery2& q, int progr, const std::str
         RiapriPerCodice(*e.qImmagini, codice);
         for (; !e.qImmagini->Eof(); e.qImmagini->Next()) {
             if (Nullo(*e.qImmagini, "Immagine")) continue;
-            const std::string file = NomeFile(nome + "_" + Testo(*e.qImmagini, "Versione") + "." +
-                                              Testo(*e.qImmagini, "TipoImmagine"));
+            // Captures keep the type with its dot (".png"): one dot is written all the same.
+            std::string tipo = Testo(*e.qImmagini, "TipoImmagine");
+            tipo.erase(0, tipo.find_first_not_of('.'));
+            const std::string file = NomeLibero(e, CartellaImmVersione, nome,
+                                                NomeFile("_" + Testo(*e.qImmagini, "Versione") + "." + tipo));
             righe.push_back("ImmVersione=" + file);
             ScriviFile(e.cartella + CartellaImmVersione, file, Bytes(*e.qImmagini, "Immagine"));
         }
@@ -288,22 +327,21 @@ void EsportaComposto(Esportazione& e, TBraskQuery2& q, int progr, const std::str
     righe.push_back(RigaSeparatore);
 }
 
-// The picture, sheet and photo files of the compound on the current row of q.
-// A picture that cannot be written is shown and skipped; the others stop the run.
-void ScriviImmagini(Esportazione& e, TBraskQuery2& q, const std::string& nome, const std::string& tipoImmagine) {
+// The picture, sheet and photo files of the compound on the current row of q,
+// under the names its block gave them. A picture that cannot be written is
+// shown and skipped; the others stop the run.
+void ScriviImmagini(Esportazione& e, TBraskQuery2& q, const std::string& nome, const NomiFile& nomi) {
     if (!Nullo(q, "BitMap")) {
         try {
-            ScriviFile(e.cartella + CartellaBmp, NomeFile(nome + "." + tipoImmagine), Bytes(q, "BitMap"));
+            ScriviFile(e.cartella + CartellaBmp, nomi.immagine, Bytes(q, "BitMap"));
         } catch (const std::exception& err) {
             Messaggio(TraduciTesto("MSG", "Errore su record") + " " + nome + " " + err.what());
         }
     }
     const Blob scheda = Bytes(q, "SchedaTecnica");
-    const std::string tipoScheda = Testo(q, "TipoSchedaTecnica");
-    if (scheda.size() > 1 && tipoScheda != "lnk")
-        ScriviFile(e.cartella + CartellaSchede, NomeFile(nome + "." + tipoScheda), scheda);
+    if (!nomi.scheda.empty()) ScriviFile(e.cartella + CartellaSchede, nomi.scheda, scheda);
     const Blob foto = Bytes(q, "Foto");
-    if (foto.size() > 10) ScriviFile(e.cartella + CartellaFoto, NomeFile(nome + "." + Testo(q, "TipoFoto")), foto);
+    if (foto.size() > 10 && !nomi.foto.empty()) ScriviFile(e.cartella + CartellaFoto, nomi.foto, foto);
 }
 
 // The statement of the compounds to export, in ascending order of code.
@@ -453,8 +491,12 @@ std::string EsportaOrdinamenti(TDMMain& dm, const std::string& codice, bool test
     return r;
 }
 
-void EsportaTuttoUTF8(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScrittura, bool senza_immagini,
-                      bool metti_des_legami, bool conImmNomeCod, const std::vector<std::string>& listaCodici) {
+namespace {
+
+// The run; failures throw. Answers Annullato when the user stopped it between two compounds.
+Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScrittura, bool senza_immagini,
+              bool metti_des_legami, bool conImmNomeCod, const std::vector<std::string>& listaCodici,
+              IAvanzamento& avanzamento) {
     if (nomeDir.empty()) throw EErroreEsportazione("Cartella di esportazione non indicata");
     std::string cartella = nomeDir;
     if (cartella.back() != '/') cartella += '/';
@@ -470,10 +512,10 @@ void EsportaTuttoUTF8(TDMMain& dm, const std::string& nomeDir, TTipoScrittura ti
             CreaCartella(cartella + c);
 
     Esportazione e{dm, cartella, tipoScrittura, senza_immagini, metti_des_legami, conImmNomeCod,
-                   dm.GetVersioneTabelle(), nullptr, nullptr};
+                   dm.GetVersioneTabelle(), nullptr, nullptr, {}};
     const std::string file = cartella + (metti_des_legami ? FileTuttoLisSoloComp : FileTuttoLis);
 
-    Avanzamento avanzamento(TraduciTesto("MSG", "Salvataggio file composti"));
+    avanzamento.Inizia(1, TraduciTesto("MSG", "Salvataggio file composti"));
     ScrittoreTesto testo(file);
     testo.Riga("Versione_tabelle=" + std::to_string(e.versione));
     if (metti_des_legami)
@@ -487,22 +529,43 @@ void EsportaTuttoUTF8(TDMMain& dm, const std::string& nomeDir, TTipoScrittura ti
     e.qImmagini = Istruzione(dm, {"select Versione, Immagine, TipoImmagine from immagini ",
                                   "where Codice=:Codice order by Versione"});
     q->Open();
-    avanzamento.Massimo(q->RecordCount());
+    avanzamento.Inizia(std::max(q->RecordCount(), 1), TraduciTesto("MSG", "Salvataggio file composti"));
 
     std::vector<std::string> blocco;
+    NomiFile nomi;
     for (int progr = 1; !q->Eof(); q->Next(), ++progr) {
+        if (avanzamento.Annullato()) {
+            testo.Chiudi();
+            return Esito::Annullato("Esportazione interrotta dopo " + std::to_string(progr - 1) + " composti");
+        }
         const std::string codice = Testo(*q, "Codice");
         const std::string nome = conImmNomeCod ? PulisciNomeFile(codice) : std::to_string(progr);
         std::string tipoImmagine;
         if (e.versione >= VersioneTipoBitMap) tipoImmagine = Trim(Testo(*q, "TipoBitMap"));
         if (tipoImmagine.empty()) tipoImmagine = "dis";
 
-        EsportaComposto(e, *q, progr, nome, tipoImmagine, blocco);
+        EsportaComposto(e, *q, progr, nome, tipoImmagine, blocco, nomi);
         testo.Righe(blocco);
-        if (!senza_immagini) ScriviImmagini(e, *q, nome, tipoImmagine);
-        avanzamento.Avanza();
+        if (!senza_immagini) ScriviImmagini(e, *q, nome, nomi);
+        avanzamento.Passo();
     }
     testo.Chiudi();
+    return Esito::Ok();
+}
+
+}  // namespace
+
+Esito EsportaTuttoUTF8(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScrittura, bool senza_immagini,
+                       bool metti_des_legami, bool conImmNomeCod, const std::vector<std::string>& listaCodici,
+                       IAvanzamento& avanzamento) {
+    FineAvanzamento fine{avanzamento};
+    try {
+        return Esporta(dm, nomeDir, tipoScrittura, senza_immagini, metti_des_legami, conImmNomeCod, listaCodici,
+                       avanzamento);
+    } catch (const std::exception& e) {
+        LogHost(std::string("Esportazione non riuscita: ") + e.what());
+        return Esito::Errore(e.what());
+    }
 }
 
 }  // namespace sorvi

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/Avanzamento.h"
+
 namespace sorvi {
 
 class TDMMain;
@@ -43,10 +45,10 @@ inline constexpr char CartellaImmVersione[] = "ImmVersione/";
 // The line that ends the characteristics section and every compound block: 53 hyphens.
 inline constexpr char RigaSeparatore[] = "-----------------------------------------------------";
 
-// A failure that ends an export: a folder or file that cannot be made or
-// written, or a file name from the data that would leave its folder. The
-// text names the path and the system's reason. Database failures reach the
-// caller as EDatabaseError.
+// A failure that ends an export inside the run: a folder or file that cannot
+// be made or written, or a file name from the data that would leave its
+// folder. The text names the path and the system's reason. EsportaTuttoUTF8
+// answers it (and database failures) as Errore.
 class EErroreEsportazione : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -66,15 +68,23 @@ public:
 //   PulisciNomeFile instead of by its running number.
 // - listaCodici, when not empty, restricts the export to those codes.
 // Every file name made from data goes through PulisciNomeFile; a name that is
-// empty, "." or ".." is refused (EErroreEsportazione). An existing file of the
-// same name is replaced. The progress window (FormSplash) shows the run and is
-// closed at the end, also on failure; it is moved without processing window
-// messages.
+// empty, "." or ".." is refused. A file name is never given twice in one run
+// (compared without regard to case): a compound whose name is taken gets
+// "~2", "~3" ... after N on that file's line, so no file written earlier in
+// the run is replaced. An existing file from before the run is replaced.
+// A line break inside a one-line value (a description, a note ...) is written
+// as a blank and logged in the host log. A stored creation date that cannot
+// be read gives an empty "DataCreazione=" line.
+// Progress goes to avanzamento (one step per compound; Fine at the end, also
+// on failure); when it answers Annullato the run stops between two
+// compounds, the text file keeping the whole blocks written (Annullato).
 // A picture file that cannot be written is shown in a message box and the run
-// goes on; any other failure ends the run and propagates (EErroreEsportazione,
-// EDatabaseError), leaving the text file with what was written.
-void EsportaTuttoUTF8(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScrittura, bool senza_immagini,
-                      bool metti_des_legami, bool conImmNomeCod, const std::vector<std::string>& listaCodici = {});
+// goes on; any other failure ends the run, leaving the text file with what
+// was written: Errore with its text (a folder or file that cannot be made or
+// written, a database failure), also logged in the host log.
+Esito EsportaTuttoUTF8(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScrittura, bool senza_immagini,
+                       bool metti_des_legami, bool conImmNomeCod, const std::vector<std::string>& listaCodici = {},
+                       IAvanzamento& avanzamento = AvanzamentoCorrente());
 
 // The characteristics section of the list in dm: its "Grp=", "Car=", "Val="
 // and (table version 11 and above) "Attributo=" lines, then RigaSeparatore.

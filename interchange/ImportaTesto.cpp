@@ -1,6 +1,5 @@
 #include "interchange/ImportaTesto.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -9,18 +8,18 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
+#include "foundation/Host.h"
 #include "foundation/ImportaFile.h"
 #include "foundation/LibreriaArticoli.h"
-#include "foundation/Host.h"
 #include "foundation/ModNB.h"
 #include "foundation/QrBackend.h"
-#include "foundation/Avanzamento.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
@@ -72,18 +71,35 @@ std::optional<double> LeggiNumero(std::string_view testo) {
     return r;
 }
 
-// "dd/mm/yyyy" with an optional " hh:nn:ss"; nothing when it is not a date.
-std::optional<DataOra> LeggiDataItaliana(const std::string& testo) {
+// The whole number of 1 to massimo digits at t[pos], pos moved past it.
+bool Cifre(std::string_view t, std::size_t& pos, std::size_t massimo, int& r) {
+    std::size_t fine = pos;
+    while (fine < t.size() && fine - pos < massimo && t[fine] >= '0' && t[fine] <= '9') ++fine;
+    if (fine == pos || (fine < t.size() && t[fine] >= '0' && t[fine] <= '9')) return false;
+    std::from_chars(t.data() + pos, t.data() + fine, r);
+    pos = fine;
+    return true;
+}
+
+bool Segno(std::string_view t, std::size_t& pos, char c) {
+    if (pos >= t.size() || t[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+// "dd/mm/yyyy" with an optional " hh:nn:ss"; nothing when it is not a date
+// (a day the calendar lacks, such as 31/02, included).
+std::optional<DataOra> LeggiDataItaliana(std::string_view t) {
     qr::PartiData p{};
-    char resto = 0;
-    const int n = std::sscanf(testo.c_str(), "%d/%d/%d %d:%d:%d%c", &p.giorno, &p.mese, &p.anno, &p.ora, &p.minuto,
-                              &p.secondo, &resto);
-    if (n != 3 && n != 6) return std::nullopt;
-    if (n == 3) p.ora = p.minuto = p.secondo = 0;
-    if (p.mese < 1 || p.mese > 12 || p.giorno < 1 || p.giorno > 31 || p.anno < 1 || p.ora < 0 || p.ora > 23 ||
-        p.minuto < 0 || p.minuto > 59 || p.secondo < 0 || p.secondo > 59)
+    std::size_t i = 0;
+    if (!Cifre(t, i, 2, p.giorno) || !Segno(t, i, '/') || !Cifre(t, i, 2, p.mese) || !Segno(t, i, '/') ||
+        !Cifre(t, i, 4, p.anno))
         return std::nullopt;
-    p.milli = 0;
+    if (i < t.size() && (!Segno(t, i, ' ') || !Cifre(t, i, 2, p.ora) || !Segno(t, i, ':') ||
+                         !Cifre(t, i, 2, p.minuto) || !Segno(t, i, ':') || !Cifre(t, i, 2, p.secondo) || i != t.size()))
+        return std::nullopt;
+    if (!qr::GiornoEsistente(p.anno, p.mese, p.giorno) || p.ora > 23 || p.minuto > 59 || p.secondo > 59)
+        return std::nullopt;
     return ComponiData(p);
 }
 
@@ -135,31 +151,48 @@ struct Composto {
     std::optional<std::string> descrizione, azioni, connessioni, attributo;
     std::string immagine;
     std::optional<std::string> filtro, filtroP4, filtroModalita, filtroEsteso;
-    DataOra dataCreazione{};
+    std::optional<DataOra> dataCreazione;  // none: no date stored
     int generico = 0;
     bool salta = false, inserito = false, tecnicoPronto = false;
     // Objects and versioned pictures, stored after the compound's transaction.
     std::vector<std::pair<std::string, std::string>> oggetti, immVersione;  // (name, file)
 };
 
-Variant Opz(const std::optional<std::string>& s) { return s ? Variant(*s) : Variant(); }
+template <class T>
+Variant Opz(const std::optional<T>& v) {
+    return v ? Variant(*v) : Variant();
+}
 
 class Importazione {
 public:
-    Importazione(TDMMain& dm, const std::string& cartella, LogImportazione& log, int idLingua, bool desDaDB,
-                 bool soloNuovi)
-        : dm_(dm), cartella_(cartella), log_(log), idLingua_(idLingua), desDaDB_(desDaDB), soloNuovi_(soloNuovi) {}
+    Importazione(TDMMain& dm, const std::string& cartella, LogImportazione& log, IAvanzamento& avanzamento,
+                 int idLingua, bool desDaDB, bool soloNuovi, int& importati)
+        : dm_(dm),
+          cartella_(cartella),
+          log_(log),
+          avanzamento_(avanzamento),
+          idLingua_(idLingua),
+          desDaDB_(desDaDB),
+          soloNuovi_(soloNuovi),
+          importati_(importati) {}
 
-    void Leggi(LettoreRighe& file, int totale) {
+    // Reads the compound blocks to the end of the file; false when the user
+    // stopped the import (between two blocks).
+    bool Leggi(LettoreRighe& file, int totale) {
         const auto inizio = std::chrono::steady_clock::now();
         int contatore = 1;
         std::string riga, chiave, valore;
         while (file.Leggi(riga)) {
+            if (riga.rfind("-----", 0) == 0) {  // the block's separator
+                Chiudi();
+                continue;
+            }
             if (!DividiChiaveValore(riga, chiave, valore)) continue;
             if (chiave == "+Cod" || chiave == "-Cod") {
-                Chiudi();
+                Troncato();
+                if (avanzamento_.Annullato()) return false;
                 Nuovo(valore, chiave == "-Cod");
-                AvanzamentoCorrente().Posizione(static_cast<int>(std::min<long long>(file.Posizione(), 0x7FFFFFFF)));
+                avanzamento_.Posizione(static_cast<int>(std::min<long long>(file.Posizione(), 0x7FFFFFFF)));
                 if (chiave == "+Cod") {
                     Didascalia(inizio, contatore, totale);
                     ++contatore;
@@ -169,14 +202,15 @@ public:
                 }
                 continue;
             }
-            if (!c_) continue;  // lines before the first compound
+            if (!c_) continue;  // lines outside a block
             if (chiave == "Composto") {
-                LeggiCorpo(file);
+                if (LeggiCorpo(file)) Chiudi();
                 continue;
             }
             Passo([&] { Chiave(riga, chiave, valore); });
         }
-        Chiudi();
+        Troncato();
+        return true;
     }
 
 private:
@@ -203,12 +237,14 @@ private:
         }
     }
 
-    // Ends the current compound: commits it, then stores its objects and versioned pictures.
+    // The current block reached its separator: commits it, then stores its
+    // objects and versioned pictures.
     void Chiudi() {
         if (!c_) return;
         if (!fallito_ && trans_) {
             try {
                 trans_->Conferma();
+                if (c_->inserito) ++importati_;
             } catch (const std::exception& e) {
                 fallito_ = true;
                 log_.Riga("Errore codice : " + c_->codice + " : " + e.what());
@@ -229,6 +265,40 @@ private:
         c_.reset();
     }
 
+    // The current block ends before its separator (cut off): nothing of it is kept.
+    void Troncato() {
+        if (!c_) return;
+        trans_.reset();
+        if (!fallito_) log_.Riga("Errore codice : " + c_->codice + " : blocco incompleto, annullato");
+        c_.reset();
+    }
+
+    // True when the row that line riga would add is in the list already (the
+    // line repeats an earlier one): logged, and the caller passes over it.
+    bool Ripetuta(const std::string& riga, const std::string& sql, const std::vector<Variant>& parametri) {
+        if (!Esiste(dm_, sql, parametri)) return false;
+        log_.Riga("Riga ripetuta ignorata : " + riga);
+        return true;
+    }
+
+    bool OrdinamentoRipetuto(const std::string& riga, int valPri, int valSec, const TOrdinamentiExtra& altri) {
+        std::string sql = "select Codice from OrdineCodici where Codice = ? and ValPri = ? and ValSec = ?";
+        std::vector<Variant> par{c_->codice, valPri, valSec};
+        if (dm_.IsNuovoOrdinamento())
+            for (std::size_t i = 0; i < altri.size(); ++i) {
+                sql += " and Val" + std::to_string(i + 2) + " = ?";
+                par.emplace_back(altri[i]);
+            }
+        return Ripetuta(riga, sql, par);
+    }
+
+    bool LegameRipetuto(const std::string& riga, bool generico, int car, int val) {
+        return Ripetuta(riga,
+                        std::string("select Codice from ") + (generico ? "legami_generici" : "legami") +
+                            " where Codice = ? and Modello = '_' and CodCaratt = ? and CodValori = ?",
+                        {c_->codice, car, val});
+    }
+
     void Scartata(const std::string& riga) { log_.Riga("Riga non valida : " + riga); }
 
     void Didascalia(std::chrono::steady_clock::time_point inizio, int contatore, int totale) {
@@ -237,8 +307,8 @@ private:
         long long resto = static_cast<long long>(std::max(0, totale - contatore) * media);
         char buf[32];
         std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", resto / 3600, resto / 60 % 60, resto % 60);
-        AvanzamentoCorrente().Didascalia(std::to_string(contatore) + "/" + std::to_string(totale) +
-                                         "   Tempo restante :" + buf);
+        avanzamento_.Didascalia(std::to_string(contatore) + "/" + std::to_string(totale) + "   Tempo restante :" +
+                                buf);
     }
 
     // A file of the import folder's sub-folder, its name cleaned; empty when there is none.
@@ -251,9 +321,12 @@ private:
     }
 
     // The part of a file name before its last "." and after its last "_".
-    static std::string NomeDaFile(const std::string& file) {
+    // With versione, a dot left at its end (X_V2..png, as earlier exports wrote
+    // a type kept with its dot) is dropped too.
+    static std::string NomeDaFile(const std::string& file, bool versione = false) {
         std::string n = fs::path(file).filename().string();
         if (const auto p = n.rfind('.'); p != std::string::npos) n.resize(p);
+        if (versione && !n.empty() && n.back() == '.') n.pop_back();
         if (const auto p = n.rfind('_'); p != std::string::npos) n = n.substr(p + 1);
         return n;
     }
@@ -275,9 +348,9 @@ private:
         else if (chiave == "FiltroModalita") c.filtroModalita = Pulito(valore);
         else if (chiave == "FiltroEsteso") c.filtroEsteso = Pulito(valore);
         else if (chiave == "DataCreazione") {
-            const auto d = LeggiDataItaliana(Pulito(valore));
-            if (!d) throw ErroreComposto("Data non valida : " + valore);
-            c.dataCreazione = *d;
+            const std::string data = Pulito(valore);
+            c.dataCreazione = data.empty() ? std::nullopt : LeggiDataItaliana(data);
+            if (!data.empty() && !c.dataCreazione) throw ErroreComposto("Data non valida : " + valore);
         } else if (chiave == "Generico") {
             int g = 0;
             if (!LeggiIntero(valore, g)) return Scartata(riga);
@@ -285,14 +358,15 @@ private:
         } else if (chiave == "Attributo") c.attributo = Pulito(valore);
         else if (chiave == "*") Inserisci();
         else if (chiave == "Legame" || chiave == "LegameGen") Legame(riga, valore, chiave == "LegameGen");
-        else if (chiave == "LegameTesto" || chiave == "LegameTestoGen") LegameTesto(valore, chiave == "LegameTestoGen");
+        else if (chiave == "LegameTesto" || chiave == "LegameTestoGen")
+            LegameTesto(riga, valore, chiave == "LegameTestoGen");
         else if (chiave == "Ordine") Ordine(riga, valore);
         else if (chiave == "OrdineTesto") OrdineTesto(riga, valore);
         else if (Minuscolo(chiave) == "oggetto") {
             if (const std::string f = FileDi(CartellaOggetti, valore); !f.empty()) c.oggetti.emplace_back(NomeDaFile(f), f);
         } else if (chiave == "ImmVersione") {
             if (const std::string f = FileDi(CartellaImmVersione, valore); !f.empty())
-                c.immVersione.emplace_back(NomeDaFile(f), f);
+                c.immVersione.emplace_back(NomeDaFile(f, true), f);
         } else if (const std::size_t pos = PosizioneTecnica(chiave); pos != std::string::npos && !c.salta)
             Tecnico(riga, pos, valore);
     }
@@ -316,7 +390,7 @@ private:
         }
         if (v >= VersioneDataCreazione) {
             colonne += ", DataCreazione";
-            par.emplace_back(c.dataCreazione);
+            par.push_back(Opz(c.dataCreazione));
         }
         if (dm_.IsGenericiEnabled()) {
             colonne += ", Generico";
@@ -332,17 +406,25 @@ private:
         c.inserito = true;
     }
 
-    void LeggiCorpo(LettoreRighe& file) {
+    // The body up to the block's separator; false when the file ends first
+    // (the block is then rolled back).
+    bool LeggiCorpo(LettoreRighe& file) {
         std::vector<std::string> corpo;
         std::string riga;
-        while (file.Leggi(riga)) {
-            if (riga.rfind("-----", 0) == 0) break;
-            if (!riga.empty()) corpo.push_back(riga);
+        bool separatore = false;
+        while (!separatore && file.Leggi(riga)) {
+            separatore = riga.rfind("-----", 0) == 0;
+            if (!separatore && !riga.empty()) corpo.push_back(riga);
+        }
+        if (!separatore) {
+            Troncato();
+            return false;
         }
         if (c_->inserito)
             Passo([&] {
                 if (!dm_.SalvaBlobConn(c_->codice, corpo)) throw ErroreComposto("Corpo non salvato");
             });
+        return true;
     }
 
     void Legame(const std::string& riga, const std::string& valore, bool generico) {
@@ -351,18 +433,22 @@ private:
         if (f1.empty() || f2.empty()) return;
         int car = 0, val = 0;
         if (!LeggiIntero(f1, car) || !LeggiIntero(f2, val)) return Scartata(riga);
-        if (!generico) dm_.AddLegame(c_->codice, car, val);
-        else if (!dm_.AddLegameGenerico(c_->codice, car, val, CampoPipe(valore, 3)))
-            throw ErroreComposto("Legame generico non inserito");
+        AggiungiLegame(riga, generico, car, val, CampoPipe(valore, 3));
     }
 
-    void LegameTesto(const std::string& valore, bool generico) {
+    void LegameTesto(const std::string& riga, const std::string& valore, bool generico) {
         if (c_->salta) return;
         const std::string f1 = CampoPipe(valore, 1), f2 = CampoPipe(valore, 2);
         int car = 0, val = 0;
         if (f1.empty() || f2.empty() || !CercaCodiciDaDescrizione(dm_, f1, f2, car, val)) return;
+        AggiungiLegame(riga, generico, car, val, CampoPipe(valore, 3));
+    }
+
+    // One link of the compound (a generic one with its note), unless the line repeats one.
+    void AggiungiLegame(const std::string& riga, bool generico, int car, int val, const std::string& nota) {
+        if (LegameRipetuto(riga, generico, car, val)) return;
         if (!generico) dm_.AddLegame(c_->codice, car, val);
-        else if (!dm_.AddLegameGenerico(c_->codice, car, val, CampoPipe(valore, 3)))
+        else if (!dm_.AddLegameGenerico(c_->codice, car, val, nota))
             throw ErroreComposto("Legame generico non inserito");
     }
 
@@ -392,7 +478,8 @@ private:
                 Scartata(riga);
                 continue;
             }
-            InserisciOrdinamento(dm_, c_->codice, valPri, valSec, ordine, altri);
+            if (!OrdinamentoRipetuto(riga, valPri, valSec, altri))
+                InserisciOrdinamento(dm_, c_->codice, valPri, valSec, ordine, altri);
         }
     }
 
@@ -412,14 +499,17 @@ private:
             }
             std::string colonne = "INSERT INTO OrdineCodici (ValPri, ValSec, Codice, Ordine", valori = ") VALUES (?, ?, ?, ?";
             std::vector<Variant> par{valPri, valSec, c_->codice, ordine};
+            TOrdinamentiExtra altri{};  // the values not given stay 0
             if (dm_.IsNuovoOrdinamento())
                 for (std::size_t i = 5, n = 2; n <= 9 && !campo(i).empty() && !campo(i + 1).empty(); i += 2) {
                     int vc = 0, vv = 0;
                     if (!CercaCodiciDaDescrizione(dm_, campo(i), campo(i + 1), vc, vv)) continue;
+                    altri[n - 2] = vv;
                     colonne += ", Val" + std::to_string(n++);
                     valori += ", ?";
                     par.emplace_back(vv);
                 }
+            if (OrdinamentoRipetuto(riga, valPri, valSec, altri)) continue;
             Esegui(dm_, colonne + valori + ")", par);
         }
     }
@@ -456,19 +546,13 @@ private:
     TDMMain& dm_;
     std::string cartella_;
     LogImportazione& log_;
+    IAvanzamento& avanzamento_;
     int idLingua_;
     bool desDaDB_, soloNuovi_;
+    int& importati_;  // blocks committed with their compound
     std::optional<Composto> c_;
     std::unique_ptr<TransazioneConnessione> trans_;
     bool fallito_ = false;
-};
-
-// Closes the progress window at the end of the import, also on failure.
-struct Avanzamento {
-    Avanzamento(long long dimensione, const std::string& testo) {
-        AvanzamentoCorrente().Inizia(static_cast<int>(std::clamp<long long>(dimensione, 1, 0x7FFFFFFF)), testo);
-    }
-    ~Avanzamento() { AvanzamentoCorrente().Fine(); }
 };
 
 }  // namespace
@@ -519,41 +603,96 @@ bool InserisciOrdinamento(TDMMain& dm, const std::string& cod, int valPri, int v
     return q->EseguiSQL(false);
 }
 
-void ImportaTuttoUTF8(TDMMain& dm, const std::string& nomeFile, int idLingua, bool /*imm_esterna*/, bool desDaDB,
-                      bool soloNuovi) {
-    dm.TotaleImportati = 0;
+namespace {
+
+// A refusal before any compound: shown, logged, answered.
+EsitoImportazioneTesto Rifiuto(LogImportazione* log, const std::string& testo) {
+    Messaggio(testo);
+    if (log) log->Riga(testo);
+    EsitoImportazioneTesto r;
+    static_cast<Esito&>(r) = Esito::Errore(testo);
+    return r;
+}
+
+// The import; failures of the file and the log throw. importati counts the
+// compounds committed so far.
+EsitoImportazioneTesto Importa(TDMMain& dm, const std::string& nomeFile, int idLingua, bool desDaDB, bool soloNuovi,
+                          IAvanzamento& avanzamento, int& importati) {
+    EsitoImportazioneTesto esito;
     std::error_code ec;
-    if (!fs::is_regular_file(nomeFile, ec)) return;
+    if (!fs::is_regular_file(nomeFile, ec)) {
+        static_cast<Esito&>(esito) = Esito::Errore("File non trovato: " + nomeFile);
+        return esito;
+    }
     int versione = 0;
     const int totale = LeggiVersioneFile(nomeFile, versione);
-    if (versione != dm.GetVersioneTabelle()) {
-        Messaggio("La versione del file non è compatibile con quella del Database. Importazione non possibile");
-        return;
-    }
+    if (versione != dm.GetVersioneTabelle())
+        return Rifiuto(nullptr,
+                       "La versione del file non è compatibile con quella del Database. Importazione non possibile");
     const std::string cartella = CartellaDelFile(nomeFile);
-    LettoreRighe file(nomeFile);
     LogImportazione log(cartella + FileLogImportazione);
+    LettoreRighe file(nomeFile, [&log](const std::string& t) { log.Riga(t); });
     log.Riga(Adesso("%d/%m/%Y"));
-    log.Riga("Listino : " + dm.getAlias());
+    log.Riga("Listino : " + MascheraPassword(dm.getAlias()));
     log.Riga("Importazione file : " + nomeFile);
     log.Riga("Inizio inserimento ora : " + Adesso("%H:%M:%S"));
 
-    Avanzamento avanzamento(static_cast<long long>(fs::file_size(nomeFile, ec)),
-                            TraduciTesto("MSG", "Caricamento file composti"));
+    avanzamento.Inizia(static_cast<int>(std::clamp<long long>(static_cast<long long>(fs::file_size(nomeFile, ec)),
+                                                              1, 0x7FFFFFFF)),
+                       TraduciTesto("MSG", "Caricamento file composti"));
     // The section, through the reader so that a file without signature is read as 7-bit text too.
     std::stringstream sezione;
-    for (std::string riga; file.Leggi(riga);) {
+    bool chiusa = false;
+    for (std::string riga; !chiusa && file.Leggi(riga);) {
         sezione << riga << '\n';
-        if (riga.rfind("---", 0) == 0) break;
+        chiusa = riga.rfind("---", 0) == 0;
     }
+    if (!chiusa)
+        return Rifiuto(&log, "Sezione caratteristiche incompleta: il file finisce prima della riga di separazione. "
+                             "Importazione non possibile");
     std::vector<std::string> grp, car, val, attr;
     LeggiSezioneCaratt(sezione, grp, car, val, attr);
     log.Riga("Importazione caratteristiche");
-    SistemaPriSecOrdNew(dm, grp, car, val, attr, idLingua);
+    if (avanzamento.Annullato()) {
+        static_cast<Esito&>(esito) = Esito::Annullato("Importazione annullata");
+        log.Riga("Importazione annullata");
+        return esito;
+    }
+    if (const Esito albero = SistemaPriSecOrdNew(dm, grp, car, val, attr, idLingua,
+                                                 [&log](const std::string& t) { log.Riga(t); });
+        !albero.Riuscito())
+        return Rifiuto(&log, "Sezione caratteristiche non importata (" + albero.testo +
+                                 "): l'albero delle caratteristiche resta com'era. Importazione non possibile");
     log.Riga("Fine importazione caratteristiche");
 
-    Importazione(dm, cartella, log, idLingua, desDaDB, soloNuovi).Leggi(file, totale);
+    const bool finito =
+        Importazione(dm, cartella, log, avanzamento, idLingua, desDaDB, soloNuovi, importati).Leggi(file, totale);
+    if (!finito) {
+        static_cast<Esito&>(esito) = Esito::Annullato("Importazione annullata dopo " + std::to_string(importati) +
+                                                      " composti");
+        log.Riga("Importazione annullata");
+    }
     log.Riga("Fine inserimento ora : " + Adesso("%H:%M:%S"));
+    esito.importati = importati;
+    return esito;
+}
+
+}  // namespace
+
+EsitoImportazioneTesto ImportaTuttoUTF8(TDMMain& dm, const std::string& nomeFile, int idLingua, bool /*imm_esterna*/,
+                                   bool desDaDB, bool soloNuovi, IAvanzamento& avanzamento) {
+    dm.TotaleImportati = 0;
+    FineAvanzamento fine{avanzamento};
+    int importati = 0;
+    try {
+        return Importa(dm, nomeFile, idLingua, desDaDB, soloNuovi, avanzamento, importati);
+    } catch (const std::exception& e) {
+        LogHost(std::string("Importazione non riuscita: ") + e.what());
+        EsitoImportazioneTesto r;
+        static_cast<Esito&>(r) = Esito::Errore(e.what());
+        r.importati = importati;
+        return r;
+    }
 }
 
 }  // namespace sorvi

@@ -1,7 +1,7 @@
 // The whole-list text import: a file in the export's layout read back into
 // the open list. The characteristics section, when the file has one, rebuilds
-// the list's tree; then each compound the file names replaces the list's
-// compound of that code, in one transaction of its own. The import log
+// the list's tree in one transaction; then each compound the file names
+// replaces the list's compound of that code, in one transaction of its own. The import log
 // "sorvi.log" is written anew beside the imported file.
 //
 // Everything runs on the user-interface thread.
@@ -9,6 +9,8 @@
 
 #include <array>
 #include <string>
+
+#include "foundation/Avanzamento.h"
 
 namespace sorvi {
 
@@ -41,26 +43,47 @@ bool CercaCodiciDaDescrizione(TDMMain& dm, const std::string& desCar, const std:
 bool InserisciOrdinamento(TDMMain& dm, const std::string& cod, int valPri, int valSec, int ordine,
                           const TOrdinamentiExtra& altri);
 
+// What an import answers: its outcome, and the compounds that really went in
+// (their blocks committed; deletions not counted).
+struct EsitoImportazioneTesto : Esito {
+    int importati = 0;
+};
+
 // Imports nomeFile (UTF-8 path) into the list open in dm.
 // - idLingua picks the ";"-part of descriptions (0: the first).
 // - desDaDB takes compound descriptions from the article library where it
 //   has one; soloNuovi leaves the list's existing compounds as they are.
 // - imm_esterna has no effect.
-// A missing file returns at once, silently. A file of another table version
-// shows a message and changes nothing. dm.TotaleImportati counts the
-// compounds that went in (their transaction committed).
-// Each compound (from its "+Cod=" or "-Cod=" line to the next) is written in
-// one transaction: when one of its statements fails, or one of its lines is
-// malformed in a way that would store wrong data (a date that cannot be
-// read), nothing of it is kept and the failure is logged. A malformed line
-// that stores nothing (a link or number that is not one) is logged and
-// skipped. Objects and versioned pictures go in after their compound.
+// Refused before anything changes, with Errore: a missing file (silently); a
+// file of another table version, a characteristics section that the file
+// ends in (no separator line after it) or whose values name a
+// characteristic it lacks, or a tree rebuild that fails (rolled back, the
+// old tree kept): these three show their message and log it.
+// dm.TotaleImportati counts the compounds that went in (their transaction
+// committed).
+// Each compound block (from its "+Cod=" or "-Cod=" line to its separator
+// line) is written in one transaction: when one of its statements fails, one
+// of its lines is malformed in a way that would store wrong data (a date that
+// cannot be read: a day that does not exist included), or the block never
+// reaches its separator (the next "+Cod=" or "-Cod=", or the end of the file,
+// comes first), nothing of it is kept and the failure is logged. A malformed
+// line that stores nothing (a link or number that is not one) is logged and
+// skipped; a link or ordering line repeating a row of the compound is
+// ignored with a log line. Objects and versioned pictures go in after their
+// compound; a versioned picture's file may carry the type after a doubled
+// dot (X_V2..png is version V2). An empty "DataCreazione=" stores no date.
+// Lines: a UTF-8 file's bytes that are not UTF-8 become "?"; in a file whose
+// lines end with CR LF a lone CR or LF belongs to the field it stands in and
+// becomes a blank; both are logged with the line's number.
+// Progress goes to avanzamento (Fine at the end, also on failure); when it
+// answers Annullato the import stops between two compounds (Annullato, with
+// what went in so far). A log or file that cannot be written or read ends the
+// import: Errore with its text (the log keeps what was written).
 // The log holds the date, "Listino : " alias, "Importazione file : " file,
 // "Inizio inserimento ora : " time, the section lines, one line per compound,
 // the failures, and "Fine inserimento ora : " time; it is 8-bit (system code
-// page) with CR LF. A log or file that cannot be written or read ends the
-// import with an exception (the log keeps what was written).
-void ImportaTuttoUTF8(TDMMain& dm, const std::string& nomeFile, int idLingua, bool imm_esterna, bool desDaDB,
-                      bool soloNuovi);
+// page) with CR LF.
+EsitoImportazioneTesto ImportaTuttoUTF8(TDMMain& dm, const std::string& nomeFile, int idLingua, bool imm_esterna,
+                                   bool desDaDB, bool soloNuovi, IAvanzamento& avanzamento = AvanzamentoCorrente());
 
 }  // namespace sorvi

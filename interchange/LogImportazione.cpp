@@ -1,5 +1,6 @@
 #include "interchange/LogImportazione.h"
 
+#include <algorithm>
 #include <ctime>
 #include <stdexcept>
 
@@ -25,7 +26,8 @@ void LogImportazione::Riga(const std::string& testo) {
     out_.flush();
 }
 
-LettoreRighe::LettoreRighe(const std::string& nome) : in_(nome, std::ios::binary) {
+LettoreRighe::LettoreRighe(const std::string& nome, std::function<void(const std::string&)> log)
+    : in_(nome, std::ios::binary), log_(std::move(log)) {
     if (!in_) throw std::runtime_error("Impossibile leggere il file " + nome);
     utf8_ = IsFileUTF8(nome);
     if (utf8_) in_.seekg(3);
@@ -33,11 +35,36 @@ LettoreRighe::LettoreRighe(const std::string& nome) : in_(nome, std::ios::binary
 
 bool LettoreRighe::Leggi(std::string& riga) {
     if (!std::getline(in_, riga)) return false;
-    if (!riga.empty() && riga.back() == '\r') riga.pop_back();
-    if (!utf8_)
+    numero_ = ++fisiche_;
+    bool crlf = !riga.empty() && riga.back() == '\r';
+    if (crlf) riga.pop_back();
+    if (fisiche_ == 1) crlfFile_ = crlf;
+    bool spezzata = false;
+    // A lone LF: the line goes on in the next piece.
+    for (std::string pezzo; crlfFile_ && !crlf && !in_.eof() && std::getline(in_, pezzo);) {
+        ++fisiche_;
+        crlf = !pezzo.empty() && pezzo.back() == '\r';
+        if (crlf) pezzo.pop_back();
+        riga += ' ' + pezzo;
+        spezzata = true;
+    }
+    if (crlfFile_ && riga.find('\r') != std::string::npos) {
+        std::replace(riga.begin(), riga.end(), '\r', ' ');
+        spezzata = true;
+    }
+    if (spezzata) Segnala("a capo dentro un campo sostituito da uno spazio");
+    if (!utf8_) {
         for (char& c : riga)
             if (static_cast<unsigned char>(c) > 127) c = '?';
+    } else if (!IsUtf8(riga)) {
+        riga = RiparaUtf8(riga);
+        Segnala("testo non UTF-8 sostituito da \"?\"");
+    }
     return true;
+}
+
+void LettoreRighe::Segnala(const std::string& testo) {
+    if (log_) log_("Riga " + std::to_string(numero_) + " : " + testo);
 }
 
 long long LettoreRighe::Posizione() {

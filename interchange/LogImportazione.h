@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,19 +28,29 @@ private:
 };
 
 // Reads a text file line by line: UTF-8 after its signature, otherwise 7-bit
-// ASCII (other bytes arrive as "?"). A final CR of a line is dropped.
+// ASCII (other bytes arrive as "?"). A final CR of a line is dropped. In a
+// UTF-8 file, bytes that are not UTF-8 become "?". When the first line ends
+// with CR LF, every line does: a lone LF or CR stood inside a field and
+// becomes a blank, the line going on. Both changes go to log (when given)
+// with the line's number (from 1).
 class LettoreRighe {
 public:
     // Throws std::runtime_error when the file cannot be read.
-    explicit LettoreRighe(const std::string& nome);
+    explicit LettoreRighe(const std::string& nome, std::function<void(const std::string&)> log = {});
     bool Leggi(std::string& riga);
     // Bytes read so far.
     long long Posizione();
     bool Utf8() const { return utf8_; }
 
 private:
+    void Segnala(const std::string& testo);
+
     std::ifstream in_;
+    std::function<void(const std::string&)> log_;
     bool utf8_ = false;
+    bool crlfFile_ = false;
+    long long fisiche_ = 0;  // physical lines read
+    long long numero_ = 0;   // the physical line the last line began on
 };
 
 // The folder of a file, up to and including its last "/"; empty when it has none.

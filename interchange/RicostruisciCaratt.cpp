@@ -4,9 +4,11 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <functional>
 #include <memory>
 
 #include "foundation/ModNB.h"
+#include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
 
@@ -38,6 +40,15 @@ bool Esiste(TDMMain& dm, const std::string& sql, const std::vector<Variant>& par
     return dm.preparaQueryDaLiberare(sql, parametri, q);
 }
 
+// Runs sql with its parameters bound in order, without a message; a failure throws.
+void Esegui(TDMMain& dm, const std::string& sql, const std::vector<Variant>& parametri = {}) {
+    auto q = dm.GetQuery();
+    if (!q || !q->SQL()) throw EDatabaseError("Listino non connesso");
+    q->SQL()->SetText(sql);
+    for (std::size_t i = 0; i < parametri.size(); ++i) q->SetParam(static_cast<int>(i), parametri[i]);
+    if (!q->EseguiSQL(false)) throw EDatabaseError("Istruzione non eseguita: " + sql.substr(0, sql.find('(')));
+}
+
 // The ";"-parts 2, 3 ... of testo cut at sep, up to the first empty one.
 std::vector<std::string> PartiSeguenti(std::string_view sep, const std::string& testo) {
     std::vector<std::string> r;
@@ -57,7 +68,7 @@ void InserisciRagni(TDMMain& dm, const std::vector<std::string>& val) {
             int c = 0;
             if (!LeggiIntero(figlio, c)) continue;
             if (!Esiste(dm, "select * from ragni  where CodValore = ? and CodCaratt = ?", {v, c}))
-                dm.eseguiQuery("insert into ragni values (?, ?)", {v, c});
+                Esegui(dm, "insert into ragni values (?, ?)", {v, c});
         }
     }
 }
@@ -68,13 +79,13 @@ void InserisciRagni2EPrimaria(TDMMain& dm, const std::vector<std::string>& car) 
         int c = 0;
         if (p.empty() || !LeggiIntero(CampoPipe(riga, 1), c)) continue;
         if (p[0] == 'P') {
-            dm.SetIdxPrimaria(c);
+            Esegui(dm, "update opzioni set IdxPrimaria = ?", {c});
         } else if (p[0] == 'S') {
             for (const auto& valore : PartiSeguenti("S", p)) {
                 int vv = 0;
                 if (!LeggiIntero(valore, vv)) continue;
                 if (!Esiste(dm, "select * from ragni2 where CodValore = ? and CodCaratt = ?", {vv, c}))
-                    dm.eseguiQuery("insert into ragni2 values (?, ?)", {vv, c});
+                    Esegui(dm, "insert into ragni2 values (?, ?)", {vv, c});
             }
         }
     }
@@ -107,20 +118,51 @@ Variant ValoreAttributo(const std::string& colonna, const std::string& valore) {
     return AnsiToInt(valore);
 }
 
-// One attribute line in; false ends the attribute step.
-bool InserisciAttributo(TDMMain& dm, const std::string& riga) {
+// One attribute line in; a line that cannot go in throws with the reason.
+void InserisciAttributo(TDMMain& dm, const std::string& riga) {
     std::string colonne, segnaposto;
     std::vector<Variant> valori;
     for (const auto& coppia : DividiCampi("|", riga)) {
         if (coppia.empty()) break;
-        const std::string colonna = ColonnaAttributo(EstraiCampo(";", coppia, 1));
-        if (colonna.empty()) return false;  // not a column of attributi
+        const std::string nome = EstraiCampo(";", coppia, 1);
+        const std::string colonna = ColonnaAttributo(nome);
+        if (colonna.empty()) throw EDatabaseError("colonna sconosciuta " + nome);
         colonne += (colonne.empty() ? "" : ", ") + colonna;
         segnaposto += (segnaposto.empty() ? "?" : ", ?");
         valori.push_back(ValoreAttributo(colonna, EstraiCampo(";", coppia, 2)));
     }
-    if (valori.empty()) return true;
-    return dm.eseguiQuery("insert into attributi (" + colonne + ") values (" + segnaposto + ")", valori);
+    if (!valori.empty()) Esegui(dm, "insert into attributi (" + colonne + ") values (" + segnaposto + ")", valori);
+}
+
+// The first value line whose characteristic has no line in car; empty when every one has.
+std::string ValoreSenzaCaratteristica(const std::vector<std::string>& car, const std::vector<std::string>& val) {
+    for (const auto& riga : val) {
+        const std::string c = EstraiCampo(";", CampoPipe(riga, 2), 1);
+        if (!c.empty() && TrovaRigaChiave(car, c).empty()) return riga;
+    }
+    return {};
+}
+
+// The rebuild's statements, inside the caller's transaction; failures throw.
+void Ricostruisci(TDMMain& dm, const std::vector<std::string>& grp, const std::vector<std::string>& car,
+                  const std::vector<std::string>& val, const std::vector<std::string>& attr, int idLingua,
+                  const std::function<void(const std::string&)>& log) {
+    std::vector<std::string> tabelle{"ragni2", "ragni"};
+    if (dm.GetVersioneTabelle() >= VersioneAttributi) tabelle.push_back("attributi");
+    for (const char* t : {"valori", "caratt", "gruppi"}) tabelle.push_back(t);
+    for (const auto& t : tabelle) Esegui(dm, "delete from " + t);
+
+    int ordine = 1;
+    for (const auto& riga : val) AggVal(dm, riga, grp, car, idLingua, ordine);
+    InserisciRagni(dm, val);
+    InserisciRagni2EPrimaria(dm, car);
+    for (const auto& riga : attr) {
+        try {
+            InserisciAttributo(dm, riga);
+        } catch (const std::exception& e) {
+            if (log) log("Attributo non inserito : Attributo=" + riga + " : " + e.what());
+        }
+    }
 }
 
 }  // namespace
@@ -154,42 +196,50 @@ bool AggVal(TDMMain& dm, const std::string& rigaVal, const std::vector<std::stri
     if (dv.empty() || !LeggiIntero(vTesto, v)) return false;
 
     if (!Esiste(dm, "select * from gruppi where Codice = ?", {g}))
-        dm.eseguiQuery("insert into gruppi (Codice, Descrizione) values (?, ?)", {g, dg});
+        Esegui(dm, "insert into gruppi (Codice, Descrizione) values (?, ?)", {g, dg});
     if (!Esiste(dm, "select * from caratt where Codice = ?", {c})) {
         std::vector<Variant> par{c, dc, g};
         for (auto& t : Traduzioni(rigaCar)) par.push_back(std::move(t));
-        dm.eseguiQuery("insert into caratt (Codice, Descrizione, Gruppo, Vis\n" + ColonneDescr("") +
-                           ") values (?, ?, ?, 1\n" + std::string(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?") + ")",
-                       par);
+        Esegui(dm,
+               "insert into caratt (Codice, Descrizione, Gruppo, Vis\n" + ColonneDescr("") + ") values (?, ?, ?, 1\n" +
+                   std::string(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?") + ")",
+               par);
     }
     if (!Esiste(dm, "select * from valori where Codice = ?", {v})) {
         std::vector<Variant> par{v, dv, c, ordine};
         for (auto& t : Traduzioni(rigaVal)) par.push_back(std::move(t));
-        dm.eseguiQuery("insert into valori (Codice, Descrizione, Caratt, Ordine\n" + ColonneDescr("") +
-                           ") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       par);
+        Esegui(dm,
+               "insert into valori (Codice, Descrizione, Caratt, Ordine\n" + ColonneDescr("") +
+                   ") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               par);
     }
     ++ordine;
     return true;
 }
 
-void SistemaPriSecOrdNew(TDMMain& dm, const std::vector<std::string>& grp, const std::vector<std::string>& car,
-                         const std::vector<std::string>& val, const std::vector<std::string>& attr, int idLingua) {
-    if (grp.empty() || car.empty() || val.empty()) return;
-    for (const char* tabella : {"TabRagni2", "TabRagni"}) dm.SvuotaDatabase(tabella);
-    if (dm.GetVersioneTabelle() >= VersioneAttributi) dm.SvuotaDatabase("attributi");
-    for (const char* tabella : {"TabValori", "TabCaratt", "TabGruppi"}) dm.SvuotaDatabase(tabella);
-
-    int ordine = 1;
-    for (const auto& riga : val) AggVal(dm, riga, grp, car, idLingua, ordine);
-    InserisciRagni(dm, val);
-    InserisciRagni2EPrimaria(dm, car);
+Esito SistemaPriSecOrdNew(TDMMain& dm, const std::vector<std::string>& grp, const std::vector<std::string>& car,
+                          const std::vector<std::string>& val, const std::vector<std::string>& attr, int idLingua,
+                          const std::function<void(const std::string&)>& log) {
+    if (const std::string riga = ValoreSenzaCaratteristica(car, val); !riga.empty())
+        return Esito::Errore("il valore Val=" + riga + " nomina una caratteristica che non è nella sezione");
+    if (grp.empty() || car.empty() || val.empty()) return Esito::Ok();
+    // The prepared statements are made again afterwards, as the emptying of a table does.
+    dm.LiberaQueryPreparate();
+    Esito esito;
     try {
-        for (const auto& riga : attr)
-            if (!InserisciAttributo(dm, riga)) break;
-    } catch (const std::exception&) {
-        // a failure here ends the attribute step only
+        TransazioneConnessione t(dm.GetDatabase());
+        Ricostruisci(dm, grp, car, val, attr, idLingua, log);
+        t.Conferma();
+    } catch (const std::exception& e) {
+        esito = Esito::Errore(e.what());
     }
+    // The primary characteristic and the statements as the list now holds them.
+    try {
+        dm.InizializzaDopoConnessione();
+    } catch (const std::exception& e) {
+        if (esito.Riuscito()) esito = Esito::Errore(e.what());
+    }
+    return esito;
 }
 
 }  // namespace sorvi

@@ -107,6 +107,23 @@ bool IsUtf8(std::string_view s) {
     return true;
 }
 
+std::string RiparaUtf8(std::string_view s, char sostituto) {
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        char32_t cp;
+        const std::size_t n = Decodifica(s, i, cp);
+        if (n == 0) {
+            r += sostituto;
+            ++i;
+        } else {
+            r.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return r;
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());

@@ -19,6 +19,9 @@ std::string Utf8ToAnsi(std::string_view utf8);
 
 // True when the text is valid UTF-8.
 bool IsUtf8(std::string_view s);
+// The text with every byte that does not begin a valid UTF-8 character
+// (overlong forms and surrogates included) replaced by sostituto.
+std::string RiparaUtf8(std::string_view s, char sostituto = '?');
 
 // UTF-8 to UTF-16 code units and back (invalid input as in Utf8ToAnsi).
 std::u16string Utf8ToUtf16(std::string_view utf8);

@@ -3,6 +3,7 @@
 // list and fails on a question it did not expect.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,10 +40,23 @@ void ImpostaDialoghi(TDialoghi* d);
 // Sets the default form (nullptr: the silent one). The caller keeps d alive.
 void ImpostaDialoghiPredefiniti(TDialoghi* d);
 
-// True when windows can be shown in this process: a GUI application exists,
-// or a display (DISPLAY, WAYLAND_DISPLAY) or a Qt platform (QT_QPA_PLATFORM)
-// is named so that one can be made. Without one, callers log instead of
-// showing anything (Qt would abort the whole host).
+// True when windows can be shown in this process: a QApplication exists, or
+// none exists yet (nor any other Qt application object) and the platform Qt
+// would pick can really start: a reachable X display (DISPLAY), a reachable
+// Wayland socket, or a display-less Qt platform named in QT_QPA_PLATFORM
+// ("offscreen", "minimal"). Without one, callers log instead of showing
+// anything (Qt would abort the whole host), and nothing makes an application.
 bool SchermoDisponibile();
+
+// True when a person can answer a modal question: windows can be shown and
+// the platform is not a display-less one (offscreen, minimal). The Qt form of
+// the dialogs logs a question it cannot ask and answers its default.
+bool DomandePossibili();
+
+// Where the dialogs seam and the window guards write what they did not show
+// (the host log; set once by the layer that owns it). Empty: nowhere.
+void ImpostaRegistroDialoghi(std::function<void(const std::string&)> registro);
+// Writes one line through the registry set above.
+void RegistraSenzaSchermo(const std::string& riga);
 
 }  // namespace sorvi

@@ -1,7 +1,10 @@
 #include "platform/Processi.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +112,114 @@ EsitoProcesso EseguiProgramma(const std::vector<std::string>& argomenti,
         mentreAttende();
         Dormi(kIntervallo);
     }
+    esito.codice = Codice(stato);
+    return esito;
+}
+
+namespace {
+
+// In the child between fork and exec: only calls that are safe there.
+[[noreturn]] void AvviaLimitato(char* const* argv, const LimitiProcesso& limiti, int scrittura, int nulla) {
+    ::dup2(nulla, STDIN_FILENO);
+    ::dup2(scrittura, STDOUT_FILENO);
+    const rlimit nessunCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &nessunCore);
+    if (limiti.memoria > 0) {
+        const rlimit m{static_cast<rlim_t>(limiti.memoria), static_cast<rlim_t>(limiti.memoria)};
+        ::setrlimit(RLIMIT_AS, &m);
+    }
+    if (limiti.cpu.count() > 0) {
+        const auto s = static_cast<rlim_t>(limiti.cpu.count());
+        const rlimit c{s, s + 1};  // SIGXCPU at the soft limit, SIGKILL one second later
+        ::setrlimit(RLIMIT_CPU, &c);
+    }
+    // The default signal handling, whatever the host set.
+    struct sigaction predefinita {};
+    predefinita.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) ::sigaction(s, &predefinita, nullptr);
+    sigset_t vuoto;
+    sigemptyset(&vuoto);
+    ::sigprocmask(SIG_SETMASK, &vuoto, nullptr);
+    ::execv(argv[0], argv);
+    ::_exit(127);
+}
+
+// Reads what is ready on fd into uscita (up to max bytes kept); false at its end.
+bool LeggiPronto(int fd, std::string& uscita, std::size_t max) {
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            const std::size_t k = std::min(static_cast<std::size_t>(n), max - std::min(max, uscita.size()));
+            uscita.append(buf, k);
+            continue;
+        }
+        if (n == 0) return false;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+}
+
+}  // namespace
+
+EsitoProcesso EseguiProgrammaLimitato(const std::vector<std::string>& argomenti, const LimitiProcesso& limiti,
+                                      std::size_t maxUscita) {
+    RaccogliFiniti();
+    EsitoProcesso esito;
+    if (argomenti.empty() || argomenti[0].find('/') == std::string::npos) {
+        esito.errore = "nessun programma da eseguire";
+        return esito;
+    }
+    std::vector<char*> argv;
+    for (const auto& a : argomenti) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int tubo[2];
+    if (::pipe2(tubo, O_CLOEXEC) != 0) {
+        esito.errore = std::strerror(errno);
+        return esito;
+    }
+    const int nulla = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = ::fork();
+    if (pid == 0) AvviaLimitato(argv.data(), limiti, tubo[1], nulla);
+    const int erroreFork = errno;
+    ::close(tubo[1]);
+    if (nulla >= 0) ::close(nulla);
+    if (pid < 0) {
+        ::close(tubo[0]);
+        esito.errore = std::strerror(erroreFork);
+        return esito;
+    }
+    ::fcntl(tubo[0], F_SETFL, ::fcntl(tubo[0], F_GETFL) | O_NONBLOCK);
+    esito.avviato = true;
+    const auto fine = std::chrono::steady_clock::now() + limiti.durata;
+    bool aperto = true;
+    int stato = 0;
+    for (;;) {
+        if (aperto) {
+            pollfd p{tubo[0], POLLIN, 0};
+            ::poll(&p, 1, static_cast<int>(kIntervallo.count()));
+            aperto = LeggiPronto(tubo[0], esito.uscita, maxUscita);
+        } else {
+            Dormi(kIntervallo);
+        }
+        const pid_t r = ::waitpid(pid, &stato, WNOHANG);
+        if (r == pid) break;
+        if (r < 0 && errno != EINTR) {
+            // Lost track of the child (the host reaps them itself): no outcome to trust.
+            esito.errore = std::strerror(errno);
+            ::close(tubo[0]);
+            return esito;
+        }
+        if (limiti.durata.count() > 0 && std::chrono::steady_clock::now() >= fine) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &stato, 0) < 0 && errno == EINTR) {
+            }
+            esito.scaduto = true;
+            break;
+        }
+    }
+    if (aperto) LeggiPronto(tubo[0], esito.uscita, maxUscita);
+    ::close(tubo[0]);
     esito.codice = Codice(stato);
     return esito;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,15 @@ struct EsitoProcesso {
     bool avviato = false;  // false: the program could not be started (errore tells why)
     int codice = -1;       // exit code; 128 + the signal when a signal ended it
     std::string errore;
+    bool scaduto = false;  // killed for outliving LimitiProcesso::durata
+    std::string uscita;    // what it wrote on its standard output (EseguiProgrammaLimitato)
+};
+
+// Limits for a program that reads data nobody vouches for. Zero: no limit.
+struct LimitiProcesso {
+    std::size_t memoria = 0;                // address space, bytes (RLIMIT_AS)
+    std::chrono::seconds cpu{0};            // processor time (RLIMIT_CPU)
+    std::chrono::milliseconds durata{0};    // wall clock: then it is killed
 };
 
 // Runs argomenti[0] (looked up on PATH when it holds no "/") with the others
@@ -23,6 +33,15 @@ struct EsitoProcesso {
 // caller can process its window messages. An empty vector does not start.
 EsitoProcesso EseguiProgramma(const std::vector<std::string>& argomenti,
                               const std::function<void()>& mentreAttende = {});
+
+// Runs the program at the path argomenti[0] (no PATH look-up) with the
+// others as its arguments, in a child that takes the limits (and no core
+// dump) before the program starts, reads /dev/null as standard input, and
+// whose standard output is kept in esito.uscita (at most maxUscita bytes; the
+// rest is read and dropped). Waits for its end; past limiti.durata the child
+// is killed with SIGKILL (esito.scaduto).
+EsitoProcesso EseguiProgrammaLimitato(const std::vector<std::string>& argomenti, const LimitiProcesso& limiti,
+                                      std::size_t maxUscita = 64 * 1024);
 
 // Opens a document with the desktop's program for it (xdg-open), without
 // waiting for that program; false when the opener could not be started.

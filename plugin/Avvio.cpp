@@ -46,6 +46,7 @@ bool ApriEditor() {
         LogHost("Editor non disponibile");
         return false;
     }
+    if (!PuoMostrare("Editor")) return false;
     mostra();
     return true;
 }

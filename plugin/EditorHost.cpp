@@ -16,10 +16,10 @@ void InstallaEditorHost() {
     ModuliEsterni& m = Moduli();
     m.MostraEditor = [] { editor::MostraEditor(); };
     m.LiberaEditor = [] { editor::LiberaEditor(); };
-    editor::RegistraPagineEtichette();
+    RegistraPagineEtichette();
     editor::RegistraPagineImmagini();
     // "Importa, Confronta, Esporta " opens the guided window on the editor's list.
-    editor::ImpostaApriGuidata([](const std::string& conn) { MostraImportazioneGuidata(conn, FinestraAttiva()); });
+    ImpostaApriGuidata([](const std::string& conn) { MostraImportazioneGuidata(conn, FinestraAttiva()); });
     editor::ImpostaStatoComponenti(&Processo().ComponentiInizializzati);
     editor::ImpostaFonteOgivo([] {
         std::array<std::string, 11> a;

@@ -299,8 +299,12 @@ void ImportazioneGuidata(Contesto& ctx, const Richiesta&, std::int32_t& risposta
 void PasswordCriptata(Contesto&, const Richiesta& r, std::int32_t& risposta) {
     const std::string testo = "*" + Specchia(r.argomenti) + "*";
     const bool scritta = ImpostaVariabileStringa(VarCripta, testo);
-    AssicuraApplicazione();
-    if (QClipboard* appunti = QGuiApplication::clipboard()) appunti->setText(QString::fromStdString(testo));
+    // Without a display there is no clipboard: the host variable alone carries it.
+    if (AssicuraApplicazione()) {
+        if (QClipboard* appunti = QGuiApplication::clipboard()) appunti->setText(QString::fromStdString(testo));
+    } else {
+        LogHost("password_criptata: appunti non disponibili senza schermo");
+    }
     risposta = Esito(scritta);
 }
 

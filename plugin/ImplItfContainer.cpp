@@ -15,6 +15,7 @@
 #include "plugin/ImplItfModifica.h"
 #include "browser/UFiltri.h"
 #include "browser/UPreferiti.h"
+#include "ui/UPreferitiForm.h"
 #include "plugin/USink.h"
 #include "browser/USorviCodici.h"
 #include "browser/filtroNew.h"
@@ -93,6 +94,7 @@ TSorviContainer::~TSorviContainer() {
     // The nodes ask the manager for their counts: they go first.
     m_tree.reset();
     m_nodiRitirati.clear();
+    if (m_Gestore) DimenticaGestorePreferiti(*m_Gestore);
     m_Gestore.reset();
     m_AttributiPrinc.reset();
     DimenticaContainer(this);
@@ -176,6 +178,8 @@ void TSorviContainer::CreaGestore(bool MettiCartelleVuote) {
 
 void TSorviContainer::LiberaGestore() {
     ResetTree();
+    // The favourites window may be open on this manager.
+    if (m_Gestore) DimenticaGestorePreferiti(*m_Gestore);
     m_Gestore.reset();
 }
 
@@ -264,25 +268,39 @@ void TSorviContainer::AggiungiLinguetteTemporanee() {
         [](const TSorviTree& n) { return n.TipoLin() == LIN_TEMPORANEE || n.TipoLin() == LIN_PREFERITI; });
     for (auto& n : ritirati) m_nodiRitirati.push_back(std::move(n));
     for (TLinguetteTemporanee* lista : {&m_Gestore->LinguetteTemporanee(), &m_Gestore->LinguettePreferiti()})
-        AggiungiLinguetteTemporaneeFiglie(*lista, *m_tree, nullptr, lista->m_Posizione == plInizio);
+        AggiungiLinguetteTemporaneeFiglie(*lista, *m_tree, lista->m_Posizione == plInizio);
 }
 
-void TSorviContainer::AggiungiLinguetteTemporaneeFiglie(const TLinguetteTemporanee& Lista, TSorviTree& PadreTree,
-                                                        const TLinguettaTemporanea* PadreLing, bool AllInizio) {
+void TSorviContainer::AggiungiLinguetteTemporaneeFiglie(const TLinguetteTemporanee& Lista, TSorviTree& Radice,
+                                                        bool AllInizio) {
+    // The children of each tab are indexed once, and the walk keeps its own
+    // stack: a favourites file may nest tabs thousands deep or hold
+    // thousands side by side.
+    const int n = Lista.Count();
+    std::vector<std::vector<int>> figli(static_cast<std::size_t>(n) + 1);  // [n]: the top tabs
+    for (int i = 0; i < n; ++i) {
+        const TLinguettaTemporanea* padre = Lista.Item(i)->m_Padre;
+        const int p = padre ? padre->m_Id : n;
+        if (p >= 0 && p <= n && p != i) figli[static_cast<std::size_t>(p)].push_back(i);
+    }
     std::int32_t posizione = 0;
-    for (int i = 0; i < Lista.Count(); ++i) {
+    auto crea = [&](int i, TSorviTree& padre, bool inizio) -> TSorviTree& {
         const TLinguettaTemporanea* lin = Lista.Item(i);
-        if (!lin || lin->m_Padre != PadreLing) continue;
         DatiNodo dati;
         dati.Index = Lista.m_DeltaLinguetta + i;
         dati.desc = lin->m_Descrizione;
         dati.descrizioneOri = lin->m_Descrizione;
         dati.TipoLin = Lista.m_TipoLin;
-        dati.isOgivo = PadreTree.IsOgivo();
-        auto nodo = std::make_unique<TSorviTree>(this, std::move(dati), &PadreTree);
-        TSorviTree& messo =
-            AllInizio ? PadreTree.Figli().Inserisci(posizione++, std::move(nodo)) : PadreTree.Figli().Aggiungi(std::move(nodo));
-        AggiungiLinguetteTemporaneeFiglie(Lista, messo, lin, false);
+        dati.isOgivo = padre.IsOgivo();
+        auto nodo = std::make_unique<TSorviTree>(this, std::move(dati), &padre);
+        return inizio ? padre.Figli().Inserisci(posizione++, std::move(nodo)) : padre.Figli().Aggiungi(std::move(nodo));
+    };
+    std::vector<std::pair<int, TSorviTree*>> daFare;  // a tab made, whose children are still to make
+    for (int i : figli[static_cast<std::size_t>(n)]) daFare.emplace_back(i, &crea(i, Radice, AllInizio));
+    while (!daFare.empty()) {
+        const auto [i, nodo] = daFare.back();
+        daFare.pop_back();
+        for (int f : figli[static_cast<std::size_t>(i)]) daFare.emplace_back(f, &crea(f, *nodo, false));
     }
 }
 

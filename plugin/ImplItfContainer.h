@@ -202,8 +202,9 @@ private:
     bool IsCartellaNascosta(std::int32_t IdListino, const std::string& descrizione, const std::string& path) const;
     // The user tabs again at the root (temporary, then favourites).
     void AggiungiLinguetteTemporanee();
-    void AggiungiLinguetteTemporaneeFiglie(const TLinguetteTemporanee& Lista, TSorviTree& PadreTree,
-                                           const TLinguettaTemporanea* PadreLing, bool AllInizio);
+    // The tabs of Lista under Radice, each under its parent's node; the top
+    // ones first among Radice's children when AllInizio, else last.
+    void AggiungiLinguetteTemporaneeFiglie(const TLinguetteTemporanee& Lista, TSorviTree& Radice, bool AllInizio);
     // Fills m_lista_etichette_valide with the labels of the codes on list 0.
     void RaccogliEtichette(const std::vector<std::string>& codici);
     // Removes the values whose label is not in m_lista_etichette_valide, then

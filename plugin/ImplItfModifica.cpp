@@ -16,6 +16,7 @@
 #include "browser/ConfineHost.h"
 #include "plugin/SorviTree.h"
 #include "browser/filtroNew.h"
+#include "foundation/ImportaFile.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
@@ -47,19 +48,8 @@ std::size_t Caratteri(const std::string& utf8) {
     return n;
 }
 
-bool FileEsiste(const std::string& file) {
-    std::error_code ec;
-    return !file.empty() && fs::is_regular_file(file, ec);
-}
-
-// The whole file as bytes; throws when it cannot be read.
-std::string LeggiFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Impossibile aprire il file \"" + file + "\"");
-    std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("Impossibile leggere il file \"" + file + "\"");
-    return dati;
-}
+using importa::FileEsiste;
+using importa::LeggiFile;
 
 // A compound body file: the host writes it as 8-bit text, the list keeps UTF-8.
 std::string LeggiCorpo(const std::string& file) { return AnsiToUtf8(LeggiFile(file)); }

@@ -42,19 +42,34 @@ TSorviTree::TSorviTree(ContenitoreAlbero* container, DatiNodo dati, TSorviTree* 
       m_TipoLin(dati.TipoLin),
       m_Parent(parent) {}
 
+TSorviTree::~TSorviTree() {
+    auto tutti = [](const TSorviTree&) { return true; };
+    std::vector<std::unique_ptr<TSorviTree>> resto = m_ListaFigli.Estrai(tutti);
+    while (!resto.empty()) {
+        std::unique_ptr<TSorviTree> n = std::move(resto.back());
+        resto.pop_back();
+        for (auto& f : n->m_ListaFigli.Estrai(tutti)) resto.push_back(std::move(f));
+    }  // n goes here with no children left
+}
+
 TSorviTree& TSorviTree::AggiungiFiglio(DatiNodo dati, TSorviTree* parent) {
     return m_ListaFigli.Aggiungi(std::make_unique<TSorviTree>(m_Container, std::move(dati), parent));
 }
 
 bool TSorviTree::AggiornaDati(std::int32_t id, const std::string& descr, const TTraduzioni& traduzioni) {
-    if (id == m_Index) {
-        if (!descr.empty()) m_desc = descr;
-        for (int pos = 1; pos <= MaxLingue; ++pos)
-            if (!traduzioni[pos].empty()) m_traduzioni[pos] = traduzioni[pos];
-        return true;
+    // Depth first, in order, with a stack of our own.
+    std::vector<TSorviTree*> daVedere{this};
+    while (!daVedere.empty()) {
+        TSorviTree* n = daVedere.back();
+        daVedere.pop_back();
+        if (id == n->m_Index) {
+            if (!descr.empty()) n->m_desc = descr;
+            for (int pos = 1; pos <= MaxLingue; ++pos)
+                if (!traduzioni[pos].empty()) n->m_traduzioni[pos] = traduzioni[pos];
+            return true;
+        }
+        for (std::int32_t i = n->m_ListaFigli.Count() - 1; i >= 0; --i) daVedere.push_back(n->m_ListaFigli.Figlio(i));
     }
-    for (std::int32_t i = 0; i < m_ListaFigli.Count(); ++i)
-        if (m_ListaFigli.Figlio(i)->AggiornaDati(id, descr, traduzioni)) return true;
     return false;
 }
 

@@ -68,7 +68,8 @@ public:
     // no container). parent: what Padre answers (nullptr for the root and for
     // first-level tabs of the lists).
     TSorviTree(ContenitoreAlbero* container, DatiNodo dati, TSorviTree* parent);
-    ~TSorviTree() = default;
+    // Frees the subtree without recursion (user tabs may nest thousands deep).
+    ~TSorviTree();
     TSorviTree(const TSorviTree&) = delete;
     TSorviTree& operator=(const TSorviTree&) = delete;
 

@@ -12,11 +12,28 @@ namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
-// The real dialogs, over Qt.
+// What a question answers when nobody can be asked: the button that changes nothing.
+Risposta RispostaPredefinita(Pulsanti pulsanti) {
+    switch (pulsanti) {
+        case Pulsanti::Ok: return Risposta::Ok;
+        case Pulsanti::SiNo: return Risposta::No;
+        default: return Risposta::Annulla;
+    }
+}
+
+// True when the question can be shown; otherwise logs it (false).
+bool PuoChiedere(const char* tipo, const std::string& titolo, const std::string& testo) {
+    if (DomandePossibili()) return true;
+    RegistraSenzaSchermo(std::string(tipo) + " non mostrato (nessuno schermo): " + titolo + ": " + testo);
+    return false;
+}
+
+// The real dialogs, over Qt. Where nobody can answer they log and answer the default.
 class DialoghiQt final : public TDialoghi {
 public:
     Risposta Messaggio(const std::string& titolo, const std::string& testo, IconaDialogo icona,
                        Pulsanti pulsanti) override {
+        if (!PuoChiedere("Messaggio", titolo, testo)) return RispostaPredefinita(pulsanti);
         AssicuraApplicazione();
         QMessageBox box(FinestraAttiva());
         box.setWindowTitle(Q(titolo));
@@ -45,6 +62,7 @@ public:
     }
 
     bool Input(const std::string& titolo, const std::string& domanda, std::string& valore) override {
+        if (!PuoChiedere("Input", titolo, domanda)) return false;
         AssicuraApplicazione();
         bool ok = false;
         QString r = QInputDialog::getText(FinestraAttiva(), Q(titolo), Q(domanda), QLineEdit::Normal, Q(valore), &ok);
@@ -53,6 +71,7 @@ public:
     }
 
     bool ApriFile(const std::string& titolo, const std::string& filtro, std::string& file) override {
+        if (!PuoChiedere("Apertura file", titolo, file)) return false;
         AssicuraApplicazione();
         QString r = QFileDialog::getOpenFileName(FinestraAttiva(), Q(titolo), Q(file), Q(filtro));
         if (r.isEmpty()) return false;
@@ -61,6 +80,7 @@ public:
     }
 
     bool SalvaFile(const std::string& titolo, const std::string& filtro, std::string& file) override {
+        if (!PuoChiedere("Salvataggio file", titolo, file)) return false;
         AssicuraApplicazione();
         QString r = QFileDialog::getSaveFileName(FinestraAttiva(), Q(titolo), Q(file), Q(filtro));
         if (r.isEmpty()) return false;
@@ -69,6 +89,7 @@ public:
     }
 
     bool ScegliCartella(const std::string& titolo, std::string& cartella) override {
+        if (!PuoChiedere("Scelta cartella", titolo, cartella)) return false;
         AssicuraApplicazione();
         QString r = QFileDialog::getExistingDirectory(FinestraAttiva(), Q(titolo), Q(cartella));
         if (r.isEmpty()) return false;
@@ -85,19 +106,27 @@ TDialoghi& DialoghiFinestre() {
 }
 
 QWidget* FinestraAttiva() {
-    if (!QApplication::instance()) return nullptr;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
     if (QWidget* w = QApplication::focusWidget()) return w->window();
     return QApplication::activeWindow();
 }
 
-void AssicuraApplicazione() {
-    if (QApplication::instance()) return;
+bool AssicuraApplicazione() {
+    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (!SchermoDisponibile()) return false;
     // The application object lives for the rest of the process, as the host's would.
     static int argc = 1;
     static char nome[] = "sorvi";
     static char* argv[] = {nome, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
+    return true;
+}
+
+bool PuoMostrare(const std::string& finestra) {
+    if (AssicuraApplicazione()) return true;
+    RegistraSenzaSchermo("Finestra " + finestra + " non mostrata: nessuno schermo disponibile");
+    return false;
 }
 
 }  // namespace sorvi

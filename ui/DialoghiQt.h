@@ -2,6 +2,8 @@
 // The plug-in installs this form at start-up (ImpostaDialoghiPredefiniti).
 #pragma once
 
+#include <string>
+
 #include "platform/Dialoghi.h"
 
 class QWidget;
@@ -16,7 +18,12 @@ TDialoghi& DialoghiFinestre();
 QWidget* FinestraAttiva();
 
 // Makes the QApplication when the host has none (the plug-in lives in a host
-// that may not be a Qt program). Safe to call often.
-void AssicuraApplicazione();
+// that may not be a Qt program). Safe to call often. False, making nothing,
+// when no window can be shown (SchermoDisponibile).
+bool AssicuraApplicazione();
+
+// For a window about to be shown: true when it may be (the application is
+// made); false, with a log line naming the window, when no display exists.
+bool PuoMostrare(const std::string& finestra);
 
 }  // namespace sorvi

@@ -129,7 +129,7 @@ void TIngomb::Ok() {
 }
 
 void MostraIngombroQt(TIngombLogica& logica) {
-    AssicuraApplicazione();
+    if (!PuoMostrare("Ingombri")) return;
     TIngomb dialogo(logica, FinestraAttiva());
     dialogo.exec();
 }

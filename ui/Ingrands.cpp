@@ -103,7 +103,7 @@ void TIngr::showEvent(QShowEvent* e) {
 void MostraIngrandimento(QPoint punto, const TPicture& Pic) {
     auto& popup = Popup();
     if (popup) return;
-    AssicuraApplicazione();
+    if (!PuoMostrare("Ingrandimento")) return;
     static const bool chiusuraInUscita =
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { ChiudiIngrandimento(); });
     (void)chiusuraInUscita;

@@ -110,7 +110,7 @@ TOpenSplash* FormSplash() { return Aperta(); }
 
 void ApriSplash(QWidget* padre, int massimo, const std::string& testo) {
     ChiudiSplash();
-    AssicuraApplicazione();
+    if (!PuoMostrare("Splash")) return;
     static QPointer<QCoreApplication> collegata;
     if (collegata != QCoreApplication::instance()) {
         collegata = QCoreApplication::instance();

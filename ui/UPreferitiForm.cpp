@@ -213,6 +213,17 @@ TFormPreferiti::~TFormPreferiti() {
     }
 }
 
+void TFormPreferiti::DimenticaGestore() {
+    m_Logica.Dimentica();
+    // The rows point at codes of the manager that goes.
+    m_Riempiendo = true;
+    TVLinguette->clear();
+    LVCodici->clear();
+    LVImmagini->clear();
+    m_Riempiendo = false;
+    if (isVisible()) reject();
+}
+
 void TFormPreferiti::Init(TGestore& Gestore, TCodMdl* cm) {
     m_Errore = nullptr;
     m_Logica.Init(Gestore, cm);
@@ -438,7 +449,7 @@ QPointer<TFormPreferiti>& Globale() {
 }
 
 void ApriPreferiti(TGestore& Gestore, TCodMdl* cm) {
-    AssicuraApplicazione();
+    if (!PuoMostrare("Preferiti")) return;
     QPointer<TFormPreferiti>& form = Globale();
     if (!form) {
         // The host's main window is a parent only when it is one of this
@@ -461,6 +472,10 @@ void AggiungiAiPreferiti(TGestore& Gestore, const std::string& codice) {
 }
 
 TFormPreferiti* PreferitiGlobale() { return Globale().data(); }
+
+void DimenticaGestorePreferiti(const TGestore& Gestore) {
+    if (TFormPreferiti* f = Globale().data(); f && f->Logica().Gestore() == &Gestore) f->DimenticaGestore();
+}
 
 void LiberaPreferitiGlobale() {
     // A window of this library must not outlive it, whoever its Qt parent is.

@@ -73,6 +73,9 @@ public:
     void Init(TGestore& Gestore, TCodMdl* cm);
 
     TGestore* Gestore() const { return m_Gestore; }
+    // Lets go of the manager (it is being freed) and of what belongs to it:
+    // until the next Init the logic answers as if never initialised.
+    void Dimentica();
     // The code waiting to be placed; nil when none.
     TCodMdl* CodiceInAttesa() const { return m_CodMdl; }
     // "Preferiti " (translated), with a waiting code followed by it and its description.
@@ -210,6 +213,9 @@ public:
     void Init(TGestore& Gestore, TCodMdl* cm);
     // What Chiudi threw at the last hiding, thrown again once (then forgotten).
     void RilanciaErrore();
+    // The manager is being freed: the window forgets it, empties its lists
+    // and closes without saving anything into it.
+    void DimenticaGestore();
 
     // Refills the tree / the code list from the logic.
     void CaricaAlbero();
@@ -266,5 +272,8 @@ void AggiungiAiPreferiti(TGestore& Gestore, const std::string& codice);
 TFormPreferiti* PreferitiGlobale();
 // Frees the favourites window (unload; tests). The next opening makes a new one.
 void LiberaPreferitiGlobale();
+// Called by the owner of a manager just before freeing it: the favourites
+// window, when it works on that manager, forgets it (TFormPreferiti::DimenticaGestore).
+void DimenticaGestorePreferiti(const TGestore& Gestore);
 
 }  // namespace sorvi

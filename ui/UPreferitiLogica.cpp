@@ -39,6 +39,13 @@ void TPreferitiLogica::Init(TGestore& Gestore, TCodMdl* cm) {
     }
 }
 
+void TPreferitiLogica::Dimentica() {
+    m_Gestore = nullptr;
+    m_CodMdl = nullptr;
+    m_Selezionata = -1;
+    m_Dragging = false;
+}
+
 TLinguetteTemporanee& TPreferitiLogica::Preferiti() const {
     if (!m_Gestore) throw std::logic_error("Preferiti: window not initialised");
     return m_Gestore->LinguettePreferiti();

@@ -249,7 +249,7 @@ void TFormRicercaCodici::Scegli() {
 }
 
 std::int32_t ShowRicercaCodici(TGestore& gestore, std::vector<std::string>& lista) {
-    AssicuraApplicazione();
+    if (!PuoMostrare("Ricerca codici")) return static_cast<std::int32_t>(lista.size());
     TFormRicercaCodici form(gestore, FinestraAttiva());
     if (form.exec() == QDialog::Accepted) lista.insert(lista.end(), form.Scelti().begin(), form.Scelti().end());
     return static_cast<std::int32_t>(lista.size());

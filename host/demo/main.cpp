@@ -191,6 +191,11 @@ std::string DaAnsi(const std::string& t) {
     return u;
 }
 
+// Percorso's answer when the list shows no codes at all (it could not be
+// opened, or is empty): the plug-in reported it in the host's log, which is
+// printed; the demo itself did its job.
+constexpr int ListinoSenzaCodici = -1;
+
 bool TuttoCifre(const std::string& t) {
     return !t.empty() && t.find_first_not_of("-0123456789") == std::string::npos;
 }
@@ -213,6 +218,10 @@ int Percorso(const Opzioni& o, ISorviContainer& c, const fs::path& cartella) {
                                 return TuttoCifre(o.linguetta) ? t->Index() == std::atoi(o.linguetta.c_str())
                                                                : o.linguetta == t->Desc();
                             });
+    if (!tab && o.linguetta.empty()) {
+        std::fprintf(stderr, "sorvi-host: the list shows no codes; the host's log follows\n");
+        return ListinoSenzaCodici;
+    }
     if (!tab) {
         std::fprintf(stderr, "sorvi-host: no such tab: %s\n",
                      o.linguetta.empty() ? "(one with codes)" : o.linguetta.c_str());
@@ -298,7 +307,8 @@ int Esegui(const Opzioni& o) {
     const fs::path cartella = CartellaDati();
     fs::create_directories(cartella);
     std::string listino = o.listino;
-    // A list that cannot be opened is reported in a message box: catch the plain mistake here.
+    // A list that cannot be opened is reported in a message box (in the log
+    // without a display): catch the plain mistake of a missing file here.
     if (!listino.empty() && Connessione(listino) != listino && !fs::exists(listino)) {
         std::fprintf(stderr, "sorvi-host: no such list: %s\n", listino.c_str());
         return 2;
@@ -352,6 +362,7 @@ int Esegui(const Opzioni& o) {
             // What went wrong is in the host's log.
             if (esito != 0)
                 for (const auto& [livello, riga] : motore->RigheLog()) std::fprintf(stderr, "log: %s\n", riga.c_str());
+            if (esito == ListinoSenzaCodici) esito = 0;
         }
     }
     if (eventi) eventi->SettaSink(nullptr);

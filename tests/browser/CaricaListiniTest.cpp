@@ -1,6 +1,8 @@
 // Loading lists into the tab tree: lists made by the structure script and
 // filled here, opened and read by the manager.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -17,6 +19,7 @@
 namespace sorvi::prova {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -120,6 +123,51 @@ protected:
 
     DialoghiScriptati dialoghi;
 };
+
+// A value linked to its own characteristic: that link alone is skipped, and
+// the value keeps its codes as a tab (and in search). Before, its siblings
+// became its children and it lost its codes.
+TEST_F(CaricaListini, ALinkOfAValueToItsOwnCharacteristicIsSkipped) {
+    Collega();
+    struct Caso {
+        const char* nome;
+        int valore, caratt;
+        std::vector<std::string> albero;
+    };
+    const Caso casi[] = {
+        {"a primary tab", 13, 1,
+         {"L0 0 12 [A1 A2 K]", "  1 40 [A1 A2]", "    2 41 [A1]", "    3 42 [A2]", "  4 50 []", "L0 5 13 [B1 K]"}},
+        {"below a sub-tab", 41, 3,
+         {"L0 0 12 [A1 A2 K]", "  1 40 [A1 A2]", "    2 41 [A1]", "    3 42 [A2]", "  4 50 []", "L0 5 13 [B1 K]"}},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        ListaProva l = Campione(std::to_string(k.valore) + ".sqlite");
+        l.Valore(42, 3, 2, "Lucido").Composto("A2", {{3, 42}});  // a sibling of 41
+        l.Ragno(k.valore, k.caratt);
+        auto g = Gestore();
+        g->AggiungiDMMain(l.Connessione(), "", false);
+        EXPECT_TRUE(g->ripristina_da_database());
+        EXPECT_EQ(Albero(*g), k.albero);
+        EXPECT_NE(g->CercaCodice("B1", false), nullptr);
+        EXPECT_THAT(Log(), Contains(HasSubstr("il valore " + std::to_string(k.valore) + " rimanda alla sua caratteristica " +
+                                              std::to_string(k.caratt))));
+    }
+}
+
+TEST_F(CaricaListini, AListWithoutAPrimaryCharacteristicSaysSo) {
+    Collega();
+    for (const char* idx : {"0", "-3", "NULL"}) {
+        SCOPED_TRACE(idx);
+        ListaProva l = Campione(std::string("i") + (idx[0] == '-' ? "m" : idx) + ".sqlite");
+        l.Sql(std::string("update opzioni set IdxPrimaria = ") + idx);
+        auto g = Gestore();
+        g->AggiungiDMMain(l.Connessione(), "", false);
+        EXPECT_TRUE(g->ripristina_da_database());
+        EXPECT_THAT(Albero(*g), IsEmpty());
+        EXPECT_THAT(Log(), Contains(HasSubstr("caratteristica primaria (IdxPrimaria) mancante")));
+    }
+}
 
 TEST_F(CaricaListini, TabIdsRunInPreOrderAcrossTwoLists) {
     ListaProva a = Campione("a.sqlite");
@@ -283,6 +331,21 @@ TEST_F(CaricaListini, CacheFileKeepsTheKeysCountedAboveZero) {
         EXPECT_THROW(g->CaricaMappaCache(cartella + "c.cache"), std::runtime_error);
     }
     EXPECT_EQ(TGestore::ChiaveListaId({12, 40, 41}), "12-40-41-");
+}
+
+TEST_F(CaricaListini, CacheFileThatIsNoPlainFileIsLeftAside) {
+    Collega();
+    // A named pipe would block for ever, /dev/zero would fill the memory.
+    ASSERT_EQ(::mkfifo((cartella + "fifo.cache").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (cartella + "zero.cache").c_str()), 0);
+    auto g = Gestore();
+    for (const char* nome : {"fifo.cache", "zero.cache"}) {
+        SCOPED_TRACE(nome);
+        g->m_MappaCache = {"vecchia"};
+        g->CaricaMappaCache(cartella + nome);
+        EXPECT_THAT(g->m_MappaCache, IsEmpty());
+        EXPECT_THAT(Log(), Contains(HasSubstr(nome)));
+    }
     EXPECT_EQ(TGestore::ChiaveListaId({}), "");
 }
 
@@ -464,7 +527,6 @@ TEST_F(CaricaListini, AuxiliaryPrefixReadsOnlyTheTreeTablesOfTheFirstList) {
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.prefisso);
-        ctl->Azzera();
         ReimpostaHostPerProva();
         ctl->ImpostaTesto("AliasListinoAux", c.prefisso);
         Collega();

@@ -77,7 +77,7 @@ TEST_F(Articoli, FilterAndManagementCode) {
     c->ImpostaFiltroArticolo("A1", "MOD=X|COL=\xE8");
     c->ImpostaCodGestionale("A1");
 
-    EXPECT_EQ(FiltroArticolo("A1"), "MOD=X|COL=\xE8");  // as the library gives it
+    EXPECT_EQ(FiltroArticolo("A1"), "MOD=X|COL=\xC3\xA8");  // the library's 8-bit text, in UTF-8
     EXPECT_EQ(FiltroArticolo("B1"), "");
     EXPECT_TRUE(IsCodGestionale("A1"));
     EXPECT_FALSE(IsCodGestionale("B1"));

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -280,6 +281,34 @@ TEST_F(Preferiti, FailedWriteLeavesTheOldFileIntact) {
     EXPECT_TRUE(Pref().SalvaSuFile(""));
     EXPECT_TRUE(Pref().CaricaDaFile(""));
     EXPECT_EQ(Pref().Count(), 201);
+}
+
+TEST_F(Preferiti, AFileThatIsNoPlainFileOrTooLargeIsRefused) {
+    Collega();
+    const std::string fifo = cartella + "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(Pref().CaricaDaFile(fifo)) << "a named pipe neither blocks nor counts";
+    EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti"));
+
+    // One byte beyond the limit: refused with a log line, and never overwritten.
+    const std::string file = Pref().GetNomeFile();
+    const std::string grande =
+        Bom + "0|0|Preferiti\r\n1|0|Tenuta\r\nCODICI\r\n1|" +
+        std::string(TLinguetteTemporanee::LimiteFilePreferiti, 'X');
+    Scrivi(file, grande.substr(0, TLinguetteTemporanee::LimiteFilePreferiti + 1));
+    EXPECT_FALSE(Pref().CaricaDaFile(""));
+    EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti"));
+    bool scritto = false;
+    for (const auto& [livello, riga] : ctl->RigheLog()) scritto = scritto || riga.find("troppo grande") != std::string::npos;
+    EXPECT_TRUE(scritto);
+    EXPECT_FALSE(Pref().SalvaSuFile(""));
+    EXPECT_EQ(fs::file_size(file), TLinguetteTemporanee::LimiteFilePreferiti + 1);
+    // At the limit it is read.
+    Scrivi(file, grande.substr(0, TLinguetteTemporanee::LimiteFilePreferiti));
+    EXPECT_TRUE(Pref().CaricaDaFile(""));
+    EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti", "Tenuta"));
+    EXPECT_EQ(Pref().Item(1)->CodiciNonTrovati().size(), 1u) << "kept though no list knows it";
+    EXPECT_TRUE(Pref().SalvaSuFile(""));
 }
 
 TEST_F(Preferiti, WithoutTheEngineThereIsNoDefaultFile) {

@@ -366,6 +366,20 @@ TEST(ImageDBDecodifica, TruncatedAndDamagedDataGiveNoPicture) {
     }
 }
 
+// A large picture whose data stops early, with or without an end-of-image
+// marker after the cut: no picture, not one filled with grey.
+TEST(ImageDBDecodifica, JpegEndingEarlyIsNoPicture) {
+    const Blob intero = JpegDa(Dipinta(600, 400, [](int x, int y) {
+        return 0xFF000000u | (static_cast<std::uint32_t>(x) * 7919u + static_cast<std::uint32_t>(y) * 104729u) % 0xFFFFFFu;
+    }));
+    ASSERT_TRUE(DecodificaJpeg(intero.data(), intero.size()));
+    for (const bool conFine : {false, true}) {
+        Blob corto(intero.begin(), intero.begin() + static_cast<std::ptrdiff_t>(intero.size() / 3));
+        if (conFine) corto.insert(corto.end(), {0xFF, 0xD9});
+        EXPECT_FALSE(DecodificaJpeg(corto.data(), corto.size())) << (conFine ? "with" : "without") << " an end marker";
+    }
+}
+
 TEST(ImageDBDecodifica, HostileBitmapHeadersAreRefused) {
     const Blob buono = BmpDa(Tinta(4, 4, kRosso), 8);
     struct Caso {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/LettoreMdb.h"
+#include "foundation/mdb/LettoreMdb.h"
 #include "tests/support/FixtureAccess.h"
 #include "foundation/QrBackend.h"
 #include "foundation/UnitQrListino.h"

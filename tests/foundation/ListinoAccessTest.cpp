@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "foundation/LettoreMdb.h"
+#include "foundation/mdb/LettoreMdb.h"
 #include "tests/support/FixtureAccess.h"
 #include "foundation/QrBackend.h"
 #include "foundation/UnitQrListino.h"

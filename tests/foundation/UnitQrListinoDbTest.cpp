@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "foundation/UnitQrListino.h"
+#include "platform/Registro.h"
 #include "platform/DialoghiScriptati.h"
 #include "platform/IniFile.h"
 
@@ -421,16 +423,63 @@ TEST_F(Listino, BadFilesEndAtOnceWithOneMessage) {
     EXPECT_FALSE(fs::exists(dir_ + "/manca.sqlite"));  // never created
 }
 
-TEST_F(Listino, ReadOnlyNetworkFileIsCopiedUnderAFreeName) {
+// A SQLite list that cannot be opened, named with a password in every form
+// the connection layer accepts: the password never shows in the message,
+// the last error, the description or the log.
+TEST_F(Listino, PasswordsStayOutOfEveryErrorText) {
+    ImpostaFileRegistro(dir_ + "/registry.ini");
+    ScriviRegistro("Software\\Brask\\MSDE\\", "PSW", "Segreto9");
+    const std::string manca = dir_ + "/nessuna/lista.sqlite";
+    struct Caso {
+        std::string alias, segreto;
+    };
+    const Caso casi[] = {
+        {";Password=Chiaro7", "Chiaro7"},
+        {";Password=*" + Specchia("Mescolato3") + "*", "Mescolato3"},
+        {";Password=***", "Segreto9"},  // the installation's stored password
+        {";PasswordCR=" + Specchia("Specchio4"), "Specchio4"},
+        {";PasswordCR2=Qwerty58", Decripta("Qwerty58")},
+        {";PWD=Breve5;Mode=1", "Breve5"},
+        {";Jet OLEDB:Database Password=Jet6", "Jet6"},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.alias);
+        ASSERT_GE(k.segreto.size(), 4u);
+        DialoghiScriptati d;
+        d.AttendiMessaggio("");
+        log_.clear();
+        TBraskConnection conn(false);
+        conn.SetConnectionString(ConnessioneDaAlias(Sqlite(manca) + k.alias));
+        EXPECT_FALSE(conn.ConnettiConProvider());
+        ASSERT_EQ(d.Poste().size(), 1u);
+        const std::string& messaggio = d.Poste()[0].testo;
+        EXPECT_NE(messaggio.find(manca), std::string::npos) << messaggio;
+        for (const std::string& testo :
+             {messaggio, conn.UltimoErrore(), conn.DesDBListino(), conn.GetInfo()})
+            EXPECT_EQ(testo.find(k.segreto), std::string::npos) << testo;
+        for (const std::string& riga : log_) EXPECT_EQ(riga.find(k.segreto), std::string::npos) << riga;
+    }
+    ImpostaFileRegistro("");
+}
+
+TEST_F(Listino, ReadOnlyNetworkFileIsCopiedUnderAFreshName) {
     fs::create_directory(dir_ + "/rete");
     fs::copy_file(file_, dir_ + "/rete/lista.sqlite");
     const std::string rete = "//" + dir_ + "/rete/lista.sqlite";
     const std::string privata = dir_ + "/sorvi-" + std::to_string(::getuid()) + "/";
+    // Files already there under the names an older copy used are nobody's business.
+    fs::create_directories(privata);
+    fs::permissions(privata, fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(privata + "lista.sqlite") << "altro";
+    std::ofstream(privata + "lista_1.sqlite") << "altro";
 
     TBraskConnection prima(true);
     prima.SetConnectionString(Sqlite(rete));
     ASSERT_TRUE(prima.ConnettiConProvider());
-    EXPECT_EQ(prima.PathDatabase(), privata + "lista.sqlite");
+    const std::string copia = prima.PathDatabase();
+    EXPECT_EQ(fs::path(copia).parent_path(), fs::path(privata.substr(0, privata.size() - 1)));
+    EXPECT_EQ(fs::path(copia).filename().string().rfind("lista_", 0), 0u) << copia;
+    EXPECT_EQ(fs::path(copia).extension(), ".sqlite");
     EXPECT_EQ(prima.DesDBListino(), "SQLITE:" + rete);
     EXPECT_EQ((fs::status(privata).permissions() & fs::perms::all), fs::perms::owner_all);
     const std::string info = prima.GetInfo();
@@ -438,22 +487,19 @@ TEST_F(Listino, ReadOnlyNetworkFileIsCopiedUnderAFreeName) {
     EXPECT_NE(info.find("SharedCache=False\n"), std::string::npos) << info;
     EXPECT_EQ(info.substr(0, 3), "  (");
 
-    // The first name held by something that cannot be deleted: the next one is taken.
-    fs::create_directories(privata + "bloccato.db/dentro");
-    fs::copy_file(file_, dir_ + "/rete/bloccato.db");
-    log_.clear();
+    // A second reader gets its own copy; nothing else in the folder changed.
     TBraskConnection seconda(true);
-    seconda.SetConnectionString(Sqlite("//" + dir_ + "/rete/bloccato.db"));
+    seconda.SetConnectionString(Sqlite(rete));
     ASSERT_TRUE(seconda.ConnettiConProvider());
-    EXPECT_EQ(seconda.PathDatabase(), privata + "bloccato_1.sqlite");
-    ASSERT_EQ(log_.size(), 8u);
-    EXPECT_EQ(log_[1], "Connessione SQLite inizio ");
-    EXPECT_EQ(log_[2], "Connessione SQLite conta  0");
-    EXPECT_EQ(log_[3], "Connessione SQLite " + privata + "bloccato.db");
-    EXPECT_EQ(log_[4].rfind("Connessione SQLite eccezione  ", 0), 0u) << log_[4];
-    EXPECT_EQ(log_[5], "Connessione SQLite conta  1");
-    EXPECT_EQ(log_[6], "Connessione SQLite " + privata + "bloccato_1.sqlite");
-    EXPECT_EQ(log_[7], "Connessione SQLite in locale " + privata + "bloccato_1.sqlite");
+    EXPECT_NE(seconda.PathDatabase(), copia);
+    for (const char* altro : {"lista.sqlite", "lista_1.sqlite"}) {
+        std::ifstream in(privata + altro);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "altro") << altro;
+    }
+    // Each copy goes with its connection.
+    prima.SetConnected(false);
+    EXPECT_FALSE(fs::exists(copia));
+    EXPECT_TRUE(fs::exists(seconda.PathDatabase()));
 
     // A writable connection works on the network file itself.
     TBraskConnection scrivibile;

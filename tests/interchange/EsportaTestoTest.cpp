@@ -418,13 +418,10 @@ TEST(CodificaVirgole, EncodesAndDecodesEveryComma) {
 TEST_F(Esporta, FolderThatCannotBeMadeIsAClearError) {
     ApriLista();
     Scrivi(Cartella() + "file", "x");
-    try {
-        EsportaTuttoUTF8(*dm_, Cartella() + "file/sotto", tsNESSUNA, false, false, false);
-        FAIL() << "no error";
-    } catch (const EErroreEsportazione& e) {
-        EXPECT_THAT(e.what(), HasSubstr(Cartella() + "file/sotto/"));
-    }
-    EXPECT_THROW(EsportaTuttoUTF8(*dm_, "", tsNESSUNA, false, false, false), EErroreEsportazione);
+    const Esito e = EsportaTuttoUTF8(*dm_, Cartella() + "file/sotto", tsNESSUNA, false, false, false);
+    EXPECT_EQ(e.stato, Esito::Stato::Errore);
+    EXPECT_THAT(e.testo, HasSubstr(Cartella() + "file/sotto/"));
+    EXPECT_EQ(EsportaTuttoUTF8(*dm_, "", tsNESSUNA, false, false, false).stato, Esito::Stato::Errore);
     EXPECT_EQ(FormSplash(), nullptr);
     EXPECT_TRUE(dialoghi_.Completo());
 }
@@ -444,7 +441,7 @@ TEST_F(Esporta, ObjectThatCannotBeWrittenStopsTheRunKeepingWhatWasWritten) {
     ApriLista();
     fs::create_directories(Uscita() + "/oggetti/3_Disegno.dwg");
 
-    EXPECT_THROW(EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false), EErroreEsportazione);
+    EXPECT_EQ(EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false).stato, Esito::Stato::Errore);
     const std::string testo = Leggi(Uscita() + "/TuttoLis.txt");
     EXPECT_THAT(testo, HasSubstr("+Cod=L'ARMADIO\r\n"));
     EXPECT_THAT(testo, ::testing::Not(HasSubstr("+Cod=TAV-1")));
@@ -457,14 +454,49 @@ TEST_F(Esporta, NameThatWouldLeaveItsFolderIsRefused) {
     // Named by code, the code "/." with a sheet of no type names the sheet "..".
     Sql("insert into composti (Codice, Modello) values ('/.', '_');"
         "insert into infaus (Codice, Modello, SchedaTecnica, TipoSchedaTecnica) values ('/.', '_', x'01020304', '')");
-    try {
-        EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, true, true, {"/."});
-        FAIL() << "no error";
-    } catch (const EErroreEsportazione& e) {
-        EXPECT_THAT(e.what(), HasSubstr("\"..\""));
-    }
+    const Esito e = EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, true, true, {"/."});
+    EXPECT_EQ(e.stato, Esito::Stato::Errore);
+    EXPECT_THAT(e.testo, HasSubstr("\"..\""));
     EXPECT_EQ(File(Uscita()), (std::set<std::string>{"TuttoLisSoloComp.txt"}));
 }
+
+// ---- Values the format cannot carry as they are ------------------------------------
+
+// A stored creation date that cannot be read (no date, a day that does not
+// exist, a number beyond any calendar) is written empty.
+TEST_F(Esporta, UnreadableCreationDateIsWrittenEmpty) {
+    ApriLista();
+    Sql("update composti set DataCreazione = 'abc' where Codice = 'ZZ';"
+        "update composti set DataCreazione = '2024-02-31 10:00:00' where Codice = 'L''ARMADIO';"
+        "update composti set DataCreazione = 1e300 where Codice = 'A/B?C';");
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false);
+    const auto righe = RigheFile(Uscita() + "/TuttoLis.txt");
+    EXPECT_EQ(std::count(righe.begin(), righe.end(), "DataCreazione="), 3);
+    EXPECT_TRUE(Contiene(righe, "DataCreazione=31/12/2024 10:20:30"));
+    EXPECT_FALSE(InizioDi(righe, "DataCreazione=30/12/1899"));
+}
+
+// A line break inside a one-line field is written as a blank and logged: the
+// text file holds no line break but those that end its lines.
+TEST_F(Esporta, LineBreaksInsideOneLineFieldsBecomeBlanks) {
+    ApriLista();
+    Sql("update composti set DescrEstesa = 'riga' || char(13, 10) || '-Cod=TAV-1' || char(10) || '*=*' where "
+        "Codice = 'ZZ';"
+        "update infaus set Nota = 'a' || char(13) || 'b' where Codice = 'TAV-1';"
+        "update valori set Descrizione = 'Blu' || char(10) || 'Val=1|1|x|' where Codice = 41;");
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false);
+    const std::string testo = Leggi(Uscita() + "/TuttoLis.txt");
+    const auto righe = Righe(testo.substr(3));
+    EXPECT_TRUE(Contiene(righe, "DesEstes=riga -Cod=TAV-1 *=*;"));
+    EXPECT_TRUE(Contiene(righe, "Nota=a b"));
+    EXPECT_TRUE(Contiene(righe, "Val=41|5|Blu Val=1|1|x||,,,,,,,,,"));
+    for (const auto& r : righe) EXPECT_EQ(r.find_first_of("\r\n"), std::string::npos) << r;
+    EXPECT_EQ(std::count(testo.begin(), testo.end(), '\n'), static_cast<long>(righe.size()));
+    const auto log = Log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.find("a capo") != std::string::npos; }),
+              3);
+}
+
 
 }  // namespace
 }  // namespace sorvi::prova

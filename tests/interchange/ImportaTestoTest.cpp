@@ -4,16 +4,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "ui/Splash1.h"
+#include "foundation/ImportaFile.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/ImportaTesto.h"
 #include "tests/foundation/ModNBFixture.h"
+#include "ui/Splash1.h"
 
 namespace sorvi::prova {
 namespace {
@@ -135,16 +138,11 @@ TEST_F(Importa, RoundTripThroughTheExportKeepsEveryRow) {
     EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'L''ARMADIO'"), V{"Armadio d'angolo"});
     EXPECT_EQ(Valori("select CmpBlob from composti where Codice = 'TAV-1'"), V{"riga 1\r\nriga è 2\r\n"});
 
-    // The same list exported again gives the same text.
-    // The same list exported again gives the same text (but for the versioned
-    // picture's file name, which carries the stored type).
-    const auto senzaVersioni = [](const std::string& t) {
-        return std::regex_replace(t, std::regex("ImmVersione=[^\r]*\r\n"), "");
-    };
+    // The same list exported again gives the same text, versioned pictures included.
     const std::string prima = Leggi(uscita + FileTuttoLis);
     EXPECT_THAT(prima, ::testing::HasSubstr("ImmVersione=2_V2.png\r\n"));
     EsportaTuttoUTF8(*dm_, Cartella() + "di nuovo/", tsNESSUNA, false, false, false);
-    EXPECT_EQ(senzaVersioni(Leggi(Cartella() + "di nuovo/" + FileTuttoLis)), senzaVersioni(prima));
+    EXPECT_EQ(Leggi(Cartella() + "di nuovo/" + FileTuttoLis), prima);
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
@@ -189,7 +187,7 @@ TEST_F(Importa, OnlyNewLeavesExistingCompoundsAlone) {
     Sql("insert into composti (Codice, Modello, DescrEstesa) values ('A', '_', 'vecchio');");
     const std::string f = Scrivi(Cartella() + "TuttoLis.txt",
                                  Testo({"------", "+Cod=A", "DesEstes=nuovo", "*=*", "Legame=1|1", "Composto=", "x",
-                                        "-----", "+Cod=B", "DesEstes=nuovo", "*=*"}));
+                                        "-----", "+Cod=B", "DesEstes=nuovo", "*=*", "-----"}));
     ImportaTuttoUTF8(*dm_, f, 0, false, false, true);
     EXPECT_EQ(Valori("select Codice || ':' || DescrEstesa || ':' || ifnull(CmpBlob, '-') from composti order by 1"),
               (V{"A:vecchio:-", "B:nuovo:-"}));
@@ -206,7 +204,7 @@ TEST_F(Importa, CompoundFailingPartWayLeavesNothingOfIt) {
     const std::string f = Scrivi(Cartella() + "TuttoLis.txt",
                                  Testo({"------", "+Cod=ROTTO", "DesEstes=nuovo", "*=*", "Legame=2|2", "Prezzo=3",
                                         "Composto=", "x", "-----", "+Cod=BUONO", "DataCreazione=31/02/x", "*=*",
-                                        "+Cod=OK", "*=*", "Prezzo=4"}));
+                                        "-----", "+Cod=OK", "*=*", "Prezzo=4", "-----"}));
     ImportaTuttoUTF8(*dm_, f, 0, false, false, false);
 
     // The failed compound keeps its old rows; the bad date keeps BUONO out; OK goes in.
@@ -224,8 +222,8 @@ TEST_F(Importa, CompoundFailingPartWayLeavesNothingOfIt) {
 TEST_F(Importa, LogLinesAndNothingForAMissingOrForeignFile) {
     ApriNuova("lista.sqlite");
     const std::string f = Scrivi(Cartella() + "TuttoLis.txt",
-                                 Testo({"Grp=1|G", "Car=1|1|C|", "Val=1|1|V|", "------", "+Cod=A", "*=*", "+Cod=B",
-                                        "*=*", "-Cod=C"}));
+                                 Testo({"Grp=1|G", "Car=1|1|C|", "Val=1|1|V|", "------", "+Cod=A", "*=*", "-----",
+                                        "+Cod=B", "*=*", "-----", "-Cod=C", "-----"}));
     Scrivi(Cartella() + "sorvi.log", "vecchio log che deve sparire\r\n");
     ImportaTuttoUTF8(*dm_, f, 0, false, false, false);
     const V log = RigheLog(Cartella());
@@ -256,7 +254,7 @@ TEST_F(Importa, FileOfAnotherVersionIsRefusedAndFileWithoutSignatureIsSevenBit) 
 
     const std::string ascii = Scrivi(Cartella() + "a/TuttoLis.txt",
                                      "Versione_tabelle=" + std::to_string(VersioneTabelleProgramma) +
-                                         "\r\nGrp=1|G\r\nCar=1|1|C\xE8|\r\nVal=1|1|V\xC3\xA8|\r\n-----\r\n+Cod=A\xE8\r\n*=*\r\n");
+                                         "\r\nGrp=1|G\r\nCar=1|1|C\xE8|\r\nVal=1|1|V\xC3\xA8|\r\n-----\r\n+Cod=A\xE8\r\n*=*\r\n-----\r\n");
     ImportaTuttoUTF8(*dm_, ascii, 0, false, false, false);
     EXPECT_EQ(Valori("select Codice from composti"), V{"A?"});
     EXPECT_EQ(Valori("select Descrizione from caratt"), V{"C?"});
@@ -286,6 +284,300 @@ TEST(ImportaFile, SignatureAndVersion) {
     EXPECT_FALSE(IsFileUTF8(d + "manca.txt"));
     std::filesystem::remove_all(d);
 }
+
+// ---- Hostile files ------------------------------------------------------------------
+
+class ImportaOstile : public Importa {
+protected:
+    void SetUp() override {
+        Importa::SetUp();
+        ApriNuova("lista.sqlite");
+        f_ = Cartella() + "TuttoLis.txt";
+        Sql("insert into gruppi values (3, 'Porte');"
+            "insert into caratt (Codice, Descrizione, Gruppo, Vis) values (5, 'Colore', 3, 1), (12, 'Finitura', 3, 1);"
+            "insert into valori (Codice, Descrizione, Caratt, Ordine) values (40, 'Rosso', 5, 1), (41, 'Blu', 5, 2),"
+            " (57, 'Lucido', 12, 3);"
+            "insert into ragni values (40, 12); insert into ragni2 values (40, 12);"
+            "insert into attributi (Codice, Descrizione) values ('VECCHIO', 'x');"
+            "insert into composti (Codice, Modello, DescrEstesa) values ('A', '_', 'vecchio');"
+            "insert into legami values ('A', '_', 5, 40);");
+    }
+    V Albero() {
+        V r;
+        for (const char* sql :
+             {"select Codice || ':' || Descrizione from gruppi order by 1",
+              "select Codice || ':' || Descrizione from caratt order by 1",
+              "select Codice || ':' || Descrizione || ':' || Caratt from valori order by 1",
+              "select CodValore || ':' || CodCaratt from ragni", "select CodValore || ':' || CodCaratt from ragni2",
+              "select Codice from attributi order by 1", "select IdxPrimaria from opzioni"})
+            for (auto& v : Valori(sql)) r.push_back(v);
+        return r;
+    }
+    static bool Contiene(const V& righe, const std::string& parte) {
+        return std::any_of(righe.begin(), righe.end(), [&](const auto& r) { return r.find(parte) != std::string::npos; });
+    }
+    std::string f_;
+};
+
+// A section cut short, or whose values name a characteristic it lacks, is
+// refused with a message: the old tree stays and no compound goes in.
+TEST_F(ImportaOstile, DamagedSectionIsRefusedAndTheTreeKept) {
+    const V prima = Albero();
+    const std::vector<V> sezioni = {
+        {"Grp=3|Porte", "Car=5|3|Colore|", "Val=40|5|Rosso|"},  // no separator: the file ends in the section
+        {"Grp=3|Porte", "Car=5|3|Colore|", "Val=40|5|Rosso|", "Val=41|9|Blu|", "-----", "+Cod=B", "*=*", "-----"},
+        {"Grp=3|Porte", "Val=40|5|Rosso|", "-----", "+Cod=B", "*=*", "-----"}};
+    for (const auto& sezione : sezioni) {
+        dialoghi_.AttendiMessaggio("Sezione caratteristiche");
+        Scrivi(f_, Testo(sezione));
+        ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+        EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+        EXPECT_EQ(Albero(), prima) << sezione.back();
+        EXPECT_EQ(Valori("select Codice from composti"), V{"A"});
+        EXPECT_TRUE(Contiene(RigheLog(Cartella()), "Sezione caratteristiche")) << sezione.back();
+    }
+}
+
+// A rebuild that fails part-way leaves the old tree; a failing attribute line
+// is logged and the lines after it go in.
+TEST_F(ImportaOstile, TreeRebuildIsOneTransactionAndAttributeLinesAreEachOnTheirOwn) {
+    const V prima = Albero();
+    Sql("create trigger blocca before insert on valori when new.Codice = 41 begin select raise(abort, 'no'); end;");
+    dialoghi_.AttendiMessaggio("Sezione caratteristiche");
+    Scrivi(f_, Testo({"Grp=3|Porte", "Car=5|3|Colore|", "Val=40|5|Rosso|", "Val=41|5|Blu|", "-----"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+    EXPECT_EQ(Albero(), prima);
+    EXPECT_EQ(dm_->GetIdxPrimaria(), 1);
+
+    Sql("drop trigger blocca");
+    Scrivi(f_, Testo({"Grp=3|Porte", "Car=5|3;P|Colore|", "Val=40|5|Rosso|", "Attributo=Codice;A1|",
+                      "Attributo=Codice;A2|Colonna;x|", "Attributo=Codice;A1|", "Attributo=Codice;A3|", "-----"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_EQ(Valori("select Codice from attributi order by 1"), (V{"A1", "A3"}));
+    EXPECT_EQ(Valori("select Codice || ':' || Descrizione from valori"), V{"40:Rosso"});
+    const V log = RigheLog(Cartella());
+    EXPECT_TRUE(Contiene(log, "Attributo=Codice;A2|Colonna;x|"));
+    EXPECT_TRUE(Contiene(log, "Attributo=Codice;A1|"));
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+// A block that never reaches its separator is rolled back and logged.
+TEST_F(ImportaOstile, BlockCutOffIsRolledBack) {
+    const std::vector<V> tagli = {
+        {"-----", "+Cod=A", "DesEstes=nuovo", "*=*", "Legame=12|57", "Composto=", "corpo"},
+        {"-----", "+Cod=A", "DesEstes=nuovo", "*=*", "Legame=12|57"},
+        {"-----", "+Cod=A", "DesEstes=nuovo", "*=*", "+Cod=B", "*=*", "Composto=", "-----"},
+        {"-----", "-Cod=A", "*=*"}};
+    for (const auto& righe : tagli) {
+        Scrivi(f_, Testo(righe));
+        ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+        EXPECT_EQ(Valori("select Codice || ':' || DescrEstesa || ':' || ifnull(CmpBlob, '-') from composti where "
+                         "Codice = 'A'"),
+                  V{"A:vecchio:-"})
+            << righe.back();
+        EXPECT_EQ(Valori("select CodCaratt || ':' || CodValori from legami where Codice = 'A'"), V{"5:40"});
+        EXPECT_TRUE(Contiene(RigheLog(Cartella()), "A : blocco incompleto")) << righe.back();
+    }
+    // The block after a cut one goes in when it is whole.
+    EXPECT_EQ(Valori("select Codice from composti order by 1"), (V{"A", "B"}));
+}
+
+// Bytes that are not UTF-8 after the signature are replaced, and the line is named in the log.
+TEST_F(ImportaOstile, InvalidUtf8IsReplacedAndLogged) {
+    Scrivi(f_, Testo({"-----", "+Cod=C\xFF", "DesEstes=ok\xC3\x28 \xE8;", "*=*", "Composto=", "corpo \xC0\xAF", "-----"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_EQ(Valori("select Codice || ':' || DescrEstesa || ':' || CmpBlob from composti where Codice <> 'A'"),
+              V{"C?:ok?( ?:corpo ??\r\n"});
+    const V log = RigheLog(Cartella());
+    for (const char* n : {"3", "4", "7"})
+        EXPECT_TRUE(Contiene(log, std::string("Riga ") + n + " :")) << n;
+}
+
+// A repeated link or ordering line is ignored with a log line; the compound goes in.
+TEST_F(ImportaOstile, RepeatedLinesAreIgnoredWithALogLine) {
+    Scrivi(f_, Testo({"-----", "+Cod=A", "DesEstes=nuovo", "*=*", "Ordine=40#57#1|", "Ordine=40#57#1|",
+                      "OrdineTesto=Colore#Blu#Finitura#Lucido#2|", "OrdineTesto=Colore#Blu#Finitura#Lucido#2|",
+                      "Legame=5|40", "LegameTesto=Colore|Rosso", "LegameGen=5|41|n", "LegameGen=5|41|n",
+                      "LegameTestoGen=Colore|Blu|m", "Composto=", "-----"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'A'"), V{"nuovo"});
+    EXPECT_EQ(Valori("select ValPri || ':' || ValSec || ':' || Ordine from OrdineCodici order by 1"),
+              (V{"40:57:1", "41:57:2"}));
+    EXPECT_EQ(Valori("select CodCaratt || ':' || CodValori from legami"), V{"5:40"});
+    EXPECT_EQ(Valori("select CodCaratt || ':' || CodValori || ':' || Nota from legami_generici"), V{"5:41:n"});
+    const V log = RigheLog(Cartella());
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.find("ripetut") != std::string::npos; }),
+              5);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+// A day that does not exist is an unreadable date; an empty date stores none.
+TEST_F(ImportaOstile, ImpossibleDatesAreUnreadable) {
+    struct Caso {
+        const char* data;
+        const char* attesa;  // the stored date, or nullptr when the compound is refused
+    } casi[] = {{"31/02/2024", nullptr},
+                {"29/02/2023", nullptr},
+                {"31/04/2024 10:00:00", nullptr},
+                {"29/02/2024", "2024-02-29 00:00:00"},
+                {"31/12/2024 23:59:59", "2024-12-31 23:59:59"},
+                {"31/12/2024x", nullptr},
+                {"", "NULL"}};
+    for (const auto& c : casi) {
+        Sql("delete from composti where Codice = 'D'");
+        Scrivi(f_, Testo({"-----", "+Cod=D", "DataCreazione=" + std::string(c.data), "*=*", "Composto=", "-----"}));
+        ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+        const V attese = c.attesa ? V{c.attesa} : V{};
+        EXPECT_EQ(Valori("select DataCreazione from composti where Codice = 'D'"), attese) << c.data;
+    }
+}
+
+// A line break inside a one-line field (a bare LF in a CR LF file) is part of
+// the field: the text after it is not read as a line of its own.
+TEST_F(ImportaOstile, TextFromInsideAFieldIsNeverActedOn) {
+    Scrivi(f_, "\xEF\xBB\xBFVersione_tabelle=" + std::to_string(VersioneTabelleProgramma) +
+                   "\r\n-----\r\n+Cod=B\r\nDesEstes=riga\n-Cod=A\n*=*\r\n*=*\r\nComposto=\r\n-----\r\n");
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_EQ(Valori("select Codice || ':' || DescrEstesa from composti order by 1"),
+              (V{"A:vecchio", "B:riga -Cod=A *=*"}));
+    EXPECT_TRUE(Contiene(RigheLog(Cartella()), "Riga 4 :"));
+}
+
+// Delete and insert of a versioned picture go together: a failed insert keeps the old one.
+TEST_F(ImportaOstile, VersionedPictureFromFileIsReplacedInOneTransaction) {
+    Sql("insert into immagini values ('A', '3', 'png', x'0102');"
+        "create trigger blocca before insert on immagini begin select raise(abort, 'no'); end;");
+    Scrivi(Cartella() + "A_3.png", "nuova");
+    auto q = dm_->GetQuery();
+    EXPECT_FALSE(ImportaImmagineDaFile(*q, Cartella() + "A_3.png", "", ""));
+    EXPECT_EQ(Valori("select Codice || ':' || Versione || ':' || hex(Immagine) from immagini"), V{"A:3:0102"});
+}
+
+// A versioned picture stored with its type's dot (".png", as captures store it)
+// is exported without a doubled dot; both forms are read back.
+TEST_F(ImportaOstile, VersionedPictureTypeWithItsDot) {
+    Sql("insert into immagini values ('A', 'V2', '.png', x'89504E47');");
+    const std::string uscita = Cartella() + "uscita/";
+    EsportaTuttoUTF8(*dm_, uscita, tsNESSUNA, false, true, true, {"A"});
+    EXPECT_THAT(Leggi(uscita + FileTuttoLisSoloComp), ::testing::HasSubstr("\r\nImmVersione=A_V2.png\r\n"));
+    EXPECT_EQ(Leggi(uscita + "ImmVersione/A_V2.png"), "\x89PNG");
+
+    Scrivi(Cartella() + "ImmVersione/A_V3..png", "vecchia forma");
+    Scrivi(f_, Testo({"-----", "+Cod=A", "*=*", "ImmVersione=A_V3..png", "Composto=", "-----"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_EQ(Valori("select Versione || ':' || Immagine from immagini"), V{"V3:vecchia forma"});
+}
+
+
+// A description holding a line break and lines of the format goes out and
+// comes back as one field: the compound its text names is not touched.
+TEST_F(ImportaOstile, LineBreakInAFieldSurvivesARoundTrip) {
+    Sql("insert into composti (Codice, Modello, DescrEstesa) values ('B', '_', 'b' || char(13, 10) || '-Cod=A' || "
+        "char(13, 10) || '*=*');");
+    EsportaTuttoUTF8(*dm_, Cartella() + "giro/", tsNESSUNA, false, false, false);
+    ImportaTuttoUTF8(*dm_, Cartella() + "giro/" + FileTuttoLis, 0, false, false, false);
+    EXPECT_EQ(Valori("select Codice || ':' || DescrEstesa from composti order by 1"),
+              (V{"A:vecchio", "B:b -Cod=A *=*"}));
+    EXPECT_EQ(Valori("select CodCaratt || ':' || CodValori from legami where Codice = 'A'"), V{"5:40"});
+}
+
+// Codes whose file names clean to the same name (or differ only in case) get
+// files of their own: after a round trip each compound has its own picture and object.
+TEST_F(ImportaOstile, FilesNamedByCodeNeverCollide) {
+    const std::string o1 = "x'01010101010101010101010101'", o2 = "x'02020202020202020202020202'";
+    Sql("update composti set BitMap = x'0A0A', TipoBitMap = 'png' where Codice = 'A';"
+        "insert into composti (Codice, Modello, BitMap, TipoBitMap) values ('A/', '_', x'0B0B', 'png'),"
+        " ('a', '_', x'0C0C', 'png');"
+        "insert into oggetti values ('A', '_', 'Dis', 'dwg', " + o1 + "), ('A/', '_', 'Dis', 'dwg', " + o2 + ");");
+    const std::string uscita = Cartella() + "uscita/";
+    EsportaTuttoUTF8(*dm_, uscita, tsNESSUNA, false, true, true);
+    std::set<std::string> immagini;
+    for (const auto& e : std::filesystem::directory_iterator(uscita + "bmp")) immagini.insert(Minuscolo(e.path().filename().string()));
+    EXPECT_EQ(immagini.size(), 3u);
+
+    Sql("delete from composti; delete from oggetti;");
+    ImportaTuttoUTF8(*dm_, uscita + FileTuttoLisSoloComp, 0, false, false, false);
+    EXPECT_EQ(Valori("select Codice || ':' || hex(BitMap) from composti order by 1"),
+              (V{"A/:0B0B", "A:0A0A", "a:0C0C"}));
+    EXPECT_EQ(Valori("select Codice || ':' || NomeOggetto || ':' || hex(Oggetto) from oggetti order by 1"),
+              (V{"A/:Dis:02020202020202020202020202", "A:Dis:01010101010101010101010101"}));
+}
+
+
+// ---- Outcome and progress -----------------------------------------------------------
+
+// A progress sink that records what it is told and asks to stop after a number of steps.
+class AvanzamentoProva final : public IAvanzamento {
+public:
+    explicit AvanzamentoProva(int fermaDopo = 1 << 30) : fermaDopo_(fermaDopo) {}
+    void Inizia(int massimo, const std::string& testo) override {
+        massimo_ = massimo;
+        testo_ = testo;
+    }
+    void Passo(int quanti) override { passi_ += quanti; }
+    void Posizione(int) override { ++passi_; }
+    void Didascalia(const std::string& testo) override { didascalie_.push_back(testo); }
+    bool Annullato() const override { return passi_ >= fermaDopo_; }
+    void Fine() override { ++fine_; }
+
+    int fermaDopo_, massimo_ = 0, passi_ = 0, fine_ = 0;
+    std::string testo_;
+    V didascalie_;
+};
+
+TEST_F(ImportaOstile, ImportAnswersItsOutcomeAndTheCompoundsThatWentIn) {
+    Sql("create trigger blocca before insert on infcomp when new.Codice = 'ROTTO' begin select raise(abort, 'no'); "
+        "end;");
+    Scrivi(f_, Testo({"-----", "Progr=1", "+Cod=B", "*=*", "-----", "Progr=2", "+Cod=ROTTO", "*=*", "-----",
+                      "Progr=3", "-Cod=A", "*=*", "-----", "Progr=4", "+Cod=C", "*=*", "-----"}));
+    AvanzamentoProva avanzamento;
+    const EsitoImportazioneTesto r = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false, avanzamento);
+    EXPECT_TRUE(r.Riuscito()) << r.testo;
+    EXPECT_EQ(r.importati, 2);
+    EXPECT_EQ(dm_->TotaleImportati, 2);
+    EXPECT_EQ(avanzamento.fine_, 1);
+    EXPECT_EQ(avanzamento.didascalie_.size(), 3u);
+    EXPECT_EQ(avanzamento.didascalie_.at(0).rfind("1/4   Tempo restante :", 0), 0u) << avanzamento.didascalie_.at(0);
+    EXPECT_EQ(Valori("select Codice from composti order by 1"), (V{"B", "C"}));
+
+    // Stopped by the user: the compounds before the stop stay, the others are not read.
+    Sql("delete from composti");
+    AvanzamentoProva ferma(2);
+    const EsitoImportazioneTesto a = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false, ferma);
+    EXPECT_EQ(a.stato, Esito::Stato::Annullato);
+    EXPECT_EQ(a.importati, 1);
+    EXPECT_EQ(Valori("select Codice from composti order by 1"), V{"B"});
+    EXPECT_EQ(ferma.fine_, 1);
+
+    // Refusals answer Errore with their text.
+    EXPECT_EQ(ImportaTuttoUTF8(*dm_, Cartella() + "manca.txt", 0, false, false, false).stato, Esito::Stato::Errore);
+    dialoghi_.AttendiMessaggio("non è compatibile");
+    Scrivi(f_, "Versione_tabelle=5\r\n-----\r\n");
+    const EsitoImportazioneTesto v = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_EQ(v.stato, Esito::Stato::Errore);
+    EXPECT_THAT(v.testo, ::testing::HasSubstr("non è compatibile"));
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+TEST_F(ImportaOstile, ExportAnswersItsOutcomeAndStopsBetweenCompounds) {
+    Sql("insert into composti (Codice, Modello) values ('B', '_'), ('C', '_');");
+    const std::string uscita = Cartella() + "uscita/";
+    AvanzamentoProva avanzamento;
+    EXPECT_TRUE(EsportaTuttoUTF8(*dm_, uscita, tsNESSUNA, false, true, false, {}, avanzamento).Riuscito());
+    EXPECT_EQ(avanzamento.massimo_, 3);
+    EXPECT_EQ(avanzamento.passi_, 3);
+    EXPECT_EQ(avanzamento.fine_, 1);
+
+    AvanzamentoProva ferma(1);
+    const Esito e = EsportaTuttoUTF8(*dm_, uscita, tsNESSUNA, false, true, false, {}, ferma);
+    EXPECT_EQ(e.stato, Esito::Stato::Annullato);
+    const std::string testo = Leggi(uscita + FileTuttoLisSoloComp);
+    EXPECT_THAT(testo, ::testing::HasSubstr("+Cod=A\r\n"));
+    EXPECT_THAT(testo, ::testing::Not(::testing::HasSubstr("+Cod=B")));
+    EXPECT_EQ(ferma.fine_, 1);
+}
+
 
 }  // namespace
 }  // namespace sorvi::prova

@@ -26,7 +26,7 @@ protected:
     V car_{"1|1;P|Modelli|,,,,,,,,,", "5|3|Colore;Colour|Colour,rosso{V} blu,,,,,,,,",
            "12|3;S40S41|Finitura|,,,,,,,,,", "20|3|Senza valori|", "7|3;P|Altra;|,,,,,,,,,"};
     V val_{"40|5;12;14|Rosso;Red|Red,,,,,,,,,", "10|1|Tavoli|", "41|5|Blu|x{V}y", "57|12|Lucido|",
-           "58|12||", "X9|12|Non numero|", "60|33|Senza caratteristica|", "61|7|Altra|"};
+           "58|12||", "X9|12|Non numero|", "61|7|Altra|"};
     V attr_{"Codice;A1|FontBold;True|FontSize;10|FontItalic;no|Descr1;Uno|",
             "Codice;A2|Colonna;x|", "Codice;A3|"};
 };
@@ -51,10 +51,11 @@ TEST_F(Ricostruisci, RebuildsTheTreeFromTheSection) {
     // The last ";P" line wins.
     EXPECT_EQ(Valori("select IdxPrimaria from opzioni"), V{"7"});
     EXPECT_EQ(dm_->GetIdxPrimaria(), 7);
-    // An unknown column ends the attribute step.
+    // A line with an unknown column is passed over; the lines after it go in.
     EXPECT_EQ(Valori("select Codice || ':' || FontBold || ':' || FontSize || ':' || FontItalic || ':' || Descr1 "
-                     "from attributi"),
+                     "from attributi where Codice = 'A1'"),
               V{"A1:1:10:0:Uno"});
+    EXPECT_EQ(Valori("select Codice from attributi order by 1"), (V{"A1", "A3"}));
 }
 
 TEST_F(Ricostruisci, IncompleteSectionLeavesTheTreeUntouched) {

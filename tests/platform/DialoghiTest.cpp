@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
 #include "platform/DialoghiScriptati.h"
+#include "tests/support/Ambiente.h"
 
 using namespace sorvi;
 using Tipo = DialoghiScriptati::Tipo;
@@ -64,4 +73,34 @@ TEST(DialoghiScriptati, MissingQuestionLeavesItIncomplete) {
     d.AttendiMessaggio("mai chiesto");
     EXPECT_FALSE(d.Completo());
     EXPECT_TRUE(d.Inattese().empty());
+}
+
+using sorvi::test::Ambiente;
+
+// Which platform Qt could start decides; an unreachable display counts as none.
+TEST(SchermoDisponibile, FollowsThePlatformQtWouldStart) {
+    if (QCoreApplication::instance()) GTEST_SKIP() << "an application already exists in this process";
+    struct Caso {
+        const char* piattaforma;
+        const char* display;
+        bool schermo, domande;
+    };
+    const Caso casi[] = {
+        {nullptr, nullptr, false, false},
+        {nullptr, ":987", false, false},  // no X server there
+        {"xcb", nullptr, false, false},
+        {"wayland", nullptr, false, false},
+        {"offscreen", nullptr, true, false},
+        {"minimal", nullptr, true, false},
+        {"xcb;offscreen", ":987", true, false},  // Qt falls back to the next one
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(std::string(k.piattaforma ? k.piattaforma : "(none)") + " " + (k.display ? k.display : "(none)"));
+        Ambiente a;
+        a.Imposta("QT_QPA_PLATFORM", k.piattaforma);
+        a.Imposta("DISPLAY", k.display);
+        a.Imposta("WAYLAND_DISPLAY", nullptr);
+        EXPECT_EQ(SchermoDisponibile(), k.schermo);
+        EXPECT_EQ(DomandePossibili(), k.domande);
+    }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -111,4 +113,43 @@ TEST(Processi, ApriDocumentoWithoutOpener) {
     CartellaProva dir;
     PathProva path(dir.Percorso());
     EXPECT_FALSE(ApriDocumento("/tmp/a.txt"));
+}
+
+TEST(ProcessiLimitati, OutputExitCodesAndLimits) {
+    using namespace std::chrono_literals;
+    struct Caso {
+        const char* nome;
+        std::string comando;
+        LimitiProcesso limiti;
+        std::size_t maxUscita;
+        int codice;
+        bool scaduto;
+        std::string uscita;
+    };
+    const Caso casi[] = {
+        {"output and code", "echo ciao; exit 3", {}, 64, 3, false, "ciao\n"},
+        {"output kept up to its bound", "yes | head -c 100000", {}, 10, 0, false, "y\ny\ny\ny\ny\n"},
+        {"no input", "read x; echo \"[$x]\"", {}, 64, 0, false, "[]\n"},
+        {"wall clock", "exec sleep 30", {0, 0s, 200ms}, 64, 128 + SIGKILL, true, ""},
+        {"processor time", "while :; do :; done", {0, 1s, 30s}, 64, 128 + SIGXCPU, false, ""},
+        {"address space", "x=$(head -c 100000000 /dev/zero | tr '\\0' a); echo ${#x}",
+         {std::size_t{64} << 20, 0s, 30s}, 64, -2, false, ""},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        const auto inizio = std::chrono::steady_clock::now();
+        const EsitoProcesso e = EseguiProgrammaLimitato({"/bin/sh", "-c", k.comando}, k.limiti, k.maxUscita);
+        EXPECT_TRUE(e.avviato) << e.errore;
+        EXPECT_EQ(e.scaduto, k.scaduto);
+        if (k.codice == -2) {
+            EXPECT_NE(e.codice, 0) << "the shell cannot hold 100 MB under a 64 MB limit";
+        } else {
+            EXPECT_EQ(e.codice, k.codice);
+            EXPECT_EQ(e.uscita, k.uscita);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - inizio, 20s);
+    }
+    EXPECT_FALSE(EseguiProgrammaLimitato({"sh", "-c", "true"}, {}).avviato) << "a path is required";
+    EXPECT_FALSE(EseguiProgrammaLimitato({}, {}).avviato);
+    EXPECT_EQ(EseguiProgrammaLimitato({"/nessuno/programma"}, {}).codice, 127);
 }

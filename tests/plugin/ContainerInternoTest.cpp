@@ -2,9 +2,11 @@
 // values and the manager can be looked at.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QTimer>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include "tests/plugin/ListiniContainer.h"
 #include "plugin/ImplItfContainer.h"
 #include "browser/UPreferiti.h"
+#include "ui/DialoghiQt.h"
+#include "ui/UPreferitiForm.h"
+#include "platform/Dialoghi.h"
 #include "browser/filtroNew.h"
 #include "foundation/UAttributi.h"
 
@@ -151,6 +156,73 @@ TEST_F(ContainerInternoTest, TemporaryAndFavouriteTabsAtTheirPlaces) {
     c->ResetTree();
     EXPECT_THAT(Figli(c->GetSorviTree()), ElementsAre("Preferiti", "Scelti", "Cucine", "Bagni"));
     c->Release();
+}
+
+// Favourites files of many tabs: a chain nested thousands deep, and a flat
+// row of a hundred thousand. Both become the tree, parents before children.
+TEST_F(ContainerInternoTest, DeepAndWideFavouritesBecomeTheTree) {
+    TSorviContainer* c = Nuovo();
+    ISorviTree* radice = c->GetSorviTree();
+    ASSERT_NE(radice, nullptr);
+    TLinguetteTemporanee& pref = c->Gestore()->LinguettePreferiti();
+    const std::string file = cartella + "pref";
+
+    constexpr int Profondita = 8000;
+    std::string testo = "0|0|Preferiti\r\n";
+    for (int i = 1; i <= Profondita; ++i) testo += std::to_string(i) + "|" + std::to_string(i - 1) + "|L" + std::to_string(i) + "\r\n";
+    testo += "CODICI\r\n" + std::to_string(Profondita) + "|B60\r\n";
+    std::ofstream(file, std::ios::binary) << testo;
+    ASSERT_TRUE(pref.CaricaDaFile(file));
+    c->GetSorviTreeExt(2);
+    ISorviTree* n = radice->Figlio(0);
+    ASSERT_NE(n, nullptr);
+    EXPECT_STREQ(n->Desc(), "Preferiti");
+    for (int i = 1; i <= Profondita && n; ++i) {
+        ASSERT_EQ(n->Count(), 1) << "level " << i;
+        n = n->Figlio(0);
+    }
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->Desc(), "L" + std::to_string(Profondita));
+    EXPECT_EQ(pref.ContaCodici(Profondita) + pref.Item(Profondita)->CodiciNonTrovati().size(), 1u);
+
+    constexpr int Larghezza = 100000;
+    testo = "0|0|Preferiti\r\n";
+    for (int i = 1; i <= Larghezza; ++i) testo += std::to_string(i) + "|0|L" + std::to_string(i) + "\r\n";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << testo + "CODICI\r\n";
+    ASSERT_TRUE(pref.CaricaDaFile(file));
+    EXPECT_EQ(pref.ContaLinguetteFiglie(0), Larghezza);
+    c->GetSorviTreeExt(2);
+    ASSERT_STREQ(radice->Figlio(0)->Desc(), "Preferiti");
+    ASSERT_EQ(radice->Figlio(0)->Count(), Larghezza);
+    EXPECT_STREQ(radice->Figlio(0)->Figlio(Larghezza - 1)->Desc(), ("L" + std::to_string(Larghezza)).c_str());
+    c->Release();
+}
+
+// The host frees the container while the favourites window is open on its
+// manager: the window forgets the manager and can still be used and closed.
+TEST_F(ContainerInternoTest, FavouritesWindowOutlivesItsContainer) {
+    ASSERT_TRUE(AssicuraApplicazione());
+    TSorviContainer* c = Nuovo();
+    ASSERT_NE(c->GetSorviTree(), nullptr);
+    TGestore& g = *c->Gestore();
+    g.LinguettePreferiti().Add("Cartella", 0);
+    bool usata = false;
+    QTimer::singleShot(0, [&] {
+        TFormPreferiti* f = PreferitiGlobale();
+        ASSERT_NE(f, nullptr);
+        f->Logica().Seleziona(1);
+        c->Release();  // the manager goes with it
+        EXPECT_EQ(f->Logica().Gestore(), nullptr);
+        EXPECT_EQ(f->Logica().AggiungiCodici({"B60"}), 0);
+        EXPECT_TRUE(f->Logica().CaricaAlbero().empty());
+        f->CaricaAlbero();
+        f->RiempiCodici();
+        f->close();
+        usata = true;
+    });
+    MostraPreferiti(g);
+    EXPECT_TRUE(usata);
+    LiberaPreferitiGlobale();
 }
 
 TEST_F(ContainerInternoTest, DataModulesThroughTheContainer) {

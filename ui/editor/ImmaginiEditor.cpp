@@ -392,13 +392,14 @@ bool TImmaginiEditor::EsportaCodici(const std::vector<std::string>& codici) {
     if (codici.empty()) return false;
     std::string cartella;
     if (!Dialoghi().ScegliCartella(Form("Esporta codici maschera su file"), cartella)) return false;
+    Esito esito;
     try {
-        EsportaTuttoUTF8(dm_, cartella, tsNESSUNA, false, true, true, codici);
+        esito = EsportaTuttoUTF8(dm_, cartella, tsNESSUNA, false, true, true, codici);
     } catch (const std::exception& e) {
-        Messaggio(e.what());
-        return false;
+        esito = Esito::Errore(e.what());
     }
-    return true;
+    if (esito.stato == Esito::Stato::Errore) Messaggio(esito.testo);
+    return esito.Riuscito();
 }
 
 bool TImmaginiEditor::ApriFinestraGuidata() {

@@ -150,12 +150,15 @@ std::string TLogicaParz::CartellaEsportazione(const std::string& cartella) {
 
 Esito TLogicaParz::Esporta(const OpzioniEsportaParz& o) {
     if (!Pronto() || Trim(o.cartella).empty()) return Esito::Annullato();
+    Esito esito;
     try {
-        EsportaTuttoUTF8(*dm_, CartellaEsportazione(o.cartella), o.descrizioneDaDB ? tsDESDADB : tsNESSUNA,
-                         o.senzaImmagini, o.soloComposti, o.codiceComeImmagine, o.codici);
+        esito = EsportaTuttoUTF8(*dm_, CartellaEsportazione(o.cartella), o.descrizioneDaDB ? tsDESDADB : tsNESSUNA,
+                                 o.senzaImmagini, o.soloComposti, o.codiceComeImmagine, o.codici, avanzamento_);
     } catch (const std::exception& e) {
         return Fallita(e.what());
     }
+    if (esito.stato == Esito::Stato::Errore) return Fallita(esito.testo);
+    if (!esito.Riuscito()) return esito;
     Mostra("Esportazione terminata");
     return Esito::Ok();
 }
@@ -189,8 +192,10 @@ Esito TLogicaParz::Importa(const OpzioniImportaParz& o) {
         int versione = 0;
         LeggiVersioneFile(o.file, versione);
         if (o.svuota && versione == dm_->GetVersioneTabelle()) dm_->SvuotaDatabase("");
-        ImportaTuttoUTF8(*dm_, o.file, o.traduzioni ? 1 : 0, false, o.descrizioneDaDB, o.soloNuovi);
-        return Esito::Ok();
+        // The import shows its own refusals: its outcome is answered as it is.
+        const EsitoImportazioneTesto r =
+            ImportaTuttoUTF8(*dm_, o.file, o.traduzioni ? 1 : 0, false, o.descrizioneDaDB, o.soloNuovi, avanzamento_);
+        return static_cast<const Esito&>(r);
     }, true);
 }
 

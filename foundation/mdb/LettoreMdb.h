@@ -1,20 +1,16 @@
-// Access lists (.mdb) read through MDB Tools, and the private read-only SQLite
-// snapshot through which the connection layer opens them.
+// Access lists (.mdb) read through MDB Tools. Only the helper program
+// sorvi-mdb (and tests) link this: MDB Tools is not hardened against damaged
+// files, so the host process never parses an Access file itself; it asks the
+// helper for a SQLite snapshot (foundation/SnapshotAccess.h).
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "foundation/ConvertiSQLite.h"
+#include "foundation/SnapshotAccess.h"
 
 namespace sorvi {
-
-// An Access file that is missing, unreadable or damaged.
-class ErroreAccess : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // An Access file as a source of tables, read-only: texts in UTF-8, memo texts
 // whole, OLE and binary columns byte for byte, dates as DataOra, Yes/No as
@@ -43,14 +39,11 @@ private:
     std::unique_ptr<Stato> stato_;
 };
 
-// Makes a read-only SQLite snapshot of every user table of the Access file
-// `fileMdb`: the tables with their columns as they are (CreazioneTabellaSorgente)
-// and every row. It is written in `cartella` (empty: the user's private
-// temporary folder $TMPDIR/sorvi-<uid>/, made with mode 0700) under a new name,
-// left with mode 0400, and its path is answered; the caller removes it when
-// done. Throws ErroreAccess for a missing or damaged Access file and
-// std::runtime_error when the snapshot cannot be written; nothing is left
-// behind on failure.
-std::string CreaSnapshotAccess(const std::string& fileMdb, const std::string& cartella = {});
+// Writes every user table of the Access file `fileMdb` into the existing,
+// empty SQLite file `fileSqlite`: the tables with their columns as they are
+// (CreazioneTabellaSorgente) and every row. Throws ErroreAccess for a missing
+// or damaged Access file and std::runtime_error when the snapshot cannot be
+// written.
+void ScriviSnapshotAccess(const std::string& fileMdb, const std::string& fileSqlite);
 
 }  // namespace sorvi

@@ -1,7 +1,6 @@
-#include "foundation/LettoreMdb.h"
+#include "foundation/mdb/LettoreMdb.h"
 #include "foundation/Utility.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "foundation/StrutturaListino.h"
@@ -299,41 +297,6 @@ private:
     unsigned lette_ = 0;
 };
 
-// The user's private temporary folder, ending with "/": $TMPDIR (or /tmp) + "/sorvi-<uid>/", mode 0700.
-std::string CartellaTempPrivata() {
-    const char* t = std::getenv("TMPDIR");
-    std::string base = t && *t ? t : "/tmp";
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    const std::string dir = base + "/sorvi-" + std::to_string(::getuid());
-    ::mkdir(dir.c_str(), 0700);
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        throw std::runtime_error("Cartella temporanea non utilizzabile: " + dir);
-    ::chmod(dir.c_str(), 0700);
-    return dir + "/";
-}
-
-// Makes a new, empty file in `cartella` named after `base`; answers its path.
-std::string CreaFileNuovo(const std::string& cartella, const std::string& base) {
-    static constexpr char cifre[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device casuale;
-    std::uniform_int_distribution<int> scelta(0, sizeof(cifre) - 2);
-    int errore = 0;
-    for (int tentativo = 0; tentativo < 100; ++tentativo) {
-        std::string coda;
-        for (int i = 0; i < 8; ++i) coda += cifre[scelta(casuale)];
-        const std::string nome = cartella + base + "." + coda + ".sqlite";
-        const int fd = ::open(nome.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return nome;
-        }
-        errore = errno;
-        if (errore != EEXIST) break;
-    }
-    throw std::system_error(errore, std::generic_category(), cartella + base);
-}
-
 }  // namespace
 
 LettoreMdb::LettoreMdb(const std::string& file) : stato_(std::make_unique<Stato>()) {
@@ -406,23 +369,11 @@ std::unique_ptr<ILettoreRighe> LettoreMdb::Righe(const std::string& tabella, con
     return std::make_unique<LettoreRigheMdb>(*stato_, voce, colonne);
 }
 
-std::string CreaSnapshotAccess(const std::string& fileMdb, const std::string& cartella) {
+void ScriviSnapshotAccess(const std::string& fileMdb, const std::string& fileSqlite) {
     LettoreMdb sorgente(fileMdb);
-    std::string dir = cartella.empty() ? CartellaTempPrivata() : cartella;
-    if (dir.back() != '/') dir += '/';
-    const std::string nome = CreaFileNuovo(dir, std::filesystem::path(fileMdb).stem().string());
-    bool tenuto = false;
-    struct Rimuovi {
-        const std::string& nome;
-        bool& tenuto;
-        ~Rimuovi() {
-            if (!tenuto) ::unlink(nome.c_str());
-        }
-    } rimuovi{nome, tenuto};
-
     try {
         sqlite3* grezzo = nullptr;
-        const int rc = sqlite3_open_v2(nome.c_str(), &grezzo, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc = sqlite3_open_v2(fileSqlite.c_str(), &grezzo, SQLITE_OPEN_READWRITE, nullptr);
         std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(grezzo, sqlite3_close_v2);
         if (rc != SQLITE_OK) throw std::runtime_error(grezzo ? sqlite3_errmsg(grezzo) : sqlite3_errstr(rc));
         EseguiScript(db.get(), "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY;"
@@ -443,9 +394,6 @@ std::string CreaSnapshotAccess(const std::string& fileMdb, const std::string& ca
     } catch (const std::exception& e) {
         throw std::runtime_error("Copia di lettura di " + fileMdb + " non riuscita: " + e.what());
     }
-    ::chmod(nome.c_str(), 0400);
-    tenuto = true;
-    return nome;
 }
 
 }  // namespace sorvi

@@ -1,0 +1,18 @@
+// Reading files that come from outside the program (favourites, cache files,
+// scripts and pictures the host wrote): a named pipe, a device or a link to
+// one must neither block the host nor fill its memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace sorvi {
+
+// The whole content of `file`, which must be a regular file (a link is
+// followed to what it names) of at most `limite` bytes. Never blocks on a
+// named pipe or a device. Throws std::system_error: ENOENT when it does not
+// exist, EINVAL when it is not a regular file, EFBIG when it is larger than
+// `limite`, or the error of the failed open or read; the message names the file.
+std::string LeggiFileEsterno(const std::string& file, std::size_t limite);
+
+}  // namespace sorvi
