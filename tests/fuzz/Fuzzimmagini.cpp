@@ -1,12 +1,15 @@
-// The picture decoders (PNG, JPEG, BMP) and the metafile size reader on any
-// bytes: a decoded picture has acceptable sides and exactly its pixels, and
-// comes back the same through the PNG and BMP encoders.
+// The picture decoders (PNG, JPEG, BMP), the metafile size reader and the
+// kind detection on any bytes: the header text is at most 64 bytes; a
+// decoded picture has acceptable sides and exactly its pixels, and comes back
+// the same through the PNG and BMP encoders.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "foundation/DecodificaImmagini.h"
+#include "foundation/ImageDB.h"
 
 namespace {
 
@@ -32,5 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
     Verifica(sorvi::DecodificaJpeg(dati, n));
     Verifica(sorvi::DecodificaBmp(dati, n));
     (void)sorvi::DimensioniMetafile(dati, n);
+    const std::string intestazione = sorvi::TestoIntestazione(dati, n);
+    if (intestazione.size() > 64 || intestazione.size() > n) std::abort();
+    const int tipo = sorvi::TipoImmagineDaIntestazione(intestazione);
+    if (tipo < sorvi::imdbNone || tipo > sorvi::imdbPNG) std::abort();
     return 0;
 }
