@@ -2,54 +2,17 @@
 // failing, N = 1, 2, 3, ... until it completes: after each failure the list
 // passes its integrity check, holds each compound whole or not at all, the
 // operation did not report success, and nothing is left beside the list.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "foundation/UnitTraduciMdb.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/ImportaTesto.h"
-#include "tests/foundation/ModNBFixture.h"
-#include "tests/support/VfsGuasto.h"
-#include "ui/Splash1.h"
+#include "tests/guasti/Guasti.h"
 
 namespace sorvi::prova {
 namespace {
-
-using V = std::vector<std::string>;
-constexpr int kMassimo = 2000;  // a loop that never completes is a fault too
-
-class Guasti : public ModNBTest {
-protected:
-    void TearDown() override {
-        ChiudiSplash();
-        LiberaTraduttore();
-        ModNBTest::TearDown();
-    }
-
-    // The files in the list's folder other than the list and the test's own.
-    V Estranei(const std::string& cartella, const std::string& lista) {
-        V r;
-        for (const auto& e : std::filesystem::directory_iterator(cartella)) {
-            const std::string n = e.path().filename().string();
-            if (e.path().string() != lista) r.push_back(n);
-        }
-        return r;
-    }
-    // "ok" when the list at file_ passes SQLite's integrity check.
-    std::string Integrita() { return Valori("pragma integrity_check").at(0); }
-
-    // Per compound: its code and how many rows each of its tables holds.
-    V Composti() {
-        return Valori("select c.Codice || '|' || (select count(*) from infcomp i where i.Codice = c.Codice) || '|' ||"
-                      " (select count(*) from infaus a where a.Codice = c.Codice) || '|' ||"
-                      " (select count(*) from legami l where l.Codice = c.Codice) from composti c order by 1");
-    }
-};
 
 // List creation: a failed creation throws (or answers false) and leaves no
 // file; a creation answering true gives the whole structure.
@@ -89,12 +52,7 @@ TEST_F(Guasti, ListCreation) {
 // The whole-list text import into a new list.
 TEST_F(Guasti, TextImport) {
     Apri();
-    Sql("insert into composti (Codice, Modello, CmpBlob, DescrEstesa, DataCreazione) values"
-        " ('A1', '_', 'a' || char(13, 10), 'Armadio', '2020-01-02 00:00:00'),"
-        " ('B2', '_', 'b' || char(13, 10), 'Banco', '2020-01-03 00:00:00');"
-        "insert into infcomp (Codice, Modello) values ('A1', '_'), ('B2', '_');"
-        "insert into infaus (Codice, Modello, Prezzo) values ('A1', '_', 10), ('B2', '_', 20);"
-        "insert into legami values ('A1', '_', 1, 1), ('B2', '_', 1, 1);");
+    DueComposti();
     const std::string uscita = Cartella() + "uscita/";
     EsportaTuttoUTF8(*dm_, uscita, tsNESSUNA, false, false, false);
     const V attesi = Composti();
@@ -122,7 +80,7 @@ TEST_F(Guasti, TextImport) {
         EXPECT_EQ(Integrita(), "ok");
         const V presenti = Composti();
         for (const std::string& c : presenti) EXPECT_THAT(attesi, ::testing::Contains(c)) << "a compound in part";
-        if (!eccezione) EXPECT_EQ(importati, static_cast<int>(presenti.size())) << "failure reported as success";
+        if (!eccezione) { EXPECT_EQ(importati, static_cast<int>(presenti.size())) << "failure reported as success"; }
         EXPECT_THAT(Estranei(cartella, file_), ::testing::IsEmpty());
         if (!scattato) {
             EXPECT_FALSE(eccezione);
