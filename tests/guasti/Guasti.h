@@ -93,6 +93,27 @@ protected:
             "insert into legami values ('A1', '_', 1, 1), ('B2', '_', 1, 1);");
     }
 
+    // The list the editing loops start from, at Cartella() + "modello.sqlite":
+    // A1 and B2, A1 with a row in every table that holds compounds; primary
+    // values 12 "Ante" and 13 "Basi", values 40 "Vetro" and 41 "Legno" of
+    // characteristic 2 below 12. file_ then names the copy the loops work on.
+    std::string ListaModello() {
+        file_ = Cartella() + "modello.sqlite";
+        NuovaLista();
+        DueComposti();
+        Sql("insert into caratt (Codice, Descrizione, Gruppo) values (2, 'Colore', 1);"
+            "insert into valori (Codice, Descrizione, Caratt, Ordine) values"
+            " (12, 'Ante', 1, 2), (13, 'Basi', 1, 3), (40, 'Vetro', 2, 1), (41, 'Legno', 2, 2);"
+            "insert into ragni2 (CodValore, CodCaratt) values (12, 2);"
+            "insert into oggetti (Codice, Modello, NomeOggetto, TipoOggetto, Oggetto) values ('A1', '_', 'o', '.x', x'00');"
+            "insert into OrdineCodici (ValPri, ValSec, Codice, Ordine) values (12, 0, 'A1', 1);"
+            "insert into immagini (Codice, Versione) values ('A1', 'v1');"
+            "insert into legami_generici (Codice, Modello, CodCaratt, CodValori) values ('A1', '_', 1, 12)");
+        const std::string modello = file_;
+        file_ = Cartella() + "lista/lista.sqlite";
+        return modello;
+    }
+
     // Runs op (answering whether it reported success; a thrown exception is a
     // reported failure) with the nth write, sync or truncate failing: odd n
     // with an I/O error, even n with a full disk.
@@ -123,8 +144,8 @@ protected:
     }
 
     // The checks after one run of an operation that goes from the content
-    // prima to dopo: the list is sound, holds one or the other (dopo when
-    // the run reported success) and nothing else lies in its folder.
+    // prima to dopo: the list is sound and holds one or the other (dopo when
+    // the run reported success).
     void VerificaGiro(const Giro& g, const V& prima, const V& dopo) {
         EXPECT_EQ(Integrita(), "ok");
         const V ora = Contenuto();
@@ -133,9 +154,6 @@ protected:
         } else {
             EXPECT_TRUE(ora == prima || ora == dopo) << "a change in part:" << Differenza(ora, prima);
         }
-        const std::string cartella = std::filesystem::path(file_).parent_path().string();
-        EXPECT_THAT(Estranei(cartella, file_), ::testing::IsEmpty());
-        if (!g.scattato) { EXPECT_TRUE(g.riuscita) << "no fault, and still no success"; }
     }
 
     // The rows of one compound in every table that holds compounds, as text
@@ -160,17 +178,9 @@ protected:
         std::map<std::string, std::pair<V, V>> stati;
         Ripristina(modello);
         for (const std::string& c : codici) stati[c].first = StatoComposto(c);
-        apri();
-        const bool fatto = op();
-        chiudi();
-        ASSERT_TRUE(fatto) << "the operation fails without faults";
+        ASSERT_NO_FATAL_FAILURE(CorsaPulita(modello, apri, op, chiudi));
         for (const std::string& c : codici) stati[c].second = StatoComposto(c);
-        VfsGuasto vfs;
-        PerOgniGuasto([&](int n) {
-            Ripristina(modello);
-            apri();
-            const Giro g = Prova(vfs, n, op);
-            chiudi();
+        Giri(modello, apri, op, chiudi, [&](const Giro& g) {
             EXPECT_EQ(Integrita(), "ok");
             for (const auto& [codice, stato] : stati) {
                 const V ora = StatoComposto(codice);
@@ -182,10 +192,6 @@ protected:
                         << codice << ": written in part:" << Differenza(ora, stato.first);
                 }
             }
-            const std::string cartella = std::filesystem::path(file_).parent_path().string();
-            EXPECT_THAT(Estranei(cartella, file_), ::testing::IsEmpty());
-            if (!g.scattato) { EXPECT_TRUE(g.riuscita) << "no fault, and still no success"; }
-            return g.scattato;
         });
     }
 
@@ -215,21 +221,46 @@ protected:
         apri();
         chiudi();
         const V prima = Contenuto();
+        ASSERT_NO_FATAL_FAILURE(CorsaPulita(modello, apri, op, chiudi));
+        const V dopo = Contenuto();
+        ASSERT_NE(prima, dopo) << "the operation changes nothing";
+        Giri(modello, apri, op, chiudi, [&](const Giro& g) { VerificaGiro(g, prima, dopo); });
+    }
+
+    // One run of op on a fresh copy of modello without faults; it must succeed.
+    template <class Apri, class Op, class Chiudi>
+    void CorsaPulita(const std::string& modello, Apri apri, Op op, Chiudi chiudi) {
+        Ripristina(modello);
         apri();
         const bool fatto = op();
         chiudi();
         ASSERT_TRUE(fatto) << "the operation fails without faults";
-        const V dopo = Contenuto();
-        ASSERT_NE(prima, dopo) << "the operation changes nothing";
+    }
+
+    // Runs op on a fresh copy of modello with its nth write failing, n = 1,
+    // 2, ... until a run the fault did not reach: verifica checks each run,
+    // and nothing may be left beside the list.
+    template <class Apri, class Op, class Chiudi, class Verifica>
+    void Giri(const std::string& modello, Apri apri, Op op, Chiudi chiudi, Verifica verifica) {
         VfsGuasto vfs;
         PerOgniGuasto([&](int n) {
             Ripristina(modello);
             apri();
             const Giro g = Prova(vfs, n, op);
             chiudi();
-            VerificaGiro(g, prima, dopo);
+            verifica(g);
+            const std::string cartella = std::filesystem::path(file_).parent_path().string();
+            EXPECT_THAT(Estranei(cartella, file_), ::testing::IsEmpty());
+            if (!g.scattato) { EXPECT_TRUE(g.riuscita) << "no fault, and still no success"; }
             return g.scattato;
         });
+    }
+
+    // Opens file_ in a new data module.
+    void ApriModulo() {
+        dm_ = std::make_unique<TDMMain>();
+        dm_->SettaConnessione(Connessione(), 0);
+        ASSERT_TRUE(dm_->Connetti());
     }
 };
 

@@ -157,9 +157,7 @@ TEST_F(GuastiBlocco, ReleasedWhileOpeningCompletes) {
 // Taken after the list opened and held: the writes wait SQLite's busy time,
 // then the import fails and nothing is half-written.
 TEST_F(GuastiBlocco, HeldWhileWritingFails) {
-    dm_ = std::make_unique<TDMMain>();
-    dm_->SettaConnessione(Connessione(), 0);
-    ASSERT_TRUE(dm_->Connetti());
+    ApriModulo();
     Blocco blocco(file_);
     int attese = 0;
     ImpostaAttesaConnessione([&](int) { ++attese; });
@@ -171,9 +169,7 @@ TEST_F(GuastiBlocco, HeldWhileWritingFails) {
 
 // Released during the busy wait of a write: the import completes whole.
 TEST_F(GuastiBlocco, ReleasedWhileWritingCompletes) {
-    dm_ = std::make_unique<TDMMain>();
-    dm_->SettaConnessione(Connessione(), 0);
-    ASSERT_TRUE(dm_->Connetti());
+    ApriModulo();
     Blocco blocco(file_);
     int attese = 0;
     ImpostaAttesaConnessione([&](int) {

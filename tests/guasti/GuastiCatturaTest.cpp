@@ -20,18 +20,7 @@ class GuastiCattura : public Guasti {
 protected:
     void SetUp() override {
         Guasti::SetUp();
-        file_ = Cartella() + "modello.sqlite";
-        NuovaLista();
-        DueComposti();
-        // Primary value 12 "Ante"; value 40 "Vetro" of characteristic 2 below it.
-        Sql("insert into caratt (Codice, Descrizione, Gruppo) values (2, 'Sec12', 1);"
-            "insert into valori (Codice, Descrizione, Caratt, Ordine) values (12, 'Ante', 1, 2);"
-            "insert into valori (Codice, Descrizione, Caratt, Ordine) values (40, 'Vetro', 2, 1);"
-            "insert into ragni2 (CodValore, CodCaratt) values (12, 2);"
-            "insert into oggetti (Codice, Modello, NomeOggetto, TipoOggetto, Oggetto) values ('A1', '_', 'o', '.x', x'00');"
-            "insert into OrdineCodici (ValPri, ValSec, Codice, Ordine) values (12, 0, 'A1', 1)");
-        modello_ = file_;
-        file_ = Cartella() + "lista/aux.sqlite";
+        modello_ = ListaModello();
         ctl->ImpostaFileIni(Cartella() + "host.ini");
     }
     void TearDown() override {
@@ -46,12 +35,7 @@ protected:
     }
     std::string Errore() const { return ctl->Testo("CMP_CREA_ERRORE").value_or("(mancante)"); }
 
-    // Opens the copy in a data module of its own, or in a manager.
-    void ApriModulo() {
-        dm_ = std::make_unique<TDMMain>();
-        dm_->SettaConnessione(Connessione(), 0);
-        ASSERT_TRUE(dm_->Connetti());
-    }
+    // Opens the copy in a manager.
     void ApriGestore() {
         gestore_ = std::make_unique<TGestore>(nullptr, false, false, SorgentiListini{});
         gestore_->AggiungiDMMain(Connessione(), "", false);
@@ -73,6 +57,20 @@ protected:
             throw;
         }
         return Errore().empty();
+    }
+
+    // The loop over one editing slot: 1 reports success, 0 a failure with its text.
+    template <class Slot>
+    void CicloModifica(Slot slot) {
+        CicloSuCopia(
+            modello_, [&] { ApriGestore(); },
+            [&] {
+                errore_.clear();
+                const bool fatto = slot() > 0;
+                if (!fatto) { EXPECT_NE(errore_, "") << "a failure without its text"; }
+                return fatto;
+            },
+            [&] { Chiudi(); });
     }
 
     std::string modello_;
@@ -98,41 +96,18 @@ TEST_F(GuastiCattura, CaptureDeletion) {
 TEST_F(GuastiCattura, EditingCreatesACompound) {
     const std::string cmp = Cartella() + "n1.cmp";
     std::ofstream(cmp, std::ios::binary) << "COMPONENDO 0\r\n";
-    CicloSuCopia(
-        modello_, [&] { ApriGestore(); },
-        [&] {
-            errore_.clear();
-            const bool fatto =
-                ModificaAux::Mod_CreaComposto_bycod(gestore_.get(), "N1", "Nuovo", "F", "E", cmp.c_str(), "", 40,
-                                                    errore_) == 1;
-            if (!fatto) { EXPECT_NE(errore_, "") << "a failure without its text"; }
-            return fatto;
-        },
-        [&] { Chiudi(); });
+    CicloModifica([&] {
+        return ModificaAux::Mod_CreaComposto_bycod(gestore_.get(), "N1", "Nuovo", "F", "E", cmp.c_str(), "", 40,
+                                                   errore_);
+    });
 }
 
 TEST_F(GuastiCattura, EditingDeletesACompound) {
-    CicloSuCopia(
-        modello_, [&] { ApriGestore(); },
-        [&] {
-            errore_.clear();
-            const bool fatto = ModificaAux::Mod_EliminaComposto(gestore_.get(), "A1", errore_) == 1;
-            if (!fatto) { EXPECT_NE(errore_, "") << "a failure without its text"; }
-            return fatto;
-        },
-        [&] { Chiudi(); });
+    CicloModifica([&] { return ModificaAux::Mod_EliminaComposto(gestore_.get(), "A1", errore_); });
 }
 
 TEST_F(GuastiCattura, EditingCreatesAFolder) {
-    CicloSuCopia(
-        modello_, [&] { ApriGestore(); },
-        [&] {
-            errore_.clear();
-            const bool fatto = ModificaAux::Mod_CreaCartella_bycod(gestore_.get(), 40, "Nuova", errore_) > 0;
-            if (!fatto) { EXPECT_NE(errore_, "") << "a failure without its text"; }
-            return fatto;
-        },
-        [&] { Chiudi(); });
+    CicloModifica([&] { return ModificaAux::Mod_CreaCartella_bycod(gestore_.get(), 40, "Nuova", errore_); });
 }
 
 }  // namespace

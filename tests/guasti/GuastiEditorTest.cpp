@@ -22,19 +22,7 @@ class GuastiEditor : public Guasti {
 protected:
     void SetUp() override {
         Guasti::SetUp();
-        file_ = Cartella() + "modello.sqlite";
-        NuovaLista();
-        DueComposti();
-        Sql("insert into caratt (Codice, Descrizione, Gruppo) values (2, 'Colore', 1);"
-            "insert into valori (Codice, Descrizione, Caratt, Ordine) values"
-            " (12, 'Ante', 1, 2), (13, 'Basi', 1, 3), (40, 'Vetro', 2, 1), (41, 'Legno', 2, 2);"
-            "insert into ragni2 (CodValore, CodCaratt) values (12, 2);"
-            "insert into oggetti (Codice, Modello, NomeOggetto, TipoOggetto, Oggetto) values ('A1', '_', 'o', '.x', x'00');"
-            "insert into OrdineCodici (ValPri, ValSec, Codice, Ordine) values (12, 0, 'A1', 1);"
-            "insert into immagini (Codice, Versione) values ('A1', 'v1');"
-            "insert into legami_generici (Codice, Modello, CodCaratt, CodValori) values ('A1', '_', 1, 12)");
-        modello_ = file_;
-        file_ = Cartella() + "lista/lista.sqlite";
+        modello_ = ListaModello();
     }
     void TearDown() override {
         db_.reset();

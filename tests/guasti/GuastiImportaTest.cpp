@@ -46,12 +46,7 @@ protected:
     template <class Op>
     void Ciclo(const V& codici, Op op) {
         CicloPerComposti(
-            modello_, codici, [&] { ASSERT_NO_FATAL_FAILURE(ApriCopia()); }, op, [&] { dm_.reset(); });
-    }
-    void ApriCopia() {
-        dm_ = std::make_unique<TDMMain>();
-        dm_->SettaConnessione(Connessione(), 0);
-        ASSERT_TRUE(dm_->Connetti());
+            modello_, codici, [&] { ApriModulo(); }, op, [&] { dm_.reset(); });
     }
 
     std::string origine_, modello_;

@@ -58,11 +58,7 @@ TEST_F(Guasti, StructureUpgrade) {
     int versione = 0;
     CicloSuCopia(
         modello,
-        [&] {
-            dm_ = std::make_unique<TDMMain>();
-            dm_->SettaConnessione(Connessione(), 0);
-            ASSERT_TRUE(dm_->Connetti());
-        },
+        [&] { ApriModulo(); },
         [&] {
             dm_->AggiornaStruttura(msg, prescript, true);
             return msg.find(" NO ") == std::string::npos;
