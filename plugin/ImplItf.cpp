@@ -18,6 +18,7 @@ void Chiusura() noexcept {
     gAvviata = false;
     // A window must not outlive the code that draws it.
     sorvi::editor::LiberaEditor();
+    sorvi::RimuoviEditorHost();
     sorvi::ChiusuraLibreria();
 }
 

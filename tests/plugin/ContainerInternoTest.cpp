@@ -12,7 +12,9 @@
 
 #include "tests/support/AvvioFixture.h"
 #include "tests/support/ListiniContainer.h"
+#include "plugin/EditorHost.h"
 #include "plugin/ImplItfContainer.h"
+#include "ui/editor/ContainerRecente.h"
 #include "browser/UPreferiti.h"
 #include "ui/DialoghiQt.h"
 #include "ui/UPreferitiForm.h"
@@ -238,6 +240,34 @@ TEST_F(ContainerInternoTest, DataModulesThroughTheContainer) {
     ASSERT_NE(c->GetAttributi(), nullptr);
     EXPECT_EQ(c->GetAttributi()->Count(), 1);
     c->Release();
+}
+
+// The editor asks the container the export made last, until it goes or the plug-in unloads.
+TEST_F(ContainerInternoTest, EditorAsksTheMostRecentContainer) {
+    InstallaEditorHost();
+    EXPECT_EQ(editor::ContainerRecente(), nullptr) << "no container yet";
+    TSorviContainer* c = Nuovo();
+    {
+        const std::unique_ptr<editor::IContainerRecente> r = editor::ContainerRecente();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->IsVisibilePerFiltri("B60"), "NON TROVATO") << "no manager before the tree";
+        EXPECT_FALSE(r->IsLinguettaNascosta("Bagni"));
+        c->GetSorviTree();
+        c->Gestore()->m_LinguetteNascoste.Aggiungi(-1, "Bagni");
+        EXPECT_EQ(r->IsVisibilePerFiltri("B60"), "");
+        EXPECT_EQ(r->IsVisibilePerFiltri("ZZ9"), "NON TROVATO");
+        EXPECT_TRUE(r->IsLinguettaNascosta("Bagni"));
+        EXPECT_FALSE(r->IsLinguettaNascosta("Cucine"));
+    }
+    // The editor's hold is let go after its command: the host's release frees the container.
+    EXPECT_EQ(c->Release(), 0u);
+    EXPECT_FALSE(editor::EsisteContainerRecente());
+
+    TSorviContainer* d = Nuovo();
+    EXPECT_TRUE(editor::EsisteContainerRecente());
+    RimuoviEditorHost();
+    EXPECT_FALSE(editor::EsisteContainerRecente()) << "removed at unload";
+    d->Release();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "foundation/Host.h"
 #include "foundation/Utility.h"
 #include "platform/CodePage.h"
+#include "ui/editor/ContainerRecente.h"
 
 namespace sorvi {
 
@@ -54,6 +55,27 @@ std::string DueCifre(int n) {
 }
 
 }  // namespace
+
+std::string MarcaNascosta(const std::string& testo) {
+    std::string t = testo;
+    if (const std::size_t p = t.find('\x1b'); p != std::string::npos) {
+        t.resize(p);
+        if (!t.empty() && t.back() == ' ') t.pop_back();
+    }
+    return t + FlagNascosta;
+}
+
+int EvidenziaNascoste(std::vector<NodoAlbero>& nodi, editor::IContainerRecente& container) {
+    int marcati = 0;
+    for (NodoAlbero& n : nodi) {
+        if (container.IsLinguettaNascosta(n.testo)) {
+            n.testo = MarcaNascosta(n.testo);
+            ++marcati;
+        }
+        marcati += EvidenziaNascoste(n.figli, container);
+    }
+    return marcati;
+}
 
 std::string TAlberoLinguette::Testo(std::int32_t id, const std::string& descrizione) const {
     return o_.mettiCodici ? IntToAnsi(id) + " " + descrizione : descrizione;
