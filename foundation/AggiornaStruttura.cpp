@@ -382,24 +382,25 @@ void EseguiSerie(IEsecutoreStruttura& esecutore, const std::vector<Blocco>& seri
     }
 }
 
-// Runs the series in one transaction that ends confirmed or rolled back,
-// also when an exception ends the run (which then reaches the caller).
+// Runs the series in one transaction, confirmed at the end when conferma and
+// rolled back otherwise; an exception that ends the run rolls it back and
+// reaches the caller.
 void EseguiInTransazione(IEsecutoreStruttura& esecutore, const std::vector<Blocco>& serie,
                          std::vector<std::string>& prescript, std::string& msg, bool conferma,
                          IAvanzamento& avanzamento) {
-    auto chiudi = [&] { conferma ? esecutore.Conferma() : esecutore.Annulla(); };
     esecutore.IniziaTransazione();
     try {
         EseguiSerie(esecutore, serie, prescript, msg, avanzamento);
     } catch (...) {
+        // A run that ended part-way keeps none of its steps.
         try {
-            chiudi();
+            esecutore.Annulla();
         } catch (const std::exception&) {
             // The first failure is the one worth reporting.
         }
         throw;
     }
-    chiudi();
+    conferma ? esecutore.Conferma() : esecutore.Annulla();
 }
 
 }  // namespace

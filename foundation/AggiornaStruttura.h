@@ -27,7 +27,8 @@ public:
     // Runs one statement (no result rows expected). Throws any exception
     // derived from std::exception when it fails; the step then counts as
     // failed and the series goes on. Throw TransazioneInterrotta instead when
-    // the failure also lost the open transaction: that ends the run.
+    // the failure also lost the open transaction, or when the list refused
+    // the write itself (a full disk, an I/O error): that ends the run.
     virtual void Esegui(const std::string& sql) = 0;
 
     // Runs a batch: one text of several statements (SQL Server). Every result
@@ -62,7 +63,8 @@ public:
 };
 
 // A failure that also lost the open transaction (the database rolled it back
-// on its own): the run cannot go on, nor can it keep its trial promise.
+// on its own), or a write the list itself refused: the run cannot go on, nor
+// can it keep its trial promise.
 class TransazioneInterrotta : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -31,6 +31,19 @@ Variant ValoreColonna(sqlite3_stmt* stmt, int colonna) {
     }
 }
 
+// Whether the last failure on db was the file refusing a write (a full
+// disk, an I/O error, no memory, a damaged file) rather than the statement.
+bool ErroreDiScrittura(sqlite3* db) {
+    switch (sqlite3_errcode(db) & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_NOMEM:
+        case SQLITE_CORRUPT:
+        case SQLITE_CANTOPEN: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 EsecutoreStrutturaSQLite::EsecutoreStrutturaSQLite(sqlite3* db)
@@ -46,8 +59,11 @@ void EsecutoreStrutturaSQLite::EseguiProtetto(const std::string& sql, bool trans
         EseguiScript(db_, sql);
     } catch (const std::runtime_error& e) {
         // Some failures (a full disk, an I/O error) make SQLite roll back the
-        // whole transaction: what follows would no longer be inside it.
-        if (transazioneDaProteggere && sqlite3_get_autocommit(db_)) throw TransazioneInterrotta(e.what());
+        // whole transaction: what follows would no longer be inside it. When
+        // it keeps the transaction, the list still cannot take the rest of the
+        // series, and a step lost that way must not be committed with the others.
+        if (transazioneDaProteggere && (sqlite3_get_autocommit(db_) || ErroreDiScrittura(db_)))
+            throw TransazioneInterrotta(e.what());
         throw;
     }
 }

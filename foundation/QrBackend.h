@@ -72,9 +72,14 @@ public:
 
 private:
     void LiberaTenute();
+    // Runs each statement of sql in turn, the first one giving rows filling ris.
+    void EseguiTesto(const std::string& sql, const std::vector<ValoreParametro>& parametri, Risultato* ris);
 
     struct sqlite3* db_ = nullptr;
     std::string motivoSolaLettura_;
+    // SQLite rolled the open transaction back after a failed write: every
+    // statement is refused until the transaction is ended (committing it fails).
+    bool transazionePersa_ = false;
     // Single-statement texts prepared once and reused (reset after each run); freed before closing.
     std::map<std::string, struct sqlite3_stmt*> tenute_;
 };

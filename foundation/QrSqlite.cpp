@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "foundation/QrBackend.h"
 
 namespace sorvi::qr {
 
 namespace {
+
+constexpr char TransazionePersa[] = "Transazione annullata dopo un errore di scrittura";
 
 // SQLite's own busy wait (2 s in all), through the unit's wait so tests run it instantly.
 int AttesaOccupato(void*, int volte) {
@@ -144,6 +147,7 @@ void TBackendSqlite::LiberaTenute() {
 }
 
 void TBackendSqlite::Chiudi() {
+    transazionePersa_ = false;
     LiberaTenute();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -178,6 +182,21 @@ void TBackendSqlite::Apri(const std::string& file, bool readOnly) {
 void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri, bool,
                             int, Risultato* ris) {
     if (!db_) throw EDatabaseError("Connection not open");
+    if (transazionePersa_) throw EDatabaseError(TransazionePersa);
+    const bool inTransazione = !sqlite3_get_autocommit(db_);
+    try {
+        EseguiTesto(sql, parametri, ris);
+    } catch (const EDatabaseError&) {
+        // A full disk or an I/O error makes SQLite roll the open transaction
+        // back by itself: the statements that follow must not run outside it
+        // as if it were still open, nor its commit pass for a success.
+        if (inTransazione && sqlite3_get_autocommit(db_)) transazionePersa_ = true;
+        throw;
+    }
+}
+
+void TBackendSqlite::EseguiTesto(const std::string& sql, const std::vector<ValoreParametro>& parametri,
+                                 Risultato* ris) {
     AssegnaParametri valori(parametri);
     const char* coda = sql.c_str();
     const char* fine = sql.c_str() + sql.size();
@@ -268,8 +287,20 @@ std::optional<std::int64_t> TBackendSqlite::UltimoId() {
     return sqlite3_last_insert_rowid(db_);
 }
 
-void TBackendSqlite::IniziaTransazione() { Esegui("BEGIN", {}, false, 0, nullptr); }
-void TBackendSqlite::ConfermaTransazione() { Esegui("COMMIT", {}, false, 0, nullptr); }
-void TBackendSqlite::AnnullaTransazione() { Esegui("ROLLBACK", {}, false, 0, nullptr); }
+void TBackendSqlite::IniziaTransazione() {
+    transazionePersa_ = false;
+    Esegui("BEGIN", {}, false, 0, nullptr);
+}
+
+void TBackendSqlite::ConfermaTransazione() {
+    if (std::exchange(transazionePersa_, false)) throw EDatabaseError(TransazionePersa);
+    Esegui("COMMIT", {}, false, 0, nullptr);
+}
+
+void TBackendSqlite::AnnullaTransazione() {
+    // A transaction SQLite already rolled back has nothing left to undo.
+    if (std::exchange(transazionePersa_, false)) return;
+    Esegui("ROLLBACK", {}, false, 0, nullptr);
+}
 
 }  // namespace sorvi::qr

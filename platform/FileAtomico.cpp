@@ -13,6 +13,11 @@ namespace sorvi {
 
 namespace {
 
+test::GuastoFile guastoFile = nullptr;
+
+// The errno a test's fault gives to this step, or 0.
+int Guasto(const char* passo) { return guastoFile ? guastoFile(passo) : 0; }
+
 [[noreturn]] void Errore(int codice, const std::string& cosa, const std::string& file) {
     throw std::system_error(codice, std::generic_category(), cosa + " " + file);
 }
@@ -39,6 +44,7 @@ SostituzioneFile::SostituzioneFile(std::string file) : file_(std::move(file)) {
     const std::filesystem::path p(file_);
     const std::string cartella = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
     std::string modello = cartella + "." + p.filename().string() + ".XXXXXX";
+    if (const int e = Guasto("crea")) Errore(e, "Impossibile creare", file_);
     fd_ = ::mkstemp(modello.data());
     if (fd_ < 0) Errore(errno, "Impossibile creare", file_);
     temporaneo_ = std::move(modello);
@@ -50,6 +56,10 @@ SostituzioneFile::~SostituzioneFile() {
 }
 
 bool SostituzioneFile::Scrivi(const char* dati, std::size_t n) {
+    if (const int e = Guasto("scrivi")) {
+        errno = e;
+        return false;
+    }
     while (n > 0) {
         const ssize_t k = ::write(fd_, dati, n);
         if (k < 0) {
@@ -64,10 +74,13 @@ bool SostituzioneFile::Scrivi(const char* dati, std::size_t n) {
 
 void SostituzioneFile::Conferma() {
     if (::fchmod(fd_, ModoFile(file_)) != 0) Errore(errno, "Impossibile creare", file_);
+    if (const int e = Guasto("sincronizza")) Errore(e, "Impossibile scrivere", file_);
     if (::fsync(fd_) != 0) Errore(errno, "Impossibile scrivere", file_);
     const int rc = ::close(fd_);
     fd_ = -1;
     if (rc != 0) Errore(errno, "Impossibile scrivere", file_);
+    if (const int e = Guasto("chiudi")) Errore(e, "Impossibile scrivere", file_);
+    if (const int e = Guasto("rinomina")) Errore(e, "Impossibile sostituire", file_);
     if (::rename(temporaneo_.c_str(), file_.c_str()) != 0) Errore(errno, "Impossibile sostituire", file_);
     temporaneo_.clear();
     SincronizzaCartella(file_);
@@ -93,6 +106,8 @@ bool SpostaSenzaSovrascrivere(const std::string& da, const std::string& a) {
     if (errore == EEXIST) return false;
     throw std::system_error(errore, std::generic_category(), a);
 }
+
+void test::ImpostaGuastoFile(GuastoFile guasto) { guastoFile = guasto; }
 
 void SincronizzaFile(const std::string& file) { Sincronizza(file, O_RDONLY); }
 

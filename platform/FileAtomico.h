@@ -45,4 +45,12 @@ bool SpostaSenzaSovrascrivere(const std::string& da, const std::string& a);
 void SincronizzaFile(const std::string& file);
 void SincronizzaCartella(const std::filesystem::path& file);
 
+namespace test {
+// A fault at the file layer for tests: asked before each step of a
+// replacement ("crea", "scrivi", "sincronizza", "chiudi", "rinomina"); a
+// non-zero answer makes that step fail with it as errno. nullptr fails nothing.
+using GuastoFile = int (*)(const char* passo);
+void ImpostaGuastoFile(GuastoFile guasto);
+}  // namespace test
+
 }  // namespace sorvi

@@ -488,11 +488,12 @@ struct CasoEccezione {
 
 TEST(AggiornaStruttura, ProbeFailureEndsTheRunAndClosesItsTransaction) {
     const std::vector<CasoEccezione> casi = {
-        {TipoListinoStruttura::Access, true, {"BEGIN", "COMMIT"}},
+        // A run that ends part-way keeps none of its steps.
+        {TipoListinoStruttura::Access, true, {"BEGIN", "ROLLBACK"}},
         {TipoListinoStruttura::Access, false, {"BEGIN", "ROLLBACK"}},
         {TipoListinoStruttura::SQLServer, true, {}},
         {TipoListinoStruttura::SQLServer, false, {"BEGIN", "ROLLBACK"}},
-        {TipoListinoStruttura::SQLite, true, {"BEGIN", "COMMIT"}},
+        {TipoListinoStruttura::SQLite, true, {"BEGIN", "ROLLBACK"}},
         {TipoListinoStruttura::SQLite, false, {"BEGIN", "ROLLBACK"}},
     };
     for (const auto& caso : casi) {

@@ -56,11 +56,31 @@ std::vector<Etichetta> TEtichettatura::CaricaEtichetteGenerici(const std::string
 }
 
 bool TEtichettatura::InserisciEtichetta(const std::string& codice, std::int32_t valore, bool conMessaggio) {
-    EseguiQuery(*l_.db,
-                "insert into " + l_.T("legami") + " (Codice, Modello, CodCaratt, CodValori)\n select :Codice, '_', "
-                "Caratt , Codice from " + l_.T("valori") + " where Codice = :CodVal",
-                {Variant(codice), Variant(static_cast<int>(valore))}, conMessaggio);
-    return true;
+    // An existing link is the one refusal that is no failure: found first, it stays silent.
+    if (!conMessaggio && PrimoIntero(*l_.db,
+                                     "select count(*) from " + l_.T("legami") +
+                                         " where Codice = :Codice and Modello = '_' and CodValori = :CodVal",
+                                     {Variant(codice), Variant(static_cast<int>(valore))})
+                                 .value_or(0) > 0)
+        return true;
+    return EseguiQuery(*l_.db,
+                       "insert into " + l_.T("legami") + " (Codice, Modello, CodCaratt, CodValori)\n select :Codice, '_', "
+                       "Caratt , Codice from " + l_.T("valori") + " where Codice = :CodVal",
+                       {Variant(codice), Variant(static_cast<int>(valore))}, true);
+}
+
+bool TEtichettatura::EtichettaTutti(const std::vector<std::string>& codici, const std::vector<std::int32_t>& valori) {
+    try {
+        TransazioneConnessione t(*l_.db);
+        for (std::int32_t v : valori)
+            for (const std::string& c : codici)
+                if (!InserisciEtichetta(c, v, false)) return false;
+        t.Conferma();
+        return true;
+    } catch (const std::exception& e) {
+        Messaggio(e.what());
+        return false;
+    }
 }
 
 bool TEtichettatura::AggiungiValoreAiCodici(const NodoScelto& registro, const std::vector<std::string>& codici) {
@@ -69,15 +89,13 @@ bool TEtichettatura::AggiungiValoreAiCodici(const NodoScelto& registro, const st
         Messaggio(TrForm("Nodo non selezionato correttamente"));
         return false;
     }
-    for (const std::string& c : codici) InserisciEtichetta(c, registro.id, false);
-    return true;
+    return EtichettaTutti(codici, {registro.id});
 }
 
 void TEtichettatura::TrascinaCartella(const std::vector<std::int32_t>& valoriSulPercorso,
                                       const std::vector<std::string>& codici) {
     if (!l_.Connesso()) return;
-    for (std::int32_t v : valoriSulPercorso)
-        for (const std::string& c : codici) InserisciEtichetta(c, v, false);
+    EtichettaTutti(codici, valoriSulPercorso);
 }
 
 bool TEtichettatura::AggiungiGenerici(const NodoScelto& registro, const std::vector<std::string>& codici) {
@@ -96,8 +114,7 @@ bool TEtichettatura::AggiungiGenerici(const NodoScelto& registro, const std::vec
 
 void TEtichettatura::Incolla(const std::vector<std::string>& codici) {
     if (!l_.Connesso() || copiate_.empty()) return;
-    for (const std::string& c : codici)
-        for (std::int32_t v : copiate_) InserisciEtichetta(c, v, false);
+    EtichettaTutti(codici, copiate_);
 }
 
 bool TEtichettatura::EliminaEtichette(const std::string& codiceAttuale, const std::vector<std::string>& codici,

@@ -44,14 +44,18 @@ public:
     // Its generic labels (legami_generici, never prefixed).
     std::vector<Etichetta> CaricaEtichetteGenerici(const std::string& codice);
     // Links the code to the value (its characteristic taken from valori);
-    // a refusal (the link exists) is silent unless conMessaggio. Answers true.
+    // a refusal (the link exists) is silent unless conMessaggio. Answers
+    // whether the link is there: false when writing it failed (message shown).
     bool InserisciEtichetta(const std::string& codice, std::int32_t valore, bool conMessaggio);
 
     // "Aggiungi valore ai codici selezionati" and the drop from the registry:
-    // false (after the message) when the registry node is not a value.
+    // false (after the message) when the registry node is not a value. The
+    // codes are labelled in one transaction: false, nothing written, when a
+    // label could not be written.
     bool AggiungiValoreAiCodici(const NodoScelto& registro, const std::vector<std::string>& codici);
     // The drop of a label-tree folder: every code gets each value of
-    // valoriSulPercorso (the dropped value and every value above it).
+    // valoriSulPercorso (the dropped value and every value above it), in one
+    // transaction as above.
     void TrascinaCartella(const std::vector<std::int32_t>& valoriSulPercorso, const std::vector<std::string>& codici);
     // The drop on the generic labels: a refused row shows its message and
     // the next code is tried. False when the registry node is not a value.
@@ -60,6 +64,7 @@ public:
     // "Copia selezionate" / "Incolla".
     void Copia(const std::vector<std::int32_t>& valori) { copiate_ = valori; }
     const std::vector<std::int32_t>& Copiate() const { return copiate_; }
+    // Every code gets each copied value, in one transaction as above.
     void Incolla(const std::vector<std::string>& codici);
     // "Elimina": every selected value from every selected code, after the
     // question. False when nothing was deleted.
@@ -86,6 +91,9 @@ public:
 
 private:
     std::vector<Etichetta> Carica(const std::string& tabellaLegami, const std::string& codice);
+    // Links every code to every value in one transaction (existing links
+    // skipped); false, nothing kept, when a link could not be written.
+    bool EtichettaTutti(const std::vector<std::string>& codici, const std::vector<std::int32_t>& valori);
     bool Conferma(const std::string& testo, const std::string& titolo);
 
     const ListinoEditor& l_;

@@ -1,0 +1,95 @@
+// Every writing operation on a list run with its Nth write, sync or truncate
+// failing, N = 1, 2, 3, ... until it completes: after each failure the list
+// passes its integrity check, holds each compound whole or not at all, the
+// operation did not report success, and nothing is left beside the list.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "foundation/UnitTraduciMdb.h"
+#include "interchange/EsportaTesto.h"
+#include "interchange/ImportaTesto.h"
+#include "tests/guasti/Guasti.h"
+
+namespace sorvi::prova {
+namespace {
+
+// List creation: a failed creation throws (or answers false) and leaves no
+// file; a creation answering true gives the whole structure.
+TEST_F(Guasti, ListCreation) {
+    const std::string cartella = Cartella() + "crea/";
+    std::filesystem::create_directories(cartella);
+    file_ = cartella + "lista.sqlite";
+    ASSERT_TRUE(CreaListinoSQLite(file_, false));
+    const V tabelle = Valori("select name from sqlite_master order by name");
+    std::filesystem::remove(file_);
+    VfsGuasto vfs;
+    for (int n = 1; n < kMassimo; ++n) {
+        SCOPED_TRACE("failing operation " + std::to_string(n));
+        vfs.Guasta(n, n % 2 ? SQLITE_IOERR : SQLITE_FULL);
+        bool riuscita = false;
+        try {
+            riuscita = CreaListinoSQLite(file_, false);
+        } catch (const std::runtime_error&) {
+        }
+        const bool scattato = vfs.Scattato();
+        vfs.Guasta(0);
+        EXPECT_EQ(std::filesystem::exists(file_), riuscita);
+        if (riuscita) {
+            EXPECT_EQ(Integrita(), "ok");
+            EXPECT_EQ(Valori("select name from sqlite_master order by name"), tabelle);
+        }
+        EXPECT_THAT(Estranei(cartella, file_), ::testing::IsEmpty());
+        std::filesystem::remove(file_);
+        if (!scattato) {
+            EXPECT_TRUE(riuscita);
+            return;
+        }
+    }
+    ADD_FAILURE() << "the creation never completed";
+}
+
+// The whole-list text import into a new list.
+TEST_F(Guasti, TextImport) {
+    Apri();
+    DueComposti();
+    const std::string uscita = Cartella() + "uscita/";
+    EsportaTuttoUTF8(*dm_, uscita, tsNESSUNA, false, false, false);
+    const V attesi = Composti();
+    dm_.reset();
+
+    const std::string cartella = Cartella() + "importa/";
+    std::filesystem::create_directories(cartella);
+    file_ = cartella + "lista.sqlite";
+    VfsGuasto vfs;
+    for (int n = 1; n < kMassimo; ++n) {
+        SCOPED_TRACE("failing operation " + std::to_string(n));
+        std::filesystem::remove(file_);
+        Apri();
+        vfs.Guasta(n, n % 2 ? SQLITE_IOERR : SQLITE_FULL);
+        bool eccezione = false;
+        try {
+            ImportaTuttoUTF8(*dm_, uscita + FileTuttoLis, 0, false, false, false);
+        } catch (const std::exception&) {
+            eccezione = true;
+        }
+        const bool scattato = vfs.Scattato();
+        const int importati = dm_->TotaleImportati;
+        dm_.reset();
+        vfs.Guasta(0);
+        EXPECT_EQ(Integrita(), "ok");
+        const V presenti = Composti();
+        for (const std::string& c : presenti) EXPECT_THAT(attesi, ::testing::Contains(c)) << "a compound in part";
+        if (!eccezione) { EXPECT_EQ(importati, static_cast<int>(presenti.size())) << "failure reported as success"; }
+        EXPECT_THAT(Estranei(cartella, file_), ::testing::IsEmpty());
+        if (!scattato) {
+            EXPECT_FALSE(eccezione);
+            EXPECT_EQ(presenti, attesi);
+            return;
+        }
+    }
+    ADD_FAILURE() << "the import never completed";
+}
+
+}  // namespace
+}  // namespace sorvi::prova
