@@ -60,8 +60,8 @@ TEST_F(Guasti, StructureUpgrade) {
         modello,
         [&] { ApriModulo(); },
         [&] {
-            dm_->AggiornaStruttura(msg, prescript, true);
-            return msg.find(" NO ") == std::string::npos;
+            const Esito esito = dm_->AggiornaStruttura(msg, prescript, true);
+            return esito.Riuscito() && msg.find(" NO ") == std::string::npos;
         },
         [&] {
             versione = dm_->GetVersioneTabelle();
