@@ -6,7 +6,11 @@
 // plain read of the codes it shows.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -239,6 +243,32 @@ void RegistraIstruzioni(TGestore& g) {
     sqlite3_trace_v2(sqlite->Handle(), 0, nullptr, nullptr);
 }
 
+// The resident memory of the process, in bytes, after returning freed memory to the system.
+double Residente() {
+    malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    long pagine = 0, residenti = 0;
+    statm >> pagine >> residenti;
+    return static_cast<double>(residenti) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// The bytes of the rows of sql as the database hands them over: text and
+// blob lengths, 8 for each number.
+double ByteRighe(const std::string& listino, const std::string& sql) {
+    Sqlite db(listino, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* st = db.Prepara(sql);
+    double byte = 0;
+    const int nc = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < nc; ++c) {
+            const int t = sqlite3_column_type(st, c);
+            if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) byte += 8;
+            else if (t != SQLITE_NULL) byte += sqlite3_column_bytes(st, c);
+        }
+    sqlite3_finalize(st);
+    return byte;
+}
+
 void Stampa(const char* testo, double a, double b, const char* meta) {
     if (a > 0 && b > 0) std::printf("%-44s = %7.3f%s\n", testo, a / b, meta);
 }
@@ -262,11 +292,15 @@ int main(int argc, char** argv) {
         host.Listino(a.listino);
         host.Motore().ImpostaTesto("LST_FILTRO", kModello);
         inizio = std::chrono::steady_clock::now();
+        const double residentePrima = Residente();
         a.gestore = NuovoGestore();
         a.gestore->ripristina_da_database();
+        const double crescita = Residente() - residentePrima;
         host.NessunMessaggio();
         std::printf("First load (cold statements): %.2f s\n", Secondi(inizio));
         a.queryPrincipale = a.gestore->ComponiQueryListino(*a.gestore->GetDMMain(0));
+        const double byteRighe = ByteRighe(a.listino, a.queryPrincipale);
+        std::printf("Loaded tree: resident growth %.1f MB, rows it holds %.1f MB\n", crescita / 1e6, byteRighe / 1e6);
         RegistraIstruzioni(*NuovoGestore());
         for (const auto& p : a.gestore->Primarie())
             if (p->ValPri() == kForma.ValorePiatta(0)) a.idPiatta = p->getIdPri();
@@ -286,8 +320,9 @@ int main(int argc, char** argv) {
         host.NessunMessaggio();
         const Misure& m = a.m;
         std::printf("\n");
-        Stampa("load / plain read of the load's statements", m.caricamento, m.istruzioni, "  (goal: within 1.5)");
-        Stampa("load / plain read of each row once", m.caricamento, m.righe, "");
+        Stampa("load / plain read of the load's statements", m.caricamento, m.istruzioni, "  (goal: within 1.2)");
+        Stampa("load / plain read of each row once", m.caricamento, m.righe, "  (goal: within 1.5)");
+        Stampa("tree resident growth / bytes of its rows", crescita, byteRighe, "  (goal: within 3)");
         Stampa("FindCodici(\"*\") / plain read of the codes", m.ricerca, m.letturaCodici, "");
         Stampa("filtered walk / plain read of its codes", m.giro, m.letturaGiro, "");
         a.gestore.reset();

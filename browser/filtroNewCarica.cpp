@@ -117,17 +117,18 @@ std::unique_ptr<TBraskQuery2> NuovaQuery(TDMMain& dm, const std::string& testo) 
     return q;
 }
 
-// Column i of the current row, read in place (the loader only browses).
-const Variant& Colonna(const TDataSet& ds, int i) {
-    if (i < 0 || i >= ds.FieldCount()) throw EDatabaseError("Colonna " + IntToAnsi(i) + " mancante");
-    return ds.Valore(ds.RecNo() - 1, i);
+// Column i of the current row, read straight from the statement (the loader reads each row once).
+Variant Colonna(const TDataSet& ds, int i) {
+    const TCampo* campo = ds.Field(i);
+    if (!campo) throw EDatabaseError("Colonna " + IntToAnsi(i) + " mancante");
+    return campo->Value();
 }
 
 // Orders a tab's codes by the first column of the statement testo: the
 // position of a code's last row is its key; codes without a row keep theirs.
 void OrdinaCodici(TListaCodici& lista, TDMMain& dm, const std::string& testo) {
     std::unique_ptr<TBraskQuery2> q = NuovaQuery(dm, testo);
-    q->Open();
+    q->ApriAvanti();
     if (q->isEmpty()) return;
     std::unordered_map<std::string, std::int32_t> posizione;
     std::int32_t k = 0;
@@ -339,7 +340,7 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
         CaricaMappaCache(dm.m_file_cache);
         std::unique_ptr<TBraskQuery2> q = NuovaQuery(dm, ComponiQueryListino(dm));
         q->SetTimeout(TimeoutCaricamento);
-        q->Open();
+        q->ApriAvanti();
         TDataSet& ds = *q->Fields();
         const int L = dm.GetIdLingua();
         const std::int32_t caratt = dm.GetIdxPrimaria();
@@ -465,7 +466,7 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
         std::unique_ptr<TBraskQuery2> q1 = NuovaQuery(dm, testo1);
         q1->SetParamByName("CodValore", Variant(static_cast<int>(CodValore)));
         q1->SetTimeout(TimeoutCaricamento);
-        q1->Open();
+        q1->ApriAvanti();
         if (m_logtimecaricamento)
             LogHost(rientro + "- Listino.aggiungiSec afterling " + IntToAnsi(Millisecondi(inizio)) + " ms " + testo1);
         std::unordered_map<std::int32_t, std::size_t> perValore;
@@ -554,7 +555,7 @@ const TGestore::TCodiciPerValore& TGestore::CodiciDelLivello(TDMMain& dm, const 
     if (auto it = m_CodiciLivello.find(testo); it != m_CodiciLivello.end()) return it->second;
     TCodiciPerValore codici;
     std::unique_ptr<TBraskQuery2> q = NuovaQuery(dm, testo);
-    q->Open();
+    q->ApriAvanti();
     for (q->First(); !q->Eof(); q->Next())
         codici[static_cast<std::int32_t>(q->GetFieldValue("CodValori").AsInteger())].push_back(
             q->GetFieldValue("Codice").AsString());

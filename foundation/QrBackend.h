@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <map>
 #include <string>
@@ -26,6 +27,30 @@ struct Risultato {
     std::vector<std::vector<Variant>> righe;
 };
 
+// The rows of one statement read once, front to back, straight from the side.
+class TCursore {
+public:
+    virtual ~TCursore() = default;
+    virtual const std::vector<ColonnaRisultato>& Colonne() const = 0;
+    // Moves to the next row; false past the last. Throws EDatabaseError.
+    virtual bool Avanza() = 0;
+    // Column c of the current row, converted as the buffered read converts it.
+    virtual Variant Valore(int c) const = 0;
+};
+
+// The cursor over rows already read (a side without a streaming read).
+class TCursoreBufferizzato final : public TCursore {
+public:
+    explicit TCursoreBufferizzato(Risultato r) : r_(std::move(r)) {}
+    const std::vector<ColonnaRisultato>& Colonne() const override { return r_.colonne; }
+    bool Avanza() override { return ++pos_ < r_.righe.size(); }
+    Variant Valore(int c) const override { return r_.righe.at(pos_).at(static_cast<std::size_t>(c)); }
+
+private:
+    Risultato r_;
+    std::size_t pos_ = static_cast<std::size_t>(-1);
+};
+
 class TBackend {
 public:
     virtual ~TBackend() = default;
@@ -35,6 +60,10 @@ public:
     // first rows set go to ris when given. Throws EDatabaseError.
     virtual void Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri,
                         bool conParametri, int timeoutSec, Risultato* ris) = 0;
+    // Runs sql and answers a cursor over the rows of its first rows set (nullptr
+    // when it yields none). By default the rows are read first, then handed out.
+    virtual std::unique_ptr<TCursore> Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
+                                             bool conParametri, int timeoutSec);
     // The primary-key columns of a table (empty when it has none or is unknown).
     virtual std::vector<std::string> ChiavePrimaria(const std::string& tabella) = 0;
     // The key given to the last inserted row, when the side knows it.
@@ -57,6 +86,9 @@ public:
     void Chiudi() override;
     void Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri, bool conParametri,
                 int timeoutSec, Risultato* ris) override;
+    // One statement is stepped as the cursor moves; a text of several runs buffered.
+    std::unique_ptr<TCursore> Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
+                                     bool conParametri, int timeoutSec) override;
     std::vector<std::string> ChiavePrimaria(const std::string& tabella) override;
     std::optional<std::int64_t> UltimoId() override;
     std::string Virgolette() const override { return "\""; }

@@ -33,6 +33,24 @@ Blob TCampo::AsBytes() const {
 
 // ---- TDataSet ----
 
+TDataSet::TDataSet() = default;
+TDataSet::~TDataSet() = default;
+
+void TDataSet::SoloAvanti(const char* operazione) const {
+    if (cursore_) throw EDatabaseError(std::string(operazione) + ": the dataset is forward-only");
+}
+
+void TDataSet::ApriAvanti(std::unique_ptr<qr::TCursore> cursore) {
+    Chiudi();
+    colonne_ = cursore->Colonne();
+    for (std::size_t i = 0; i < colonne_.size(); ++i)
+        campi_.push_back(std::make_unique<TCampo>(*this, static_cast<int>(i), colonne_[i].nome, colonne_[i].tipo));
+    cursore_ = std::move(cursore);
+    stato_ = TDataSetState::dsBrowse;
+    eof_ = !cursore_->Avanza();
+    bof_ = true;
+}
+
 void TDataSet::Apri(std::vector<ColonnaRisultato> colonne, std::vector<std::vector<Variant>> righe,
                     TScrittoreRighe* scrittore) {
     Chiudi();
@@ -47,6 +65,7 @@ void TDataSet::Apri(std::vector<ColonnaRisultato> colonne, std::vector<std::vect
 
 void TDataSet::Chiudi() {
     stato_ = TDataSetState::dsInactive;
+    cursore_.reset();
     campi_.clear();
     colonne_.clear();
     righe_.clear();
@@ -79,25 +98,46 @@ void TDataSet::Sposta(int pos) {
 
 void TDataSet::First() {
     if (!Active()) return;
+    if (cursore_) {
+        if (pos_ != 0) SoloAvanti("First");
+        return;
+    }
     Sposta(0);
     bof_ = true;
 }
 
 void TDataSet::Last() {
     if (!Active()) return;
+    SoloAvanti("Last");
     Sposta(RecordCount() - 1);
     eof_ = true;
 }
 
 void TDataSet::Next() {
-    if (Active()) Sposta(pos_ + 1);
+    if (!Active()) return;
+    if (!cursore_) {
+        Sposta(pos_ + 1);
+        return;
+    }
+    if (eof_) return;
+    bof_ = false;
+    if (cursore_->Avanza())
+        ++pos_;
+    else
+        eof_ = true;
 }
 
 void TDataSet::Prior() {
+    SoloAvanti("Prior");
     if (Active()) Sposta(pos_ - 1);
 }
 
 void TDataSet::MoveBy(int distanza) {
+    if (cursore_ && distanza > 0) {
+        while (distanza-- > 0 && !Eof()) Next();
+        return;
+    }
+    if (distanza != 0) SoloAvanti("MoveBy");
     if (Active() && distanza != 0) Sposta(pos_ + distanza);
 }
 
@@ -138,6 +178,7 @@ bool Corrisponde(const Variant& campo, const Variant& chiave, unsigned opzioni) 
 
 bool TDataSet::Locate(const std::string& keyFields, const std::vector<Variant>& valori, unsigned opzioni) {
     if (!Active()) return false;
+    SoloAvanti("Locate");
     std::vector<int> colonne;
     for (const auto& nome : DividiCampi(keyFields)) colonne.push_back(FieldByName(nome)->Index());
     if (colonne.empty() || colonne.size() != valori.size())
@@ -158,6 +199,7 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<Variant>& 
 
 void TDataSet::Edit() {
     if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+    SoloAvanti("Edit");
     if (stato_ != TDataSetState::dsBrowse) return;
     if (righe_.empty()) {
         Append();
@@ -170,6 +212,7 @@ void TDataSet::Edit() {
 
 void TDataSet::Append() {
     if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+    SoloAvanti("Append");
     if (stato_ != TDataSetState::dsBrowse) Post();
     buffer_.assign(colonne_.size(), Variant());
     cambiate_.assign(colonne_.size(), false);
@@ -221,6 +264,10 @@ TCampo* TDataSet::FieldByName(const std::string& nome) const {
 
 Variant TDataSet::ValoreCorrente(int c) const {
     if (stato_ == TDataSetState::dsEdit || stato_ == TDataSetState::dsInsert) return buffer_.at(c);
+    if (cursore_) {
+        if (eof_) return Variant();
+        return cursore_->Valore(c);
+    }
     if (!Active() || righe_.empty()) return Variant();
     return righe_[pos_].at(c);
 }
@@ -257,6 +304,14 @@ std::string TLineeSQL::Text() const {
 }
 
 namespace qr {
+
+std::unique_ptr<TCursore> TBackend::Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
+                                           bool conParametri, int timeoutSec) {
+    Risultato r;
+    Esegui(sql, parametri, conParametri, timeoutSec, &r);
+    if (!r.conRighe) return nullptr;
+    return std::make_unique<TCursoreBufferizzato>(std::move(r));
+}
 
 AssegnaParametri::AssegnaParametri(const std::vector<ValoreParametro>& parametri) {
     for (const auto& p : parametri) {

@@ -409,7 +409,7 @@ TBraskQuery2::Parametro& TBraskQuery2::ParametroPerNome(const std::string& cod) 
     throw EDatabaseError("Parameter '" + cod + "' not found");
 }
 
-void TBraskQuery2::Esegui(bool conRighe) {
+void TBraskQuery2::Esegui(bool conRighe, bool avanti) {
     qr::TBackend* b = Lato();
     AllineaParametri();
     std::vector<qr::ValoreParametro> valori;
@@ -417,6 +417,12 @@ void TBraskQuery2::Esegui(bool conRighe) {
     const bool conParametri = tipo_ != tcAdo || paramCheck_;
     if (!conRighe) {
         b->Esegui(sql_.Text(), valori, conParametri, timeout_, nullptr);
+        return;
+    }
+    if (avanti) {
+        std::unique_ptr<qr::TCursore> c = b->Scorri(sql_.Text(), valori, conParametri, timeout_);
+        if (!c) throw EDatabaseError("The statement returned no rows set");
+        dati_.ApriAvanti(std::move(c));
         return;
     }
     qr::Risultato r;
@@ -428,6 +434,11 @@ void TBraskQuery2::Esegui(bool conRighe) {
 void TBraskQuery2::Open() {
     if (!Lato() || dati_.Active()) return;
     Esegui(true);
+}
+
+void TBraskQuery2::ApriAvanti() {
+    if (!Lato() || dati_.Active()) return;
+    Esegui(true, true);
 }
 
 void TBraskQuery2::Close() { dati_.Chiudi(); }

@@ -43,6 +43,9 @@ public:
 };
 
 class TDataSet;
+namespace qr {
+class TCursore;
+}
 
 // One column of an open result; reads and writes the data set's current row.
 // Owned by its data set; valid while the data set stays open.
@@ -93,19 +96,25 @@ struct ColonnaRisultato {
 
 // A buffered result: every row read at opening, then browsed, located,
 // edited and appended in memory; Post writes through the statement.
+//
+// Opened forward-only (ApriAvanti) it holds no rows: each Next reads the next
+// row from the database; First is allowed before the first Next only,
+// RecordCount is -1, and Prior, Last, Locate and editing throw EDatabaseError.
 class TDataSet {
 public:
-    TDataSet() = default;
+    TDataSet();
+    ~TDataSet();
     TDataSet(const TDataSet&) = delete;
     TDataSet& operator=(const TDataSet&) = delete;
 
     TDataSetState State() const { return stato_; }
     bool Active() const { return stato_ != TDataSetState::dsInactive; }
-    int RecordCount() const { return static_cast<int>(righe_.size()); }
-    int RecNo() const { return righe_.empty() ? 0 : pos_ + 1; }  // from 1; 0 when empty
+    int RecordCount() const { return cursore_ ? -1 : static_cast<int>(righe_.size()); }
+    int RecNo() const { return cursore_ ? (eof_ ? 0 : pos_ + 1) : righe_.empty() ? 0 : pos_ + 1; }  // from 1; 0 when empty
+    bool ForwardOnly() const { return cursore_ != nullptr; }
     bool Eof() const { return !Active() || eof_; }
     bool Bof() const { return !Active() || bof_; }
-    bool IsEmpty() const { return !Active() || righe_.empty(); }
+    bool IsEmpty() const { return !Active() || (cursore_ ? eof_ && bof_ : righe_.empty()); }
 
     void First();
     void Last();
@@ -138,6 +147,8 @@ public:
     // Filling by the statement.
     void Apri(std::vector<ColonnaRisultato> colonne, std::vector<std::vector<Variant>> righe,
               TScrittoreRighe* scrittore);
+    // Forward-only filling: rows come from the cursor as Next moves.
+    void ApriAvanti(std::unique_ptr<qr::TCursore> cursore);
     void Chiudi();
 
 private:
@@ -145,7 +156,9 @@ private:
     Variant ValoreCorrente(int c) const;
     void ImpostaCorrente(int c, const Variant& v);
     void Sposta(int pos);
+    void SoloAvanti(const char* operazione) const;
 
+    std::unique_ptr<qr::TCursore> cursore_;  // forward-only reading
     TDataSetState stato_ = TDataSetState::dsInactive;
     std::vector<ColonnaRisultato> colonne_;
     std::vector<std::unique_ptr<TCampo>> campi_;
@@ -294,6 +307,9 @@ public:
     // Runs the statement and buffers its rows; nothing when already open.
     // Throws EDatabaseError (also when the statement yields no rows set).
     void Open();
+    // As Open, for one pass front to back: rows are read from the database as
+    // Next moves, never buffered (see TDataSet). For loaders and exports.
+    void ApriAvanti();
     void Close();
     bool Active() const;
     void SetActive(bool valore);  // true closes first, then opens
@@ -356,7 +372,7 @@ private:
     qr::TBackend* Lato() const;  // the side this statement works on, or nullptr
     void AllineaParametri();
     Parametro& ParametroPerNome(const std::string& cod);
-    void Esegui(bool conRighe);
+    void Esegui(bool conRighe, bool avanti = false);
     void ScriviRiga(std::vector<Variant>& riga, const std::vector<Variant>* originale,
                     const std::vector<bool>& cambiate) override;
 

@@ -79,12 +79,13 @@ std::unique_ptr<TBraskQuery2> Istruzione(TDMMain& dm, std::initializer_list<std:
     return q;
 }
 
-// A new statement with the text and the "?" parameters bound in order, opened.
+// A new statement with the text and the "?" parameters bound in order, opened
+// for one forward pass.
 // Failures propagate.
 std::unique_ptr<TBraskQuery2> Apri(TDMMain& dm, const std::string& sql, const std::vector<Variant>& parametri = {}) {
     auto q = Istruzione(dm, {sql});
     for (std::size_t i = 0; i < parametri.size(); ++i) q->SetParam(static_cast<int>(i), parametri[i]);
-    q->Open();
+    q->ApriAvanti();
     return q;
 }
 
@@ -92,7 +93,7 @@ std::unique_ptr<TBraskQuery2> Apri(TDMMain& dm, const std::string& sql, const st
 void RiapriPerCodice(TBraskQuery2& q, const std::string& codice) {
     q.Close();
     q.SetParamByName("Codice", codice);
-    q.Open();
+    q.ApriAvanti();
 }
 
 // ---- Files ------------------------------------------------------------------------
@@ -483,7 +484,7 @@ std::string EsportaOrdinamenti(TDMMain& dm, const std::string& codice, bool test
             if (val->IsNull()) break;
             qValore->Close();
             qValore->SetParamByName("Codice", val->AsInteger());
-            qValore->Open();
+            qValore->ApriAvanti();
             if (!qValore->Eof()) r += "#" + Testo(*qValore, "DesCar") + "#" + Testo(*qValore, "DesVal");
         }
         r += "|";
