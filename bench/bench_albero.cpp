@@ -18,7 +18,7 @@
 #include "browser/USorviCodici.h"
 #include "browser/filtroNew.h"
 #include "foundation/ModNB.h"
-#include "foundation/QrBackend.h"
+#include "foundation/UnitQrListino.h"
 
 using namespace sorvi;
 using namespace sorvi::bench;
@@ -235,12 +235,12 @@ int Traccia(unsigned, void* contesto, void* p, void*) {
 void RegistraIstruzioni(TGestore& g) {
     TDMMain& dm = *g.GetDMMain(0);
     if (!dm.Connetti()) throw std::runtime_error("the list does not open");
-    auto* sqlite = dynamic_cast<qr::TBackendSqlite*>(dm.GetDatabase().Backend());
-    if (!sqlite || !sqlite->Handle()) throw std::runtime_error("the list is not an open SQLite list");
-    sqlite3_trace_v2(sqlite->Handle(), SQLITE_TRACE_STMT, Traccia, &Amb());
+    sqlite3* handle = dm.GetDatabase().HandleSqlite();
+    if (!handle) throw std::runtime_error("the list is not an open SQLite list");
+    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, Traccia, &Amb());
     std::int32_t id = -1;
     g.ripristina_da_tab_new(0, id, dm);
-    sqlite3_trace_v2(sqlite->Handle(), 0, nullptr, nullptr);
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
 }
 
 // The resident memory of the process, in bytes, after returning freed memory to the system.

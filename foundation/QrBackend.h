@@ -1,42 +1,19 @@
-// The two database sides behind TBraskConnection: what a statement needs
-// from a connection. Internal to the connection unit.
+// The two database sides behind TBraskConnection and the unit's environment.
+// Private to the connection and statement unit.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "foundation/QrTestoSql.h"
 #include "foundation/UnitQrListino.h"
 
 namespace sorvi::qr {
-
-// A parameter value as the statement passes it to a side.
-struct ValoreParametro {
-    std::string nome;  // empty for "?"
-    Variant valore;
-    TFieldType tipo = ftUnknown;
-};
-
-struct Risultato {
-    bool conRighe = false;  // the statement yielded a rows set
-    std::vector<ColonnaRisultato> colonne;
-    std::vector<std::vector<Variant>> righe;
-};
-
-// The rows of one statement read once, front to back, straight from the side.
-class TCursore {
-public:
-    virtual ~TCursore() = default;
-    virtual const std::vector<ColonnaRisultato>& Colonne() const = 0;
-    // Moves to the next row; false past the last. Throws EDatabaseError.
-    virtual bool Avanza() = 0;
-    // Column c of the current row, converted as the buffered read converts it.
-    virtual Variant Valore(int c) const = 0;
-};
 
 // The cursor over rows already read (a side without a streaming read).
 class TCursoreBufferizzato final : public TCursore {
@@ -49,29 +26,6 @@ public:
 private:
     Risultato r_;
     std::size_t pos_ = static_cast<std::size_t>(-1);
-};
-
-class TBackend {
-public:
-    virtual ~TBackend() = default;
-    virtual bool Connesso() const = 0;
-    virtual void Chiudi() = 0;
-    // Runs sql (one or more statements) with its parameters; the rows of the
-    // first rows set go to ris when given. Throws EDatabaseError.
-    virtual void Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri,
-                        bool conParametri, int timeoutSec, Risultato* ris) = 0;
-    // Runs sql and answers a cursor over the rows of its first rows set (nullptr
-    // when it yields none). By default the rows are read first, then handed out.
-    virtual std::unique_ptr<TCursore> Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
-                                             bool conParametri, int timeoutSec);
-    // The primary-key columns of a table (empty when it has none or is unknown).
-    virtual std::vector<std::string> ChiavePrimaria(const std::string& tabella) = 0;
-    // The key given to the last inserted row, when the side knows it.
-    virtual std::optional<std::int64_t> UltimoId() = 0;
-    virtual std::string Virgolette() const = 0;  // identifier quote character
-    virtual void IniziaTransazione() = 0;
-    virtual void ConfermaTransazione() = 0;
-    virtual void AnnullaTransazione() = 0;
 };
 
 // The SQLite side.
@@ -139,51 +93,6 @@ private:
     void* dbc_ = nullptr;
     bool connesso_ = false;
 };
-
-// Statement text helpers shared by both sides.
-
-// The parameters of a statement in order of occurrence (":name" gives "name",
-// "?" gives ""), outside literals, quoted names and comments; and the text with
-// each of them replaced by "?".
-struct ParametriSql {
-    std::string testoPunti;
-    std::vector<std::string> occorrenze;
-};
-ParametriSql ScansionaParametri(const std::string& sql);
-
-// Hands out the values of a statement's placeholders in the order they occur:
-// a named one by its name (any case), an unnamed one by taking the next
-// positional value. nullptr when there is no value for it (bound as Null).
-class AssegnaParametri {
-public:
-    explicit AssegnaParametri(const std::vector<ValoreParametro>& parametri);
-    // nome without its ":" prefix; empty for "?".
-    const ValoreParametro* Prossimo(const std::string& nome);
-
-private:
-    std::map<std::string, const ValoreParametro*> perNome_;
-    std::vector<const ValoreParametro*> posizionali_;
-    std::size_t prossimo_ = 0;
-};
-
-// The column type for a declared type name ("BIT", "DATETIME", "IMAGE", "INTEGER" ...).
-TFieldType TipoDaDichiarato(const std::string& dichiarato);
-
-// DataOra <-> "YYYY-MM-DD HH:MM:SS[.zzz]" (false / nothing when the text is no date).
-std::string DataOraInTesto(DataOra d);
-std::optional<DataOra> TestoInDataOra(const std::string& s);
-// Calendar parts of a DataOra and back.
-struct PartiData {
-    int anno, mese, giorno, ora, minuto, secondo, milli;
-};
-PartiData ScomponiData(DataOra d);
-DataOra ComponiData(const PartiData& p);
-// True when giorno/mese/anno is a day of the calendar (31/02 and 29/02 of a
-// common year are not), with the year from 1 to 9999.
-bool GiornoEsistente(int anno, int mese, int giorno);
-// True when d lies between the years 1 and 9999 (so its parts can be read).
-bool DataLeggibile(DataOra d);
-
 
 // The unit's environment (seams set in UnitQrListino.h).
 void AttendiMs(int ms);

@@ -1,4 +1,5 @@
 // Connections and statements over both sides, and the unit's environment.
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/FileEsterno.h"
 
@@ -135,10 +136,28 @@ void TBraskConnection::RimuoviSnapshot() {
     m_Snapshot.clear();
 }
 
+std::unique_ptr<qr::TCursore> qr::TBackend::Scorri(const std::string& sql,
+                                                   const std::vector<ValoreParametro>& parametri,
+                                                   bool conParametri, int timeoutSec) {
+    Risultato r;
+    Esegui(sql, parametri, conParametri, timeoutSec, &r);
+    if (!r.conRighe) return nullptr;
+    return std::make_unique<TCursoreBufferizzato>(std::move(r));
+}
+
 qr::TBackend* TBraskConnection::Backend() const {
     if (m_Tipo == tcAdo) return m_ADOConnection.get();
     if (m_Tipo == tcExpress) return m_EXPConnection.get();
     return nullptr;
+}
+
+sqlite3* TBraskConnection::HandleSqlite() const {
+    return m_Tipo == tcExpress && m_EXPConnection ? m_EXPConnection->Handle() : nullptr;
+}
+
+std::string TBraskConnection::NomeDbms() const {
+    return m_Tipo == tcAdo && m_ADOConnection && m_ADOConnection->Connesso() ? m_ADOConnection->NomeDbms()
+                                                                              : std::string();
 }
 
 std::string TBraskConnection::AdoConnectionString() const { return m_ADOConnection ? m_AdoCs : std::string(); }

@@ -13,7 +13,6 @@
 #include "foundation/Host.h"
 #include "foundation/LibreriaArticoli.h"
 #include "foundation/ModNB.h"
-#include "foundation/QrBackend.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
@@ -41,7 +40,7 @@ std::string Numero(double v) { return Formatta("%g", {v}); }
 
 // The Italian short date, a blank and the long time; the time left out at midnight.
 std::string DataItaliana(DataOra d) {
-    const qr::PartiData p = qr::ScomponiData(d);
+    const PartiData p = ScomponiData(d);
     char buf[48];
     if (p.ora == 0 && p.minuto == 0 && p.secondo == 0 && p.milli == 0)
         std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", p.giorno, p.mese, p.anno);
@@ -55,7 +54,7 @@ std::string DataItaliana(DataOra d) {
 // time (left out at midnight); empty when the stored value is no readable date.
 std::string DataCreazione(TBraskQuery2& q) {
     const Variant v = q.FieldByName("DataCreazione")->Value();
-    if (v.tipo() != Variant::Tipo::DataOra || !qr::DataLeggibile(v.Data())) return {};
+    if (v.tipo() != Variant::Tipo::DataOra || !DataLeggibile(v.Data())) return {};
     return DataItaliana(v.Data());
 }
 

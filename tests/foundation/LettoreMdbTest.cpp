@@ -20,7 +20,6 @@
 
 #include "foundation/mdb/LettoreMdb.h"
 #include "tests/support/FixtureAccess.h"
-#include "foundation/QrBackend.h"
 #include "foundation/UnitQrListino.h"
 
 namespace fs = std::filesystem;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/Registro.h"
 #include "platform/DialoghiScriptati.h"
@@ -187,7 +188,9 @@ TEST_P(ListinoDueLati, BrowseLocateEditAppendPost) {
     // A row appended with nothing set takes the defaults; SQLite reads its new key back.
     v->Append();
     v->Post();
-    if (!GetParam()) EXPECT_EQ(v->GetFieldValue("id"), Variant(21));
+    if (!GetParam()) {
+        EXPECT_EQ(v->GetFieldValue("id"), Variant(21));
+    }
     v->Requery();
     EXPECT_EQ(v->RecordCount(), 5);
     if (!GetParam()) {
