@@ -76,6 +76,12 @@ public:
     void Chiudi() override;
     void Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri, bool conParametri,
                 int timeoutSec, Risultato* ris) override;
+    // The rows are fetched one at a time, each read with SQLGetData. Only one
+    // cursor reads from the server at a time: any other work on the
+    // connection first reads the rest of the open cursor's rows into memory,
+    // as a driver without several active results per connection needs.
+    std::unique_ptr<TCursore> Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
+                                     bool conParametri, int timeoutSec) override;
     std::vector<std::string> ChiavePrimaria(const std::string& tabella) override;
     std::optional<std::int64_t> UltimoId() override { return std::nullopt; }
     std::string Virgolette() const override;
@@ -88,10 +94,26 @@ public:
     // The database product as the driver names it ("Microsoft SQL Server", "SQLite" ...).
     std::string NomeDbms() const;
 
+    // The cursor reading from the server, told when it is done or drained.
+    class TCursoreAttivo {
+    public:
+        virtual ~TCursoreAttivo() = default;
+        // Reads its remaining rows into memory and frees its statement.
+        virtual void Svuota() = 0;
+    };
+    void Registra(TCursoreAttivo* c) { attivo_ = c; }
+    void Dimentica(const TCursoreAttivo* c) {
+        if (attivo_ == c) attivo_ = nullptr;
+    }
+
 private:
+    // Frees the connection of the open cursor before other work.
+    void Libera();
+
     void* env_ = nullptr;
     void* dbc_ = nullptr;
     bool connesso_ = false;
+    TCursoreAttivo* attivo_ = nullptr;
 };
 
 // The unit's environment (seams set in UnitQrListino.h).

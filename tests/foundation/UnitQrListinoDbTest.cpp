@@ -307,7 +307,10 @@ TEST_P(ListinoDueLati, ForwardReadGivesTheBufferedValues) {
                              "9007199254740993, 2.5, 1.25, 'libero')",
                              "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
                              "('', '', '', 'true', 'non data', x'', 4.5, '7', 0, 3, 'n', x'01')",
-                             "('z', 'y', 'w', 0, 45366.5, 'testo', 0, 0, -1, -0.5, 0, 12)"}) {
+                             "('z', 'y', 'w', 0, 45366.5, 'testo', 0, 0, -1, -0.5, 0, 12)",
+                             // Windows-1252 bytes (è, €, „) stored as they came.
+                             "(CAST(x'E88084' AS TEXT), CAST(x'80' AS TEXT), CAST(x'E8' AS TEXT), 0, "
+                             "'2024-02-29', NULL, 1, 1, 1, 1e300, 0.1, CAST(x'E8' AS TEXT))"}) {
         q->SQL()->SetText(std::string("INSERT INTO tipi VALUES ") + riga);
         ASSERT_TRUE(q->EseguiSQL(false)) << riga;
     }
@@ -336,9 +339,43 @@ TEST_P(ListinoDueLati, ForwardReadGivesTheBufferedValues) {
             EXPECT_EQ(a->Value(), t->Value()) << "riga " << righe << " colonna " << t->FieldName();
         }
     }
-    EXPECT_EQ(righe, 4);
+    EXPECT_EQ(righe, 5);
     EXPECT_TRUE(avanti->Eof());
     EXPECT_TRUE(avanti->GetFieldValue("s").IsNull());
+}
+
+// Loaders run other statements while a forward read is open (a driver
+// without several active results per connection included).
+TEST_P(ListinoDueLati, ForwardReadGoesOnAcrossOtherStatements) {
+    TBraskConnection conn;
+    conn.SetConnectionString(Cs());
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    auto esterna = conn.GetQuery();
+    esterna->SQL()->SetText("SELECT id, codice FROM articoli ORDER BY id");
+    esterna->ApriAvanti();
+    auto interna = conn.GetQuery();
+    std::vector<std::string> letti;
+    for (esterna->First(); !esterna->Eof(); esterna->Next()) {
+        letti.push_back(esterna->GetFieldValue("codice").AsString());
+        interna->Close();
+        interna->SQL()->SetText("SELECT count(*) AS n FROM articoli WHERE id <= :id");
+        interna->SetParamByName("id", esterna->GetFieldValue("id"));
+        interna->ApriAvanti();
+        EXPECT_EQ(interna->GetFieldValue("n").AsInteger(), static_cast<std::int64_t>(letti.size()));
+        interna->Close();
+        interna->SQL()->SetText("UPDATE articoli SET quanti = quanti WHERE id = 1");
+        EXPECT_TRUE(interna->EseguiSQL(false));
+    }
+    EXPECT_EQ(letti, (std::vector<std::string>{"A1", "B2", "c3"}));
+
+    // A transaction begun while a forward read is open leaves its rows readable.
+    esterna->Close();
+    esterna->ApriAvanti();
+    conn.BeginTrans();
+    conn.CommitTrans();
+    int righe = 0;
+    for (; !esterna->Eof(); esterna->Next()) ++righe;
+    EXPECT_EQ(righe, 3);
 }
 
 TEST_P(ListinoDueLati, ForwardReadRefusesWhatNeedsTheBuffer) {
