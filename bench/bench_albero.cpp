@@ -33,10 +33,6 @@ constexpr FormaListino kForma{9, 13, 16, 5000, 1, 5000, 4};
 constexpr const char* kModello = "MODA";
 const int kValoreFiltro = ValoreFiltro(kCarFiltro, 2);
 
-struct Misure {
-    double istruzioni = 0, righe = 0, caricamento = 0, letturaCodici = 0, ricerca = 0, letturaGiro = 0, giro = 0;
-};
-
 struct Ambiente {
     std::string listino;
     std::string queryPrincipale;  // the loader's main statement, as it runs on this list
@@ -45,7 +41,6 @@ struct Ambiente {
     std::int32_t idPiatta = -1;         // the flat tab's id
     int visibiliAttesi = 0;
     int trovatiAttesi = 0;  // the codes whose model part passes the model filter
-    Misure m;
 };
 Ambiente& Amb() {
     static Ambiente a;
@@ -198,28 +193,6 @@ BENCHMARK(BM_FindCodici)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManu
 BENCHMARK(BM_LetturaGiro)->Unit(benchmark::kMicrosecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_GiroFiltrato)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Keeps the real time per iteration of each run, in seconds, for the ratios.
-class Rapporto : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        Misure& m = Amb().m;
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations == 0) continue;
-            const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
-            const std::string nome = r.benchmark_name();
-            auto e = [&](const char* n) { return nome.rfind(n, 0) == 0; };
-            if (e("BM_LetturaIstruzioni")) m.istruzioni = s;
-            if (e("BM_LetturaRighe")) m.righe = s;
-            if (e("BM_Caricamento")) m.caricamento = s;
-            if (e("BM_LetturaCodici")) m.letturaCodici = s;
-            if (e("BM_FindCodici")) m.ricerca = s;
-            if (e("BM_LetturaGiro")) m.letturaGiro = s;
-            if (e("BM_GiroFiltrato")) m.giro = s;
-        }
-    }
-};
-
 // Every statement that runs on db, parameters in place.
 int Traccia(unsigned, void* contesto, void* p, void*) {
     auto* a = static_cast<Ambiente*>(contesto);
@@ -269,10 +242,6 @@ double ByteRighe(const std::string& listino, const std::string& sql) {
     return byte;
 }
 
-void Stampa(const char* testo, double a, double b, const char* meta) {
-    if (a > 0 && b > 0) std::printf("%-44s = %7.3f%s\n", testo, a / b, meta);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,16 +284,17 @@ int main(int argc, char** argv) {
                 ++a.visibiliAttesi;
         }
 
-        Rapporto rapporto;
-        benchmark::RunSpecifiedBenchmarks(&rapporto);
+        Tempi t;
+        benchmark::RunSpecifiedBenchmarks(&t);
         host.NessunMessaggio();
-        const Misure& m = a.m;
         std::printf("\n");
-        Stampa("load / plain read of the load's statements", m.caricamento, m.istruzioni, "  (goal: within 1.2)");
-        Stampa("load / plain read of each row once", m.caricamento, m.righe, "  (goal: within 1.5)");
-        Stampa("tree resident growth / bytes of its rows", crescita, byteRighe, "  (goal: within 3)");
-        Stampa("FindCodici(\"*\") / plain read of the codes", m.ricerca, m.letturaCodici, "");
-        Stampa("filtered walk / plain read of its codes", m.giro, m.letturaGiro, "");
+        StampaRapporto("load / plain read of the load's statements", t("BM_Caricamento"), t("BM_LetturaIstruzioni"),
+                       "  (goal: within 1.2)");
+        StampaRapporto("load / plain read of each row once", t("BM_Caricamento"), t("BM_LetturaRighe"),
+                       "  (goal: within 1.5)");
+        StampaRapporto("tree resident growth / bytes of its rows", crescita, byteRighe, "  (goal: within 3)");
+        StampaRapporto("FindCodici(\"*\") / plain read of the codes", t("BM_FindCodici"), t("BM_LetturaCodici"), "");
+        StampaRapporto("filtered walk / plain read of its codes", t("BM_GiroFiltrato"), t("BM_LetturaGiro"), "");
         a.gestore.reset();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_albero: %s\n", e.what());

@@ -172,11 +172,10 @@ TVistiSec* TVistiPri::InsSec(std::int32_t carS, std::int32_t valS, std::int32_t 
                           std::move(desSLingua), trad);
 }
 
-TCodMdl* TVistiPri::AddCarvalNoCheck(const std::string& cod, const std::string& descr, const std::string& filtro,
-                                     const std::string& filtroAux, bool ha_foto, bool ha_scheda, const TUser& user,
-                                     const std::string& azioni, const TTraduzioni& trad,
-                                     const std::string& attributo, const std::string& descr_ori, bool IsGenerico,
-                                     bool IsOgivo) {
+TCodMdl* TVistiPri::AddCarvalNoCheck(std::string_view cod, std::string_view descr, std::string_view filtro,
+                                     std::string_view filtroAux, bool ha_foto, bool ha_scheda, const TUser& user,
+                                     std::string_view azioni, const TTraduzioni& trad, std::string_view attributo,
+                                     std::string_view descr_ori, bool IsGenerico, bool IsOgivo) {
     auto cm = std::make_unique<TCodMdl>();
     cm->cod = cod;
     cm->descr = descr;

@@ -352,10 +352,10 @@ public:
                       std::string desSLingua, const TTraduzioni& trad);
     // Makes a code of this tab's list with these values (m_codview :=
     // CodiceBase(cod), attributo trimmed), appends it and answers it (owned by this tab).
-    TCodMdl* AddCarvalNoCheck(const std::string& cod, const std::string& descr, const std::string& filtro,
-                              const std::string& filtroAux, bool ha_foto, bool ha_scheda, const TUser& user,
-                              const std::string& azioni, const TTraduzioni& trad, const std::string& attributo,
-                              const std::string& descr_ori, bool IsGenerico, bool IsOgivo);
+    TCodMdl* AddCarvalNoCheck(std::string_view cod, std::string_view descr, std::string_view filtro,
+                              std::string_view filtroAux, bool ha_foto, bool ha_scheda, const TUser& user,
+                              std::string_view azioni, const TTraduzioni& trad, std::string_view attributo,
+                              std::string_view descr_ori, bool IsGenerico, bool IsOgivo);
     // The first code of its own list equal to cod; nil when none.
     TCodMdl* TrovaCodice(const std::string& cod) const { return m_ListaCodici.TrovaPerCodice(cod); }
     // The number of its codes, and in totfiltrati the visible ones; 0 and 0
@@ -735,13 +735,15 @@ private:
         }
     };
     std::unordered_map<ChiavePri, TVistiPri*, HashChiavePri> m_PriPerChiave;
-    // The codes of a sub-tab level by value, by the text of the statement that
-    // read them: every sibling of a level runs the same one. Kept only while
-    // one outermost AggiungiSecondarieAlternativa runs (m_ProfonditaSec > 0).
-    using TCodiciPerValore = std::unordered_map<std::int32_t, std::vector<std::string>>;
-    const TCodiciPerValore& CodiciDelLivello(TDMMain& dm, const std::string& testo);
-    std::unordered_map<std::string, TCodiciPerValore> m_CodiciLivello;
-    int m_ProfonditaSec = 0;
+    // What a load reads of a list in one pass and keeps until the outermost
+    // loading step ends (filtroNewCarica.cpp): the ordering table and the
+    // links of the sub-tab levels.
+    struct LettureCaricamento;
+    class AmbitoLetture;
+    LettureCaricamento& Letture(TDMMain& dm);
+    // Orders the codes of the tab reached by percorso by dm's ordering table.
+    void OrdinaCodici(TListaCodici& lista, TDMMain& dm, const std::vector<std::int32_t>& percorso);
+    std::shared_ptr<LettureCaricamento> m_Letture;
     std::vector<std::unique_ptr<TDMMain>> m_DMMainArray;
     std::unique_ptr<TLinguetteTemporanee> m_LinguetteTemporanee;
     std::unique_ptr<TLinguetteTemporanee> m_linguettePreferiti;

@@ -272,6 +272,13 @@ Variant TDataSet::ValoreCorrente(int c) const {
     return righe_[pos_].at(c);
 }
 
+std::string_view TDataSet::Testo(int c, std::string& appoggio) const {
+    std::string_view testo;
+    if (cursore_ && !eof_ && stato_ == TDataSetState::dsBrowse && cursore_->TestoDiretto(c, testo)) return testo;
+    appoggio = ValoreCorrente(c).AsString();
+    return appoggio;
+}
+
 void TDataSet::ImpostaCorrente(int c, const Variant& v) {
     if (stato_ != TDataSetState::dsEdit && stato_ != TDataSetState::dsInsert)
         throw EDatabaseError("Dataset not in edit or insert mode");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Variant.h"
@@ -89,6 +90,10 @@ public:
     virtual bool Avanza() = 0;
     // Column c of the current row, converted as the buffered read converts it.
     virtual Variant Valore(int c) const = 0;
+    // True with column c's text read in place when it equals
+    // Valore(c).AsString(); the text lasts until the next Avanza. False when
+    // the value has to be converted.
+    virtual bool TestoDiretto(int /*c*/, std::string_view& /*testo*/) const { return false; }
 };
 
 }  // namespace qr
@@ -136,6 +141,11 @@ public:
     TCampo* FindField(const std::string& nome) const;  // nullptr when unknown (no case)
     TCampo* FieldByName(const std::string& nome) const;  // EDatabaseError when unknown
     const ColonnaRisultato& Colonna(int i) const { return colonne_.at(i); }
+
+    // Column c of the current row as text (Field(c)->AsString()); read in
+    // place when the forward cursor can, else converted into appoggio. The
+    // text lasts until the cursor moves or appoggio changes.
+    std::string_view Testo(int c, std::string& appoggio) const;
 
     // Value of row r (from 0), column c; for views that show every row.
     const Variant& Valore(int r, int c) const { return righe_.at(r).at(c); }

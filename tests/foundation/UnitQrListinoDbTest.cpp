@@ -337,6 +337,9 @@ TEST_P(ListinoDueLati, ForwardReadGivesTheBufferedValues) {
             EXPECT_EQ(a->FieldName(), t->FieldName());
             EXPECT_EQ(a->DataType(), t->DataType()) << t->FieldName();
             EXPECT_EQ(a->Value(), t->Value()) << "riga " << righe << " colonna " << t->FieldName();
+            std::string appoggio;
+            EXPECT_EQ(avanti->DataSet()->Testo(c, appoggio), t->AsString())
+                << "riga " << righe << " colonna " << t->FieldName();
         }
     }
     EXPECT_EQ(righe, 5);
