@@ -14,6 +14,7 @@
 #include "platform/Registro.h"
 #include "platform/DialoghiScriptati.h"
 #include "platform/IniFile.h"
+#include "tests/support/CartellaProva.h"
 
 namespace fs = std::filesystem;
 using namespace sorvi;
@@ -33,8 +34,7 @@ const char* const kSchema =
 class Listino : public ::testing::Test {
 protected:
     void SetUp() override {
-        char modello[] = "/tmp/qrdb-XXXXXX";
-        dir_ = ::mkdtemp(modello);
+        dir_ = cartellaProva_.Percorso();
         file_ = dir_ + "/lista.sqlite";
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
@@ -57,8 +57,6 @@ protected:
         ImpostaIniConnessione(nullptr);
         ImpostaLogConnessione(nullptr);
         ImpostaAttesaConnessione(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     std::string Sqlite(const std::string& file) const { return "Provider=sqlite;Database=" + file; }
@@ -73,6 +71,7 @@ protected:
     }
     int Attese(int ms) const { return static_cast<int>(std::count(attese_.begin(), attese_.end(), ms)); }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string dir_, file_;
     std::unique_ptr<TIniFile> ini_;
     std::vector<std::string> log_;
