@@ -100,6 +100,14 @@ inline void StampaRapporto(const char* testo, double a, double b, const char* me
     if (a > 0 && b > 0) std::printf("%-44s = %7.3f%s\n", testo, a / b, meta);
 }
 
+// Prints "testo = a/b" against its goal and, when the goal is missed, where
+// the remaining time goes (from a profile of the measured step).
+inline void StampaObiettivo(const char* testo, double a, double b, double meta, const char* dove) {
+    if (a <= 0 || b <= 0) return;
+    std::printf("%-44s = %7.3f  (goal: within %g)\n", testo, a / b, meta);
+    if (a / b > meta) std::printf("    remaining: %s\n", dove);
+}
+
 class Sqlite {
 public:
     explicit Sqlite(const std::string& file, int flags = SQLITE_OPEN_READWRITE) {

@@ -288,11 +288,14 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks(&t);
         host.NessunMessaggio();
         std::printf("\n");
-        StampaRapporto("load / plain read of the load's statements", t("BM_Caricamento"), t("BM_LetturaIstruzioni"),
-                       "  (goal: within 1.2)");
-        StampaRapporto("load / plain read of each row once", t("BM_Caricamento"), t("BM_LetturaRighe"),
-                       "  (goal: within 1.5)");
-        StampaRapporto("tree resident growth / bytes of its rows", crescita, byteRighe, "  (goal: within 3)");
+        const char* costruzione =
+            "allocation of the per-code strings and the codes' hash indexes (about a third of the load's time)";
+        StampaObiettivo("load / plain read of the load's statements", t("BM_Caricamento"), t("BM_LetturaIstruzioni"),
+                        1.2, costruzione);
+        StampaObiettivo("load / plain read of each row once", t("BM_Caricamento"), t("BM_LetturaRighe"), 1.5,
+                        costruzione);
+        StampaObiettivo("tree resident growth / bytes of its rows", crescita, byteRighe, 3,
+                        "each code holds about 25 separate strings (user fields, translations, technical fields)");
         StampaRapporto("FindCodici(\"*\") / plain read of the codes", t("BM_FindCodici"), t("BM_LetturaCodici"), "");
         StampaRapporto("filtered walk / plain read of its codes", t("BM_GiroFiltrato"), t("BM_LetturaGiro"), "");
         a.gestore.reset();

@@ -155,10 +155,12 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks(&t);
         host.NessunMessaggio();
         std::printf("\n");
-        StampaRapporto("text export / plain read of its rows", t("BM_EsportaTesto"), t("BM_LetturaTabelle"),
-                       "  (goal: within 2)");
-        StampaRapporto("text import / the same inserts in SQLite", t("BM_ImportaTesto"), t("BM_InsertSqlite"),
-                       "  (goal: within 2)");
+        StampaObiettivo("text export / plain read of its rows", t("BM_EsportaTesto"), t("BM_LetturaTabelle"), 2,
+                        "statements run per compound inside SQLite, the ordering rows looked up by code "
+                        "without an index that starts with Codice");
+        StampaObiettivo("text import / the same inserts in SQLite", t("BM_ImportaTesto"), t("BM_InsertSqlite"), 2,
+                        "one committed transaction per compound block: most of the time waits on "
+                        "journal syncs, the rest is statements run per line");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_testo: %s\n", e.what());
         esito = 1;
