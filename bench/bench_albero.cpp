@@ -6,7 +6,11 @@
 // plain read of the codes it shows.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -14,7 +18,7 @@
 #include "browser/USorviCodici.h"
 #include "browser/filtroNew.h"
 #include "foundation/ModNB.h"
-#include "foundation/QrBackend.h"
+#include "foundation/UnitQrListino.h"
 
 using namespace sorvi;
 using namespace sorvi::bench;
@@ -29,10 +33,6 @@ constexpr FormaListino kForma{9, 13, 16, 5000, 1, 5000, 4};
 constexpr const char* kModello = "MODA";
 const int kValoreFiltro = ValoreFiltro(kCarFiltro, 2);
 
-struct Misure {
-    double istruzioni = 0, righe = 0, caricamento = 0, letturaCodici = 0, ricerca = 0, letturaGiro = 0, giro = 0;
-};
-
 struct Ambiente {
     std::string listino;
     std::string queryPrincipale;  // the loader's main statement, as it runs on this list
@@ -41,7 +41,6 @@ struct Ambiente {
     std::int32_t idPiatta = -1;         // the flat tab's id
     int visibiliAttesi = 0;
     int trovatiAttesi = 0;  // the codes whose model part passes the model filter
-    Misure m;
 };
 Ambiente& Amb() {
     static Ambiente a;
@@ -194,28 +193,6 @@ BENCHMARK(BM_FindCodici)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManu
 BENCHMARK(BM_LetturaGiro)->Unit(benchmark::kMicrosecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_GiroFiltrato)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Keeps the real time per iteration of each run, in seconds, for the ratios.
-class Rapporto : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        Misure& m = Amb().m;
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations == 0) continue;
-            const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
-            const std::string nome = r.benchmark_name();
-            auto e = [&](const char* n) { return nome.rfind(n, 0) == 0; };
-            if (e("BM_LetturaIstruzioni")) m.istruzioni = s;
-            if (e("BM_LetturaRighe")) m.righe = s;
-            if (e("BM_Caricamento")) m.caricamento = s;
-            if (e("BM_LetturaCodici")) m.letturaCodici = s;
-            if (e("BM_FindCodici")) m.ricerca = s;
-            if (e("BM_LetturaGiro")) m.letturaGiro = s;
-            if (e("BM_GiroFiltrato")) m.giro = s;
-        }
-    }
-};
-
 // Every statement that runs on db, parameters in place.
 int Traccia(unsigned, void* contesto, void* p, void*) {
     auto* a = static_cast<Ambiente*>(contesto);
@@ -231,16 +208,38 @@ int Traccia(unsigned, void* contesto, void* p, void*) {
 void RegistraIstruzioni(TGestore& g) {
     TDMMain& dm = *g.GetDMMain(0);
     if (!dm.Connetti()) throw std::runtime_error("the list does not open");
-    auto* sqlite = dynamic_cast<qr::TBackendSqlite*>(dm.GetDatabase().Backend());
-    if (!sqlite || !sqlite->Handle()) throw std::runtime_error("the list is not an open SQLite list");
-    sqlite3_trace_v2(sqlite->Handle(), SQLITE_TRACE_STMT, Traccia, &Amb());
+    sqlite3* handle = dm.GetDatabase().HandleSqlite();
+    if (!handle) throw std::runtime_error("the list is not an open SQLite list");
+    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, Traccia, &Amb());
     std::int32_t id = -1;
     g.ripristina_da_tab_new(0, id, dm);
-    sqlite3_trace_v2(sqlite->Handle(), 0, nullptr, nullptr);
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
 }
 
-void Stampa(const char* testo, double a, double b, const char* meta) {
-    if (a > 0 && b > 0) std::printf("%-44s = %7.3f%s\n", testo, a / b, meta);
+// The resident memory of the process, in bytes, after returning freed memory to the system.
+double Residente() {
+    malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    long pagine = 0, residenti = 0;
+    statm >> pagine >> residenti;
+    return static_cast<double>(residenti) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// The bytes of the rows of sql as the database hands them over: text and
+// blob lengths, 8 for each number.
+double ByteRighe(const std::string& listino, const std::string& sql) {
+    Sqlite db(listino, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* st = db.Prepara(sql);
+    double byte = 0;
+    const int nc = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < nc; ++c) {
+            const int t = sqlite3_column_type(st, c);
+            if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) byte += 8;
+            else if (t != SQLITE_NULL) byte += sqlite3_column_bytes(st, c);
+        }
+    sqlite3_finalize(st);
+    return byte;
 }
 
 }  // namespace
@@ -262,11 +261,15 @@ int main(int argc, char** argv) {
         host.Listino(a.listino);
         host.Motore().ImpostaTesto("LST_FILTRO", kModello);
         inizio = std::chrono::steady_clock::now();
+        const double residentePrima = Residente();
         a.gestore = NuovoGestore();
         a.gestore->ripristina_da_database();
+        const double crescita = Residente() - residentePrima;
         host.NessunMessaggio();
         std::printf("First load (cold statements): %.2f s\n", Secondi(inizio));
         a.queryPrincipale = a.gestore->ComponiQueryListino(*a.gestore->GetDMMain(0));
+        const double byteRighe = ByteRighe(a.listino, a.queryPrincipale);
+        std::printf("Loaded tree: resident growth %.1f MB, rows it holds %.1f MB\n", crescita / 1e6, byteRighe / 1e6);
         RegistraIstruzioni(*NuovoGestore());
         for (const auto& p : a.gestore->Primarie())
             if (p->ValPri() == kForma.ValorePiatta(0)) a.idPiatta = p->getIdPri();
@@ -281,15 +284,20 @@ int main(int argc, char** argv) {
                 ++a.visibiliAttesi;
         }
 
-        Rapporto rapporto;
-        benchmark::RunSpecifiedBenchmarks(&rapporto);
+        Tempi t;
+        benchmark::RunSpecifiedBenchmarks(&t);
         host.NessunMessaggio();
-        const Misure& m = a.m;
         std::printf("\n");
-        Stampa("load / plain read of the load's statements", m.caricamento, m.istruzioni, "  (goal: within 1.5)");
-        Stampa("load / plain read of each row once", m.caricamento, m.righe, "");
-        Stampa("FindCodici(\"*\") / plain read of the codes", m.ricerca, m.letturaCodici, "");
-        Stampa("filtered walk / plain read of its codes", m.giro, m.letturaGiro, "");
+        const char* costruzione =
+            "allocation of the per-code strings and the codes' hash indexes (about a third of the load's time)";
+        StampaObiettivo("load / plain read of the load's statements", t("BM_Caricamento"), t("BM_LetturaIstruzioni"),
+                        1.2, costruzione);
+        StampaObiettivo("load / plain read of each row once", t("BM_Caricamento"), t("BM_LetturaRighe"), 1.5,
+                        costruzione);
+        StampaObiettivo("tree resident growth / bytes of its rows", crescita, byteRighe, 3,
+                        "each code holds about 25 separate strings (user fields, translations, technical fields)");
+        StampaRapporto("FindCodici(\"*\") / plain read of the codes", t("BM_FindCodici"), t("BM_LetturaCodici"), "");
+        StampaRapporto("filtered walk / plain read of its codes", t("BM_GiroFiltrato"), t("BM_LetturaGiro"), "");
         a.gestore.reset();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_albero: %s\n", e.what());

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "ListinoBench.h"
 #include "foundation/ConvertiSQLite.h"
 #include "foundation/StrutturaListino.h"
 
 namespace fs = std::filesystem;
 using namespace sorvi;
+using namespace sorvi::bench;
 
 namespace {
 
@@ -30,10 +32,6 @@ struct Ambiente {
 Ambiente& Amb() {
     static Ambiente a;
     return a;
-}
-
-void Controlla(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
 }
 
 // The list: composti with a picture each, infaus, one label per code.
@@ -137,28 +135,24 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const char* n = std::getenv("SORVI_BENCH_CODICI");
     const int codici = n ? std::atoi(n) : 50000;
-    std::string modello = (fs::temp_directory_path() / "bench_copiaXXXXXX").string();
-    if (!::mkdtemp(modello.data())) return 1;
     Ambiente& a = Amb();
-    a.cartella = modello;
-    a.listino = a.cartella + "/listino.sqlite";
-    a.copia = a.cartella + "/copia.sqlite";
     int esito = 0;
     try {
+        CartellaBench cartella("bench_copia");
+        a.cartella = cartella();
+        a.listino = a.cartella + "listino.sqlite";
+        a.copia = a.cartella + "copia.sqlite";
         const auto inizio = std::chrono::steady_clock::now();
         Genera(a.listino, codici);
         std::printf("List of %d codes with %zu-byte pictures: %.0f MB, generated in %.1f s\n", codici, kPicture,
                     static_cast<double>(fs::file_size(a.listino)) / 1e6,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count());
         benchmark::RunSpecifiedBenchmarks();
-        if (a.backupSecondi > 0 && a.copiaSecondi > 0)
-            std::printf("copy / sqlite3 backup = %.2f (goal: within 3)\n", a.copiaSecondi / a.backupSecondi);
+        StampaRapporto("copy / sqlite3 backup", a.copiaSecondi, a.backupSecondi, "  (goal: within 3)");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_copia: %s\n", e.what());
         esito = 1;
     }
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(a.cartella, ec);
     return esito;
 }

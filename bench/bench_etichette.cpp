@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "ListinoBench.h"
-#include "foundation/QrBackend.h"
 #include "foundation/UnitQrListino.h"
 #include "ui/editor/AlberoLinguette.h"
 
@@ -104,11 +103,11 @@ int Traccia(unsigned, void* contesto, void* p, void*) {
 // Records the statements of one load and count.
 void RegistraIstruzioni() {
     std::unique_ptr<TBraskConnection> db = Connessione();
-    auto* sqlite = dynamic_cast<qr::TBackendSqlite*>(db->Backend());
-    if (!sqlite || !sqlite->Handle()) throw std::runtime_error("the list is not an open SQLite list");
-    sqlite3_trace_v2(sqlite->Handle(), SQLITE_TRACE_STMT, Traccia, &Amb());
+    sqlite3* handle = db->HandleSqlite();
+    if (!handle) throw std::runtime_error("the list is not an open SQLite list");
+    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, Traccia, &Amb());
     Amb().nodi = CaricaEConta(*db);
-    sqlite3_trace_v2(sqlite->Handle(), 0, nullptr, nullptr);
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
 }
 
 }  // namespace

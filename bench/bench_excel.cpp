@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "ListinoBench.h"
 #include "foundation/Avanzamento.h"
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
@@ -23,6 +24,7 @@
 
 namespace fs = std::filesystem;
 using namespace sorvi;
+using namespace sorvi::bench;
 
 namespace {
 
@@ -34,10 +36,6 @@ struct Ambiente {
 Ambiente& Amb() {
     static Ambiente a;
     return a;
-}
-
-void Controlla(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
 }
 
 // The workbook: code, element, description and three levels that repeat in runs, as price lists do.
@@ -158,14 +156,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Ambiente& a = Amb();
     if (const char* n = std::getenv("SORVI_BENCH_RIGHE")) a.righe = std::atoi(n);
-    std::string cartella = (fs::temp_directory_path() / "bench_excelXXXXXX").string();
-    if (!::mkdtemp(cartella.data())) return 1;
-    a.cartella = cartella;
-    a.cartellaExcel = a.cartella + "/articoli.xlsx";
-    a.modello = a.cartella + "/modello.sqlite";
-    a.listino = a.cartella + "/listino.sqlite";
     int esito = 0;
     try {
+        CartellaBench cartella("bench_excel");
+        a.cartella = cartella();
+        a.cartellaExcel = a.cartella + "articoli.xlsx";
+        a.modello = a.cartella + "modello.sqlite";
+        a.listino = a.cartella + "listino.sqlite";
         const auto inizio = std::chrono::steady_clock::now();
         GeneraCartella(a.cartellaExcel, a.righe);
         if (!CreaListinoSQLite(a.modello, false)) throw std::runtime_error("list not created");
@@ -175,14 +172,11 @@ int main(int argc, char** argv) {
                     std::chrono::duration<double>(lettura - inizio).count(),
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - lettura).count());
         benchmark::RunSpecifiedBenchmarks();
-        if (a.importaSecondi > 0 && a.sqliteSecondi > 0)
-            std::printf("import / sqlite inserts = %.2f (goal: within 3)\n", a.importaSecondi / a.sqliteSecondi);
+        StampaRapporto("import / sqlite inserts", a.importaSecondi, a.sqliteSecondi, "  (goal: within 3)");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_excel: %s\n", e.what());
         esito = 1;
     }
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(a.cartella, ec);
     return esito;
 }

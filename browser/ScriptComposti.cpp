@@ -13,6 +13,7 @@
 
 #include "browser/IngombsLogica.h"
 #include "foundation/ModNB.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
 #include "platform/CodePage.h"

@@ -124,26 +124,33 @@ void TListaCodici::OrdinaPerIdOrdine() {
     for (TCodMdl* c : m_Codici) Indicizza(c);
 }
 
+// ---- TLinguettaAlbero ----------------------------------------------------------------
+
+TLinguettaAlbero::TLinguettaAlbero(TGestore& gestore, bool possiedeCodici, std::int32_t valore,
+                                   const TTraduzioni& trad)
+    : m_Gestore(&gestore), m_ListaCodici(possiedeCodici), m_traduzioni(trad), m_Valore(valore) {}
+
+TLinguettaAlbero::~TLinguettaAlbero() = default;
+
+TVistiSec* TLinguettaAlbero::FiglioPerValore(std::int32_t val) const {
+    const auto it = m_FiglioPerValore.find(val);
+    return it == m_FiglioPerValore.end() ? nullptr : it->second;
+}
+
 // ---- TVistiPri -----------------------------------------------------------------------
 
 TVistiPri::TVistiPri(ChiaveLinguetta, TGestore& gestore, std::int32_t carP, std::int32_t valP, std::int32_t idP,
                      std::string desP, std::string desPLingua, std::int32_t IdListino, const TTraduzioni& trad,
                      bool IsOgivo)
-    : m_Gestore(&gestore),
+    : TLinguettaAlbero(gestore, true, valP, trad),
       desValPriOri(std::move(desP)),
       desValPriLingua(std::move(desPLingua)),
-      m_traduzioni(trad),
       m_MettiCartelleVuote(gestore.m_MettiCartelleVuote),
       m_isogivo(IsOgivo),
       m_CarPri(carP),
       m_ValPri(valP),
       m_IndexPri(idP),
       m_IdListino(IdListino) {}
-
-TVistiSec* TVistiPri::FiglioPerValore(std::int32_t val) const {
-    const auto it = m_FiglioPerValore.find(val);
-    return it == m_FiglioPerValore.end() ? nullptr : it->second;
-}
 
 TVistiSec* TVistiPri::AggiungiFiglio(std::vector<std::unique_ptr<TVistiSec>>& figli,
                                      std::unordered_map<std::int32_t, TVistiSec*>& perValore, TVistiSec* padreSec,
@@ -165,11 +172,10 @@ TVistiSec* TVistiPri::InsSec(std::int32_t carS, std::int32_t valS, std::int32_t 
                           std::move(desSLingua), trad);
 }
 
-TCodMdl* TVistiPri::AddCarvalNoCheck(const std::string& cod, const std::string& descr, const std::string& filtro,
-                                     const std::string& filtroAux, bool ha_foto, bool ha_scheda, const TUser& user,
-                                     const std::string& azioni, const TTraduzioni& trad,
-                                     const std::string& attributo, const std::string& descr_ori, bool IsGenerico,
-                                     bool IsOgivo) {
+TCodMdl* TVistiPri::AddCarvalNoCheck(std::string_view cod, std::string_view descr, std::string_view filtro,
+                                     std::string_view filtroAux, bool ha_foto, bool ha_scheda, const TUser& user,
+                                     std::string_view azioni, const TTraduzioni& trad, std::string_view attributo,
+                                     std::string_view descr_ori, bool IsGenerico, bool IsOgivo) {
     auto cm = std::make_unique<TCodMdl>();
     cm->cod = cod;
     cm->descr = descr;
@@ -201,20 +207,14 @@ int TVistiPri::ContaCodiciP(int& totfiltrati) const {
 TVistiSec::TVistiSec(ChiaveLinguetta, TGestore& gestore, TVistiPri& padre, TVistiSec* padreSec, std::int32_t carS,
                      std::int32_t valS, std::int32_t idS, std::string desS, std::string desSLingua,
                      const TTraduzioni& trad)
-    : m_Gestore(&gestore),
+    : TLinguettaAlbero(gestore, false, valS, trad),
       desValSecOri(std::move(desS)),
       desValSecLingua(std::move(desSLingua)),
-      m_traduzioni(trad),
       m_CarSec(carS),
       m_ValSec(valS),
       m_IndexSec(idS),
       m_Padre(&padre),
       m_PadreSec(padreSec) {}
-
-TVistiSec* TVistiSec::FiglioPerValore(std::int32_t val) const {
-    const auto it = m_FiglioPerValore.find(val);
-    return it == m_FiglioPerValore.end() ? nullptr : it->second;
-}
 
 TVistiSec* TVistiSec::InsSec(std::int32_t carS, std::int32_t valS, std::int32_t idS, std::string desS,
                              std::string desSLingua, const TTraduzioni& trad) {

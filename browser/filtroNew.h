@@ -225,21 +225,59 @@ class ChiaveLinguetta {
     ChiaveLinguetta() = default;
 };
 
-// A sub-tab, at any depth. Owned by its parent tab; refers to codes owned by
-// its primary tab.
-class TVistiSec {
+// What every tab of the tree has: its codes, its translations, its child
+// sub-tabs and the characteristic filters read for its value.
+class TLinguettaAlbero {
 public:
-    TVistiSec(ChiaveLinguetta, TGestore& gestore, TVistiPri& padre, TVistiSec* padreSec, std::int32_t carS,
-              std::int32_t valS, std::int32_t idS, std::string desS, std::string desSLingua, const TTraduzioni& trad);
-    TVistiSec(const TVistiSec&) = delete;
-    TVistiSec& operator=(const TVistiSec&) = delete;
+    TLinguettaAlbero(const TLinguettaAlbero&) = delete;
+    TLinguettaAlbero& operator=(const TLinguettaAlbero&) = delete;
 
     TGestore* m_Gestore;
     std::unique_ptr<TListaCarattFiltri> m_ListaCarattFiltriPriv;  // made on first use
-    TListaCodici m_ListaCodici{false};
+    TListaCodici m_ListaCodici;
+    TTraduzioni m_traduzioni;
+
+    // The child sub-tabs in order of creation.
+    const std::vector<std::unique_ptr<TVistiSec>>& Figli() const { return m_Figli; }
+    bool HaFigli() const { return !m_Figli.empty(); }
+    // The first child whose ValSec is val; nil when none.
+    TVistiSec* FiglioPerValore(std::int32_t val) const;
+
+    // ---- Characteristic filters (filtroNewFiltri.cpp) ----------------------------
+    // Read from list 0 for the tab's value on first need
+    // (RiempiListaCarattFiltri) and kept; nil when the manager has no list.
+    TListaCarattFiltri* CaricaCarattFiltri();
+    bool IsFiltroPresente(std::int32_t codcar);
+    // Its filter characteristics as "1,7,9"; empty for a tab with children.
+    std::string GetElencoFiltri();
+    // Every code of this tab and of all tabs below it visible again.
+    void VisTutti();
+
+protected:
+    TLinguettaAlbero(TGestore& gestore, bool possiedeCodici, std::int32_t valore, const TTraduzioni& trad);
+    ~TLinguettaAlbero();
+    // Applies the filter (car, Val): a tab with children passes it to each of
+    // them; a tab without children, when car is one of its filter
+    // characteristics, keeps visible only its visible codes linked to Val in
+    // list 0 (all hidden when none can be read).
+    void Filtra(std::int32_t car, std::int32_t Val);
+
+    std::vector<std::unique_ptr<TVistiSec>> m_Figli;
+    std::unordered_map<std::int32_t, TVistiSec*> m_FiglioPerValore;  // first child per value
+
+private:
+    std::int32_t m_Valore;  // the value whose filter characteristics are read
+};
+
+// A sub-tab, at any depth. Owned by its parent tab; refers to codes owned by
+// its primary tab.
+class TVistiSec : public TLinguettaAlbero {
+public:
+    TVistiSec(ChiaveLinguetta, TGestore& gestore, TVistiPri& padre, TVistiSec* padreSec, std::int32_t carS,
+              std::int32_t valS, std::int32_t idS, std::string desS, std::string desSLingua, const TTraduzioni& trad);
+
     std::string desValSecOri;     // the value's untranslated description
     std::string desValSecLingua;  // in the list's language; empty when none
-    TTraduzioni m_traduzioni;
 
     std::int32_t CarSec() const { return m_CarSec; }
     std::int32_t ValSec() const { return m_ValSec; }
@@ -248,11 +286,6 @@ public:
     TVistiPri* Padre() const { return m_Padre; }
     // The parent sub-tab; nil directly below the primary tab.
     TVistiSec* PadreSec() const { return m_PadreSec; }
-    // The child sub-tabs in order of creation.
-    const std::vector<std::unique_ptr<TVistiSec>>& Figli() const { return m_Figli; }
-    bool HaFigli() const { return !m_Figli.empty(); }
-    // The first child whose ValSec is val; nil when none.
-    TVistiSec* FiglioPerValore(std::int32_t val) const;
 
     const std::string& getDesSecOri() const { return desValSecOri; }
     // The description in the list's language when not empty, else the untranslated one.
@@ -271,20 +304,8 @@ public:
     // how many are visible.
     int ContaCodiciS(int& totfiltrati) const;
 
-    // ---- Characteristic filters (filtroNewFiltri.cpp) ----------------------------
-    // Read from list 0 on first need (RiempiListaCarattFiltri) and kept; nil
-    // when the manager has no list.
-    TListaCarattFiltri* CaricaCarattFiltri();
-    // Applies the filter (car, Val): a tab with children passes it to each of
-    // them; a tab without children, when car is one of its filter
-    // characteristics, keeps visible only its visible codes linked to Val in
-    // list 0 (all hidden when none can be read).
-    void SettaFiltroSec(std::int32_t car, std::int32_t Val);
-    // Every code of this tab and of all tabs below it visible again.
-    void VisTutti();
-    bool IsFiltroPresente(std::int32_t codcar);
-    // Its filter characteristics as "1,7,9"; empty for a tab with children.
-    std::string GetElencoFiltri();
+    // Applies the filter (car, Val) to this tab (see Filtra).
+    void SettaFiltroSec(std::int32_t car, std::int32_t Val) { Filtra(car, Val); }
 
     // Appends the JSON tab object of the tree dump.
     void ScriviJson(std::vector<std::string>& lista) const;
@@ -300,26 +321,18 @@ private:
     std::int32_t m_IndexSec;
     TVistiPri* m_Padre;
     TVistiSec* m_PadreSec;
-    std::vector<std::unique_ptr<TVistiSec>> m_Figli;
-    std::unordered_map<std::int32_t, TVistiSec*> m_FiglioPerValore;  // first child per value
 };
 
 // A primary tab: one value of a list's primary characteristic. Owned by the
 // manager; owns its codes and its sub-tabs.
-class TVistiPri {
+class TVistiPri : public TLinguettaAlbero {
 public:
     TVistiPri(ChiaveLinguetta, TGestore& gestore, std::int32_t carP, std::int32_t valP, std::int32_t idP,
               std::string desP, std::string desPLingua, std::int32_t IdListino, const TTraduzioni& trad,
               bool IsOgivo);
-    TVistiPri(const TVistiPri&) = delete;
-    TVistiPri& operator=(const TVistiPri&) = delete;
 
-    TGestore* m_Gestore;
-    std::unique_ptr<TListaCarattFiltri> m_ListaCarattFiltriPriv;  // made on first use
-    TListaCodici m_ListaCodici{true};
     std::string desValPriOri;     // the value's untranslated description
     std::string desValPriLingua;  // in the list's language; empty when none
-    TTraduzioni m_traduzioni;
     std::vector<TCoppia> m_lista_filtri_applicati;  // in the order they were added
     bool m_MettiCartelleVuote = false;
     bool m_isogivo = false;
@@ -328,11 +341,6 @@ public:
     std::int32_t ValPri() const { return m_ValPri; }
     std::int32_t getIdPri() const { return m_IndexPri; }
     std::int32_t GetIdListino() const { return m_IdListino; }
-    // The sub-tabs directly below it, in order of creation.
-    const std::vector<std::unique_ptr<TVistiSec>>& Figli() const { return m_Figli; }
-    bool HaFigli() const { return !m_Figli.empty(); }
-    // The first child whose ValSec is val; nil when none.
-    TVistiSec* FiglioPerValore(std::int32_t val) const;
 
     const std::string& getDesPriOri() const { return desValPriOri; }
     // The description in the list's language when not empty, else the untranslated one.
@@ -344,10 +352,10 @@ public:
                       std::string desSLingua, const TTraduzioni& trad);
     // Makes a code of this tab's list with these values (m_codview :=
     // CodiceBase(cod), attributo trimmed), appends it and answers it (owned by this tab).
-    TCodMdl* AddCarvalNoCheck(const std::string& cod, const std::string& descr, const std::string& filtro,
-                              const std::string& filtroAux, bool ha_foto, bool ha_scheda, const TUser& user,
-                              const std::string& azioni, const TTraduzioni& trad, const std::string& attributo,
-                              const std::string& descr_ori, bool IsGenerico, bool IsOgivo);
+    TCodMdl* AddCarvalNoCheck(std::string_view cod, std::string_view descr, std::string_view filtro,
+                              std::string_view filtroAux, bool ha_foto, bool ha_scheda, const TUser& user,
+                              std::string_view azioni, const TTraduzioni& trad, std::string_view attributo,
+                              std::string_view descr_ori, bool IsGenerico, bool IsOgivo);
     // The first code of its own list equal to cod; nil when none.
     TCodMdl* TrovaCodice(const std::string& cod) const { return m_ListaCodici.TrovaPerCodice(cod); }
     // The number of its codes, and in totfiltrati the visible ones; 0 and 0
@@ -355,8 +363,6 @@ public:
     int ContaCodiciP(int& totfiltrati) const;
 
     // ---- Characteristic filters (filtroNewFiltri.cpp) ----------------------------
-    // As TVistiSec's, for this tab's value.
-    TListaCarattFiltri* CaricaCarattFiltri();
     // Adds the filter (codcar, codVal), or gives the filter already applied on
     // codcar the value codVal and desVal and re-applies all. With codcar
     // negative both codes are first looked up in list 0 by desCar and desVal
@@ -372,11 +378,8 @@ public:
     void ElTuttiFil();
     // Every code visible again, then each applied filter applied in order.
     void AggTuttiFil();
-    // As TVistiSec::SettaFiltroSec, for this tab.
-    void SettaFiltroPri(std::int32_t car, std::int32_t Val);
-    void VisTutti();
-    bool IsFiltroPresente(std::int32_t codcar);
-    std::string GetElencoFiltri();
+    // Applies the filter (car, Val) to this tab (see Filtra).
+    void SettaFiltroPri(std::int32_t car, std::int32_t Val) { Filtra(car, Val); }
 
     // Appends the JSON tab object of the tree dump.
     void ScriviJson(std::vector<std::string>& lista) const;
@@ -392,8 +395,6 @@ private:
     std::int32_t m_ValPri;
     std::int32_t m_IndexPri;
     std::int32_t m_IdListino;
-    std::vector<std::unique_ptr<TVistiSec>> m_Figli;
-    std::unordered_map<std::int32_t, TVistiSec*> m_FiglioPerValore;  // first child per value
 };
 
 // ---- The manager -----------------------------------------------------------------
@@ -734,13 +735,15 @@ private:
         }
     };
     std::unordered_map<ChiavePri, TVistiPri*, HashChiavePri> m_PriPerChiave;
-    // The codes of a sub-tab level by value, by the text of the statement that
-    // read them: every sibling of a level runs the same one. Kept only while
-    // one outermost AggiungiSecondarieAlternativa runs (m_ProfonditaSec > 0).
-    using TCodiciPerValore = std::unordered_map<std::int32_t, std::vector<std::string>>;
-    const TCodiciPerValore& CodiciDelLivello(TDMMain& dm, const std::string& testo);
-    std::unordered_map<std::string, TCodiciPerValore> m_CodiciLivello;
-    int m_ProfonditaSec = 0;
+    // What a load reads of a list in one pass and keeps until the outermost
+    // loading step ends (filtroNewCarica.cpp): the ordering table and the
+    // links of the sub-tab levels.
+    struct LettureCaricamento;
+    class AmbitoLetture;
+    LettureCaricamento& Letture(TDMMain& dm);
+    // Orders the codes of the tab reached by percorso by dm's ordering table.
+    void OrdinaCodici(TListaCodici& lista, TDMMain& dm, const std::vector<std::int32_t>& percorso);
+    std::shared_ptr<LettureCaricamento> m_Letture;
     std::vector<std::unique_ptr<TDMMain>> m_DMMainArray;
     std::unique_ptr<TLinguetteTemporanee> m_LinguetteTemporanee;
     std::unique_ptr<TLinguetteTemporanee> m_linguettePreferiti;

@@ -12,7 +12,9 @@
 #include "platform/FileEsterno.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -110,25 +112,142 @@ std::unique_ptr<TBraskQuery2> NuovaQuery(TDMMain& dm, const std::string& testo) 
     return q;
 }
 
-// Column i of the current row, read in place (the loader only browses).
-const Variant& Colonna(const TDataSet& ds, int i) {
-    if (i < 0 || i >= ds.FieldCount()) throw EDatabaseError("Colonna " + IntToAnsi(i) + " mancante");
-    return ds.Valore(ds.RecNo() - 1, i);
+// Column i of the current row, read straight from the statement (the loader reads each row once).
+Variant Colonna(const TDataSet& ds, int i) {
+    const TCampo* campo = ds.Field(i);
+    if (!campo) throw EDatabaseError("Colonna " + IntToAnsi(i) + " mancante");
+    return campo->Value();
 }
 
-// Orders a tab's codes by the first column of the statement testo: the
-// position of a code's last row is its key; codes without a row keep theirs.
-void OrdinaCodici(TListaCodici& lista, TDMMain& dm, const std::string& testo) {
-    std::unique_ptr<TBraskQuery2> q = NuovaQuery(dm, testo);
-    q->Open();
-    if (q->isEmpty()) return;
-    std::unordered_map<std::string, std::int32_t> posizione;
-    std::int32_t k = 0;
-    for (q->First(); !q->Eof(); q->Next()) posizione[q->GetFieldValue("Codice").AsString()] = k++;
-    for (TCodMdl* cm : lista.Codici())
-        if (auto it = posizione.find(cm->cod); it != posizione.end()) cm->m_IdOrdine = it->second;
-    lista.OrdinaPerIdOrdine();
+// An integer key column as an equality test sees it: a whole number, or
+// nothing (Null, text, a fraction) for a value no key equals.
+std::optional<std::int64_t> Chiave(const Variant& v) {
+    switch (v.tipo()) {
+        case Variant::Tipo::Intero:
+        case Variant::Tipo::Booleano: return v.AsInteger();
+        case Variant::Tipo::Reale:
+            if (std::fabs(v.Reale()) < 9e18 && v.Reale() == std::trunc(v.Reale()))
+                return static_cast<std::int64_t>(v.Reale());
+            return std::nullopt;
+        default: return std::nullopt;
+    }
 }
+
+// Order of values as the database sorts a column: Null, numbers, texts (by
+// bytes), blobs.
+int Classe(const Variant& v) {
+    switch (v.tipo()) {
+        case Variant::Tipo::Null: return 0;
+        case Variant::Tipo::Testo: return 2;
+        case Variant::Tipo::Blob: return 3;
+        default: return 1;
+    }
+}
+
+bool PrimaNellOrdine(const Variant& a, const Variant& b) {
+    const int ca = Classe(a), cb = Classe(b);
+    if (ca != cb) return ca < cb;
+    if (ca == 1) return a.AsFloat() < b.AsFloat();
+    if (ca == 2) return a.Testo() < b.Testo();
+    if (ca == 3) return a.Bytes() < b.Bytes();
+    return false;
+}
+
+// One row of the ordering table.
+struct RigaOrdine {
+    std::int64_t valPri = 0;
+    std::array<std::optional<std::int64_t>, 8> val{};  // Val2..Val9; nothing for Null or a missing column
+    Variant ordine;
+    std::string codice;
+};
+
+// The ordering table of a list, read once, by ValSec.
+class OrdiniListino {
+public:
+    explicit OrdiniListino(TDMMain& dm) {
+        std::unique_ptr<TBraskQuery2> q = NuovaQuery(dm, "select * from " + dm.GetDBAux() + "OrdineCodici");
+        q->ApriAvanti();
+        TDataSet& ds = *q->Fields();
+        TCampo* const valPri = ds.FieldByName("ValPri");
+        TCampo* const valSec = ds.FieldByName("ValSec");
+        TCampo* const codice = ds.FieldByName("Codice");
+        TCampo* const ordine = ds.FieldByName("Ordine");
+        std::array<TCampo*, 8> val{};
+        for (std::size_t i = 0; i < val.size(); ++i) val[i] = ds.FindField("Val" + IntToAnsi(static_cast<int>(i + 2)));
+        for (; !q->Eof(); q->Next()) {
+            const auto pri = Chiave(valPri->Value()), sec = Chiave(valSec->Value());
+            if (!pri || !sec) continue;  // no key names a Null
+            RigaOrdine r;
+            r.valPri = *pri;
+            for (std::size_t i = 0; i < val.size(); ++i)
+                if (val[i]) r.val[i] = Chiave(val[i]->Value());
+            r.ordine = ordine->Value();
+            r.codice = codice->AsString();
+            perValSec_[*sec].push_back(std::move(r));
+        }
+    }
+
+    // The codes of the rows of key k in the statement's order: by Ordine, rows
+    // of equal Ordine in the order of the table's key (ValPri, Codice, Val2..).
+    std::vector<const RigaOrdine*> Righe(const ChiaveOrdinamento& k) const {
+        std::vector<const RigaOrdine*> r;
+        const auto it = perValSec_.find(k.ValSec);
+        if (it == perValSec_.end()) return r;
+        for (const RigaOrdine& riga : it->second) {
+            if (riga.valPri != 0 && riga.valPri != k.ValPri) continue;
+            bool uguale = true;
+            for (std::size_t i = 0; k.percorsoIntero && i < k.Val.size() && uguale; ++i)
+                uguale = riga.val[i] == std::optional<std::int64_t>(k.Val[i]);
+            if (uguale) r.push_back(&riga);
+        }
+        std::sort(r.begin(), r.end(), [](const RigaOrdine* a, const RigaOrdine* b) {
+            if (a->valPri != b->valPri) return a->valPri < b->valPri;
+            if (a->codice != b->codice) return a->codice < b->codice;
+            return a->val < b->val;
+        });
+        std::stable_sort(r.begin(), r.end(),
+                         [](const RigaOrdine* a, const RigaOrdine* b) { return PrimaNellOrdine(a->ordine, b->ordine); });
+        return r;
+    }
+
+private:
+    std::unordered_map<std::int64_t, std::vector<RigaOrdine>> perValSec_;
+};
+
+// The codes linked to each value of the characteristics of sub-tab levels
+// (those ragni2 names), read once; each value's codes in code order.
+class LegamiListino {
+public:
+    using CodiciPerValore = std::unordered_map<std::int32_t, std::vector<std::string>>;
+
+    explicit LegamiListino(TDMMain& dm) {
+        std::unique_ptr<TBraskQuery2> q =
+            NuovaQuery(dm, "select CodCaratt, CodValori, Codice from " + dm.GetDBAux() +
+                               "legami where CodCaratt in (select CodCaratt from " + dm.GetDBAux() + "ragni2)");
+        q->SetTimeout(TimeoutCaricamento);
+        q->ApriAvanti();
+        TDataSet& ds = *q->Fields();
+        std::string appoggio;
+        for (; !q->Eof(); q->Next()) {
+            const auto car = Chiave(ds.Field(0)->Value()), val = Chiave(ds.Field(1)->Value());
+            if (!car || !val) continue;
+            perCaratt_[static_cast<std::int32_t>(*car)][static_cast<std::int32_t>(*val)].emplace_back(
+                ds.Testo(2, appoggio));
+        }
+        for (auto& [car, valori] : perCaratt_)
+            for (auto& [val, codici] : valori) std::sort(codici.begin(), codici.end());
+    }
+
+    // The codes of every value of characteristic car.
+    const CodiciPerValore& Codici(std::int32_t car) const {
+        static const CodiciPerValore nessuno;
+        const auto it = perCaratt_.find(car);
+        return it == perCaratt_.end() ? nessuno : it->second;
+    }
+
+private:
+    std::unordered_map<std::int32_t, CodiciPerValore> perCaratt_;
+};
 
 // One value below a value, as statement 1 gives it (one row per further
 // characteristic of the value, merged here).
@@ -205,6 +324,54 @@ void AggiungiLinguettaWeb(TGestore& g, const pugi::xml_node& node, TVistiPri& pr
         else
             CodiciWeb(pri, sec, figlio);
     }
+}
+
+}  // namespace
+
+// ---- Rows read once per load --------------------------------------------------------------
+
+struct TGestore::LettureCaricamento {
+    const TDMMain* dm = nullptr;
+    std::optional<OrdiniListino> ordini;
+    std::optional<LegamiListino> legami;
+};
+
+// Keeps the rows read once while the outermost loading step runs.
+class TGestore::AmbitoLetture {
+public:
+    explicit AmbitoLetture(TGestore& g) : g_(g), esterno_(!g.m_Letture) {
+        if (esterno_) g_.m_Letture = std::make_shared<LettureCaricamento>();
+    }
+    ~AmbitoLetture() {
+        if (esterno_) g_.m_Letture.reset();
+    }
+    AmbitoLetture(const AmbitoLetture&) = delete;
+    AmbitoLetture& operator=(const AmbitoLetture&) = delete;
+
+private:
+    TGestore& g_;
+    bool esterno_;
+};
+
+TGestore::LettureCaricamento& TGestore::Letture(TDMMain& dm) {
+    if (!m_Letture) throw std::logic_error("rows of a load asked outside the load");
+    if (m_Letture->dm != &dm) *m_Letture = LettureCaricamento{&dm, std::nullopt, std::nullopt};
+    return *m_Letture;
+}
+
+namespace {
+
+// Orders a tab's codes by the ordering rows of key k: the position of a
+// code's last row is its key; codes without a row keep theirs.
+void OrdinaCodici(TListaCodici& lista, const OrdiniListino& ordini, const ChiaveOrdinamento& k) {
+    const std::vector<const RigaOrdine*> righe = ordini.Righe(k);
+    if (righe.empty()) return;
+    std::unordered_map<std::string_view, std::int32_t> posizione;
+    std::int32_t n = 0;
+    for (const RigaOrdine* r : righe) posizione[r->codice] = n++;
+    for (TCodMdl* cm : lista.Codici())
+        if (auto it = posizione.find(cm->cod); it != posizione.end()) cm->m_IdOrdine = it->second;
+    lista.OrdinaPerIdOrdine();
 }
 
 }  // namespace
@@ -330,9 +497,10 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
     }
     try {
         CaricaMappaCache(dm.m_file_cache);
+        AmbitoLetture letture(*this);
         std::unique_ptr<TBraskQuery2> q = NuovaQuery(dm, ComponiQueryListino(dm));
         q->SetTimeout(TimeoutCaricamento);
-        q->Open();
+        q->ApriAvanti();
         TDataSet& ds = *q->Fields();
         const int L = dm.GetIdLingua();
         const std::int32_t caratt = dm.GetIdxPrimaria();
@@ -348,7 +516,9 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
                                               {pPri->ValPri()}, 1);
             CodiciPadre.clear();
         };
-        auto testo = [&](int i) { return Colonna(ds, i).AsString(); };
+        // Text columns are read in place; a column's text lasts until the next row.
+        std::vector<std::string> appoggi(static_cast<std::size_t>(ds.FieldCount()));
+        auto testo = [&](int i) { return ds.Testo(i, appoggi.at(static_cast<std::size_t>(i))); };
         TCampo* const colonnaGenerico = ds.FieldByName("Generico");
 
         for (q->First(); !q->Eof(); q->Next()) {
@@ -358,20 +528,20 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
                 ++glb_idP;
                 TTraduzioni tradTab;
                 for (int n = 1; n <= MaxLingue; ++n) tradTab[n] = testo(38 + n);
-                TrovaOInserisciPri(caratt, valore, -1, -1, glb_idP, -1, testo(1), testo(38), "", "", pPri, nessuna,
+                TrovaOInserisciPri(caratt, valore, -1, -1, glb_idP, -1, std::string(testo(1)), std::string(testo(38)), "", "", pPri, nessuna,
                                    id_database, tradTab, dm.m_IsOgivos);
                 carPrec = caratt;
                 valPrec = valore;
             }
-            const std::string cod = testo(2);
+            const std::string_view cod = testo(2);
             if (cod.empty()) continue;  // a value without codes (left join)
-            CodiciPadre.insert(cod);
+            CodiciPadre.emplace(cod);
 
-            const std::string descrOri = testo(3);
-            std::string descr = descrOri;
+            const std::string_view descrOri = testo(3);
+            std::string_view descr = descrOri;
             if (L > 0) {
-                std::string tradotta = testo(27 + L);
-                if (!tradotta.empty()) descr = std::move(tradotta);
+                const std::string_view tradotta = testo(27 + L);
+                if (!tradotta.empty()) descr = tradotta;
             }
             bool haFoto = false, haScheda = false;
             if (m_gestionescheda) {
@@ -387,7 +557,7 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
             for (int n = 1; n <= TUser::Numero; ++n) user[n] = Trim(testo(20 + n));
             TTraduzioni trad;
             for (int n = 1; n <= MaxLingue; ++n) trad[n] = Trim(testo(27 + n));
-            std::string filtro = testo(4);
+            std::string filtro(testo(4));
             if (const std::string modalita = Trim(testo(6)); !modalita.empty()) filtro += " (M=" + modalita + ")";
             filtro += Trim(testo(7));
             const bool generico = colonnaGenerico->AsInteger() > 0;
@@ -424,14 +594,7 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
                                              const std::vector<std::int32_t>& ListaId, int Level) {
     if (!InMappaCache(ChiaveListaId(ListaId))) return;  // the editor found nothing below
     TDMMain& dm = DMMainLocale;
-    // The level statements read are kept until the outermost call ends.
-    struct Profondita {
-        TGestore& g;
-        explicit Profondita(TGestore& g) : g(g) { ++g.m_ProfonditaSec; }
-        ~Profondita() {
-            if (--g.m_ProfonditaSec == 0) g.m_CodiciLivello.clear();
-        }
-    } profondita(*this);
+    AmbitoLetture letture(*this);
     const auto inizio = Orologio::now();
     const std::string rientro(static_cast<std::size_t>(2 * Level), ' ');
     if (m_logtimecaricamento)
@@ -458,7 +621,7 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
         std::unique_ptr<TBraskQuery2> q1 = NuovaQuery(dm, testo1);
         q1->SetParamByName("CodValore", Variant(static_cast<int>(CodValore)));
         q1->SetTimeout(TimeoutCaricamento);
-        q1->Open();
+        q1->ApriAvanti();
         if (m_logtimecaricamento)
             LogHost(rientro + "- Listino.aggiungiSec afterling " + IntToAnsi(Millisecondi(inizio)) + " ms " + testo1);
         std::unordered_map<std::int32_t, std::size_t> perValore;
@@ -504,14 +667,11 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
     if (sotto.empty()) {
         ordinaPadre();
     } else {
-        // The codes of every value of carSec also linked to the primary value, grouped by value.
-        const std::string testo2 = "select llower.CodValori, llower.Codice from ((" + P + "legami llower " +
-                                   " inner " + " join " + P + "legami lpri on (llower.Codice=lpri.Codice))" +
-                                   " inner join " + P + "valori v on v.Codice = llower.CodValori) " +
-                                   " where llower.CodCaratt = " + IntToAnsi(carSec) +
-                                   " and lpri.CodValori = " + IntToAnsi(pPri->ValPri()) +
-                                   " order by v.Ordine, v.Codice  " + " , llower.Codice";
-        const TCodiciPerValore& codiciPerValore = CodiciDelLivello(dm, testo2);
+        // The codes of every value of carSec; those of the parent tab (all
+        // linked to the primary value) stay below it.
+        LettureCaricamento& lette = Letture(dm);
+        if (!lette.legami) lette.legami.emplace(dm);
+        const LegamiListino::CodiciPerValore& codiciPerValore = lette.legami->Codici(carSec);
 
         int fatte = 0;
         for (const SottoValore& sv : sotto) {
@@ -543,24 +703,15 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
                 IntToAnsi(carSec));
 }
 
-const TGestore::TCodiciPerValore& TGestore::CodiciDelLivello(TDMMain& dm, const std::string& testo) {
-    if (auto it = m_CodiciLivello.find(testo); it != m_CodiciLivello.end()) return it->second;
-    TCodiciPerValore codici;
-    std::unique_ptr<TBraskQuery2> q = NuovaQuery(dm, testo);
-    q->Open();
-    for (q->First(); !q->Eof(); q->Next())
-        codici[static_cast<std::int32_t>(q->GetFieldValue("CodValori").AsInteger())].push_back(
-            q->GetFieldValue("Codice").AsString());
-    return m_CodiciLivello.emplace(testo, std::move(codici)).first->second;
+void TGestore::OrdinaCodici(TListaCodici& lista, TDMMain& dm, const std::vector<std::int32_t>& percorso) {
+    AmbitoLetture letture(*this);
+    LettureCaricamento& lette = Letture(dm);
+    if (!lette.ordini) lette.ordini.emplace(dm);
+    sorvi::OrdinaCodici(lista, *lette.ordini, ChiaveOrdineCodici(percorso, dm.GetVersioneTabelle()));
 }
 
 void TGestore::OrdinaPri(TVistiPri& pri) {
-    TDMMain* dm = GetDMMain(pri.GetIdListino());
-    if (!dm) return;
-    const ChiaveOrdinamento k = ChiaveOrdineCodici({pri.ValPri()}, dm->GetVersioneTabelle());
-    OrdinaCodici(pri.m_ListaCodici, *dm,
-                 "select Codice, Ordine from " + dm->GetDBAux() + "OrdineCodici oc where " +
-                     CondizioneOrdineCodici(k, "oc") + " order by Ordine ");
+    if (TDMMain* dm = GetDMMain(pri.GetIdListino())) OrdinaCodici(pri.m_ListaCodici, *dm, {pri.ValPri()});
 }
 
 void TVistiSec::Ordina(std::int32_t ValPri, std::int32_t ValSec, const std::vector<std::int32_t>& ListaId) {
@@ -569,10 +720,7 @@ void TVistiSec::Ordina(std::int32_t ValPri, std::int32_t ValSec, const std::vect
     // The path down to this tab; a caller without one names the primary value and this tab's own.
     std::vector<std::int32_t> percorso = ListaId;
     if (percorso.size() < 2) percorso = {ValPri, ValSec};
-    const ChiaveOrdinamento k = ChiaveOrdineCodici(percorso, dm->GetVersioneTabelle());
-    OrdinaCodici(m_ListaCodici, *dm,
-                 "select Codice, Ordine from " + dm->GetDBAux() + "OrdineCodici oc where " +
-                     CondizioneOrdineCodici(k, "oc") + " order by Ordine ");
+    m_Gestore->OrdinaCodici(m_ListaCodici, *dm, percorso);
 }
 
 // ---- Web lists ---------------------------------------------------------------------------

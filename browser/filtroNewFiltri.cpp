@@ -115,65 +115,37 @@ std::string TListaCarattFiltri::GetElenco() const {
     return elenco;
 }
 
-// ---- TVistiSec ---------------------------------------------------------------------
+// ---- TLinguettaAlbero -----------------------------------------------------------------
 
-TListaCarattFiltri* TVistiSec::CaricaCarattFiltri() {
-    return CaricaLista(*m_Gestore, m_ListaCarattFiltriPriv, m_ValSec);
+TListaCarattFiltri* TLinguettaAlbero::CaricaCarattFiltri() {
+    return CaricaLista(*m_Gestore, m_ListaCarattFiltriPriv, m_Valore);
 }
 
-bool TVistiSec::IsFiltroPresente(std::int32_t codcar) {
+bool TLinguettaAlbero::IsFiltroPresente(std::int32_t codcar) {
     const TListaCarattFiltri* l = CaricaCarattFiltri();
     return l && l->IsPresente(codcar);
 }
 
-std::string TVistiSec::GetElencoFiltri() {
+std::string TLinguettaAlbero::GetElencoFiltri() {
     if (HaFigli()) return {};
     const TListaCarattFiltri* l = CaricaCarattFiltri();
     return l ? l->GetElenco() : std::string();
 }
 
-void TVistiSec::SettaFiltroSec(std::int32_t car, std::int32_t Val) {
+void TLinguettaAlbero::Filtra(std::int32_t car, std::int32_t Val) {
     if (HaFigli()) {
-        for (const auto& f : m_Figli) f->SettaFiltroSec(car, Val);
+        for (const auto& f : m_Figli) f->Filtra(car, Val);
         return;
     }
-    if (IsFiltroPresente(car)) Filtra(*m_Gestore, m_ListaCodici, car, Val);
+    if (IsFiltroPresente(car)) sorvi::Filtra(*m_Gestore, m_ListaCodici, car, Val);
 }
 
-void TVistiSec::VisTutti() {
+void TLinguettaAlbero::VisTutti() {
     m_ListaCodici.VisTutti();
     for (const auto& f : m_Figli) f->VisTutti();
 }
 
 // ---- TVistiPri ---------------------------------------------------------------------
-
-TListaCarattFiltri* TVistiPri::CaricaCarattFiltri() {
-    return CaricaLista(*m_Gestore, m_ListaCarattFiltriPriv, m_ValPri);
-}
-
-bool TVistiPri::IsFiltroPresente(std::int32_t codcar) {
-    const TListaCarattFiltri* l = CaricaCarattFiltri();
-    return l && l->IsPresente(codcar);
-}
-
-std::string TVistiPri::GetElencoFiltri() {
-    if (HaFigli()) return {};
-    const TListaCarattFiltri* l = CaricaCarattFiltri();
-    return l ? l->GetElenco() : std::string();
-}
-
-void TVistiPri::SettaFiltroPri(std::int32_t car, std::int32_t Val) {
-    if (HaFigli()) {
-        for (const auto& f : m_Figli) f->SettaFiltroSec(car, Val);
-        return;
-    }
-    if (IsFiltroPresente(car)) Filtra(*m_Gestore, m_ListaCodici, car, Val);
-}
-
-void TVistiPri::VisTutti() {
-    m_ListaCodici.VisTutti();
-    for (const auto& f : m_Figli) f->VisTutti();
-}
 
 void TVistiPri::AggTuttiFil() {
     VisTutti();

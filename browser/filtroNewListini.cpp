@@ -7,6 +7,7 @@
 #include "browser/filtroNew.h"
 #include "foundation/Host.h"
 #include "foundation/ModNB.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/AggiornaStrutturaOdbc.h"
 
-#include "foundation/QrBackend.h"
+#include "foundation/UnitQrListino.h"
 #include "platform/Testo.h"
 
 namespace sorvi {

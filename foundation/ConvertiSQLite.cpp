@@ -17,8 +17,8 @@
 
 #include "foundation/Host.h"
 #include "foundation/SnapshotAccess.h"
-#include "foundation/QrBackend.h"
 #include "foundation/StrutturaListino.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 
 namespace sorvi {
@@ -173,7 +173,7 @@ int Lega(sqlite3_stmt* s, int i, const Variant& v, std::string& testo) {
         case Variant::Tipo::Reale: return sqlite3_bind_double(s, i, v.Reale());
         case Variant::Tipo::DataOra:
             // The layout the connection layer reads back as a date.
-            testo = qr::DataOraInTesto(v.Data());
+            testo = DataOraInTesto(v.Data());
             return sqlite3_bind_text64(s, i, testo.data(), testo.size(), SQLITE_STATIC, SQLITE_UTF8);
         case Variant::Tipo::Testo:
             return sqlite3_bind_text64(s, i, v.Testo().data(), v.Testo().size(), SQLITE_STATIC, SQLITE_UTF8);

@@ -9,7 +9,7 @@
 #include "foundation/AggiornaStrutturaOdbc.h"
 #include "foundation/AggiornaStrutturaSQLite.h"
 #include "foundation/Host.h"
-#include "foundation/QrBackend.h"
+#include "foundation/UnitQrListino.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/Utility.h"
 #include "platform/CartellaTemp.h"
@@ -261,13 +261,11 @@ Esito TDMMain::AggiornaStruttura(std::string& msg, std::vector<std::string>& pre
     qr::TBackend* lato = Database->Backend();
     if (!lato || !lato->Connesso()) return Esito::Errore("Listino non connesso: " + DesDBListino());
     std::unique_ptr<IEsecutoreStruttura> esecutore;
-    if (auto* sqlite = dynamic_cast<qr::TBackendSqlite*>(lato))
-        esecutore = std::make_unique<EsecutoreStrutturaSQLite>(sqlite->Handle(), m_versione_tabelle);
-    else if (auto* odbc = dynamic_cast<qr::TBackendOdbc*>(lato))
-        esecutore = std::make_unique<EsecutoreStrutturaOdbc>(*lato, m_versione_tabelle,
-                                                            DialettoLotti::PerDbms(odbc->NomeDbms()));
+    if (sqlite3* handle = Database->HandleSqlite())
+        esecutore = std::make_unique<EsecutoreStrutturaSQLite>(handle, m_versione_tabelle);
     else
-        esecutore = std::make_unique<EsecutoreStrutturaOdbc>(*lato, m_versione_tabelle);
+        esecutore = std::make_unique<EsecutoreStrutturaOdbc>(*lato, m_versione_tabelle,
+                                                            DialettoLotti::PerDbms(Database->NomeDbms()));
     Esito esito = sorvi::AggiornaStruttura(tipo, *esecutore, msg, prescript, Esegui, avanzamento);
     if (esecutore->VersioneTabelle() == m_versione_tabelle) return esito;
     m_versione_tabelle = esecutore->VersioneTabelle();

@@ -7,6 +7,7 @@
 #include "foundation/Host.h"
 #include "foundation/Utility.h"
 #include "foundation/QrBackend.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/CodePage.h"
 #include "platform/Registro.h"

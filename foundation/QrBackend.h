@@ -1,48 +1,31 @@
-// The two database sides behind TBraskConnection: what a statement needs
-// from a connection. Internal to the connection unit.
+// The two database sides behind TBraskConnection and the unit's environment.
+// Private to the connection and statement unit.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "foundation/QrTestoSql.h"
 #include "foundation/UnitQrListino.h"
 
 namespace sorvi::qr {
 
-// A parameter value as the statement passes it to a side.
-struct ValoreParametro {
-    std::string nome;  // empty for "?"
-    Variant valore;
-    TFieldType tipo = ftUnknown;
-};
-
-struct Risultato {
-    bool conRighe = false;  // the statement yielded a rows set
-    std::vector<ColonnaRisultato> colonne;
-    std::vector<std::vector<Variant>> righe;
-};
-
-class TBackend {
+// The cursor over rows already read (a side without a streaming read).
+class TCursoreBufferizzato final : public TCursore {
 public:
-    virtual ~TBackend() = default;
-    virtual bool Connesso() const = 0;
-    virtual void Chiudi() = 0;
-    // Runs sql (one or more statements) with its parameters; the rows of the
-    // first rows set go to ris when given. Throws EDatabaseError.
-    virtual void Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri,
-                        bool conParametri, int timeoutSec, Risultato* ris) = 0;
-    // The primary-key columns of a table (empty when it has none or is unknown).
-    virtual std::vector<std::string> ChiavePrimaria(const std::string& tabella) = 0;
-    // The key given to the last inserted row, when the side knows it.
-    virtual std::optional<std::int64_t> UltimoId() = 0;
-    virtual std::string Virgolette() const = 0;  // identifier quote character
-    virtual void IniziaTransazione() = 0;
-    virtual void ConfermaTransazione() = 0;
-    virtual void AnnullaTransazione() = 0;
+    explicit TCursoreBufferizzato(Risultato r) : r_(std::move(r)) {}
+    const std::vector<ColonnaRisultato>& Colonne() const override { return r_.colonne; }
+    bool Avanza() override { return ++pos_ < r_.righe.size(); }
+    Variant Valore(int c) const override { return r_.righe.at(pos_).at(static_cast<std::size_t>(c)); }
+
+private:
+    Risultato r_;
+    std::size_t pos_ = static_cast<std::size_t>(-1);
 };
 
 // The SQLite side.
@@ -57,6 +40,9 @@ public:
     void Chiudi() override;
     void Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri, bool conParametri,
                 int timeoutSec, Risultato* ris) override;
+    // One statement is stepped as the cursor moves; a text of several runs buffered.
+    std::unique_ptr<TCursore> Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
+                                     bool conParametri, int timeoutSec) override;
     std::vector<std::string> ChiavePrimaria(const std::string& tabella) override;
     std::optional<std::int64_t> UltimoId() override;
     std::string Virgolette() const override { return "\""; }
@@ -95,6 +81,12 @@ public:
     void Chiudi() override;
     void Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri, bool conParametri,
                 int timeoutSec, Risultato* ris) override;
+    // The rows are fetched one at a time, each read with SQLGetData. Only one
+    // cursor reads from the server at a time: any other work on the
+    // connection first reads the rest of the open cursor's rows into memory,
+    // as a driver without several active results per connection needs.
+    std::unique_ptr<TCursore> Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
+                                     bool conParametri, int timeoutSec) override;
     std::vector<std::string> ChiavePrimaria(const std::string& tabella) override;
     std::optional<std::int64_t> UltimoId() override { return std::nullopt; }
     std::string Virgolette() const override;
@@ -107,56 +99,27 @@ public:
     // The database product as the driver names it ("Microsoft SQL Server", "SQLite" ...).
     std::string NomeDbms() const;
 
+    // The cursor reading from the server, told when it is done or drained.
+    class TCursoreAttivo {
+    public:
+        virtual ~TCursoreAttivo() = default;
+        // Reads its remaining rows into memory and frees its statement.
+        virtual void Svuota() = 0;
+    };
+    void Registra(TCursoreAttivo* c) { attivo_ = c; }
+    void Dimentica(const TCursoreAttivo* c) {
+        if (attivo_ == c) attivo_ = nullptr;
+    }
+
 private:
+    // Frees the connection of the open cursor before other work.
+    void Libera();
+
     void* env_ = nullptr;
     void* dbc_ = nullptr;
     bool connesso_ = false;
+    TCursoreAttivo* attivo_ = nullptr;
 };
-
-// Statement text helpers shared by both sides.
-
-// The parameters of a statement in order of occurrence (":name" gives "name",
-// "?" gives ""), outside literals, quoted names and comments; and the text with
-// each of them replaced by "?".
-struct ParametriSql {
-    std::string testoPunti;
-    std::vector<std::string> occorrenze;
-};
-ParametriSql ScansionaParametri(const std::string& sql);
-
-// Hands out the values of a statement's placeholders in the order they occur:
-// a named one by its name (any case), an unnamed one by taking the next
-// positional value. nullptr when there is no value for it (bound as Null).
-class AssegnaParametri {
-public:
-    explicit AssegnaParametri(const std::vector<ValoreParametro>& parametri);
-    // nome without its ":" prefix; empty for "?".
-    const ValoreParametro* Prossimo(const std::string& nome);
-
-private:
-    std::map<std::string, const ValoreParametro*> perNome_;
-    std::vector<const ValoreParametro*> posizionali_;
-    std::size_t prossimo_ = 0;
-};
-
-// The column type for a declared type name ("BIT", "DATETIME", "IMAGE", "INTEGER" ...).
-TFieldType TipoDaDichiarato(const std::string& dichiarato);
-
-// DataOra <-> "YYYY-MM-DD HH:MM:SS[.zzz]" (false / nothing when the text is no date).
-std::string DataOraInTesto(DataOra d);
-std::optional<DataOra> TestoInDataOra(const std::string& s);
-// Calendar parts of a DataOra and back.
-struct PartiData {
-    int anno, mese, giorno, ora, minuto, secondo, milli;
-};
-PartiData ScomponiData(DataOra d);
-DataOra ComponiData(const PartiData& p);
-// True when giorno/mese/anno is a day of the calendar (31/02 and 29/02 of a
-// common year are not), with the year from 1 to 9999.
-bool GiornoEsistente(int anno, int mese, int giorno);
-// True when d lies between the years 1 and 9999 (so its parts can be read).
-bool DataLeggibile(DataOra d);
-
 
 // The unit's environment (seams set in UnitQrListino.h).
 void AttendiMs(int ms);

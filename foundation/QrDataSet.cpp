@@ -20,7 +20,7 @@ DataOra TCampo::AsDateTime() const {
     Variant v = Value();
     if (v.tipo() == Variant::Tipo::DataOra) return v.Data();
     if (v.tipo() == Variant::Tipo::Testo)
-        if (auto d = qr::TestoInDataOra(v.Testo())) return *d;
+        if (auto d = TestoInDataOra(v.Testo())) return *d;
     return DataOra{v.AsFloat()};
 }
 
@@ -32,6 +32,24 @@ Blob TCampo::AsBytes() const {
 }
 
 // ---- TDataSet ----
+
+TDataSet::TDataSet() = default;
+TDataSet::~TDataSet() = default;
+
+void TDataSet::SoloAvanti(const char* operazione) const {
+    if (cursore_) throw EDatabaseError(std::string(operazione) + ": the dataset is forward-only");
+}
+
+void TDataSet::ApriAvanti(std::unique_ptr<qr::TCursore> cursore) {
+    Chiudi();
+    colonne_ = cursore->Colonne();
+    for (std::size_t i = 0; i < colonne_.size(); ++i)
+        campi_.push_back(std::make_unique<TCampo>(*this, static_cast<int>(i), colonne_[i].nome, colonne_[i].tipo));
+    cursore_ = std::move(cursore);
+    stato_ = TDataSetState::dsBrowse;
+    eof_ = !cursore_->Avanza();
+    bof_ = true;
+}
 
 void TDataSet::Apri(std::vector<ColonnaRisultato> colonne, std::vector<std::vector<Variant>> righe,
                     TScrittoreRighe* scrittore) {
@@ -47,6 +65,7 @@ void TDataSet::Apri(std::vector<ColonnaRisultato> colonne, std::vector<std::vect
 
 void TDataSet::Chiudi() {
     stato_ = TDataSetState::dsInactive;
+    cursore_.reset();
     campi_.clear();
     colonne_.clear();
     righe_.clear();
@@ -79,25 +98,46 @@ void TDataSet::Sposta(int pos) {
 
 void TDataSet::First() {
     if (!Active()) return;
+    if (cursore_) {
+        if (pos_ != 0) SoloAvanti("First");
+        return;
+    }
     Sposta(0);
     bof_ = true;
 }
 
 void TDataSet::Last() {
     if (!Active()) return;
+    SoloAvanti("Last");
     Sposta(RecordCount() - 1);
     eof_ = true;
 }
 
 void TDataSet::Next() {
-    if (Active()) Sposta(pos_ + 1);
+    if (!Active()) return;
+    if (!cursore_) {
+        Sposta(pos_ + 1);
+        return;
+    }
+    if (eof_) return;
+    bof_ = false;
+    if (cursore_->Avanza())
+        ++pos_;
+    else
+        eof_ = true;
 }
 
 void TDataSet::Prior() {
+    SoloAvanti("Prior");
     if (Active()) Sposta(pos_ - 1);
 }
 
 void TDataSet::MoveBy(int distanza) {
+    if (cursore_ && distanza > 0) {
+        while (distanza-- > 0 && !Eof()) Next();
+        return;
+    }
+    if (distanza != 0) SoloAvanti("MoveBy");
     if (Active() && distanza != 0) Sposta(pos_ + distanza);
 }
 
@@ -138,6 +178,7 @@ bool Corrisponde(const Variant& campo, const Variant& chiave, unsigned opzioni) 
 
 bool TDataSet::Locate(const std::string& keyFields, const std::vector<Variant>& valori, unsigned opzioni) {
     if (!Active()) return false;
+    SoloAvanti("Locate");
     std::vector<int> colonne;
     for (const auto& nome : DividiCampi(keyFields)) colonne.push_back(FieldByName(nome)->Index());
     if (colonne.empty() || colonne.size() != valori.size())
@@ -158,6 +199,7 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<Variant>& 
 
 void TDataSet::Edit() {
     if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+    SoloAvanti("Edit");
     if (stato_ != TDataSetState::dsBrowse) return;
     if (righe_.empty()) {
         Append();
@@ -170,6 +212,7 @@ void TDataSet::Edit() {
 
 void TDataSet::Append() {
     if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+    SoloAvanti("Append");
     if (stato_ != TDataSetState::dsBrowse) Post();
     buffer_.assign(colonne_.size(), Variant());
     cambiate_.assign(colonne_.size(), false);
@@ -221,8 +264,19 @@ TCampo* TDataSet::FieldByName(const std::string& nome) const {
 
 Variant TDataSet::ValoreCorrente(int c) const {
     if (stato_ == TDataSetState::dsEdit || stato_ == TDataSetState::dsInsert) return buffer_.at(c);
+    if (cursore_) {
+        if (eof_) return Variant();
+        return cursore_->Valore(c);
+    }
     if (!Active() || righe_.empty()) return Variant();
     return righe_[pos_].at(c);
+}
+
+std::string_view TDataSet::Testo(int c, std::string& appoggio) const {
+    std::string_view testo;
+    if (cursore_ && !eof_ && stato_ == TDataSetState::dsBrowse && cursore_->TestoDiretto(c, testo)) return testo;
+    appoggio = ValoreCorrente(c).AsString();
+    return appoggio;
 }
 
 void TDataSet::ImpostaCorrente(int c, const Variant& v) {
@@ -255,202 +309,5 @@ std::string TLineeSQL::Text() const {
     }
     return t;
 }
-
-namespace qr {
-
-AssegnaParametri::AssegnaParametri(const std::vector<ValoreParametro>& parametri) {
-    for (const auto& p : parametri) {
-        if (p.nome.empty())
-            posizionali_.push_back(&p);
-        else
-            perNome_.emplace(Minuscolo(p.nome), &p);
-    }
-}
-
-const ValoreParametro* AssegnaParametri::Prossimo(const std::string& nome) {
-    if (nome.empty()) {
-        const ValoreParametro* p = prossimo_ < posizionali_.size() ? posizionali_[prossimo_] : nullptr;
-        ++prossimo_;
-        return p;
-    }
-    auto it = perNome_.find(Minuscolo(nome));
-    return it != perNome_.end() ? it->second : nullptr;
-}
-
-
-ParametriSql ScansionaParametri(const std::string& sql) {
-    ParametriSql r;
-    const std::size_t n = sql.size();
-    auto nomeCar = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               static_cast<unsigned char>(c) >= 0x80;
-    };
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = sql[i];
-        // Literals, quoted names and comments are copied untouched.
-        if (c == '\'' || c == '"' || c == '[' || c == '`') {
-            const char fine = c == '[' ? ']' : c;
-            std::size_t j = i + 1;
-            while (j < n) {
-                if (sql[j] == fine) {
-                    if (fine != ']' && j + 1 < n && sql[j + 1] == fine) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = std::min(j + 1, n);
-            r.testoPunti.append(sql, i, j - i);
-            i = j;
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            std::size_t j = sql.find('\n', i);
-            j = j == std::string::npos ? n : j;
-            r.testoPunti.append(sql, i, j - i);
-            i = j;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            std::size_t j = sql.find("*/", i + 2);
-            j = j == std::string::npos ? n : j + 2;
-            r.testoPunti.append(sql, i, j - i);
-            i = j;
-        } else if (c == ':' && i + 1 < n && nomeCar(sql[i + 1]) && (i == 0 || sql[i - 1] != ':')) {
-            std::size_t j = i + 1;
-            while (j < n && nomeCar(sql[j])) ++j;
-            r.occorrenze.push_back(sql.substr(i + 1, j - i - 1));
-            r.testoPunti += '?';
-            i = j;
-        } else if (c == '?') {
-            r.occorrenze.emplace_back();
-            r.testoPunti += '?';
-            ++i;
-        } else {
-            r.testoPunti += c;
-            ++i;
-        }
-    }
-    return r;
-}
-
-TFieldType TipoDaDichiarato(const std::string& dichiarato) {
-    const std::string d = Minuscolo(dichiarato);
-    auto ha = [&](const char* s) { return d.find(s) != std::string::npos; };
-    if (d.empty()) return ftUnknown;
-    if (ha("bit") || ha("bool")) return ftBoolean;
-    if (ha("date") || ha("time")) return ftDateTime;  // DATE, DATETIME, TIME, TIMESTAMP
-    if (ha("blob") || ha("image") || ha("binary") || ha("object")) return ftBlob;
-    if (ha("int")) return ftInteger;  // INTEGER, SMALLINT, BIGINT, TINYINT
-    if (ha("float") || ha("real") || ha("double") || ha("numeric") || ha("decimal") || ha("money") ||
-        ha("currency"))
-        return ftFloat;
-    if (ha("memo") || ha("text") || ha("clob")) return ftMemo;
-    return ftString;
-}
-
-namespace {
-
-// Days from 1970-01-01 of a civil date, and back.
-long long GiorniDaCivile(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-void CivileDaGiorni(long long z, int& y, int& m, int& d) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2));
-}
-
-constexpr long long kGiorniEpoca = -25569;  // 1899-12-30 from 1970-01-01
-constexpr long long kMsGiorno = 86400000;
-
-}  // namespace
-
-PartiData ScomponiData(DataOra d) {
-    // The integer part counts days; the fraction, taken unsigned, is the time.
-    double giorno = std::trunc(d.giorni);
-    long long ms = std::llround(std::fabs(d.giorni - giorno) * kMsGiorno);
-    long long g = static_cast<long long>(giorno);
-    if (ms >= kMsGiorno) {
-        ms -= kMsGiorno;
-        g += d.giorni < 0 ? -1 : 1;
-    }
-    PartiData p{};
-    CivileDaGiorni(g + kGiorniEpoca, p.anno, p.mese, p.giorno);
-    p.ora = static_cast<int>(ms / 3600000);
-    p.minuto = static_cast<int>(ms / 60000 % 60);
-    p.secondo = static_cast<int>(ms / 1000 % 60);
-    p.milli = static_cast<int>(ms % 1000);
-    return p;
-}
-
-DataOra ComponiData(const PartiData& p) {
-    const long long g = GiorniDaCivile(p.anno, static_cast<unsigned>(p.mese), static_cast<unsigned>(p.giorno)) -
-                        kGiorniEpoca;
-    const double frazione =
-        ((p.ora * 60.0 + p.minuto) * 60.0 + p.secondo + p.milli / 1000.0) / 86400.0;
-    return DataOra{g < 0 ? static_cast<double>(g) - frazione : static_cast<double>(g) + frazione};
-}
-
-bool GiornoEsistente(int anno, int mese, int giorno) {
-    if (anno < 1 || anno > 9999 || mese < 1 || mese > 12 || giorno < 1 || giorno > 31) return false;
-    // A day past the month's end comes back as a day of the next month.
-    int a = 0, m = 0, g = 0;
-    CivileDaGiorni(GiorniDaCivile(anno, static_cast<unsigned>(mese), static_cast<unsigned>(giorno)), a, m, g);
-    return a == anno && m == mese && g == giorno;
-}
-
-bool DataLeggibile(DataOra d) {
-    // 0001-01-01 and 9999-12-31 as days since 1899-12-30.
-    return std::isfinite(d.giorni) && d.giorni >= -693593.0 && d.giorni < 2958466.0;
-}
-
-std::string DataOraInTesto(DataOra d) {
-    const PartiData p = ScomponiData(d);
-    char buf[48];
-    if (p.milli)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.anno, p.mese, p.giorno, p.ora,
-                      p.minuto, p.secondo, p.milli);
-    else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.anno, p.mese, p.giorno, p.ora, p.minuto,
-                      p.secondo);
-    return buf;
-}
-
-std::optional<DataOra> TestoInDataOra(const std::string& s) {
-    PartiData p{};
-    p.anno = p.mese = p.giorno = 0;
-    char sep = 0;
-    double sec = 0;
-    int n = std::sscanf(s.c_str(), "%4d-%2d-%2d%c%2d:%2d:%lf", &p.anno, &p.mese, &p.giorno, &sep, &p.ora,
-                        &p.minuto, &sec);
-    if (n < 3) {
-        // A time alone.
-        p = PartiData{1899, 12, 30, 0, 0, 0, 0};
-        if (std::sscanf(s.c_str(), "%2d:%2d:%lf", &p.ora, &p.minuto, &sec) < 2) return std::nullopt;
-    } else if (n != 3 && n < 6) {
-        return std::nullopt;
-    }
-    if ((n >= 3 && !GiornoEsistente(p.anno, p.mese, p.giorno)) || p.ora < 0 || p.ora > 23 || p.minuto < 0 ||
-        p.minuto > 59 || sec < 0 || sec >= 61)
-        return std::nullopt;
-    const long long ms = std::llround(sec * 1000);
-    p.secondo = static_cast<int>(ms / 1000);
-    p.milli = static_cast<int>(ms % 1000);
-    return ComponiData(p);
-}
-
-}  // namespace qr
 
 }  // namespace sorvi

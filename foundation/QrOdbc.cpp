@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "foundation/QrBackend.h"
 #include "foundation/Utility.h"
@@ -251,9 +252,9 @@ Variant LeggiValore(const Stmt& st, SQLUSMALLINT c, TFieldType tipo) {
     }
 }
 
-void LeggiRighe(const Stmt& st, SQLSMALLINT nc, Risultato& ris) {
-    ris.conRighe = true;
-    ris.colonne.clear();
+// The column descriptions of an executed statement with nc columns.
+std::vector<ColonnaRisultato> ColonneDi(const Stmt& st, SQLSMALLINT nc) {
+    std::vector<ColonnaRisultato> colonne;
     for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(nc); ++c) {
         SQLCHAR nome[512] = {0};
         SQLSMALLINT lenNome = 0, sqltipo = 0, cifre = 0, nul = 0;
@@ -266,19 +267,136 @@ void LeggiRighe(const Stmt& st, SQLSMALLINT nc, Risultato& ris) {
         if (col.tabella.empty()) col.tabella = Attributo(st, c, SQL_DESC_TABLE_NAME);
         col.colonnaBase = Attributo(st, c, SQL_DESC_BASE_COLUMN_NAME);
         if (col.colonnaBase.empty() && !col.tabella.empty()) col.colonnaBase = col.nome;
-        ris.colonne.push_back(std::move(col));
+        colonne.push_back(std::move(col));
     }
+    return colonne;
+}
+
+// Fetches the next row into riga; false past the last.
+bool LeggiRiga(const Stmt& st, const std::vector<ColonnaRisultato>& colonne, std::vector<Variant>& riga) {
+    const SQLRETURN rc = SQLFetch(st.h);
+    if (rc == SQL_NO_DATA) return false;
+    st.Verifica(rc);
+    riga.clear();
+    riga.reserve(colonne.size());
+    for (std::size_t c = 0; c < colonne.size(); ++c)
+        riga.push_back(LeggiValore(st, static_cast<SQLUSMALLINT>(c + 1), colonne[c].tipo));
+    return true;
+}
+
+void LeggiRighe(const Stmt& st, SQLSMALLINT nc, Risultato& ris) {
+    ris.conRighe = true;
+    ris.colonne = ColonneDi(st, nc);
+    for (std::vector<Variant> riga; LeggiRiga(st, ris.colonne, riga);) ris.righe.push_back(std::move(riga));
+}
+
+// An executed statement with the buffers of its parameters.
+struct Eseguita {
+    std::unique_ptr<Stmt> st;
+    std::vector<std::unique_ptr<Legame>> legami;
+};
+
+// Prepares sql on a new statement of dbc, binds its parameters and runs it.
+Eseguita Esegui(SQLHDBC dbc, const std::string& sql, const std::vector<ValoreParametro>& parametri,
+                bool conParametri, int timeoutSec) {
+    Eseguita e{std::make_unique<Stmt>(dbc), {}};
+    const Stmt& st = *e.st;
+    if (timeoutSec > 0)
+        SQLSetStmtAttr(st.h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSec)), 0);
+
+    // Values in order of the "?" marks: names looked up, "?" taken in turn.
+    std::string testo = sql;
+    std::vector<const ValoreParametro*> ordine;
+    if (conParametri) {
+        ParametriSql scan = ScansionaParametri(sql);
+        testo = std::move(scan.testoPunti);
+        AssegnaParametri valori(parametri);
+        for (const auto& nome : scan.occorrenze) ordine.push_back(valori.Prossimo(nome));
+    } else {
+        for (const auto& p : parametri) ordine.push_back(&p);
+    }
+    static const ValoreParametro kNullo{};
+    std::vector<SQLCHAR> cs(testo.begin(), testo.end());
+    cs.push_back(0);
+    st.Verifica(SQLPrepare(st.h, cs.data(), SQL_NTS));
+    for (std::size_t i = 0; i < ordine.size(); ++i) {
+        e.legami.push_back(std::make_unique<Legame>());
+        Lega(st, static_cast<SQLUSMALLINT>(i + 1), ordine[i] ? *ordine[i] : kNullo, *e.legami.back());
+    }
+    st.Verifica(SQLExecute(st.h));
+    return e;
+}
+
+// The columns of the current result, moving past those without rows; 0 when none is left.
+SQLSMALLINT PrimoConRighe(const Stmt& st) {
     for (;;) {
-        const SQLRETURN rc = SQLFetch(st.h);
-        if (rc == SQL_NO_DATA) break;
+        SQLSMALLINT nc = 0;
+        st.Verifica(SQLNumResultCols(st.h, &nc));
+        if (nc > 0) return nc;
+        const SQLRETURN rc = SQLMoreResults(st.h);
+        if (rc == SQL_NO_DATA) return 0;
         st.Verifica(rc);
-        std::vector<Variant> riga;
-        riga.reserve(ris.colonne.size());
-        for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(nc); ++c)
-            riga.push_back(LeggiValore(st, c, ris.colonne[c - 1].tipo));
-        ris.righe.push_back(std::move(riga));
     }
 }
+
+// One executed statement fetched as the reader moves; drained into memory
+// when the connection is needed for other work.
+class CursoreOdbc final : public TCursore, public TBackendOdbc::TCursoreAttivo {
+public:
+    CursoreOdbc(TBackendOdbc& lato, Eseguita eseguita, std::vector<ColonnaRisultato> colonne)
+        : lato_(lato), eseguita_(std::move(eseguita)), colonne_(std::move(colonne)) {
+        lato_.Registra(this);
+    }
+    ~CursoreOdbc() override { lato_.Dimentica(this); }
+    CursoreOdbc(const CursoreOdbc&) = delete;
+    CursoreOdbc& operator=(const CursoreOdbc&) = delete;
+
+    const std::vector<ColonnaRisultato>& Colonne() const override { return colonne_; }
+
+    bool Avanza() override {
+        if (eseguita_.st) {
+            if (LeggiRiga(*eseguita_.st, colonne_, riga_)) return true;
+            Chiudi();
+            return false;
+        }
+        if (prossima_ < resto_.size()) {
+            riga_ = std::move(resto_[prossima_++]);
+            return true;
+        }
+        riga_.clear();
+        if (!errore_.empty()) throw EDatabaseError(std::exchange(errore_, {}));
+        return false;
+    }
+
+    Variant Valore(int c) const override {
+        if (c < 0 || c >= static_cast<int>(riga_.size())) throw EDatabaseError("Column index out of range");
+        return riga_[static_cast<std::size_t>(c)];
+    }
+
+    // A failed fetch is kept for the reader: it meets it after the rows read before it.
+    void Svuota() override {
+        try {
+            for (std::vector<Variant> r; LeggiRiga(*eseguita_.st, colonne_, r);) resto_.push_back(std::move(r));
+        } catch (const EDatabaseError& e) {
+            errore_ = e.what();
+        }
+        Chiudi();
+    }
+
+private:
+    void Chiudi() {
+        lato_.Dimentica(this);
+        eseguita_ = {};
+    }
+
+    TBackendOdbc& lato_;
+    Eseguita eseguita_;
+    std::vector<ColonnaRisultato> colonne_;
+    std::vector<Variant> riga_;
+    std::vector<std::vector<Variant>> resto_;  // the rows read when drained
+    std::size_t prossima_ = 0;
+    std::string errore_;
+};
 
 std::string InfoTesto(SQLHDBC dbc, SQLUSMALLINT voce) {
     char buf[512] = {0};
@@ -302,6 +420,7 @@ TBackendOdbc::~TBackendOdbc() {
 }
 
 void TBackendOdbc::Chiudi() {
+    Libera();
     if (dbc_) {
         if (connesso_) SQLDisconnect(Dbc(dbc_));
         SQLFreeHandle(SQL_HANDLE_DBC, Dbc(dbc_));
@@ -328,38 +447,27 @@ void TBackendOdbc::Apri(const std::string& odbc) {
     connesso_ = true;
 }
 
+void TBackendOdbc::Libera() {
+    if (attivo_) attivo_->Svuota();
+}
+
+std::unique_ptr<TCursore> TBackendOdbc::Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
+                                               bool conParametri, int timeoutSec) {
+    if (!connesso_) throw EDatabaseError("Connection not open");
+    Libera();
+    Eseguita e = qr::Esegui(Dbc(dbc_), sql, parametri, conParametri, timeoutSec);
+    const SQLSMALLINT nc = PrimoConRighe(*e.st);
+    if (nc == 0) return nullptr;
+    std::vector<ColonnaRisultato> colonne = ColonneDi(*e.st, nc);
+    return std::make_unique<CursoreOdbc>(*this, std::move(e), std::move(colonne));
+}
+
 void TBackendOdbc::Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri, bool conParametri,
                           int timeoutSec, Risultato* ris) {
     if (!connesso_) throw EDatabaseError("Connection not open");
-    Stmt st(Dbc(dbc_));
-    if (timeoutSec > 0)
-        SQLSetStmtAttr(st.h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSec)), 0);
-
-    // Values in order of the "?" marks: names looked up, "?" taken in turn.
-    std::string testo = sql;
-    std::vector<const ValoreParametro*> ordine;
-    if (conParametri) {
-        ParametriSql scan = ScansionaParametri(sql);
-        testo = std::move(scan.testoPunti);
-        AssegnaParametri valori(parametri);
-        for (const auto& nome : scan.occorrenze) {
-            const ValoreParametro* p = valori.Prossimo(nome);
-            ordine.push_back(p);
-        }
-    } else {
-        for (const auto& p : parametri) ordine.push_back(&p);
-    }
-    static const ValoreParametro kNullo{};
-    std::vector<std::unique_ptr<Legame>> legami;
-    std::vector<SQLCHAR> cs(testo.begin(), testo.end());
-    cs.push_back(0);
-    st.Verifica(SQLPrepare(st.h, cs.data(), SQL_NTS));
-    for (std::size_t i = 0; i < ordine.size(); ++i) {
-        legami.push_back(std::make_unique<Legame>());
-        Lega(st, static_cast<SQLUSMALLINT>(i + 1), ordine[i] ? *ordine[i] : kNullo, *legami.back());
-    }
-    st.Verifica(SQLExecute(st.h));
-
+    Libera();
+    const Eseguita e = qr::Esegui(Dbc(dbc_), sql, parametri, conParametri, timeoutSec);
+    const Stmt& st = *e.st;
     bool presi = false;
     for (;;) {
         SQLSMALLINT nc = 0;
@@ -376,6 +484,7 @@ void TBackendOdbc::Esegui(const std::string& sql, const std::vector<ValoreParame
 
 std::vector<std::string> TBackendOdbc::ChiavePrimaria(const std::string& tabella) {
     if (!connesso_) return {};
+    Libera();
     Stmt st(Dbc(dbc_));
     std::string schema, nome = tabella;
     if (auto p = tabella.rfind('.'); p != std::string::npos) {
@@ -410,6 +519,7 @@ std::string TBackendOdbc::Virgolette() const {
 
 void TBackendOdbc::IniziaTransazione() {
     if (!connesso_) return;
+    Libera();
     if (!Ok(SQLSetConnectAttr(Dbc(dbc_), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
         throw EDatabaseError(Diagnostica(SQL_HANDLE_DBC, dbc_));
 }
@@ -424,11 +534,15 @@ void Termina(void* dbc, SQLSMALLINT come) {
 }  // namespace
 
 void TBackendOdbc::ConfermaTransazione() {
-    if (connesso_) Termina(dbc_, SQL_COMMIT);
+    if (!connesso_) return;
+    Libera();
+    Termina(dbc_, SQL_COMMIT);
 }
 
 void TBackendOdbc::AnnullaTransazione() {
-    if (connesso_) Termina(dbc_, SQL_ROLLBACK);
+    if (!connesso_) return;
+    Libera();
+    Termina(dbc_, SQL_ROLLBACK);
 }
 
 std::string TBackendOdbc::NomeServer() const { return connesso_ ? InfoTesto(Dbc(dbc_), SQL_SERVER_NAME) : ""; }

@@ -137,7 +137,99 @@ void Lega(sqlite3* db, sqlite3_stmt* st, int i, const ValoreParametro& p) {
     if (rc != SQLITE_OK) Errore(db);
 }
 
+// Binds every placeholder of st from valori, in order of occurrence.
+void LegaTutti(sqlite3* db, sqlite3_stmt* st, AssegnaParametri& valori) {
+    const int np = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= np; ++i) {
+        const char* nome = sqlite3_bind_parameter_name(st, i);
+        const ValoreParametro* p = valori.Prossimo(!nome || nome[0] == '?' ? std::string() : std::string(nome + 1));
+        if (p) Lega(db, st, i, *p);
+    }
+}
+
+// The column descriptions of a prepared statement.
+std::vector<ColonnaRisultato> ColonneDi(sqlite3_stmt* st) {
+    std::vector<ColonnaRisultato> colonne;
+    const int nc = sqlite3_column_count(st);
+    for (int c = 0; c < nc; ++c) {
+        ColonnaRisultato col;
+        col.nome = sqlite3_column_name(st, c);
+        const char* dich = sqlite3_column_decltype(st, c);
+        col.tipo = dich ? TipoDaDichiarato(dich) : ftUnknown;
+        const char* tab = sqlite3_column_table_name(st, c);
+        const char* orig = sqlite3_column_origin_name(st, c);
+        if (tab) col.tabella = tab;
+        if (orig) col.colonnaBase = orig;
+        colonne.push_back(std::move(col));
+    }
+    return colonne;
+}
+
+// One prepared statement stepped as the reader moves; finalized at the end.
+class CursoreSqlite final : public TCursore {
+public:
+    CursoreSqlite(sqlite3* db, sqlite3_stmt* st, std::string motivoSolaLettura)
+        : db_(db), st_(st), colonne_(ColonneDi(st)), motivo_(std::move(motivoSolaLettura)) {}
+    ~CursoreSqlite() override { sqlite3_finalize(st_); }
+    CursoreSqlite(const CursoreSqlite&) = delete;
+    CursoreSqlite& operator=(const CursoreSqlite&) = delete;
+    const std::vector<ColonnaRisultato>& Colonne() const override { return colonne_; }
+    bool Avanza() override {
+        if (finito_) return false;
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        finito_ = true;
+        if (rc == SQLITE_DONE) return false;
+        if (!motivo_.empty() && (rc & 0xff) == SQLITE_READONLY) throw EDatabaseError(motivo_);
+        Errore(db_);
+    }
+    Variant Valore(int c) const override {
+        if (c < 0 || c >= static_cast<int>(colonne_.size())) throw EDatabaseError("Column index out of range");
+        return LeggiValore(st_, c, colonne_[static_cast<std::size_t>(c)].tipo);
+    }
+    // Stored text reads as itself but for the kinds that parse it (booleans, dates).
+    bool TestoDiretto(int c, std::string_view& testo) const override {
+        if (c < 0 || c >= static_cast<int>(colonne_.size())) throw EDatabaseError("Column index out of range");
+        const TFieldType tipo = colonne_[static_cast<std::size_t>(c)].tipo;
+        if (tipo == ftBoolean || tipo == ftDateTime || sqlite3_column_type(st_, c) != SQLITE_TEXT) return false;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
+        testo = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : std::string_view();
+        return true;
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_;
+    std::vector<ColonnaRisultato> colonne_;
+    std::string motivo_;
+    bool finito_ = false;
+};
+
 }  // namespace
+
+std::unique_ptr<TCursore> TBackendSqlite::Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
+                                                 bool conParametri, int timeoutSec) {
+    if (!db_) throw EDatabaseError("Connection not open");
+    Istruzione ist;
+    const char* resto = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &ist.st, &resto) != SQLITE_OK) Errore(db_);
+    const char* fine = sql.c_str() + sql.size();
+    while (resto && resto < fine && (static_cast<unsigned char>(*resto) <= ' ' || *resto == ';')) ++resto;
+    // Several statements keep the buffered rules (the first rows set among them).
+    if (!ist.st || resto < fine) return TBackend::Scorri(sql, parametri, conParametri, timeoutSec);
+    if (!motivoSolaLettura_.empty() && !sqlite3_stmt_readonly(ist.st)) throw EDatabaseError(motivoSolaLettura_);
+    AssegnaParametri valori(parametri);
+    LegaTutti(db_, ist.st, valori);
+    if (sqlite3_column_count(ist.st) == 0) {
+        // A statement without rows still runs, as the buffered read runs it.
+        for (int rc; (rc = sqlite3_step(ist.st)) != SQLITE_DONE;)
+            if (rc != SQLITE_ROW) Errore(db_);
+        return nullptr;
+    }
+    auto cursore = std::make_unique<CursoreSqlite>(db_, ist.st, motivoSolaLettura_);
+    ist.st = nullptr;
+    return cursore;
+}
 
 TBackendSqlite::~TBackendSqlite() { Chiudi(); }
 
@@ -223,29 +315,13 @@ void TBackendSqlite::EseguiTesto(const std::string& sql, const std::vector<Valor
         }
         if (!ist.st) continue;  // blanks or a comment
         if (!motivoSolaLettura_.empty() && !sqlite3_stmt_readonly(ist.st)) throw EDatabaseError(motivoSolaLettura_);
-        const int np = sqlite3_bind_parameter_count(ist.st);
-        for (int i = 1; i <= np; ++i) {
-            const char* nome = sqlite3_bind_parameter_name(ist.st, i);
-            const ValoreParametro* p = valori.Prossimo(!nome || nome[0] == '?' ? std::string() : std::string(nome + 1));
-            if (p) Lega(db_, ist.st, i, *p);
-        }
+        LegaTutti(db_, ist.st, valori);
         const int nc = sqlite3_column_count(ist.st);
         const bool prendi = ris && !righePrese && nc > 0;
         if (prendi) {
             righePrese = true;
             ris->conRighe = true;
-            ris->colonne.clear();
-            for (int c = 0; c < nc; ++c) {
-                ColonnaRisultato col;
-                col.nome = sqlite3_column_name(ist.st, c);
-                const char* dich = sqlite3_column_decltype(ist.st, c);
-                col.tipo = dich ? TipoDaDichiarato(dich) : ftUnknown;
-                const char* tab = sqlite3_column_table_name(ist.st, c);
-                const char* orig = sqlite3_column_origin_name(ist.st, c);
-                if (tab) col.tabella = tab;
-                if (orig) col.colonnaBase = orig;
-                ris->colonne.push_back(std::move(col));
-            }
+            ris->colonne = ColonneDi(ist.st);
         }
         for (;;) {
             const int rc = sqlite3_step(ist.st);

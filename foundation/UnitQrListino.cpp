@@ -1,4 +1,5 @@
 // Connections and statements over both sides, and the unit's environment.
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/FileEsterno.h"
 
@@ -135,10 +136,28 @@ void TBraskConnection::RimuoviSnapshot() {
     m_Snapshot.clear();
 }
 
+std::unique_ptr<qr::TCursore> qr::TBackend::Scorri(const std::string& sql,
+                                                   const std::vector<ValoreParametro>& parametri,
+                                                   bool conParametri, int timeoutSec) {
+    Risultato r;
+    Esegui(sql, parametri, conParametri, timeoutSec, &r);
+    if (!r.conRighe) return nullptr;
+    return std::make_unique<TCursoreBufferizzato>(std::move(r));
+}
+
 qr::TBackend* TBraskConnection::Backend() const {
     if (m_Tipo == tcAdo) return m_ADOConnection.get();
     if (m_Tipo == tcExpress) return m_EXPConnection.get();
     return nullptr;
+}
+
+sqlite3* TBraskConnection::HandleSqlite() const {
+    return m_Tipo == tcExpress && m_EXPConnection ? m_EXPConnection->Handle() : nullptr;
+}
+
+std::string TBraskConnection::NomeDbms() const {
+    return m_Tipo == tcAdo && m_ADOConnection && m_ADOConnection->Connesso() ? m_ADOConnection->NomeDbms()
+                                                                              : std::string();
 }
 
 std::string TBraskConnection::AdoConnectionString() const { return m_ADOConnection ? m_AdoCs : std::string(); }
@@ -411,7 +430,7 @@ TBraskQuery2::Parametro& TBraskQuery2::ParametroPerNome(const std::string& cod) 
     throw EDatabaseError("Parameter '" + cod + "' not found");
 }
 
-void TBraskQuery2::Esegui(bool conRighe) {
+void TBraskQuery2::Esegui(bool conRighe, bool avanti) {
     qr::TBackend* b = Lato();
     AllineaParametri();
     std::vector<qr::ValoreParametro> valori;
@@ -419,6 +438,12 @@ void TBraskQuery2::Esegui(bool conRighe) {
     const bool conParametri = tipo_ != tcAdo || paramCheck_;
     if (!conRighe) {
         b->Esegui(sql_.Text(), valori, conParametri, timeout_, nullptr);
+        return;
+    }
+    if (avanti) {
+        std::unique_ptr<qr::TCursore> c = b->Scorri(sql_.Text(), valori, conParametri, timeout_);
+        if (!c) throw EDatabaseError("The statement returned no rows set");
+        dati_.ApriAvanti(std::move(c));
         return;
     }
     qr::Risultato r;
@@ -430,6 +455,11 @@ void TBraskQuery2::Esegui(bool conRighe) {
 void TBraskQuery2::Open() {
     if (!Lato() || dati_.Active()) return;
     Esegui(true);
+}
+
+void TBraskQuery2::ApriAvanti() {
+    if (!Lato() || dati_.Active()) return;
+    Esegui(true, true);
 }
 
 void TBraskQuery2::Close() { dati_.Chiudi(); }

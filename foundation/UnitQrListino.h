@@ -1,18 +1,18 @@
 // Connections and statements over every kind of price-list database (SQLite
-// files through the SQLite C API, SQL Server through ODBC), the connection
-// string of a configured list, and the password fields inside connection
-// strings.
+// files through the SQLite C API, Access lists as SQLite snapshots, SQL
+// Server through ODBC), and the database side a statement runs on.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "foundation/Variant.h"
+#include "foundation/QrDataSet.h"
+
+struct sqlite3;
 
 namespace sorvi {
 
@@ -21,161 +21,52 @@ class TIniFile;
 // Order and names are stored and compared by other units.
 enum TipoConnessione { tcNone, tcAdo, tcExpress };
 enum TTipoListino { TL_SQLSERVER, TL_ACCESS, TL_WEB, TL_SQLITE };
-
-// Column and parameter types.
-enum TFieldType {
-    ftUnknown, ftString, ftSmallint, ftInteger, ftLargeint, ftBoolean, ftFloat, ftCurrency,
-    ftDateTime, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftWideString, ftWideMemo
-};
-
-enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
-
 // Lock types of an ODBC statement: only ltReadOnly changes anything (Post is refused).
 enum TLockType { ltUnspecified, ltReadOnly, ltPessimistic, ltOptimistic, ltBatchOptimistic };
 
-// Options of Locate.
-enum TLocateOption : unsigned { loNone = 0, loCaseInsensitive = 1, loPartialKey = 2 };
-
-// The error of the database layer (statements, columns, data-set states).
-class EDatabaseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-class TDataSet;
-
-// One column of an open result; reads and writes the data set's current row.
-// Owned by its data set; valid while the data set stays open.
-class TCampo {
-public:
-    TCampo(TDataSet& ds, int indice, std::string nome, TFieldType tipo)
-        : ds_(ds), indice_(indice), nome_(std::move(nome)), tipo_(tipo) {}
-    const std::string& FieldName() const { return nome_; }
-    TFieldType DataType() const { return tipo_; }
-    int Index() const { return indice_; }
-    // The value of the current row; Null when there is no row.
-    Variant Value() const;
-    // Sets the column of the row being edited or appended (else EDatabaseError).
-    void SetValue(const Variant& v);
-    void Clear() { SetValue(Variant()); }
-    bool IsNull() const { return Value().IsNull(); }
-    std::string AsString() const { return Value().AsString(); }
-    std::int64_t AsInteger() const { return Value().AsInteger(); }
-    double AsFloat() const { return Value().AsFloat(); }
-    bool AsBoolean() const { return Value().AsBoolean(); }
-    DataOra AsDateTime() const;
-    Blob AsBytes() const;  // a text column gives its bytes
-
-private:
-    TDataSet& ds_;
-    int indice_;
-    std::string nome_;
-    TFieldType tipo_;
-};
-
-// Writes an edited or appended row back to its database (set by the statement).
-class TScrittoreRighe {
-public:
-    virtual ~TScrittoreRighe() = default;
-    // riga is the new row (its key columns may be filled in); originale the row as read
-    // (nullptr for an appended row). Throws EDatabaseError.
-    virtual void ScriviRiga(std::vector<Variant>& riga, const std::vector<Variant>* originale,
-                            const std::vector<bool>& cambiate) = 0;
-};
-
-// Column description of a buffered result.
-struct ColonnaRisultato {
-    std::string nome;
-    TFieldType tipo = ftUnknown;
-    std::string tabella;      // base table, empty for an expression
-    std::string colonnaBase;  // column in the base table
-};
-
-// A buffered result: every row read at opening, then browsed, located,
-// edited and appended in memory; Post writes through the statement.
-class TDataSet {
-public:
-    TDataSet() = default;
-    TDataSet(const TDataSet&) = delete;
-    TDataSet& operator=(const TDataSet&) = delete;
-
-    TDataSetState State() const { return stato_; }
-    bool Active() const { return stato_ != TDataSetState::dsInactive; }
-    int RecordCount() const { return static_cast<int>(righe_.size()); }
-    int RecNo() const { return righe_.empty() ? 0 : pos_ + 1; }  // from 1; 0 when empty
-    bool Eof() const { return !Active() || eof_; }
-    bool Bof() const { return !Active() || bof_; }
-    bool IsEmpty() const { return !Active() || righe_.empty(); }
-
-    void First();
-    void Last();
-    void Next();
-    void Prior();
-    void MoveBy(int distanza);
-    // Moves to the first row whose columns keyFields (";"-separated) hold the
-    // values; answers whether one was found (the cursor stays otherwise).
-    bool Locate(const std::string& keyFields, const std::vector<Variant>& valori, unsigned opzioni = loNone);
-
-    // Edit, Append, Cancel and Post as a data set does; Post writes the row
-    // through the writer and keeps it (a failed write leaves the row in editing).
-    void Edit();
-    void Append();
-    void Cancel();
-    void Post();
-
-    int FieldCount() const { return static_cast<int>(campi_.size()); }
-    TCampo* Field(int i) const;                        // nullptr when out of range
-    TCampo* FindField(const std::string& nome) const;  // nullptr when unknown (no case)
-    TCampo* FieldByName(const std::string& nome) const;  // EDatabaseError when unknown
-    const ColonnaRisultato& Colonna(int i) const { return colonne_.at(i); }
-
-    // Value of row r (from 0), column c; for views that show every row.
-    const Variant& Valore(int r, int c) const { return righe_.at(r).at(c); }
-
-    // A read-only data set refuses Post (rows stay editable in memory until then).
-    void SetReadOnly(bool valore) { readOnly_ = valore; }
-
-    // Filling by the statement.
-    void Apri(std::vector<ColonnaRisultato> colonne, std::vector<std::vector<Variant>> righe,
-              TScrittoreRighe* scrittore);
-    void Chiudi();
-
-private:
-    friend class TCampo;
-    Variant ValoreCorrente(int c) const;
-    void ImpostaCorrente(int c, const Variant& v);
-    void Sposta(int pos);
-
-    TDataSetState stato_ = TDataSetState::dsInactive;
-    std::vector<ColonnaRisultato> colonne_;
-    std::vector<std::unique_ptr<TCampo>> campi_;
-    std::vector<std::vector<Variant>> righe_;
-    int pos_ = 0;
-    bool eof_ = true, bof_ = true;
-    std::vector<Variant> buffer_;     // the row being edited or appended
-    std::vector<bool> cambiate_;
-    TScrittoreRighe* scrittore_ = nullptr;
-    bool readOnly_ = false;
-};
-
-// The statement text as lines.
-class TLineeSQL {
-public:
-    void Clear() { linee_.clear(); }
-    void Add(const std::string& riga) { linee_.push_back(riga); }
-    void SetText(const std::string& testo);  // cut at line breaks
-    std::string Text() const;                // lines joined by "\n"
-    int Count() const { return static_cast<int>(linee_.size()); }
-    const std::string& operator[](int i) const { return linee_.at(i); }
-
-private:
-    std::vector<std::string> linee_;
-};
-
 namespace qr {
-class TBackend;
+
+// A parameter value as the statement passes it to a side.
+struct ValoreParametro {
+    std::string nome;  // empty for "?"
+    Variant valore;
+    TFieldType tipo = ftUnknown;
+};
+
+// The rows of a statement read whole.
+struct Risultato {
+    bool conRighe = false;  // the statement yielded a rows set
+    std::vector<ColonnaRisultato> colonne;
+    std::vector<std::vector<Variant>> righe;
+};
+
+// What a statement needs from a connection: one database side (SQLite or ODBC).
+class TBackend {
+public:
+    virtual ~TBackend() = default;
+    virtual bool Connesso() const = 0;
+    virtual void Chiudi() = 0;
+    // Runs sql (one or more statements) with its parameters; the rows of the
+    // first rows set go to ris when given. Throws EDatabaseError.
+    virtual void Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri,
+                        bool conParametri, int timeoutSec, Risultato* ris) = 0;
+    // Runs sql and answers a cursor over the rows of its first rows set (nullptr
+    // when it yields none). By default the rows are read first, then handed out.
+    virtual std::unique_ptr<TCursore> Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
+                                             bool conParametri, int timeoutSec);
+    // The primary-key columns of a table (empty when it has none or is unknown).
+    virtual std::vector<std::string> ChiavePrimaria(const std::string& tabella) = 0;
+    // The key given to the last inserted row, when the side knows it.
+    virtual std::optional<std::int64_t> UltimoId() = 0;
+    virtual std::string Virgolette() const = 0;  // identifier quote character
+    virtual void IniziaTransazione() = 0;
+    virtual void ConfermaTransazione() = 0;
+    virtual void AnnullaTransazione() = 0;
+};
+
 class TBackendSqlite;
 class TBackendOdbc;
+
 }  // namespace qr
 
 class TBraskQuery2;
@@ -251,6 +142,12 @@ public:
 
     // For statements: the side of the current kind (nullptr with tcNone).
     qr::TBackend* Backend() const;
+    // The open SQLite handle of an SQLite or Access list, for code that works on
+    // the SQLite API directly (owned here); nullptr for other kinds or closed.
+    sqlite3* HandleSqlite() const;
+    // The database product the ODBC side reports ("Microsoft SQL Server",
+    // "SQLite" ...); empty for other kinds or closed.
+    std::string NomeDbms() const;
 
 private:
     void Prepara();
@@ -294,6 +191,9 @@ public:
     // Runs the statement and buffers its rows; nothing when already open.
     // Throws EDatabaseError (also when the statement yields no rows set).
     void Open();
+    // As Open, for one pass front to back: rows are read from the database as
+    // Next moves, never buffered (see TDataSet). For loaders and exports.
+    void ApriAvanti();
     void Close();
     bool Active() const;
     void SetActive(bool valore);  // true closes first, then opens
@@ -356,7 +256,7 @@ private:
     qr::TBackend* Lato() const;  // the side this statement works on, or nullptr
     void AllineaParametri();
     Parametro& ParametroPerNome(const std::string& cod);
-    void Esegui(bool conRighe);
+    void Esegui(bool conRighe, bool avanti = false);
     void ScriviRiga(std::vector<Variant>& riga, const std::vector<Variant>* originale,
                     const std::vector<bool>& cambiate) override;
 
@@ -370,40 +270,13 @@ private:
     bool paramCheck_ = true;
 };
 
-// Alias and password functions (texts in UTF-8).
-
-// The connection string of configured list n (0 main, 1..9 secondary, 10 the
-// special list): conn, the variable's name, the cache file. False without the
-// host engine or when the variable is missing or empty. dulm tells the special
-// list was already taken.
-bool GetConnectionListino(int n, std::string& conn, std::string& nome, std::string& filecache, bool& dulm);
-// The usable connection string for an alias variable's value: paths expanded,
-// "provider=;" made "Provider=XXX;", password fields resolved.
-std::string ConnessioneDaAlias(const std::string& valore);
-// The first "...Password=" field resolved ("***" from the stored registry
-// password, "*x*" unscrambled with Specchia); other values kept.
-std::string SostituisciPassword(const std::string& conn);
-// The "PASSWORDCR" / "PASSWORDCR2" field made a "Password=" field, unscrambled.
-std::string SostituisciPasswordCR(const std::string& conn);
-// The provider value replaced; conn unchanged without "provider=".
-std::string SostituisciProvider(const std::string& conn, const std::string& nuovo);
-// The text scrambler: Specchia is its own inverse; Decripta has none.
-std::string Specchia(const std::string& testo);
-char Sposta(char c, int n, bool& cambiato);
-std::string Decripta(const std::string& testo);
-// Deletes the files matching a mask (folder + pattern with "*" and "?");
-// what cannot be deleted stays, silently.
-void CancellaFiles(const std::string& maschera);
-
-// Every password value of a connection string ("Password", "PWD", any key
-// ending in "Password", "PASSWORDCR...") replaced by "***": use it on each
-// connection string that is logged, shown or written.
-std::string MascheraPassword(const std::string& conn);
-
 // The ODBC connection string for an ADO one: the provider mapped to its driver
 // (section [ProviderOdbc] of the settings; SQL Server providers default to
 // FreeTDS). Throws EDatabaseError for an Access list and an unmapped provider.
 std::string ConnessioneOdbc(const std::string& ado);
+// The ODBC driver of an ADO provider; empty when none is mapped.
+std::string DriverOdbcPerProvider(const std::string& provider);
+
 // One transaction on a connection, rolled back at the end of the scope unless
 // confirmed (a failed rollback is left to the connection's own clean-up).
 class TransazioneConnessione {
@@ -428,9 +301,6 @@ private:
     bool aperta_ = true;
 };
 
-// The ODBC driver of an ADO provider; empty when none is mapped.
-std::string DriverOdbcPerProvider(const std::string& provider);
-
 // Seams for the environment of this unit (default in brackets).
 // The wait between attempts on a locked file and inside SQLite's busy wait [sleep].
 void ImpostaAttesaConnessione(std::function<void(int ms)> attesa);
@@ -438,7 +308,5 @@ void ImpostaAttesaConnessione(std::function<void(int ms)> attesa);
 void ImpostaLogConnessione(std::function<void(const std::string&)> log);
 // The settings file read for the provider mapping [GetIniFile()]; nullptr puts it back.
 void ImpostaIniConnessione(TIniFile* ini);
-// The expansion of the host's path variables in alias values [unchanged text].
-void ImpostaEspandiPercorso(std::function<std::string(const std::string&)> espandi);
 
 }  // namespace sorvi

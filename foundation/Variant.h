@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -56,5 +57,20 @@ public:
 private:
     std::variant<std::monostate, bool, std::int64_t, double, sorvi::DataOra, std::string, sorvi::Blob> v_;
 };
+
+// DataOra <-> "YYYY-MM-DD HH:MM:SS[.zzz]" (nothing when the text is no date).
+std::string DataOraInTesto(DataOra d);
+std::optional<DataOra> TestoInDataOra(const std::string& s);
+// Calendar parts of a DataOra and back.
+struct PartiData {
+    int anno, mese, giorno, ora, minuto, secondo, milli;
+};
+PartiData ScomponiData(DataOra d);
+DataOra ComponiData(const PartiData& p);
+// True when giorno/mese/anno is a day of the calendar (31/02 and 29/02 of a
+// common year are not), with the year from 1 to 9999.
+bool GiornoEsistente(int anno, int mese, int giorno);
+// True when d lies between the years 1 and 9999 (so its parts can be read).
+bool DataLeggibile(DataOra d);
 
 }  // namespace sorvi

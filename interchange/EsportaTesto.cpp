@@ -13,7 +13,6 @@
 #include "foundation/Host.h"
 #include "foundation/LibreriaArticoli.h"
 #include "foundation/ModNB.h"
-#include "foundation/QrBackend.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
@@ -41,7 +40,7 @@ std::string Numero(double v) { return Formatta("%g", {v}); }
 
 // The Italian short date, a blank and the long time; the time left out at midnight.
 std::string DataItaliana(DataOra d) {
-    const qr::PartiData p = qr::ScomponiData(d);
+    const PartiData p = ScomponiData(d);
     char buf[48];
     if (p.ora == 0 && p.minuto == 0 && p.secondo == 0 && p.milli == 0)
         std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", p.giorno, p.mese, p.anno);
@@ -55,7 +54,7 @@ std::string DataItaliana(DataOra d) {
 // time (left out at midnight); empty when the stored value is no readable date.
 std::string DataCreazione(TBraskQuery2& q) {
     const Variant v = q.FieldByName("DataCreazione")->Value();
-    if (v.tipo() != Variant::Tipo::DataOra || !qr::DataLeggibile(v.Data())) return {};
+    if (v.tipo() != Variant::Tipo::DataOra || !DataLeggibile(v.Data())) return {};
     return DataItaliana(v.Data());
 }
 
@@ -79,12 +78,13 @@ std::unique_ptr<TBraskQuery2> Istruzione(TDMMain& dm, std::initializer_list<std:
     return q;
 }
 
-// A new statement with the text and the "?" parameters bound in order, opened.
+// A new statement with the text and the "?" parameters bound in order, opened
+// for one forward pass.
 // Failures propagate.
 std::unique_ptr<TBraskQuery2> Apri(TDMMain& dm, const std::string& sql, const std::vector<Variant>& parametri = {}) {
     auto q = Istruzione(dm, {sql});
     for (std::size_t i = 0; i < parametri.size(); ++i) q->SetParam(static_cast<int>(i), parametri[i]);
-    q->Open();
+    q->ApriAvanti();
     return q;
 }
 
@@ -92,7 +92,7 @@ std::unique_ptr<TBraskQuery2> Apri(TDMMain& dm, const std::string& sql, const st
 void RiapriPerCodice(TBraskQuery2& q, const std::string& codice) {
     q.Close();
     q.SetParamByName("Codice", codice);
-    q.Open();
+    q.ApriAvanti();
 }
 
 // ---- Files ------------------------------------------------------------------------
@@ -483,7 +483,7 @@ std::string EsportaOrdinamenti(TDMMain& dm, const std::string& codice, bool test
             if (val->IsNull()) break;
             qValore->Close();
             qValore->SetParamByName("Codice", val->AsInteger());
-            qValore->Open();
+            qValore->ApriAvanti();
             if (!qValore->Eof()) r += "#" + Testo(*qValore, "DesCar") + "#" + Testo(*qValore, "DesVal");
         }
         r += "|";

@@ -7,6 +7,7 @@
 
 #include "foundation/Host.h"
 #include "foundation/ModNB.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"

@@ -20,7 +20,7 @@
 #include "foundation/ImportaFile.h"
 #include "foundation/LibreriaArticoli.h"
 #include "foundation/ModNB.h"
-#include "foundation/QrBackend.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
@@ -80,7 +80,7 @@ bool Segno(std::string_view t, std::size_t& pos, char c) {
 // "dd/mm/yyyy" with an optional " hh:nn:ss"; nothing when it is not a date
 // (a day the calendar lacks, such as 31/02, included).
 std::optional<DataOra> LeggiDataItaliana(std::string_view t) {
-    qr::PartiData p{};
+    PartiData p{};
     std::size_t i = 0;
     if (!Cifre(t, i, 2, p.giorno) || !Segno(t, i, '/') || !Cifre(t, i, 2, p.mese) || !Segno(t, i, '/') ||
         !Cifre(t, i, 4, p.anno))
@@ -88,7 +88,7 @@ std::optional<DataOra> LeggiDataItaliana(std::string_view t) {
     if (i < t.size() && (!Segno(t, i, ' ') || !Cifre(t, i, 2, p.ora) || !Segno(t, i, ':') ||
                          !Cifre(t, i, 2, p.minuto) || !Segno(t, i, ':') || !Cifre(t, i, 2, p.secondo) || i != t.size()))
         return std::nullopt;
-    if (!qr::GiornoEsistente(p.anno, p.mese, p.giorno) || p.ora > 23 || p.minuto > 59 || p.secondo > 59)
+    if (!GiornoEsistente(p.anno, p.mese, p.giorno) || p.ora > 23 || p.minuto > 59 || p.secondo > 59)
         return std::nullopt;
     return ComponiData(p);
 }

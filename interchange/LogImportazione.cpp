@@ -6,6 +6,7 @@
 
 #include "foundation/Host.h"
 #include "foundation/ModNB.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "interchange/CartellaExcel.h"
 #include "interchange/ImportaExcel.h"

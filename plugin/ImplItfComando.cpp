@@ -36,6 +36,7 @@
 #include "foundation/ImageDB.h"
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
 #include "foundation/WebSorvi.h"

@@ -6,6 +6,7 @@
 #include "browser/ConfineHost.h"
 #include "plugin/ImplItfOggetti.h"
 #include "foundation/Host.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/CodePage.h"
 

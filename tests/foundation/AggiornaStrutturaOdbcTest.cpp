@@ -11,7 +11,6 @@
 #include "tests/support/CartellaProva.h"
 #include "tests/support/SqlProva.h"
 #include "foundation/AggiornaStrutturaOdbc.h"
-#include "foundation/QrBackend.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/DialoghiScriptati.h"

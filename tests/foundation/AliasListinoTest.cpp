@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/HostFixture.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 
 namespace sorvi::prova {

@@ -21,7 +21,6 @@
 #include "foundation/mdb/LettoreMdb.h"
 #include "tests/support/CartellaProva.h"
 #include "tests/support/FixtureAccess.h"
-#include "foundation/QrBackend.h"
 #include "foundation/UnitQrListino.h"
 
 namespace fs = std::filesystem;

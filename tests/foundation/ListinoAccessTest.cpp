@@ -13,7 +13,6 @@
 #include "foundation/mdb/LettoreMdb.h"
 #include "tests/support/CartellaProva.h"
 #include "tests/support/FixtureAccess.h"
-#include "foundation/QrBackend.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/CartellaTemp.h"
 #include "platform/DialoghiScriptati.h"
@@ -170,9 +169,9 @@ TEST_F(ListinoAccess, EveryWriteIsRefusedWithTheConversionMessage) {
     EXPECT_EQ(Valore(conn, "select CompanyName from Shippers where ShipperID = 3"), "Federal Shipping");
 
     // Below the statements, the snapshot itself is open read-only.
-    auto* lato = dynamic_cast<qr::TBackendSqlite*>(conn.Backend());
-    ASSERT_NE(lato, nullptr);
-    EXPECT_EQ(sqlite3_exec(lato->Handle(), "delete from Shippers", nullptr, nullptr, nullptr), SQLITE_READONLY);
+    sqlite3* handle = conn.HandleSqlite();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(sqlite3_exec(handle, "delete from Shippers", nullptr, nullptr, nullptr), SQLITE_READONLY);
     EXPECT_EQ(Valore(conn, "select count(*) from Shippers"), "3");
 }
 

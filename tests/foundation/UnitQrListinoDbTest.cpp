@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/Registro.h"
 #include "platform/DialoghiScriptati.h"
@@ -290,6 +291,130 @@ TEST_P(ListinoDueLati, ParameterKinds) {
         EXPECT_EQ(q->FieldByName("foto")->AsBytes(), (Blob{0xE8, 0}));
     else
         EXPECT_TRUE(q->GetFieldValue("foto").IsNull());
+}
+
+TEST_P(ListinoDueLati, ForwardReadGivesTheBufferedValues) {
+    TBraskConnection conn;
+    conn.SetConnectionString(Cs());
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    auto q = conn.GetQuery();
+    q->SQL()->SetText(
+        "CREATE TABLE tipi (s VARCHAR(20), m TEXT, nt NTEXT, b BIT, d DATETIME, img IMAGE, i INTEGER, "
+        "si SMALLINT, bi BIGINT, f FLOAT, c MONEY, x)");
+    ASSERT_TRUE(q->EseguiSQL(false));
+    for (const char* riga : {"('è€', 'memo', 'nmemo', 1, '2024-03-15 10:20:30', x'00FF10', 3, -2, "
+                             "9007199254740993, 2.5, 1.25, 'libero')",
+                             "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
+                             "('', '', '', 'true', 'non data', x'', 4.5, '7', 0, 3, 'n', x'01')",
+                             "('z', 'y', 'w', 0, 45366.5, 'testo', 0, 0, -1, -0.5, 0, 12)",
+                             // Windows-1252 bytes (è, €, „) stored as they came.
+                             "(CAST(x'E88084' AS TEXT), CAST(x'80' AS TEXT), CAST(x'E8' AS TEXT), 0, "
+                             "'2024-02-29', NULL, 1, 1, 1, 1e300, 0.1, CAST(x'E8' AS TEXT))"}) {
+        q->SQL()->SetText(std::string("INSERT INTO tipi VALUES ") + riga);
+        ASSERT_TRUE(q->EseguiSQL(false)) << riga;
+    }
+
+    // Every column type, an expression and a parameter: the forward pass reads what the buffer holds.
+    const std::string sql = "SELECT t.*, i + 1 AS calcolo, :p AS par FROM tipi t ORDER BY rowid";
+    auto tamponata = conn.GetQuery();
+    tamponata->SQL()->SetText(sql);
+    tamponata->SetParamByName("p", "valore");
+    tamponata->Open();
+    auto avanti = conn.GetQuery();
+    avanti->SQL()->SetText(sql);
+    avanti->SetParamByName("p", "valore");
+    avanti->ApriAvanti();
+    ASSERT_TRUE(avanti->DataSet()->ForwardOnly());
+    EXPECT_EQ(avanti->RecordCount(), -1);
+    ASSERT_EQ(avanti->DataSet()->FieldCount(), tamponata->DataSet()->FieldCount());
+    int righe = 0;
+    for (avanti->First(), tamponata->First(); !tamponata->Eof(); avanti->Next(), tamponata->Next(), ++righe) {
+        ASSERT_FALSE(avanti->Eof()) << "riga " << righe;
+        for (int c = 0; c < tamponata->DataSet()->FieldCount(); ++c) {
+            const TCampo* a = avanti->DataSet()->Field(c);
+            const TCampo* t = tamponata->DataSet()->Field(c);
+            EXPECT_EQ(a->FieldName(), t->FieldName());
+            EXPECT_EQ(a->DataType(), t->DataType()) << t->FieldName();
+            EXPECT_EQ(a->Value(), t->Value()) << "riga " << righe << " colonna " << t->FieldName();
+            std::string appoggio;
+            EXPECT_EQ(avanti->DataSet()->Testo(c, appoggio), t->AsString())
+                << "riga " << righe << " colonna " << t->FieldName();
+        }
+    }
+    EXPECT_EQ(righe, 5);
+    EXPECT_TRUE(avanti->Eof());
+    EXPECT_TRUE(avanti->GetFieldValue("s").IsNull());
+}
+
+// Loaders run other statements while a forward read is open (a driver
+// without several active results per connection included).
+TEST_P(ListinoDueLati, ForwardReadGoesOnAcrossOtherStatements) {
+    TBraskConnection conn;
+    conn.SetConnectionString(Cs());
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    auto esterna = conn.GetQuery();
+    esterna->SQL()->SetText("SELECT id, codice FROM articoli ORDER BY id");
+    esterna->ApriAvanti();
+    auto interna = conn.GetQuery();
+    std::vector<std::string> letti;
+    for (esterna->First(); !esterna->Eof(); esterna->Next()) {
+        letti.push_back(esterna->GetFieldValue("codice").AsString());
+        interna->Close();
+        interna->SQL()->SetText("SELECT count(*) AS n FROM articoli WHERE id <= :id");
+        interna->SetParamByName("id", esterna->GetFieldValue("id"));
+        interna->ApriAvanti();
+        EXPECT_EQ(interna->GetFieldValue("n").AsInteger(), static_cast<std::int64_t>(letti.size()));
+        interna->Close();
+        interna->SQL()->SetText("UPDATE articoli SET quanti = quanti WHERE id = 1");
+        EXPECT_TRUE(interna->EseguiSQL(false));
+    }
+    EXPECT_EQ(letti, (std::vector<std::string>{"A1", "B2", "c3"}));
+
+    // A transaction begun while a forward read is open leaves its rows readable.
+    esterna->Close();
+    esterna->ApriAvanti();
+    conn.BeginTrans();
+    conn.CommitTrans();
+    int righe = 0;
+    for (; !esterna->Eof(); esterna->Next()) ++righe;
+    EXPECT_EQ(righe, 3);
+}
+
+TEST_P(ListinoDueLati, ForwardReadRefusesWhatNeedsTheBuffer) {
+    TBraskConnection conn;
+    conn.SetConnectionString(Cs());
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    auto q = conn.GetQuery();
+    q->SQL()->SetText("SELECT id, codice FROM articoli ORDER BY id");
+    q->ApriAvanti();
+    EXPECT_FALSE(q->isEmpty());
+    EXPECT_EQ(q->GetFieldValue("id"), Variant(1));
+    q->MoveBy(1);
+    EXPECT_EQ(q->GetFieldValue("codice"), Variant("B2"));
+    EXPECT_THROW(q->Prior(), EDatabaseError);
+    EXPECT_THROW(q->First(), EDatabaseError);
+    EXPECT_THROW(q->Locate("id", Variant(1)), EDatabaseError);
+    EXPECT_THROW(q->Edit(), EDatabaseError);
+    EXPECT_THROW(q->Append(), EDatabaseError);
+    q->Close();
+
+    q->SQL()->SetText("SELECT id FROM articoli WHERE id = 1");
+    q->ApriAvanti();
+    q->Next();
+    EXPECT_TRUE(q->Eof());
+    EXPECT_FALSE(q->isEmpty());
+    q->Close();
+
+    q->SQL()->SetText("SELECT id FROM articoli WHERE id < 0");
+    q->ApriAvanti();
+    EXPECT_TRUE(q->isEmpty());
+    EXPECT_TRUE(q->Eof());
+    q->Close();
+
+    q->SQL()->SetText("SELECT nulla FROM articoli");
+    EXPECT_THROW(q->ApriAvanti(), EDatabaseError);
+    q->SQL()->SetText("UPDATE articoli SET quanti = 1 WHERE id = 1");
+    EXPECT_THROW(q->ApriAvanti(), EDatabaseError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lati, ListinoDueLati, ::testing::Bool(), Nome);

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "foundation/QrBackend.h"
+#include "foundation/QrTestoSql.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/IniFile.h"
 #include "platform/Registro.h"
@@ -205,15 +206,15 @@ TEST(Statement, DeclaredTypesAndDates) {
                          {"NVARCHAR(10)", ftString}, {"TEXT", ftMemo},      {"", ftUnknown}};
     for (const auto& c : casi) EXPECT_EQ(qr::TipoDaDichiarato(c.dichiarato), c.tipo) << c.dichiarato;
 
-    const DataOra d = qr::ComponiData({2024, 3, 15, 10, 20, 30, 250});
+    const DataOra d = ComponiData({2024, 3, 15, 10, 20, 30, 250});
     EXPECT_NEAR(d.giorni, 45366 + (37230.25 / 86400), 1e-9);
-    EXPECT_EQ(qr::DataOraInTesto(d), "2024-03-15 10:20:30.250");
-    EXPECT_EQ(qr::DataOraInTesto(DataOra{0}), "1899-12-30 00:00:00");
-    EXPECT_EQ(qr::DataOraInTesto(DataOra{-1.25}), "1899-12-29 06:00:00");
-    EXPECT_NEAR(qr::TestoInDataOra("2024-03-15 10:20:30.250")->giorni, d.giorni, 1e-9);
-    EXPECT_NEAR(qr::TestoInDataOra("2024-03-15")->giorni, 45366, 1e-9);
-    EXPECT_FALSE(qr::TestoInDataOra("ieri"));
-    EXPECT_FALSE(qr::TestoInDataOra("2024-13-01"));
+    EXPECT_EQ(DataOraInTesto(d), "2024-03-15 10:20:30.250");
+    EXPECT_EQ(DataOraInTesto(DataOra{0}), "1899-12-30 00:00:00");
+    EXPECT_EQ(DataOraInTesto(DataOra{-1.25}), "1899-12-29 06:00:00");
+    EXPECT_NEAR(TestoInDataOra("2024-03-15 10:20:30.250")->giorni, d.giorni, 1e-9);
+    EXPECT_NEAR(TestoInDataOra("2024-03-15")->giorni, 45366, 1e-9);
+    EXPECT_FALSE(TestoInDataOra("ieri"));
+    EXPECT_FALSE(TestoInDataOra("2024-13-01"));
 }
 
 TEST(Files, DeleteByMask) {

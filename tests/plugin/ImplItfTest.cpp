@@ -9,6 +9,7 @@
 #include "tests/support/AvvioFixture.h"
 #include "tests/support/ContainerFinto.h"
 #include "foundation/ULingueMot.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 
 namespace sorvi::prova {

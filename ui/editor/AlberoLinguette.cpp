@@ -83,7 +83,7 @@ std::string TAlberoLinguette::Testo(std::int32_t id, const std::string& descrizi
 
 std::vector<NodoAlbero> TAlberoLinguette::Carica() {
     if (!l_.Connesso()) return {};
-    auto q = ApriQuery(*l_.db, "select Codice, Descrizione from " + l_.T("caratt") + " where Codice =" +
+    auto q = LeggiQuery(*l_.db, "select Codice, Descrizione from " + l_.T("caratt") + " where Codice =" +
                                    IntToAnsi(l_.idPrimaria));
     if (q->isEmpty()) {
         Messaggio(l_.prefisso.empty() ? "Errore nella configurazione. IdPrimaria non settata"
@@ -118,7 +118,7 @@ std::vector<NodoAlbero> TAlberoLinguette::RiempiNodo(int tipo, std::int32_t id, 
         };
         std::vector<Riga> righe;
         {
-            auto q = ApriQuery(*l_.db, "select Codice, Descrizione  from " + l_.T("valori") + " where Caratt=" +
+            auto q = LeggiQuery(*l_.db, "select Codice, Descrizione  from " + l_.T("valori") + " where Caratt=" +
                                            IntToAnsi(id) + " order by Ordine");
             for (q->First(); !q->Eof(); q->Next())
                 righe.push_back({static_cast<std::int32_t>(q->GetFieldValue("Codice").AsInteger()),
@@ -142,7 +142,7 @@ std::vector<NodoAlbero> TAlberoLinguette::RiempiNodo(int tipo, std::int32_t id, 
     std::vector<Riga> righe;
     {
         const std::string P = l_.prefisso;
-        auto q = ApriQuery(*l_.db, "select c.Codice, c.Descrizione from (" + P + "ragni2 r " + " inner join " + P +
+        auto q = LeggiQuery(*l_.db, "select c.Codice, c.Descrizione from (" + P + "ragni2 r " + " inner join " + P +
                                        "caratt c on c.Codice = r.CodCaratt) " + " inner join " + P +
                                        "valori v on r.CodValore = v.Codice " + " where r.CodValore=" + IntToAnsi(id) +
                                        " and v.Caratt<> c.Codice");
@@ -166,7 +166,7 @@ std::vector<NodoAlbero> TAlberoLinguette::CaricaFiltri(std::int32_t valore) {
     std::vector<NodoAlbero> albero;
     if (!l_.Connesso()) return albero;
     const std::string P = l_.prefisso;
-    auto q = ApriQuery(*l_.db, "select c.Codice as CodCar, c.Descrizione as DesCar, v.Codice as CodVal, "
+    auto q = LeggiQuery(*l_.db, "select c.Codice as CodCar, c.Descrizione as DesCar, v.Codice as CodVal, "
                                "v.Descrizione as DesVal from ((" + P + "ragni r \n inner join " + P +
                                    "caratt c on c.Codice = r.CodCaratt)\n inner join " + P +
                                    "valori v on v.Caratt = r.CodCaratt)\nwhere r.CodValore=" + IntToAnsi(valore) +
@@ -243,7 +243,7 @@ std::string TAlberoLinguette::ScriviCache(std::vector<NodoAlbero>& nodi) {
 int TAlberoLinguette::CodiciNodoXls(std::vector<std::string>& codici, const std::vector<std::int32_t>& percorso,
                                     const std::string& numero) {
     if (!l_.Connesso() || percorso.empty()) return 0;
-    auto q = ApriQuery(*l_.db, QueryCodici("select c.Codice, c.DescrEstesa ", percorso));
+    auto q = LeggiQuery(*l_.db, QueryCodici("select c.Codice, c.DescrEstesa ", percorso));
     int n = 0;
     for (q->First(); !q->Eof(); q->Next(), ++n)
         codici.push_back(numero + ";" + q->GetFieldValue("Codice").AsString() + ";" +

@@ -1,6 +1,7 @@
 #include "ui/editor/ConnessioniListino.h"
 
 #include "foundation/Host.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
 

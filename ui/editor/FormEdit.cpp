@@ -29,6 +29,7 @@
 #include "foundation/StrutturaListino.h"
 #include "foundation/UAttributi.h"
 #include "foundation/ULingueMot.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "ui/TraduciForm.h"

@@ -33,6 +33,13 @@ std::unique_ptr<TBraskQuery2> ApriQuery(TBraskConnection& db, const std::string&
     return q;
 }
 
+std::unique_ptr<TBraskQuery2> LeggiQuery(TBraskConnection& db, const std::string& testo,
+                                         const std::vector<Variant>& parametri) {
+    std::unique_ptr<TBraskQuery2> q = Prepara(db, testo, parametri);
+    q->ApriAvanti();
+    return q;
+}
+
 bool EseguiQuery(TBraskConnection& db, const std::string& testo, const std::vector<Variant>& parametri,
                  bool conMessaggio) {
     return Prepara(db, testo, parametri)->EseguiSQL(conMessaggio);

@@ -38,6 +38,9 @@ struct ListinoEditor {
 // appearance, opened. Throws EDatabaseError when it cannot run.
 std::unique_ptr<TBraskQuery2> ApriQuery(TBraskConnection& db, const std::string& testo,
                                         const std::vector<Variant>& parametri = {});
+// As ApriQuery, opened for one forward pass (rows read as Next moves, not buffered).
+std::unique_ptr<TBraskQuery2> LeggiQuery(TBraskConnection& db, const std::string& testo,
+                                         const std::vector<Variant>& parametri = {});
 // Runs a statement without rows; a failure shows the statement layer's
 // message when conMessaggio. Answers whether it ran.
 bool EseguiQuery(TBraskConnection& db, const std::string& testo, const std::vector<Variant>& parametri,

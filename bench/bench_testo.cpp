@@ -1,0 +1,170 @@
+// The whole-list text exchange on the generated list of 50,000 codes: the
+// export against a plain read of the rows it writes out, and the import of
+// that export into an empty list against the same rows inserted through the
+// SQLite API with prepared statements in one transaction.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ListinoBench.h"
+#include "foundation/Avanzamento.h"
+#include "foundation/ModNB.h"
+#include "foundation/StrutturaListino.h"
+#include "interchange/EsportaTesto.h"
+#include "interchange/ImportaTesto.h"
+
+namespace fs = std::filesystem;
+using namespace sorvi;
+using namespace sorvi::bench;
+
+namespace {
+
+// The tab-tree benchmark's list: 50,000 codes with four links each.
+constexpr FormaListino kForma{9, 13, 16, 5000, 1, 5000, 4};
+
+// The tables a whole-list export writes out and its import fills.
+const std::vector<std::string> kTabelle = {"gruppi", "caratt", "valori", "ragni", "ragni2", "composti",
+                                           "infaus", "infcomp", "legami", "OrdineCodici"};
+
+struct Ambiente {
+    std::string listino;     // the generated list
+    std::string vuoto;       // an empty list made by the structure script
+    std::string copia;       // where each import and insert run writes
+    std::string esportati;   // the export's folder
+};
+Ambiente& Amb() {
+    static Ambiente a;
+    return a;
+}
+
+// A list connection of the data module, as the exchange windows open it.
+void Connetti(TDMMain& dm, const std::string& file) {
+    dm.SettaConnessione("Provider=sqlite;Database=" + file, 0);
+    if (!dm.Connetti()) throw std::runtime_error("list not opened: " + file);
+}
+
+void Esporta(const std::string& listino, const std::string& cartella) {
+    TDMMain dm;
+    Connetti(dm, listino);
+    const Esito e = EsportaTuttoUTF8(dm, cartella, tsNESSUNA, true, false, false, {}, AvanzamentoMuto());
+    if (!e.Riuscito()) throw std::runtime_error("export failed: " + e.testo);
+}
+
+// The export of the whole list without pictures.
+void BM_EsportaTesto(benchmark::State& state) {
+    const Ambiente& a = Amb();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ec;
+        fs::remove_all(a.esportati, ec);
+        state.ResumeTiming();
+        Esporta(a.listino, a.esportati);
+    }
+}
+
+// Every row of the tables the export writes out, read once.
+void BM_LetturaTabelle(benchmark::State& state) {
+    long righe = 0, byte = 0;
+    for (auto _ : state) {
+        Sqlite db(Amb().listino, SQLITE_OPEN_READONLY);
+        righe = 0;
+        for (const std::string& t : kTabelle) righe += LeggiRighe(db, "select * from " + t, byte);
+    }
+    benchmark::DoNotOptimize(byte);
+    state.counters["rows"] = static_cast<double>(righe);
+}
+
+// The import of the export into an empty list.
+void BM_ImportaTesto(benchmark::State& state) {
+    const Ambiente& a = Amb();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::copy_file(a.vuoto, a.copia, fs::copy_options::overwrite_existing);
+        TDMMain dm;
+        Connetti(dm, a.copia);
+        state.ResumeTiming();
+        const EsitoImportazioneTesto e =
+            ImportaTuttoUTF8(dm, a.esportati + FileTuttoLis, 0, false, false, false, AvanzamentoMuto());
+        if (!e.Riuscito() || e.importati != kForma.Codici()) {
+            state.SkipWithError(("import failed: " + e.testo + ", " + std::to_string(e.importati) + " codes").c_str());
+            break;
+        }
+    }
+}
+
+// The rows of the generated list inserted into an empty one with one prepared
+// insert per table, values bound from the source, in one transaction.
+void BM_InsertSqlite(benchmark::State& state) {
+    const Ambiente& a = Amb();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::copy_file(a.vuoto, a.copia, fs::copy_options::overwrite_existing);
+        Sqlite da(a.listino, SQLITE_OPEN_READONLY);
+        state.ResumeTiming();
+        Sqlite in(a.copia);
+        in.Esegui("BEGIN");
+        for (const std::string& t : kTabelle) {
+            sqlite3_stmt* leggi = da.Prepara("select * from " + t);
+            const int nc = sqlite3_column_count(leggi);
+            std::string sql = "insert into " + t + " values (";
+            for (int c = 0; c < nc; ++c) sql += c ? ",?" : "?";
+            sqlite3_stmt* scrivi = in.Prepara(sql + ")");
+            while (sqlite3_step(leggi) == SQLITE_ROW) {
+                for (int c = 0; c < nc; ++c) sqlite3_bind_value(scrivi, c + 1, sqlite3_column_value(leggi, c));
+                Controlla(sqlite3_step(scrivi), in.get());
+                sqlite3_reset(scrivi);
+            }
+            sqlite3_finalize(scrivi);
+            sqlite3_finalize(leggi);
+        }
+        in.Esegui("COMMIT");
+    }
+}
+
+BENCHMARK(BM_LetturaTabelle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_EsportaTesto)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_InsertSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportaTesto)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    int esito = 0;
+    try {
+        CartellaBench cartella("bench_testo");
+        Ambiente& a = Amb();
+        a.listino = cartella() + "listino.sqlite";
+        a.vuoto = cartella() + "vuoto.sqlite";
+        a.copia = cartella() + "copia.sqlite";
+        a.esportati = cartella() + "esportati/";
+        const auto inizio = std::chrono::steady_clock::now();
+        GeneraListino(a.listino, kForma);
+        if (!CreaListinoSQLite(a.vuoto, true)) throw std::runtime_error("empty list not created");
+        HostBench host;  // the export and import log through the host
+        host.Listino(a.listino);
+        Esporta(a.listino, a.esportati);
+        std::printf("List of %d codes exported in %.1f s (with its generation): %.0f MB of text\n", kForma.Codici(),
+                    Secondi(inizio), static_cast<double>(fs::file_size(a.esportati + FileTuttoLis)) / 1e6);
+        Tempi t;
+        benchmark::RunSpecifiedBenchmarks(&t);
+        host.NessunMessaggio();
+        std::printf("\n");
+        StampaObiettivo("text export / plain read of its rows", t("BM_EsportaTesto"), t("BM_LetturaTabelle"), 2,
+                        "statements run per compound inside SQLite, the ordering rows looked up by code "
+                        "without an index that starts with Codice");
+        StampaObiettivo("text import / the same inserts in SQLite", t("BM_ImportaTesto"), t("BM_InsertSqlite"), 2,
+                        "one committed transaction per compound block: most of the time waits on "
+                        "journal syncs, the rest is statements run per line");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_testo: %s\n", e.what());
+        esito = 1;
+    }
+    benchmark::Shutdown();
+    return esito;
+}
