@@ -95,7 +95,7 @@ void BM_ConvertiInSQLite(benchmark::State& state) {
         const auto inizio = std::chrono::steady_clock::now();
         const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + a.listino, a.copia);
         totale += std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
-        if (!e.Riuscita()) {
+        if (!e.Riuscito()) {
             state.SkipWithError(e.Testo().c_str());
             break;
         }

@@ -1,5 +1,6 @@
 // The size dialog of a preconfigured part, without widgets.
 #include "browser/IngombsLogica.h"
+#include "platform/Testo.h"
 
 #include <charconv>
 #include <cmath>
@@ -28,21 +29,7 @@ constexpr Asse Assi[] = {
 
 // testo as a number, "," or "." as the separator, blanks around allowed;
 // nothing when it is not wholly a finite number.
-std::optional<double> Numero(std::string testo) {
-    const std::size_t a = testo.find_first_not_of(" \t");
-    const std::size_t b = testo.find_last_not_of(" \t");
-    if (a == std::string::npos) return std::nullopt;
-    testo = testo.substr(a, b - a + 1);
-    for (char& c : testo)
-        if (c == ',') c = '.';
-    const char* inizio = testo.data();
-    const char* fine = inizio + testo.size();
-    if (*inizio == '+') ++inizio;
-    double v = 0;
-    auto [p, ec] = std::from_chars(inizio, fine, v);
-    if (ec != std::errc() || p != fine || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
+std::optional<double> Numero(std::string_view testo) { return DecimaleControllato(testo); }
 
 // A menu value as the real field shows it.
 std::string TestoReale(float v) { return Formatta("%g", {static_cast<double>(v)}); }

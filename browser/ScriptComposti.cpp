@@ -1,4 +1,6 @@
 #include "browser/ScriptComposti.h"
+#include "platform/FileEsterno.h"
+#include "platform/Testo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,39 +26,7 @@ namespace fs = std::filesystem;
 // Levels of elements followed below a top-level one, itself included.
 constexpr std::size_t ProfonditaMassima = 10;
 
-// ASCII upper case: the script keywords are plain ASCII.
-std::string Maiuscolo(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return r;
-}
-
-// s without blanks (code 32 and below) at both ends.
-std::string_view Rifila(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
 bool IniziaCon(std::string_view s, std::string_view prefisso) { return s.substr(0, prefisso.size()) == prefisso; }
-
-// Splits text at CR LF, LF or CR; a final break adds no empty line.
-std::vector<std::string> DividiTesto(std::string_view testo) {
-    std::vector<std::string> righe;
-    std::size_t i = 0;
-    while (i < testo.size()) {
-        const std::size_t fine = testo.find_first_of("\r\n", i);
-        if (fine == std::string_view::npos) {
-            righe.emplace_back(testo.substr(i));
-            break;
-        }
-        righe.emplace_back(testo.substr(i, fine - i));
-        i = fine + 1;
-        if (testo[fine] == '\r' && i < testo.size() && testo[i] == '\n') ++i;
-    }
-    return righe;
-}
 
 // One line of an 8-bit file.
 void ScriviRiga(std::ostream& file, const std::string& riga) { file << Utf8ToAnsi(riga) << "\r\n"; }
@@ -257,7 +227,7 @@ void ImpostaNomeScript(std::vector<std::string>& righe, const std::string& codic
                        const std::string& listino, bool escludiSist) {
     if (escludiSist) return;
     for (std::size_t i = 0; i < righe.size(); ++i) {
-        const std::string t = Maiuscolo(Rifila(righe[i]));
+        const std::string t = Maiuscolo(std::string(Rifila(righe[i])));
         if (IniziaCon(t, "ASK")) return;
         if (IniziaCon(t, "SET_NAME")) {
             righe[i] = RigaSetName(codice);
@@ -285,11 +255,7 @@ void ScriptCreazioneDaListino(std::vector<std::string>& righe, const std::string
 }
 
 std::vector<std::string> LeggiRighe8bit(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Impossibile aprire il file \"" + file + "\"");
-    const std::string testo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("Impossibile leggere il file \"" + file + "\"");
-    std::vector<std::string> righe = DividiTesto(testo);
+    std::vector<std::string> righe = DividiRighe(LeggiFileEsterno(file, LimiteFileEsterno));
     for (std::string& r : righe) r = AnsiToUtf8(r);
     return righe;
 }
@@ -299,7 +265,7 @@ void SalvaRighe8bit(const std::string& file, const std::vector<std::string>& rig
     if (!out) throw std::runtime_error("Impossibile creare il file \"" + file + "\"");
     for (const std::string& riga : righe) {
         // A line may still hold the breaks of the text it came from.
-        const std::vector<std::string> parti = DividiTesto(riga);
+        const std::vector<std::string> parti = DividiRighe(riga);
         if (parti.empty()) ScriviRiga(out, {});
         for (const std::string& p : parti) ScriviRiga(out, p);
     }

@@ -1,4 +1,5 @@
 #include "browser/UGenerici.h"
+#include "platform/Testo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,12 +14,6 @@
 namespace sorvi {
 
 namespace {
-
-std::string_view SenzaSpazi(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
 
 // A new statement of DM with text sql, opened. A list without a connection
 // is an error of the statement.
@@ -40,7 +35,7 @@ std::int32_t LeggiDescrizioni(TDMMain& DM, const std::string& sql, std::int32_t 
     ori = VarToAnsi(q->GetFieldValue("Descrizione"));
     lingua = ori;
     if (const int idLingua = DM.GetIdLingua(); idLingua > 0) {
-        const std::string tradotta(SenzaSpazi(VarToAnsi(q->GetFieldValue("Descr" + std::to_string(idLingua)))));
+        const std::string tradotta(Rifila(VarToAnsi(q->GetFieldValue("Descr" + std::to_string(idLingua)))));
         if (!tradotta.empty()) lingua = tradotta;
     }
     return codice;

@@ -1,5 +1,7 @@
 // User tabs: the temporary tabs and the favourites, with the favourites file.
 #include "browser/UPreferiti.h"
+#include "platform/FileAtomico.h"
+#include "platform/FileEsterno.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +26,8 @@ namespace {
 
 constexpr char FirmaUtf8[] = "\xEF\xBB\xBF";
 constexpr char RigaCodici[] = "CODICI";
+// The largest favourites file read.
+constexpr std::size_t LimiteFilePreferiti = std::size_t{16} << 20;
 
 // The root tab's name.
 std::string NomeRadice() { return TraduciTesto("Main", "Preferiti"); }
@@ -35,20 +39,11 @@ std::string SuUnaRiga(std::string testo) {
     return testo;
 }
 
-[[noreturn]] void ErroreFile(const std::string& cosa, const std::string& file, int errore) {
-    throw std::system_error(errore, std::generic_category(), cosa + " " + file);
-}
 
 // The lines of a UTF-8 text without its signature; CR LF or LF end a line.
 std::vector<std::string> Righe(std::string testo) {
     if (testo.rfind(FirmaUtf8, 0) == 0) testo.erase(0, 3);
-    std::vector<std::string> righe;
-    std::istringstream in(testo);
-    for (std::string riga; std::getline(in, riga);) {
-        if (!riga.empty() && riga.back() == '\r') riga.pop_back();
-        righe.push_back(std::move(riga));
-    }
-    return righe;
+    return DividiRighe(testo);
 }
 
 }  // namespace

@@ -18,12 +18,6 @@ constexpr std::size_t LunghezzaMassimaCodice = 30;
 // The text after a path's first "\" is read only this far.
 constexpr std::size_t LunghezzaMassimaRestoPath = 100;
 
-std::string MinuscoloAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
 
 
 // Characters of a UTF-8 text (bytes that do not continue a sequence).
@@ -117,9 +111,9 @@ void TListaCodici::VisTutti() {
 void TListaCodici::NacondiNonPresenti(const std::vector<std::string>& lista) {
     std::unordered_set<std::string> presenti;
     presenti.reserve(lista.size());
-    for (const std::string& s : lista) presenti.insert(MinuscoloAscii(s));
+    for (const std::string& s : lista) presenti.insert(Minuscolo(s));
     for (TCodMdl* c : m_Codici)
-        if (c->m_Visible) c->m_Visible = presenti.count(MinuscoloAscii(c->cod)) > 0;
+        if (c->m_Visible) c->m_Visible = presenti.count(Minuscolo(c->cod)) > 0;
 }
 
 void TListaCodici::OrdinaPerIdOrdine() {

@@ -9,6 +9,7 @@
 // "Linguetta" elements are sub-tabs, "Composto" elements are codes
 // (attributes Codice, Des, U1..U5, D1..D10, Fi, FiM, FiE, Azioni).
 #include <pugixml.hpp>
+#include "platform/FileEsterno.h"
 
 #include <algorithm>
 #include <charconv>
@@ -62,15 +63,7 @@ std::string TempoSsZzz(Orologio::time_point inizio) {
 }
 
 // A whole decimal number (optional sign, blanks around it); nothing otherwise.
-std::optional<std::int32_t> InteroStretto(std::string_view testo) {
-    std::string t = Trim(testo);
-    std::string_view v = t;
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    std::int32_t n = 0;
-    const auto [fine, errore] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (v.empty() || errore != std::errc() || fine != v.data() + v.size()) return std::nullopt;
-    return n;
-}
+std::optional<std::int32_t> InteroStretto(std::string_view testo) { return InteroControllato<std::int32_t>(testo); }
 
 std::int32_t InteroOErrore(std::string_view testo, const std::string& dove) {
     if (auto n = InteroStretto(testo)) return *n;

@@ -1,6 +1,7 @@
 #include "foundation/AggiornaStrutturaOdbc.h"
 
 #include "foundation/QrBackend.h"
+#include "platform/Testo.h"
 
 namespace sorvi {
 
@@ -16,7 +17,7 @@ DialettoLotti DialettoLotti::SQLite() {
 }
 
 DialettoLotti DialettoLotti::PerDbms(const std::string& nomeDbms) {
-    return qr::Minuscolo(nomeDbms).find("sqlite") != std::string::npos ? SQLite() : SQLServer();
+    return Minuscolo(nomeDbms).find("sqlite") != std::string::npos ? SQLite() : SQLServer();
 }
 
 EsecutoreStrutturaOdbc::EsecutoreStrutturaOdbc(qr::TBackend& lato, int versioneTabelle, DialettoLotti dialetto)

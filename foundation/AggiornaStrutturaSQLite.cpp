@@ -1,4 +1,5 @@
 #include "foundation/AggiornaStrutturaSQLite.h"
+#include "platform/SqliteRisorse.h"
 
 #include <sqlite3.h>
 
@@ -11,10 +12,7 @@ namespace sorvi {
 
 namespace {
 
-struct FinalizzaStmt {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, FinalizzaStmt>;
+using Stmt = SqliteStmt;
 
 constexpr char Savepoint[] = "lotto_struttura";
 

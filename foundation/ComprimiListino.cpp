@@ -7,15 +7,13 @@
 #include <memory>
 
 #include "foundation/FileListino.h"
+#include "platform/SqliteRisorse.h"
 
 namespace sorvi {
 
 namespace {
 
-struct ChiudiDb {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Db = std::unique_ptr<sqlite3, ChiudiDb>;
+using Db = SqliteDb;
 
 // The first column of every row of sql joined by line breaks; throws on failure.
 std::string Righe(sqlite3* db, const std::string& sql) {

@@ -1,4 +1,5 @@
 #include "foundation/ConvertiSQLite.h"
+#include "platform/SqliteRisorse.h"
 
 #include "foundation/FileListino.h"
 #include "foundation/Utility.h"
@@ -24,14 +25,8 @@ namespace sorvi {
 
 namespace {
 
-struct ChiudiDb {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct FinalizzaStmt {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Db = std::unique_ptr<sqlite3, ChiudiDb>;
-using Stmt = std::unique_ptr<sqlite3_stmt, FinalizzaStmt>;
+using Db = SqliteDb;
+using Stmt = SqliteStmt;
 
 
 bool UgualeSenzaCaso(const std::string& a, const std::string& b) { return Minuscolo(a) == Minuscolo(b); }
@@ -451,16 +446,40 @@ void CopiaTabella(ISorgenteTabelle& sorgente, const TabellaSorgente& tabella, sq
     transazione.Conferma();
 }
 
-EsitoConversione ConvertiInSQLite(ISorgenteTabelle& sorgente, const std::string& file) {
+namespace {
+
+// esito marked failed with testo.
+EsitoConversione Fallisci(EsitoConversione esito, std::string testo) {
+    esito.stato = Esito::Stato::Errore;
+    esito.testo = std::move(testo);
+    return esito;
+}
+
+// esito marked cancelled by the user.
+EsitoConversione Annulla(EsitoConversione esito) {
+    esito.stato = Esito::Stato::Annullato;
+    esito.testo = "Copia annullata";
+    return esito;
+}
+
+// Closes the progress when the copy ends, however it ends.
+struct FineAvanzamento {
+    IAvanzamento& avanzamento;
+    ~FineAvanzamento() { avanzamento.Fine(); }
+};
+
+}  // namespace
+
+EsitoConversione ConvertiInSQLite(ISorgenteTabelle& sorgente, const std::string& file, IAvanzamento& avanzamento) {
     EsitoConversione esito;
     esito.file = file;
+    const FineAvanzamento fine(avanzamento);
     try {
         const std::filesystem::path percorso(file);
         if (file.empty() || !percorso.has_filename()) throw std::invalid_argument("Nome del file non valido: " + file);
         if (EsisteVoce(percorso)) {
-            esito.errore = FileGiaPresente(file);
-            Messaggio(esito.errore);
-            return esito;
+            Messaggio(FileGiaPresente(file));
+            return Fallisci(esito, FileGiaPresente(file));
         }
         const std::filesystem::path cartella = percorso.has_parent_path() ? percorso.parent_path() : ".";
         if (!std::filesystem::is_directory(cartella))
@@ -481,7 +500,9 @@ EsitoConversione ConvertiInSQLite(ISorgenteTabelle& sorgente, const std::string&
             EseguiScript(db.get(), "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY;"
                                    "PRAGMA synchronous = OFF; PRAGMA cache_size = -16384");
 
+            avanzamento.Inizia(static_cast<int>(TabelleCopiate().size()), "Copia in " + file);
             for (const auto& nome : TabelleCopiate()) {
+                if (avanzamento.Annullato()) return Annulla(esito);
                 EsitoTabella et;
                 et.tabella = nome;
                 try {
@@ -494,10 +515,10 @@ EsitoConversione ConvertiInSQLite(ISorgenteTabelle& sorgente, const std::string&
                 } catch (const std::exception& e) {
                     et.errore = e.what();
                     esito.tabelle.push_back(std::move(et));
-                    esito.errore = "Tabella " + nome + ": " + e.what();
-                    return esito;
+                    return Fallisci(esito, "Tabella " + nome + ": " + e.what());
                 }
                 esito.tabelle.push_back(std::move(et));
+                avanzamento.Passo();
             }
             EseguiScript(db.get(), "insert into opzioni (IdxPrimaria, PathRec) select 1, '" +
                                        std::to_string(VersioneTabelleProgramma) +
@@ -510,26 +531,25 @@ EsitoConversione ConvertiInSQLite(ISorgenteTabelle& sorgente, const std::string&
         SincronizzaFile(nomeTemp);
         if (!SpostaSenzaSovrascrivere(nomeTemp, file)) {
             // Someone made the file meanwhile: it is theirs.
-            esito.errore = FileGiaPresente(file);
-            Messaggio(esito.errore);
-            return esito;
+            Messaggio(FileGiaPresente(file));
+            return Fallisci(esito, FileGiaPresente(file));
         }
         temporaneo.Tieni();
         SincronizzaCartella(percorso);
         esito.creato = true;
+        if (!esito.Fallite().empty()) esito = Fallisci(std::move(esito), "Copia in " + file + " con righe scartate");
     } catch (const std::exception& e) {
-        esito.errore = e.what();
+        return Fallisci(esito, e.what());
     }
     return esito;
 }
 
-EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& file) {
+EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& file, IAvanzamento& avanzamento) {
     EsitoConversione esito;
     esito.file = file;
     if (!file.empty() && EsisteVoce(file)) {
-        esito.errore = FileGiaPresente(file);
-        Messaggio(esito.errore);
-        return esito;
+        Messaggio(FileGiaPresente(file));
+        return Fallisci(esito, FileGiaPresente(file));
     }
     FileTemporaneo snapshot;  // an Access file's, gone after the copy
     std::unique_ptr<ISorgenteTabelle> sorgente;
@@ -555,15 +575,12 @@ EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& fi
             sorgente = std::make_unique<SorgenteConnessione>(*connessione);
         }
     } catch (const std::exception& e) {
-        esito.errore = "Listino di origine non raggiungibile (" + MascheraPassword(conn) + "): " + e.what();
-        return esito;
+        return Fallisci(esito, "Listino di origine non raggiungibile (" + MascheraPassword(conn) + "): " + e.what());
     }
-    return ConvertiInSQLite(*sorgente, file);
+    return ConvertiInSQLite(*sorgente, file, avanzamento);
 }
 
 // ---- the answer ----
-
-bool EsitoConversione::Riuscita() const { return creato && Fallite().empty(); }
 
 std::vector<EsitoTabella> EsitoConversione::Fallite() const {
     std::vector<EsitoTabella> f;
@@ -574,12 +591,14 @@ std::vector<EsitoTabella> EsitoConversione::Fallite() const {
 
 std::string EsitoConversione::Testo() const {
     std::string s;
-    if (Riuscita())
+    if (Riuscito())
         s = "Listino copiato in " + file + ".";
     else if (creato)
         s = "Listino copiato in " + file + ", con righe scartate:";
+    else if (stato == Stato::Annullato)
+        s = "Copia in " + file + " annullata.";
     else
-        s = "Copia in " + file + " non riuscita: " + errore;
+        s = "Copia in " + file + " non riuscita: " + testo;
     for (const auto& t : Fallite()) {
         s += "\n" + t.tabella + ": " + std::to_string(t.copiate) + " righe copiate, " + std::to_string(t.scartate) +
              " scartate";

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Avanzamento.h"
 #include "foundation/Variant.h"
 
 struct sqlite3;
@@ -114,14 +115,13 @@ struct EsitoTabella {
     bool Fallita() const { return scartate > 0 || !errore.empty(); }
 };
 
-// The answer of a copy.
-struct EsitoConversione {
+// The answer of a copy: succeeded when the list is in place and every row of
+// every table was copied; failed (testo: why the list was not made, or that
+// rows were lost) or cancelled otherwise, with each table's report beside.
+struct EsitoConversione : Esito {
     std::string file;                   // the target
     bool creato = false;                // the new list is in place under its name
-    std::string errore;                 // why the copy did not make the list; empty when it did
     std::vector<EsitoTabella> tabelle;  // the tables handled, in copy order
-    // The list is in place and every row of every table was copied.
-    bool Riuscita() const;
     // The tables that lost rows or stopped the copy.
     std::vector<EsitoTabella> Fallite() const;
     // A report for the user: the outcome, then one line per failed table with its row counts.
@@ -138,7 +138,8 @@ const std::vector<std::string>& TabelleCopiate();
 // ".mdb" file through its snapshot (CreaSnapshotAccess), any other through a TBraskConnection (ODBC).
 // As the two-argument form below otherwise; an unreachable source answers
 // creato false with its error and leaves no file.
-EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& file);
+EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& file,
+                                  IAvanzamento& avanzamento = AvanzamentoCorrente());
 
 // Copies `sorgente` into the new SQLite list `file`:
 // - an existing entry `file` is left untouched: the message "<file> file già
@@ -152,8 +153,11 @@ EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& fi
 //   counted in its table's report, and the copy goes on;
 // - a failure of the source or of the new file stops the copy: nothing is left
 //   behind, the answer carries the error and the table where it happened.
+// - progress moves one step a table; a cancellation is seen between tables and
+//   leaves nothing behind (the answer is cancelled).
 // Never throws for a failed copy; the caller shows the answer.
-EsitoConversione ConvertiInSQLite(ISorgenteTabelle& sorgente, const std::string& file);
+EsitoConversione ConvertiInSQLite(ISorgenteTabelle& sorgente, const std::string& file,
+                                  IAvanzamento& avanzamento = AvanzamentoCorrente());
 
 // Copies every row of the source table `tabella` into the existing table
 // `destinazione` of `db`: the columns both have (names compared without

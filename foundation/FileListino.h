@@ -4,18 +4,13 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/FileAtomico.h"
+
 namespace sorvi {
 
 // True when anything stands at p (a file, a folder, a dangling link).
 bool EsisteVoce(const std::filesystem::path& p);
 
-// Moves `da` onto `a` unless `a` exists. False when `a` exists; throws
-// std::system_error on any other failure.
-bool SpostaSenzaSovrascrivere(const std::string& da, const std::string& a);
-
-// Flushes a file, or the folder holding `file`, to disk (failures ignored).
-void SincronizzaFile(const std::string& file);
-void SincronizzaCartella(const std::filesystem::path& file);
 
 // Replaces file with testo at once: a temporary in the same folder, flushed
 // and renamed over it (keeping the old file's mode). On failure the temporary

@@ -1,5 +1,6 @@
 // The binding to the host engine library and the wrappers over its interfaces.
 #include "foundation/Host.h"
+#include "platform/RifCom.h"
 
 #include <cstring>
 #include <memory>
@@ -81,11 +82,7 @@ ICollezione* CollezioneSelezionata() {
 
 // Releases an interface asked at the moment of use.
 template <class T>
-struct Rilascia {
-    void operator()(T* p) const { p->Release(); }
-};
-template <class T>
-using RifMotore = std::unique_ptr<T, Rilascia<T>>;
+using RifMotore = RifCom<T>;
 
 template <class T>
 RifMotore<T> ChiediInterfaccia(const char* nome) {

@@ -1,4 +1,5 @@
 #include "foundation/ImageDB.h"
+#include "platform/FileEsterno.h"
 
 #include <algorithm>
 #include <cctype>
@@ -247,7 +248,8 @@ bool TImageDB::LoadFromFileDis(const std::string& fileName) {
     const std::string est = EstensioneDaGiudicare(fileName);
     const bool estensioneNota = est == "bmp" || est == "jpg" || est == "wmf" || est == "emf" || est == "png";
     if (std::filesystem::file_size(fileName, ec) > kMaxDimFile && !ec) return false;
-    Blob dati = LeggiFile(fileName, kMaxDimFile);
+    const std::string letti = LeggiFileEsterno(fileName, kMaxDimFile);
+    Blob dati(letti.begin(), letti.end());
     // A known extension goes by the real one; an unknown real extension, or
     // none that tells, by the first bytes.
     TTypeImageDB tipo = estensioneNota ? FormatoDaEstensione(fileName) : imdbNone;

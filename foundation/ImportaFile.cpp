@@ -1,5 +1,6 @@
 // Objects and pictures imported from files into a list.
 #include "foundation/ImportaFile.h"
+#include "platform/FileEsterno.h"
 
 #include <filesystem>
 #include <fstream>

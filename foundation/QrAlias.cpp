@@ -15,11 +15,6 @@ namespace sorvi {
 
 namespace {
 
-std::string Maiuscolo(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 
 bool SoloSpazi(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
@@ -44,7 +39,7 @@ std::optional<std::string> PasswordRegistro() {
 }
 
 bool ChiaveSegreta(const std::string& chiave) {
-    const std::string k = qr::Minuscolo(Trim(chiave));
+    const std::string k = Minuscolo(Trim(chiave));
     const std::string fine = "password";
     return k == "pwd" || (k.size() >= fine.size() && k.compare(k.size() - fine.size(), fine.size(), fine) == 0) ||
            k.rfind("passwordcr", 0) == 0;
@@ -142,7 +137,7 @@ std::string Decripta(const std::string& testo) {
 
 std::string SostituisciProvider(const std::string& conn, const std::string& nuovo) {
     const std::string chiave = "provider=";
-    const std::size_t p = qr::Minuscolo(conn).find(chiave);
+    const std::size_t p = Minuscolo(conn).find(chiave);
     if (p == std::string::npos) return conn;
     const std::size_t dopo = p + chiave.size();
     const std::size_t pv = conn.find(';', dopo);
@@ -184,7 +179,7 @@ std::string ConnessioneDaAlias(const std::string& valore) {
     if (valore.empty()) return {};
     std::string conn = Espandi(valore, Espansore());
     if (conn.empty()) return conn;
-    const std::size_t p = qr::Minuscolo(conn).find("provider=;");
+    const std::size_t p = Minuscolo(conn).find("provider=;");
     if (p != std::string::npos) conn.replace(p, 10, "Provider=XXX;");
     return SostituisciPasswordCR(SostituisciPassword(conn));
 }
@@ -204,7 +199,7 @@ bool GetConnectionListino(int n, std::string& conn, std::string& nome, std::stri
     if (conn.empty()) return false;
     qr::LogConnessione("GetConnectionListino " + variabile + " " + conn);
     nome = variabile;
-    if (!dulm && n < 10 && qr::Minuscolo(conn).find("dulmtcompl") != std::string::npos) {
+    if (!dulm && n < 10 && Minuscolo(conn).find("dulmtcompl") != std::string::npos) {
         // The special list takes the place of the list that names it.
         if (auto speciale = VariabileTesto("AliasListinoDulmTCompl")) {
             nome = "DulmTCompl";

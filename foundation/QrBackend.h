@@ -152,8 +152,6 @@ bool GiornoEsistente(int anno, int mese, int giorno);
 // True when d lies between the years 1 and 9999 (so its parts can be read).
 bool DataLeggibile(DataOra d);
 
-// Lower-case ASCII copy.
-std::string Minuscolo(std::string s);
 
 // The unit's environment (seams set in UnitQrListino.h).
 void AttendiMs(int ms);

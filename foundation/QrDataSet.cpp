@@ -127,8 +127,8 @@ bool Corrisponde(const Variant& campo, const Variant& chiave, unsigned opzioni) 
         return campo.AsFloat() == chiave.AsFloat();
     std::string a = campo.AsString(), b = chiave.AsString();
     if (opzioni & loCaseInsensitive) {
-        a = qr::Minuscolo(a);
-        b = qr::Minuscolo(b);
+        a = Minuscolo(a);
+        b = Minuscolo(b);
     }
     if (opzioni & loPartialKey) return a.compare(0, b.size(), b) == 0;
     return a == b;
@@ -207,9 +207,9 @@ TCampo* TDataSet::Field(int i) const {
 }
 
 TCampo* TDataSet::FindField(const std::string& nome) const {
-    const std::string n = qr::Minuscolo(nome);
+    const std::string n = Minuscolo(nome);
     for (const auto& c : campi_)
-        if (qr::Minuscolo(c->FieldName()) == n) return c.get();
+        if (Minuscolo(c->FieldName()) == n) return c.get();
     return nullptr;
 }
 
@@ -277,7 +277,6 @@ const ValoreParametro* AssegnaParametri::Prossimo(const std::string& nome) {
     return it != perNome_.end() ? it->second : nullptr;
 }
 
-std::string Minuscolo(std::string s) { return sorvi::Minuscolo(std::move(s)); }
 
 ParametriSql ScansionaParametri(const std::string& sql) {
     ParametriSql r;

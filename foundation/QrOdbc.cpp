@@ -454,7 +454,7 @@ std::vector<std::pair<std::string, std::string>> CampiAdo(const std::string& cs)
             i = pv + 1;
             continue;
         }
-        std::string chiave = qr::Minuscolo(Trim(cs.substr(i, uguale - i)));
+        std::string chiave = Minuscolo(Trim(cs.substr(i, uguale - i)));
         std::size_t j = uguale + 1;
         while (j < cs.size() && cs[j] == ' ') ++j;
         std::string valore;
@@ -490,7 +490,7 @@ std::string DriverOdbcPerProvider(const std::string& provider) {
     TIniFile& ini = qr::IniConnessioni();
     if (ini.ValueExists("ProviderOdbc", p)) return Trim(ini.ReadString("ProviderOdbc", p, ""));
     // "SQLOLEDB.1" and the like name the same provider with its version.
-    std::string nome = qr::Minuscolo(p);
+    std::string nome = Minuscolo(p);
     if (auto punto = nome.rfind('.'); punto != std::string::npos &&
         nome.find_first_not_of("0123456789", punto + 1) == std::string::npos && punto + 1 < nome.size()) {
         const std::string base = p.substr(0, punto);
@@ -510,7 +510,7 @@ std::string ConnessioneOdbc(const std::string& ado) {
                 if (k == c) return v;
         return {};
     };
-    if (qr::Minuscolo(ado).find(".mdb") != std::string::npos)
+    if (Minuscolo(ado).find(".mdb") != std::string::npos)
         throw EDatabaseError("Una lista Access (.mdb) si apre solo dopo la conversione in SQLite: " +
                              valore({"data source"}));
     const std::string provider = valore({"provider"});
@@ -532,11 +532,11 @@ std::string ConnessioneOdbc(const std::string& ado) {
     aggiungi("DATABASE", valore({"initial catalog", "database"}));
     aggiungi("UID", valore({"user id", "uid", "user"}));
     aggiungi("PWD", valore({"password", "pwd"}));
-    const std::string integrata = qr::Minuscolo(valore({"integrated security", "trusted_connection"}));
+    const std::string integrata = Minuscolo(valore({"integrated security", "trusted_connection"}));
     if (integrata == "sspi" || integrata == "true" || integrata == "yes") r += "Trusted_Connection=Yes;";
     aggiungi("APP", valore({"application name"}));
     aggiungi("WSID", valore({"workstation id"}));
-    if (qr::Minuscolo(driver).find("freetds") != std::string::npos) r += "ClientCharset=UTF-8;";
+    if (Minuscolo(driver).find("freetds") != std::string::npos) r += "ClientCharset=UTF-8;";
     return r;
 }
 

@@ -1,4 +1,6 @@
 #include "foundation/StrutturaListino.h"
+#include "platform/SqliteRisorse.h"
+#include "platform/Testo.h"
 
 #include "foundation/FileListino.h"
 
@@ -218,14 +220,8 @@ std::vector<TabellaListino> Costruisci() {
     return t;
 }
 
-struct ChiudiDb {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct FinalizzaStmt {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Db = std::unique_ptr<sqlite3, ChiudiDb>;
-using Stmt = std::unique_ptr<sqlite3_stmt, FinalizzaStmt>;
+using Db = SqliteDb;
+using Stmt = SqliteStmt;
 
 std::string ErroreSistema(int codice) { return std::error_code(codice, std::generic_category()).message(); }
 
@@ -247,16 +243,8 @@ std::string Fallita(const std::string& file, const std::string& motivo) {
 }
 
 
-// The text without the characters up to blank at both ends, as an integer; 0 when it is not one.
-int TestoComeIntero(std::string_view testo) {
-    while (!testo.empty() && static_cast<unsigned char>(testo.front()) <= 32) testo.remove_prefix(1);
-    while (!testo.empty() && static_cast<unsigned char>(testo.back()) <= 32) testo.remove_suffix(1);
-    if (!testo.empty() && testo.front() == '+') testo.remove_prefix(1);
-    int valore = 0;
-    const auto [fine, esito] = std::from_chars(testo.data(), testo.data() + testo.size(), valore);
-    if (esito != std::errc() || fine != testo.data() + testo.size() || testo.empty()) return 0;
-    return valore;
-}
+// The text without blanks at both ends, as an integer; 0 when it is not one.
+int TestoComeIntero(std::string_view testo) { return InteroControllato<int>(testo).value_or(0); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Connections and statements over both sides, and the unit's environment.
 #include "foundation/UnitQrListino.h"
+#include "platform/FileEsterno.h"
 
 #include "platform/CartellaTemp.h"
 
@@ -19,6 +20,7 @@
 #include "platform/CodePage.h"
 #include "platform/Dialoghi.h"
 #include "platform/FileUnico.h"
+#include "platform/Testo.h"
 
 namespace sorvi {
 
@@ -38,7 +40,7 @@ Ambiente& Amb() {
 }
 
 bool IniziaCon(const std::string& s, const std::string& prefisso) {
-    return s.size() >= prefisso.size() && qr::Minuscolo(s.substr(0, prefisso.size())) == prefisso;
+    return s.size() >= prefisso.size() && Minuscolo(s.substr(0, prefisso.size())) == prefisso;
 }
 
 std::string SenzaSpazi(const std::string& s) {
@@ -73,7 +75,7 @@ std::string FileAccessDaConnessione(const std::string& conn) {
             i = pv + 1;
             continue;
         }
-        const std::string chiave = qr::Minuscolo(SenzaSpazi(conn.substr(i, uguale - i)));
+        const std::string chiave = Minuscolo(SenzaSpazi(conn.substr(i, uguale - i)));
         std::size_t j = uguale + 1;
         while (j < conn.size() && conn[j] == ' ') ++j;
         std::string valore;
@@ -86,7 +88,7 @@ std::string FileAccessDaConnessione(const std::string& conn) {
             valore = SenzaSpazi(conn.substr(j, (pv == std::string::npos ? conn.size() : pv) - j));
         }
         if (chiave == "data source") {
-            const std::string basso = qr::Minuscolo(valore);
+            const std::string basso = Minuscolo(valore);
             return basso.size() > 4 && basso.ends_with(".mdb") ? valore : std::string();
         }
         if (pv == std::string::npos) break;
@@ -148,7 +150,7 @@ void TBraskConnection::Prepara() {
     const bool sqlite = IniziaCon(m_ConnectionString, "provider=sqlite;");
     m_FileAccess = sqlite ? std::string() : FileAccessDaConnessione(m_ConnectionString);
     if (!sqlite) {
-        const std::string basso = qr::Minuscolo(m_ConnectionString);
+        const std::string basso = Minuscolo(m_ConnectionString);
         const std::size_t ic = basso.find("initial catalog=");
         if (ic == std::string::npos) {
             m_DesDBListino = "SQLSERVER:" + MascheraPassword(m_ConnectionString);
@@ -269,7 +271,7 @@ bool TBraskConnection::ApriOdbc() {
     qr::LogConnessione("Sorvi cs" + m_ConnectionString);
     static const char* const kAccess[] = {"Microsoft.Jet.OLEDB.4.0", "Microsoft.ACE.OLEDB.12.0"};
     static const char* const kSqlServer[] = {"SQLNCLI11", "SQLNCLI10", "SQLNCLI", "SQLOLEDB"};
-    const bool access = qr::Minuscolo(m_ConnectionString).find(".mdb") != std::string::npos;
+    const bool access = Minuscolo(m_ConnectionString).find(".mdb") != std::string::npos;
     std::vector<std::string> provider;
     if (access)
         provider.assign(std::begin(kAccess), std::end(kAccess));
@@ -290,7 +292,7 @@ bool TBraskConnection::ApriSqlite() {
             break;
         } catch (const std::exception& e) {
             errore = e.what();
-            if (qr::Minuscolo(errore).find("locked") == std::string::npos) break;
+            if (Minuscolo(errore).find("locked") == std::string::npos) break;
             qr::LogConnessione("ConnettiConProvider Locked " + std::to_string(tentativo));
             qr::AttendiMs(kAttesaMs);
         }
@@ -324,7 +326,7 @@ std::string TBraskConnection::GetInfo() const {
     if (!m_FileAccess.empty()) return "  (ACCESS - " + m_FileAccess + " - sola lettura)";
     if (m_Tipo == tcAdo) {
         std::string provider;
-        const std::string basso = qr::Minuscolo(m_AdoCs);
+        const std::string basso = Minuscolo(m_AdoCs);
         if (auto p = basso.find("provider="); p != std::string::npos) {
             const std::size_t f = m_AdoCs.find(';', p + 9);
             provider = m_AdoCs.substr(p + 9, f == std::string::npos ? f : f - p - 9);
@@ -343,7 +345,7 @@ std::string TBraskConnection::GetInfo() const {
 TTipoListino TBraskConnection::GetTipoListino() const {
     if (!m_FileAccess.empty()) return TL_ACCESS;
     if (m_Tipo == tcExpress) return TL_SQLITE;
-    return qr::Minuscolo(m_AdoCs).find(".mdb") != std::string::npos ? TL_ACCESS : TL_SQLSERVER;
+    return Minuscolo(m_AdoCs).find(".mdb") != std::string::npos ? TL_ACCESS : TL_SQLSERVER;
 }
 
 void TBraskConnection::BeginTrans() {
@@ -391,11 +393,11 @@ void TBraskQuery2::AllineaParametri() {
             continue;
         }
         bool presente = false;
-        for (const auto& n : nuovi) presente = presente || qr::Minuscolo(n.nome) == qr::Minuscolo(nome);
+        for (const auto& n : nuovi) presente = presente || Minuscolo(n.nome) == Minuscolo(nome);
         if (presente) continue;
         Parametro p{nome, Variant(), ftUnknown};
         for (const auto& vecchio : parametri_)
-            if (qr::Minuscolo(vecchio.nome) == qr::Minuscolo(nome)) p = vecchio;
+            if (Minuscolo(vecchio.nome) == Minuscolo(nome)) p = vecchio;
         nuovi.push_back(std::move(p));
     }
     parametri_ = std::move(nuovi);
@@ -405,7 +407,7 @@ void TBraskQuery2::AllineaParametri() {
 TBraskQuery2::Parametro& TBraskQuery2::ParametroPerNome(const std::string& cod) {
     AllineaParametri();
     for (auto& p : parametri_)
-        if (!p.nome.empty() && qr::Minuscolo(p.nome) == qr::Minuscolo(cod)) return p;
+        if (!p.nome.empty() && Minuscolo(p.nome) == Minuscolo(cod)) return p;
     throw EDatabaseError("Parameter '" + cod + "' not found");
 }
 
@@ -581,9 +583,12 @@ void TBraskQuery2::SetParamByNameNull(const std::string& cod) { ParametroPerNome
 
 void TBraskQuery2::SetParamByNameFile(const std::string& cod, const std::string& nomeFile, TFieldType tipo) {
     Parametro& p = ParametroPerNome(cod);
-    std::ifstream f(nomeFile, std::ios::binary);
-    if (!f) throw EDatabaseError("Cannot open file " + nomeFile);
-    std::string dati((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::string dati;
+    try {
+        dati = LeggiFileEsterno(nomeFile, LimiteFileEsterno);
+    } catch (const std::system_error& e) {
+        throw EDatabaseError("Cannot open file " + nomeFile + ": " + e.what());
+    }
     p.tipo = tipo;
     if (tipo == ftBlob || tipo == ftGraphic || tipo == ftUnknown)
         p.valore = Variant(Blob(dati.begin(), dati.end()));
@@ -614,7 +619,7 @@ void TBraskQuery2::ScriviRiga(std::vector<Variant>& riga, const std::vector<Vari
         if (!cambiate[c]) continue;
         const ColonnaRisultato& col = dati_.Colonna(static_cast<int>(c));
         if (col.tabella.empty()) throw EDatabaseError("Field '" + col.nome + "' cannot be modified");
-        if (!tabella.empty() && qr::Minuscolo(tabella) != qr::Minuscolo(col.tabella))
+        if (!tabella.empty() && Minuscolo(tabella) != Minuscolo(col.tabella))
             throw EDatabaseError("Cannot update columns of more than one table");
         tabella = col.tabella;
     }
@@ -632,7 +637,7 @@ void TBraskQuery2::ScriviRiga(std::vector<Variant>& riga, const std::vector<Vari
         return col.colonnaBase.empty() ? col.nome : col.colonnaBase;
     };
     auto DellaTabella = [&](std::size_t c) {
-        return qr::Minuscolo(dati_.Colonna(static_cast<int>(c)).tabella) == qr::Minuscolo(tabella);
+        return Minuscolo(dati_.Colonna(static_cast<int>(c)).tabella) == Minuscolo(tabella);
     };
     std::vector<qr::ValoreParametro> valori;
     std::string sql;
@@ -651,7 +656,7 @@ void TBraskQuery2::ScriviRiga(std::vector<Variant>& riga, const std::vector<Vari
         // A single integer key the database gave: read it back into the row.
         if (chiave.size() == 1)
             for (std::size_t c = 0; c < riga.size(); ++c)
-                if (DellaTabella(c) && qr::Minuscolo(Nome(c)) == qr::Minuscolo(chiave[0]) && riga[c].IsNull())
+                if (DellaTabella(c) && Minuscolo(Nome(c)) == Minuscolo(chiave[0]) && riga[c].IsNull())
                     if (auto id = b->UltimoId()) riga[c] = Variant(*id);
         return;
     }
@@ -665,7 +670,7 @@ void TBraskQuery2::ScriviRiga(std::vector<Variant>& riga, const std::vector<Vari
     std::vector<std::size_t> dove;
     for (const auto& k : chiave)
         for (std::size_t c = 0; c < riga.size(); ++c)
-            if (DellaTabella(c) && qr::Minuscolo(Nome(c)) == qr::Minuscolo(k)) {
+            if (DellaTabella(c) && Minuscolo(Nome(c)) == Minuscolo(k)) {
                 dove.push_back(c);
                 break;
             }

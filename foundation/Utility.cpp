@@ -20,14 +20,6 @@ std::atomic<char>& Separatore() {
     return s;
 }
 
-bool Blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Rifila(std::string_view s) {
-    while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // --- Formatting ---------------------------------------------------------------
 
 [[noreturn]] void FormatoNonValido(std::string_view formato) {
@@ -145,9 +137,7 @@ std::int64_t Intero(const Variant& v, std::string_view formato) {
 std::string Hex(std::uint64_t n) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, n, 16);
-    std::string s(buf, r.ptr);
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+    return Maiuscolo(std::string(buf, r.ptr));
 }
 
 // Number of UTF-8 characters in s (each byte that is not a continuation byte).
@@ -253,32 +243,6 @@ std::int64_t GiorniDaEpoca(std::int64_t y, unsigned m, unsigned d) {
 
 }  // namespace
 
-std::string Trim(std::string_view testo) { return std::string(Rifila(testo)); }
-
-// A text cut into lines at CR LF, LF or CR; a final line break adds no empty line.
-std::vector<std::string> DividiRighe(const std::string& testo) {
-    std::vector<std::string> righe;
-    std::string riga;
-    for (std::size_t i = 0; i < testo.size(); ++i) {
-        const char c = testo[i];
-        if (c == '\r' || c == '\n') {
-            righe.push_back(std::move(riga));
-            riga.clear();
-            if (c == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n') ++i;
-        } else {
-            riga += c;
-        }
-    }
-    if (!riga.empty()) righe.push_back(std::move(riga));
-    return righe;
-}
-
-std::string Minuscolo(std::string testo) {
-    for (char& c : testo)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return testo;
-}
-
 // --- Decimal separator ---------------------------------------------------------
 
 char SeparatoreDecimale() { return Separatore().load(); }
@@ -292,33 +256,9 @@ SeparatoreDecimaleTemporaneo::~SeparatoreDecimaleTemporaneo() { Separatore().sto
 
 std::string IntToAnsi(std::int64_t n) { return std::to_string(n); }
 
-int AnsiToInt(std::string_view testo) {
-    std::string_view t = Rifila(testo);
-    if (!t.empty() && t.front() == '+') {
-        t.remove_prefix(1);
-        if (!t.empty() && (t.front() == '+' || t.front() == '-')) return 0;
-    }
-    int r = 0;
-    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), r);
-    return (ec == std::errc() && p == t.data() + t.size()) ? r : 0;
-}
+int AnsiToInt(std::string_view testo) { return InteroControllato<int>(testo).value_or(0); }
 
-double AnsiToFloat(std::string_view testo) {
-    std::string t(testo);
-    for (char& c : t)
-        if (c == ',') c = '.';
-    std::string_view v = t;
-    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-    if (!v.empty() && v.front() == '+') {
-        v.remove_prefix(1);
-        if (!v.empty() && (v.front() == '+' || v.front() == '-')) return 0;
-    }
-    double r = 0;
-    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), r);
-    if (ec != std::errc() || p != v.data() + v.size() || !std::isfinite(r)) return 0;
-    return r;
-}
+double AnsiToFloat(std::string_view testo) { return DecimaleControllato(testo).value_or(0); }
 
 std::string Formatta(std::string_view formato, std::initializer_list<Variant> argomenti) {
     return FormattaCon(formato, argomenti, SeparatoreDecimale());

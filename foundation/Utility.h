@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/Variant.h"
+#include "platform/Testo.h"
 
 namespace sorvi {
 
@@ -117,12 +118,7 @@ void LeggiSezioneCaratt(std::istream& lettore, std::vector<std::string>& grp, st
 // character (colon and vertical bar included) stays.
 std::string PulisciNomeFile(std::string_view testo);
 
-// testo without the blanks and control characters (code 32 and below) at both ends.
-std::string Trim(std::string_view testo);
-// A text cut into lines at CR LF, LF or CR; a final line break adds no empty line.
-std::vector<std::string> DividiRighe(const std::string& testo);
-// A copy with the ASCII letters in lower case, whatever the process locale.
-std::string Minuscolo(std::string testo);
+// Trim, Minuscolo, DividiRighe and the checked number readers: platform/Testo.h.
 
 // codice up to, not including, its first "#": the part shown to the user.
 std::string CodiceBase(std::string_view codice);

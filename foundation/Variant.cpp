@@ -1,4 +1,5 @@
 #include "foundation/Variant.h"
+#include "platform/Testo.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,31 +9,11 @@ namespace sorvi {
 namespace {
 
 // Trims blanks and reads a whole number; 0 when the text is not one.
-std::int64_t ParseIntero(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-    std::int64_t r = 0;
-    const char* first = s.data() + a;
-    if (first < s.data() + b && *first == '+') ++first;
-    auto [p, ec] = std::from_chars(first, s.data() + b, r);
-    if (ec == std::errc() && p == s.data() + b) return r;
-    return 0;
-}
+std::int64_t ParseIntero(const std::string& s) { return InteroControllato<std::int64_t>(s).value_or(0); }
 
 // Reads a number with "." or "," as decimal separator, whatever the process
 // locale; 0 when it is not one.
-double ParseReale(std::string s) {
-    for (char& c : s)
-        if (c == ',') c = '.';
-    std::size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-    if (a < b && s[a] == '+') ++a;
-    double d = 0;
-    auto [p, ec] = std::from_chars(s.data() + a, s.data() + b, d);
-    return (ec == std::errc() && p == s.data() + b) ? d : 0.0;
-}
+double ParseReale(const std::string& s) { return DecimaleControllato(s).value_or(0.0); }
 
 // Shortest text that reads back as the same number, "." as separator.
 std::string TestoReale(double d) {

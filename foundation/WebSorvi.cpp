@@ -1,5 +1,8 @@
 // The web price list: SOAP client, downloads and cache.
 #include "foundation/WebSorvi.h"
+#include "platform/FileAtomico.h"
+#include "platform/FileEsterno.h"
+#include "platform/Testo.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -99,73 +102,21 @@ bool Stato2xx(long stato) { return stato >= 200 && stato < 300; }
 // ---------------------------------------------------------------------------
 // Files
 
-// A temporary file beside its target, removed unless it was renamed over the
-// target, so that a failed write never leaves a partial target behind.
-class FileTemporaneo {
-public:
-    explicit FileTemporaneo(const fs::path& destinazione) : destinazione_(destinazione) {
-        fs::path cartella = destinazione.parent_path();
-        if (cartella.empty()) cartella = ".";
-        std::string modello = (cartella / ("." + destinazione.filename().string() + ".XXXXXX")).string();
-        std::vector<char> buf(modello.begin(), modello.end());
-        buf.push_back('\0');
-        fd_ = ::mkstemp(buf.data());
-        if (fd_ >= 0) nome_.assign(buf.data());
-    }
-    ~FileTemporaneo() {
-        Chiudi();
-        if (!nome_.empty()) ::unlink(nome_.c_str());
-    }
-    FileTemporaneo(const FileTemporaneo&) = delete;
-    FileTemporaneo& operator=(const FileTemporaneo&) = delete;
-
-    bool Aperto() const { return fd_ >= 0; }
-
-    bool Scrivi(const char* dati, std::size_t n) {
-        while (n > 0) {
-            const ssize_t k = ::write(fd_, dati, n);
-            if (k < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            dati += k;
-            n -= static_cast<std::size_t>(k);
-        }
-        return true;
-    }
-
-    // Closes the file and renames it over the target; false when either fails.
-    bool Conferma() {
-        if (!Chiudi()) return false;
-        if (::rename(nome_.c_str(), destinazione_.c_str()) != 0) return false;
-        nome_.clear();
-        return true;
-    }
-
-private:
-    bool Chiudi() {
-        if (fd_ < 0) return true;
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
-
-    fs::path destinazione_;
-    std::string nome_;
-    int fd_ = -1;
-};
-
 bool ScriviFileIntero(const fs::path& file, const std::string& contenuto) {
-    FileTemporaneo tmp(file);
-    return tmp.Aperto() && tmp.Scrivi(contenuto.data(), contenuto.size()) && tmp.Conferma();
+    try {
+        SostituisciFile(file.string(), contenuto);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
 }
 
 std::optional<std::string> LeggiFileIntero(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string testo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return testo;
+    try {
+        return LeggiFileEsterno(file.string(), LimiteFileEsterno);
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
 }
 
 bool EsisteFile(const fs::path& file) {
@@ -277,18 +228,8 @@ std::optional<std::string> ChiamaSoap(const std::string& endpoint, const std::st
 
 int ComeIntero(const std::optional<std::string>& testo, const std::string& operazione) {
     if (!testo) throw ErroreWeb("Malformed answer to " + operazione + ": no result");
-    const std::string& s = *testo;
-    const auto inizio = s.find_first_not_of(" \t\r\n");
-    const auto fine = s.find_last_not_of(" \t\r\n");
-    int n = 0;
-    if (inizio != std::string::npos) {
-        const char* a = s.data() + inizio;
-        const char* b = s.data() + fine + 1;
-        if (*a == '+') ++a;
-        const auto [p, ec] = std::from_chars(a, b, n);
-        if (ec == std::errc() && p == b) return n;
-    }
-    throw ErroreWeb("Malformed answer to " + operazione + ": \"" + s + "\" is not an integer");
+    if (const auto n = InteroControllato<int>(*testo)) return *n;
+    throw ErroreWeb("Malformed answer to " + operazione + ": \"" + *testo + "\" is not an integer");
 }
 
 // ---------------------------------------------------------------------------
@@ -381,12 +322,13 @@ bool CodiceFileValido(const std::string& codice) {
 
 bool ScaricaFile(const std::string& url, const std::string& file) {
     try {
-        FileTemporaneo tmp{fs::path(file)};
-        if (!tmp.Aperto()) return false;
+        SostituzioneFile tmp(file);
         const long stato = Trasferisci(url, nullptr, {}, [&](const char* p, std::size_t n) {
             return tmp.Scrivi(p, n);
         });
-        return Stato2xx(stato) && tmp.Conferma();
+        if (!Stato2xx(stato)) return false;
+        tmp.Conferma();
+        return true;
     } catch (...) {
         return false;
     }

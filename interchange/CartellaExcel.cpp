@@ -11,6 +11,7 @@
 #include <map>
 
 #include "foundation/Utility.h"
+#include "platform/FileEsterno.h"
 #include "interchange/CartellaExcelXls.h"
 
 namespace sorvi {
@@ -21,17 +22,12 @@ const std::string kVuota;
 
 // The whole file, refused beyond limite bytes.
 std::string LeggiFile(const std::string& path, std::size_t limite) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ErroreCartella("File Excel non trovato o non leggibile: " + path);
-    in.seekg(0, std::ios::end);
-    const auto dimensione = static_cast<long long>(in.tellg());
-    if (dimensione < 0) throw ErroreCartella("File Excel non leggibile: " + path);
-    if (static_cast<unsigned long long>(dimensione) > limite)
-        throw ErroreCartella("File Excel troppo grande: " + path);
-    in.seekg(0);
-    std::string dati(static_cast<std::size_t>(dimensione), '\0');
-    if (!in.read(dati.data(), dimensione)) throw ErroreCartella("File Excel non leggibile: " + path);
-    return dati;
+    try {
+        return LeggiFileEsterno(path, limite);
+    } catch (const std::system_error& e) {
+        if (e.code() == std::errc::file_too_large) throw ErroreCartella("File Excel troppo grande: " + path);
+        throw ErroreCartella("File Excel non trovato o non leggibile: " + path);
+    }
 }
 
 std::string TipoDaFirma(std::string_view dati) {
@@ -287,20 +283,16 @@ private:
         if (!v) return {};
         const std::string_view testo = v.text().get();
         if (tipo == "s") {
-            std::size_t i = 0;
-            const auto [fine, errore] = std::from_chars(testo.data(), testo.data() + testo.size(), i);
-            if (errore != std::errc() || fine != testo.data() + testo.size() || i >= stringhe_.size())
+            const auto i = InteroControllato<std::size_t>(testo);
+            if (!i || *i >= stringhe_.size())
                 throw ErroreCartella("File Excel danneggiato (stringa condivisa inesistente)");
-            return stringhe_[i];
+            return stringhe_[*i];
         }
         if (tipo == "b") return testo == "1" ? "TRUE" : "FALSE";
         if (tipo == "str" || tipo == "e") return std::string(testo);
         // A number (dates included, as the serial number the sheet stores).
-        double n = 0;
-        const std::string t = Trim(testo);
-        const auto [fine, errore] = std::from_chars(t.data(), t.data() + t.size(), n);
-        if (errore != std::errc() || fine != t.data() + t.size()) return t;
-        return TestoNumeroExcel(n);
+        const auto n = DecimaleControllato(testo);
+        return n ? TestoNumeroExcel(*n) : Trim(testo);
     }
 
     std::string dati_;

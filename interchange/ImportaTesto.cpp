@@ -1,4 +1,5 @@
 #include "interchange/ImportaTesto.h"
+#include "platform/FileEsterno.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,11 +48,7 @@ const std::vector<std::string> kCampiTecnici = {
 bool Numerico(std::size_t pos) { return (pos >= 1 && pos <= 4) || (pos >= 6 && pos <= 8); }
 
 
-std::string Pulito(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return std::string(s);
-}
+std::string Pulito(std::string_view s) { return Trim(s); }
 
 // The position of a technical field name, any case; npos when it is none.
 std::size_t PosizioneTecnica(const std::string& chiave) {
@@ -62,14 +59,7 @@ std::size_t PosizioneTecnica(const std::string& chiave) {
 }
 
 // A number with "," or "." as the decimal separator; nothing for anything else.
-std::optional<double> LeggiNumero(std::string_view testo) {
-    std::string t = Pulito(testo);
-    std::replace(t.begin(), t.end(), ',', '.');
-    double r = 0;
-    const auto [fine, errore] = std::from_chars(t.data(), t.data() + t.size(), r);
-    if (t.empty() || errore != std::errc() || fine != t.data() + t.size()) return std::nullopt;
-    return r;
-}
+std::optional<double> LeggiNumero(std::string_view testo) { return DecimaleControllato(testo); }
 
 // The whole number of 1 to massimo digits at t[pos], pos moved past it.
 bool Cifre(std::string_view t, std::size_t& pos, std::size_t massimo, int& r) {
@@ -124,9 +114,11 @@ bool Esiste(TDMMain& dm, const std::string& s, const std::vector<Variant>& param
 }
 
 std::string LeggiFileBinario(const std::string& nome) {
-    std::ifstream in(nome, std::ios::binary);
-    if (!in) throw ErroreComposto("File non leggibile: " + nome);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    try {
+        return LeggiFileEsterno(nome, LimiteFileEsterno);
+    } catch (const std::system_error&) {
+        throw ErroreComposto("File non leggibile: " + nome);
+    }
 }
 
 // A code read from the list as a whole number; false when it is none.

@@ -1,4 +1,5 @@
 #include "interchange/RicostruisciCaratt.h"
+#include "platform/Testo.h"
 
 #include <algorithm>
 #include <array>
@@ -168,14 +169,9 @@ void Ricostruisci(TDMMain& dm, const std::vector<std::string>& grp, const std::v
 }  // namespace
 
 bool LeggiIntero(std::string_view testo, int& valore) {
-    while (!testo.empty() && static_cast<unsigned char>(testo.front()) <= ' ') testo.remove_prefix(1);
-    while (!testo.empty() && static_cast<unsigned char>(testo.back()) <= ' ') testo.remove_suffix(1);
-    if (!testo.empty() && testo.front() == '+') testo.remove_prefix(1);
-    int r = 0;
-    const auto [fine, errore] = std::from_chars(testo.data(), testo.data() + testo.size(), r);
-    if (testo.empty() || errore != std::errc() || fine != testo.data() + testo.size()) return false;
-    valore = r;
-    return true;
+    const auto n = InteroControllato<int>(testo);
+    if (n) valore = *n;
+    return n.has_value();
 }
 
 bool AggVal(TDMMain& dm, const std::string& rigaVal, const std::vector<std::string>& grp,

@@ -15,4 +15,7 @@ namespace sorvi {
 // `limite`, or the error of the failed open or read; the message names the file.
 std::string LeggiFileEsterno(const std::string& file, std::size_t limite);
 
+// The largest object, picture, script or list file the program reads whole.
+inline constexpr std::size_t LimiteFileEsterno = std::size_t{512} << 20;
+
 }  // namespace sorvi

@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "platform/Testo.h"
 
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
@@ -91,16 +92,8 @@ bool TIniFile::ReadBool(const std::string& sezione, const std::string& chiave, b
 }
 
 double TIniFile::ReadFloat(const std::string& sezione, const std::string& chiave, double def) const {
-    std::string s = ReadString(sezione, chiave, "");
     // Either separator, whatever locale the process runs under.
-    for (char& c : s)
-        if (c == ',') c = '.';
-    std::string_view v = s;
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    double r = 0;
-    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), r);
-    if (v.empty() || ec != std::errc() || p != v.data() + v.size() || !std::isfinite(r)) return def;
-    return r;
+    return DecimaleControllato(ReadString(sezione, chiave, "")).value_or(def);
 }
 
 // Saves after a change; a failed save is ignored, as with the profile functions.

@@ -1,5 +1,7 @@
-#include "ui/DialoghiQt.h"
 #include "plugin/ImplItfComando.h"
+#include "ui/DialoghiQt.h"
+#include "platform/FileAtomico.h"
+#include "platform/Testo.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,14 +55,6 @@ constexpr char VarCripta[] = "ZUV_CRIPTA";
 constexpr char VarVisibile[] = "ZUV_VISIBILE";
 constexpr char VarCancelletto[] = "ZUV_CODICI_CANCELLETTO";
 
-bool Blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Rifila(std::string_view s) {
-    while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // Holds InCommand for the life of one verb.
 class GuardiaComando {
 public:
@@ -85,7 +79,7 @@ TDMMain* ListaAperta(const Contesto& ctx, int id) {
 }
 
 // 0 when the operation went through, -1 when it failed.
-std::int32_t Esito(bool riuscito) { return riuscito ? 0 : -1; }
+std::int32_t CodiceEsito(bool riuscito) { return riuscito ? 0 : -1; }
 
 // The file the host named, its name cleaned so that it stays a plain name
 // in the folder given. Throws std::invalid_argument when no name is left.
@@ -95,35 +89,6 @@ std::string FileNellaCartella(const std::string& percorso) {
     if (nome.empty() || nome == "." || nome == "..")
         throw std::invalid_argument("nome del file non valido: " + percorso);
     return (p.parent_path() / nome).string();
-}
-
-// Replaces file with testo at once: written aside in the same folder and
-// renamed over it, so a failure leaves no half file. Throws std::system_error.
-void ScriviFile(const std::string& file, const std::string& testo) {
-    std::string temporaneo = file + ".XXXXXX";
-    const int fd = ::mkstemp(temporaneo.data());
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "Impossibile creare " + file);
-    auto fallito = [&](int e) {
-        ::unlink(temporaneo.c_str());
-        throw std::system_error(e, std::generic_category(), "Impossibile scrivere " + file);
-    };
-    std::size_t scritti = 0;
-    while (scritti < testo.size()) {
-        const ssize_t n = ::write(fd, testo.data() + scritti, testo.size() - scritti);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            fallito(e);
-        }
-        scritti += static_cast<std::size_t>(n);
-    }
-    // A new file gets the usual mode under the umask, not mkstemp's private one.
-    const mode_t maschera = ::umask(0);
-    ::umask(maschera);
-    ::fchmod(fd, 0666 & ~maschera);
-    if (::close(fd) != 0) fallito(errno);
-    if (::rename(temporaneo.c_str(), file.c_str()) != 0) fallito(errno);
 }
 
 // The guided window over the active one.
@@ -177,7 +142,7 @@ void EstraiOggetto(Contesto&, const Richiesta&, std::int32_t&) {}
 template <void (*Cattura)(TDMMain*, const std::string&)>
 void VerboCattura(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
     Cattura(GetDMMainLoc(ctx.gestore), r.argomenti);
-    risposta = Esito(VariabileTesto(VarErroreCrea).value_or("").empty());
+    risposta = CodiceEsito(VariabileTesto(VarErroreCrea).value_or("").empty());
 }
 
 void SalvaCompostoDaPcf(TDMMain* dm, const std::string& argomenti) { CreaCompostoDaPcf(dm, argomenti); }
@@ -189,7 +154,7 @@ void ImmagineBmp(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
     if (!dm) return;
     const std::unique_ptr<TImageDB> immagine = dm->GetImageDB(cm->cod);
     if (!immagine) return;
-    risposta = Esito(immagine->GetBitmap(r.Numero(4), r.Numero(3), FileNellaCartella(r.Campo(2))));
+    risposta = CodiceEsito(immagine->GetBitmap(r.Numero(4), r.Numero(3), FileNellaCartella(r.Campo(2))));
 }
 
 void AggiornaFinestra(Contesto&, const Richiesta&, std::int32_t& risposta) {
@@ -237,7 +202,7 @@ void RemoteCheckVersion(Contesto& ctx, const Richiesta&, std::int32_t& risposta)
     if (!dm) return;
     int versione = 0;
     const bool aggiornata = VersioneWebOk(dm->GetDatiWeb(), versione);
-    risposta = Esito(ImpostaVariabileNumero(VarStatoWeb, aggiornata ? 1 : 0));
+    risposta = CodiceEsito(ImpostaVariabileNumero(VarStatoWeb, aggiornata ? 1 : 0));
 }
 
 // The sub-command and its argument come from the verb itself:
@@ -246,7 +211,7 @@ void Preferiti(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
     TGestore& g = Gestore(ctx);
     const std::string sotto = CampoPipe(r.verbo, 2), argomento = CampoPipe(r.verbo, 3);
     if (sotto == "carica_da_file") {
-        risposta = Esito(g.LinguettePreferiti().CaricaDaFile(argomento));
+        risposta = CodiceEsito(g.LinguettePreferiti().CaricaDaFile(argomento));
         return;
     }
     if (sotto == "salva_su_file")
@@ -270,13 +235,13 @@ void EsportaJson(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
     Gestore(ctx).ScriviGestJson(righe);
     std::string testo;
     for (const std::string& riga : righe) testo += Utf8ToAnsi(riga) + "\r\n";
-    ScriviFile(file, testo);
+    SostituisciFile(file, testo);
     risposta = 0;
 }
 
 void CreaSqlite(Contesto&, const Richiesta& r, std::int32_t& risposta) {
     // An existing file is shown to the user and left alone.
-    risposta = Esito(CreaListinoSQLite(FileNellaCartella(r.argomenti), false));
+    risposta = CodiceEsito(CreaListinoSQLite(FileNellaCartella(r.argomenti), false));
 }
 
 void EsportaToSqlite(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
@@ -284,8 +249,8 @@ void EsportaToSqlite(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) 
     if (!dm) return;
     const EsitoConversione esito = ConvertiInSQLite(dm->GetConnectionString(), FileNellaCartella(r.Campo(2)));
     // The report may quote the source's connection.
-    if (!esito.Riuscita()) LogHost(MascheraPassword(esito.Testo()));
-    risposta = Esito(esito.Riuscita());
+    if (!esito.Riuscito()) LogHost(MascheraPassword(esito.Testo()));
+    risposta = CodiceEsito(esito.Riuscito());
 }
 
 // Opens the guided import and export window on list 0 (a database list) and
@@ -293,7 +258,7 @@ void EsportaToSqlite(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) 
 void ImportazioneGuidata(Contesto& ctx, const Richiesta&, std::int32_t& risposta) {
     const TDMMain* dm = ListaAperta(ctx, 0);
     if (!dm || dm->GetTipoListino() == TL_WEB) return;
-    risposta = Esito(AperturaGuidata()(dm->GetConnectionString()));
+    risposta = CodiceEsito(AperturaGuidata()(dm->GetConnectionString()));
 }
 
 void PasswordCriptata(Contesto&, const Richiesta& r, std::int32_t& risposta) {
@@ -305,17 +270,17 @@ void PasswordCriptata(Contesto&, const Richiesta& r, std::int32_t& risposta) {
     } else {
         LogHost("password_criptata: appunti non disponibili senza schermo");
     }
-    risposta = Esito(scritta);
+    risposta = CodiceEsito(scritta);
 }
 
 void IsVisibilePerFiltri(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
     const bool visibile = ctx.container.IsVisibilePerFiltri(std::string(Rifila(r.argomenti))).empty();
-    risposta = Esito(ImpostaVariabileNumero(VarVisibile, visibile ? 1 : 0));
+    risposta = CodiceEsito(ImpostaVariabileNumero(VarVisibile, visibile ? 1 : 0));
 }
 
 void CodiciCancelletto(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
     const std::vector<std::string> codici = Gestore(ctx).CercaCodiciCancelletto(r.Campo(1), r.Numero(2), r.Campo(3));
-    risposta = Esito(ImpostaVariabileStringa(VarCancelletto, QueryCodice::TestoVirgole(codici)));
+    risposta = CodiceEsito(ImpostaVariabileStringa(VarCancelletto, QueryCodice::TestoVirgole(codici)));
 }
 
 void LogTime(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {

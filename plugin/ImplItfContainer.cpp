@@ -1,4 +1,5 @@
 #include "plugin/ImplItfContainer.h"
+#include "platform/RifCom.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,24 +33,6 @@ namespace {
 // A host text as UTF-8 (nil reads as "").
 std::string DaHost(const char* s) { return AnsiToUtf8(TestoHost(s)); }
 
-// A counted object released when the scope ends, unless handed over.
-template <class T>
-class Rif {
-public:
-    explicit Rif(T* p) : p_(p) {}
-    ~Rif() {
-        if (p_) p_->Release();
-    }
-    Rif(const Rif&) = delete;
-    Rif& operator=(const Rif&) = delete;
-    T* operator->() const { return p_; }
-    T& operator*() const { return *p_; }
-    // Hands the reference to the caller.
-    T* Consegna() { return std::exchange(p_, nullptr); }
-
-private:
-    T* p_;
-};
 
 // "car|val", the label of a link as the pruning compares it.
 std::string Etichetta(std::int64_t car, std::int64_t val) { return std::to_string(car) + "|" + std::to_string(val); }
@@ -390,7 +373,7 @@ ISorviCodici* SORVI_STDCALL TSorviContainer::GetSorviCodici2(std::int32_t idPri,
     return AlConfine("TSorviContainer.GetSorviCodici2", static_cast<ISorviCodici*>(nullptr),
                      [&]() -> ISorviCodici* {
                          if (!m_Gestore) return nullptr;
-                         Rif<TSorviCodici> lista(TSorviCodici::Crea(this));
+                         RifCom<TSorviCodici> lista(TSorviCodici::Crea(this));
                          m_Gestore->settaAtt(idPri, idSec, DaHost(filtro));
                          const bool etichette = ValoriContainerProcesso().SoloEtichetteValide;
                          if (etichette) m_lista_etichette_valide.clear();
@@ -405,7 +388,7 @@ ISorviCodici* SORVI_STDCALL TSorviContainer::GetSorviCodici2(std::int32_t idPri,
                              if (etichette) raccolti.push_back(pCM->cod);
                          }
                          if (!raccolti.empty()) RaccogliEtichette(raccolti);
-                         return lista.Consegna();
+                         return lista.release();
                      });
 }
 
@@ -428,20 +411,20 @@ std::int32_t SORVI_STDCALL TSorviContainer::FindPriSec(const char*, std::int32_t
 ISorviCodici* SORVI_STDCALL TSorviContainer::FindCodici(const char* impronta, std::int32_t suDescrizione) {
     return AlConfine("TSorviContainer.FindCodici", static_cast<ISorviCodici*>(nullptr), [&]() -> ISorviCodici* {
         if (!m_Gestore) return nullptr;
-        Rif<TSorviCodici> lista(TSorviCodici::Crea(this));
+        RifCom<TSorviCodici> lista(TSorviCodici::Crea(this));
         // The mask comes as UTF-8.
         m_Gestore->FindCodici(&*lista, TestoHost(impronta), suDescrizione > 0);
-        return lista.Consegna();
+        return lista.release();
     });
 }
 
 ISorviFiltri* SORVI_STDCALL TSorviContainer::DammiFiltriAtt() {
     return AlConfine("TSorviContainer.DammiFiltriAtt", static_cast<ISorviFiltri*>(nullptr), [&]() -> ISorviFiltri* {
         if (!m_Gestore) return nullptr;
-        Rif<TSorviFiltri> filtri(TSorviFiltri::Crea());
+        RifCom<TSorviFiltri> filtri(TSorviFiltri::Crea());
         m_Gestore->DammiFiltriAtt(*filtri);
         if (ValoriContainerProcesso().SoloEtichetteValide) PotaFiltri(*filtri);
-        return filtri.Consegna();
+        return filtri.release();
     });
 }
 
@@ -466,9 +449,9 @@ ISorviFiltri* SORVI_STDCALL TSorviContainer::DammiFiltriSettatiAtt() {
     return AlConfine("TSorviContainer.DammiFiltriSettatiAtt", static_cast<ISorviFiltri*>(nullptr),
                      [&]() -> ISorviFiltri* {
                          if (!m_Gestore) return nullptr;
-                         Rif<TSorviFiltri> filtri(TSorviFiltri::Crea());
+                         RifCom<TSorviFiltri> filtri(TSorviFiltri::Crea());
                          m_Gestore->DammiFiltriSettatiAtt(*filtri);
-                         return filtri.Consegna();
+                         return filtri.release();
                      });
 }
 

@@ -1,5 +1,6 @@
 // The container's generic codes (see ImplItfGenerici.h).
 #include "plugin/ImplItfGenerici.h"
+#include "platform/RifCom.h"
 
 #include <optional>
 #include <set>
@@ -26,15 +27,6 @@ namespace {
 // The value description that hands a tag to the generic-prices library.
 constexpr std::string_view ValoreEldom = "ELDOM";
 
-// A counted object released at the end of its scope, unless handed over.
-template <class T>
-struct Rilascia {
-    void operator()(T* p) const {
-        if (p) p->Release();
-    }
-};
-template <class T>
-using Rif = std::unique_ptr<T, Rilascia<T>>;
 
 // A host text (8-bit; nil reads as "") as UTF-8.
 std::string DaHost(const char* testo) { return AnsiToUtf8(TestoHost(testo)); }
@@ -164,7 +156,7 @@ ISorviCodiciGenerici* GetCodiciLegatiGenerici(TGestore* g, TSorviContainer* cont
     const TCodMdl* cm = QueryCodice::CercaCodice(g, DaHost(codice));
     if (!cm || !cm->m_isgenerico) return nullptr;
 
-    Rif<TSorviCodiciGenerici> lista(TSorviCodiciGenerici::Crea(container));
+    RifCom<TSorviCodiciGenerici> lista(TSorviCodiciGenerici::Crea(container));
     std::unique_ptr<TBraskQuery2> q;
     if (dm->preparaQueryDaLiberare("select CodCaratt, CodValori from legami_generici "
                                    " where Codice = :Codice "
@@ -179,10 +171,10 @@ ISorviCodiciGenerici* GetCodiciLegatiGenerici(TGestore* g, TSorviContainer* cont
 ISorviCodiciGenerici* GetCodiciLegatiSpecifici(TGestore* g, TSorviContainer* container, const char* tag) {
     TDMMain* dm = ListinoGenerici(g);
     if (!dm) return nullptr;
-    Rif<TSorviCodiciGenerici> lista(TSorviCodiciGenerici::Crea(container));
+    RifCom<TSorviCodiciGenerici> lista(TSorviCodiciGenerici::Crea(container));
     const std::unique_ptr<TListaCarattGenerici> caratt = LeggiTag(*dm, DaHost(tag));
     if (caratt->HaValore(ValoreEldom)) {
-        if (Rif<ICovantri> cov{DammiCovantri()}) AggiungiDaCovantri(*cov, *caratt, *lista);
+        if (RifCom<ICovantri> cov{DammiCovantri()}) AggiungiDaCovantri(*cov, *caratt, *lista);
     } else {
         TrovaCodiciGenericiPerCaratt(*g, *dm, *caratt, false, false, *lista);
     }
@@ -191,14 +183,14 @@ ISorviCodiciGenerici* GetCodiciLegatiSpecifici(TGestore* g, TSorviContainer* con
 
 void AggiornaPrezziGenerici(TGestore* g, const char* Fascia, ISorviCodici* codici) {
     if (!ListinoGenerici(g) || !codici) return;
-    if (Rif<ICovantri> cov{DammiCovantri()}) cov->AggiornaPrezzi(TestoHost(Fascia), codici);
+    if (RifCom<ICovantri> cov{DammiCovantri()}) cov->AggiornaPrezzi(TestoHost(Fascia), codici);
 }
 
 std::int32_t GetTipoSostGenerici(TGestore* g, const char* tag, const char* scod) {
     TDMMain* dm = ListinoGenerici(g);
     if (!dm) return 0;
     if (!LeggiTag(*dm, DaHost(tag))->HaValore(ValoreEldom)) return 1;
-    if (Rif<ICovantri> cov{DammiCovantri()}) {
+    if (RifCom<ICovantri> cov{DammiCovantri()}) {
         if (std::optional<std::string> testo = TipoSostituzioneCovantri(*cov, scod))
             ImpostaVariabileTesto("CMP_GENERIC_ELDOM", *testo);
     }

@@ -1,5 +1,6 @@
 // The container's editing of the auxiliary list (see ImplItfModifica.h).
 #include "plugin/ImplItfModifica.h"
+#include "foundation/ImportaFile.h"
 
 #include <filesystem>
 #include <fstream>

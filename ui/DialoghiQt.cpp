@@ -1,4 +1,5 @@
 #include "ui/DialoghiQt.h"
+#include "ui/TestoQt.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -9,8 +10,6 @@ namespace sorvi {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 // What a question answers when nobody can be asked: the button that changes nothing.
 Risposta RispostaPredefinita(Pulsanti pulsanti) {

@@ -1,5 +1,5 @@
-#include "ui/DialoghiQt.h"
 #include "ui/Ingombs.h"
+#include "ui/DialoghiQt.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -13,13 +13,12 @@
 #include "foundation/Host.h"
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
+#include "ui/TestoQt.h"
 
 namespace sorvi {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-#include "ui/DialoghiQt.h"
 #include "ui/Splash1.h"
+#include "ui/DialoghiQt.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/Dialoghi.h"
+#include "ui/TestoQt.h"
 
 namespace sorvi {
 
@@ -31,7 +32,6 @@ void StatoSplash::SetPos(int quanti) {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 

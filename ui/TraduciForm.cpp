@@ -11,6 +11,7 @@
 #include <map>
 
 #include "foundation/UnitTraduciMdb.h"
+#include "ui/TestoQt.h"
 
 namespace sorvi {
 
@@ -56,9 +57,9 @@ void RegistraClasseTraducibile(const std::string& nomeClasse, TraduciOggetto f) 
 }
 
 void TraduciForm(QWidget& form) {
-    const std::string sezione = form.objectName().toStdString();
+    const std::string sezione = S(form.objectName());
     const Tr tr = [&sezione](const QString& t) {
-        return QString::fromStdString(TraduciTesto(sezione, t.toStdString()));
+        return Q(TraduciTesto(sezione, S(t)));
     };
     form.setWindowTitle(tr(form.windowTitle()));
     const auto& classi = Classi();

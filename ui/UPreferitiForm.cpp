@@ -1,6 +1,8 @@
 // The favourites window: widgets bound to TPreferitiLogica.
-#include "ui/DialoghiQt.h"
 #include "ui/UPreferitiForm.h"
+#include "ui/TestoQt.h"
+#include "ui/URicercaCodici.h"
+#include "ui/DialoghiQt.h"
 
 #include <algorithm>
 #include <utility>
@@ -33,7 +35,6 @@ namespace sorvi {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 constexpr int RuoloId = Qt::UserRole;     // a folder's id, on its node
 constexpr int RuoloRiga = Qt::UserRole;   // a code's row, on its item
@@ -48,6 +49,7 @@ QAction* Azione(QWidget* padre, const char* nome, const char* testo) {
 }  // namespace
 
 TFormPreferiti::TFormPreferiti(QWidget* parent) : QDialog(parent) {
+    m_Logica.RicercaCodici = ShowRicercaCodici;
     setObjectName(NomeFormPreferiti);
     setWindowTitle("Preferiti");
     setFixedSize(700, 449);

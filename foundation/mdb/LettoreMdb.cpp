@@ -1,4 +1,5 @@
 #include "foundation/mdb/LettoreMdb.h"
+#include "platform/SqliteRisorse.h"
 #include "foundation/Utility.h"
 
 #include <sqlite3.h>
@@ -374,7 +375,7 @@ void ScriviSnapshotAccess(const std::string& fileMdb, const std::string& fileSql
     try {
         sqlite3* grezzo = nullptr;
         const int rc = sqlite3_open_v2(fileSqlite.c_str(), &grezzo, SQLITE_OPEN_READWRITE, nullptr);
-        std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(grezzo, sqlite3_close_v2);
+        SqliteDb db(grezzo);
         if (rc != SQLITE_OK) throw std::runtime_error(grezzo ? sqlite3_errmsg(grezzo) : sqlite3_errstr(rc));
         EseguiScript(db.get(), "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY;"
                                "PRAGMA synchronous = OFF");

@@ -13,6 +13,7 @@
 #include "foundation/DecodificaImmagini.h"
 #include "foundation/ImmagineRGBA.h"
 #include "foundation/StrutturaListino.h"
+#include "platform/SqliteRisorse.h"
 
 namespace sorvi::demo {
 
@@ -20,14 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ChiudiDb {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct Finalizza {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Db = std::unique_ptr<sqlite3, ChiudiDb>;
-using Stmt = std::unique_ptr<sqlite3_stmt, Finalizza>;
+using Db = SqliteDb;
+using Stmt = SqliteStmt;
 
 // One bound value: text or bytes.
 struct Valore {

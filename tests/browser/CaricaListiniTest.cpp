@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "AlberoProva.h"
+#include "tests/support/SqlProva.h"
+#include "tests/support/AlberoProva.h"
 #include "browser/filtroNew.h"
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
@@ -34,13 +35,7 @@ public:
     std::string Connessione() const { return "Provider=sqlite;Database=" + file_; }
 
     void Sql(const std::string& sql) const {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        char* err = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-        EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
+        EseguiSql(file_, sql);
     }
     const ListaProva& Valore(int cod, int car, int ordine, const std::string& des, const std::string& tab = "") const {
         Sql("insert into " + tab + "valori (Codice, Descrizione, Caratt, Ordine) values (" + std::to_string(cod) +

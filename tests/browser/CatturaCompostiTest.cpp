@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "AlberoProva.h"
+#include "tests/support/SqlProva.h"
+#include "tests/support/AlberoProva.h"
 #include "browser/CatturaComposti.h"
 #include "browser/IngombsLogica.h"
 #include "foundation/ModNB.h"
@@ -59,13 +60,7 @@ protected:
     }
 
     void Sql(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        char* err = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-        EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
+        EseguiSql(file_, sql);
     }
     // Every row of sql, its columns joined by "|" ("NULL" for Null, blobs as bytes).
     Righe Righe_(const std::string& sql) {

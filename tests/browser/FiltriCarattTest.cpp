@@ -4,8 +4,8 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include "../foundation/ServerWebFinto.h"
-#include "AlberoProva.h"
+#include "tests/support/ServerWebFinto.h"
+#include "tests/support/AlberoProva.h"
 #include "browser/UFiltri.h"
 #include "browser/USorviCodici.h"
 #include "foundation/ModNB.h"

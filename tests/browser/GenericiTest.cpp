@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/SqlProva.h"
 #include "browser/UFiltri.h"
 #include "browser/UGenerici.h"
 #include "browser/USorviCodici.h"
@@ -61,12 +62,7 @@ protected:
     }
 
     void Sql(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        char* err = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
+        sorvi::prova::EseguiSql(file_, sql);
     }
 
     std::string cartella_, file_;

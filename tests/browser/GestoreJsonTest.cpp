@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "AlberoProva.h"
+#include "tests/support/AlberoProva.h"
 
 namespace sorvi::prova {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "AlberoProva.h"
+#include "tests/support/AlberoProva.h"
 #include "browser/UPreferiti.h"
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "AlberoProva.h"
+#include "tests/support/SqlProva.h"
+#include "tests/support/AlberoProva.h"
 #include "foundation/ValoriProcesso.h"
 #include "foundation/LibreriaArticoli.h"
 #include "foundation/ModNB.h"
@@ -220,12 +221,7 @@ protected:
         Articoli::TearDown();
     }
     void Sql(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        char* err = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
+        sorvi::prova::EseguiSql(file_, sql);
     }
     std::vector<std::string> Infaus() {
         std::vector<std::string> r;

@@ -13,7 +13,7 @@
 #include "browser/ScriptComposti.h"
 #include "foundation/Utility.h"
 #include "platform/DialoghiScriptati.h"
-#include "tests/foundation/HostFixture.h"
+#include "tests/support/HostFixture.h"
 
 namespace sorvi::prova {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "AlberoProva.h"
+#include "tests/support/AlberoProva.h"
 #include "browser/UPreferiti.h"
 
 namespace sorvi::prova {

@@ -2,7 +2,7 @@
 // must pass, hidden tabs, and what each found entry carries.
 #include <gmock/gmock.h>
 
-#include "AlberoProva.h"
+#include "tests/support/AlberoProva.h"
 #include "browser/Maschera.h"
 #include "browser/USorviCodici.h"
 #include "foundation/ModNB.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SqlProva.h"
 #include "browser/IngombsLogica.h"
 #include "browser/ScriptComposti.h"
 #include "foundation/ModNB.h"
@@ -21,7 +22,7 @@
 #include "foundation/Utility.h"
 #include "platform/CodePage.h"
 #include "platform/DialoghiScriptati.h"
-#include "tests/foundation/HostFixture.h"
+#include "tests/support/HostFixture.h"
 
 namespace sorvi {
 namespace {
@@ -284,12 +285,7 @@ protected:
         prova::HostTest::TearDown();
     }
     void Sql(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(lista.c_str(), &db), SQLITE_OK);
-        char* err = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
+        sorvi::prova::EseguiSql(lista, sql);
     }
 
     std::unique_ptr<TIniFile> ini;

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "AlberoProva.h"
+#include "tests/support/AlberoProva.h"
 #include "browser/UPreferiti.h"
 #include "foundation/ModNB.h"
 #include "host/inoutdll/InOutDllControllo.h"

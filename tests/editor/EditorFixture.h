@@ -23,6 +23,7 @@
 #include "host/engine/OrvaneControllo.h"
 #include "platform/CartellaTemp.h"
 #include "platform/DialoghiScriptati.h"
+#include "tests/support/SqlProva.h"
 
 namespace sorvi::prova {
 
@@ -88,13 +89,7 @@ protected:
     }
 
     void Sql(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        char* err = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-        EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
+        sorvi::prova::EseguiSql(file_, sql);
     }
     // Every row of sql, its columns joined by "|" ("NULL" for Null, blobs as bytes).
     Righe Valori(const std::string& sql) {

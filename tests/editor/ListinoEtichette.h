@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "../foundation/ModNBFixture.h"
+#include "tests/support/ModNBFixture.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"

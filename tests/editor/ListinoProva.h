@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "foundation/StrutturaListino.h"
-#include "tests/platform/CartellaProva.h"
+#include "tests/support/CartellaProva.h"
+#include "tests/support/SqlProva.h"
 
 namespace sorvi::prova {
 
@@ -29,13 +30,7 @@ public:
     std::string Connessione() const { return "Provider=sqlite;Database=" + file_; }
 
     void Sql(const std::string& sql) const {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        char* err = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-        EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
+        sorvi::prova::EseguiSql(file_, sql);
     }
     // The first column of every row, as text ("NULL" for Null).
     std::vector<std::string> Valori(const std::string& sql) const {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/support/SqlProva.h"
 #include "foundation/AggiornaStrutturaOdbc.h"
 #include "foundation/QrBackend.h"
 #include "foundation/StrutturaListino.h"
@@ -201,12 +202,7 @@ protected:
     }
     // Runs sql on the file through a connection of its own.
     void Sql(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        char* err = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
+        sorvi::prova::EseguiSql(file_, sql);
     }
     // The tables of the file, as another connection sees them.
     std::vector<std::string> Tabelle() {

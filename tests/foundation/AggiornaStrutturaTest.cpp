@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SqliteRisorse.h"
 #include "foundation/AggiornaStruttura.h"
 #include "foundation/AggiornaStrutturaSQLite.h"
 #include "foundation/StrutturaListino.h"
@@ -564,10 +565,7 @@ TEST(AggiornaStruttura, DispatchesByKindWithAnEmptyReport) {
 
 // ---- SQLite lists, for real ----
 
-struct ChiudiDb {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Db = std::unique_ptr<sqlite3, ChiudiDb>;
+using Db = SqliteDb;
 
 std::vector<std::vector<std::string>> Righe(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* s = nullptr;

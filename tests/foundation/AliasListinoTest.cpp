@@ -1,7 +1,7 @@
 // Alias resolution against the stand-in engine's host variables.
 #include <gtest/gtest.h>
 
-#include "HostFixture.h"
+#include "tests/support/HostFixture.h"
 #include "foundation/UnitQrListino.h"
 
 namespace sorvi::prova {

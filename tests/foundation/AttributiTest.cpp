@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SqlProva.h"
 #include "foundation/UAttributi.h"
 #include "foundation/UnitQrListino.h"
 
@@ -67,12 +68,7 @@ protected:
     }
 
     void Esegui(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        char* err = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
+        sorvi::prova::EseguiSql(file_, sql);
     }
 
     std::unique_ptr<TAttributi> Leggi(int idLingua) {

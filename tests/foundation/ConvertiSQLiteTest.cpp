@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SqliteRisorse.h"
 #include "foundation/ConvertiSQLite.h"
 #include "tests/support/FixtureAccess.h"
 #include "foundation/StrutturaListino.h"
@@ -29,10 +30,7 @@ namespace {
 
 const std::string kNwind = sorvi::test::FileAccess("nwind.mdb");
 
-struct ChiudiDb {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Db = std::unique_ptr<sqlite3, ChiudiDb>;
+using Db = SqliteDb;
 
 Db Apri(const std::string& file) {
     sqlite3* db = nullptr;
@@ -247,7 +245,7 @@ protected:
 
 TEST_F(Copia, CopiesEveryTableRowForRow) {
     const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, destinazione_);
-    ASSERT_TRUE(e.Riuscita()) << e.Testo();
+    ASSERT_TRUE(e.Riuscito()) << e.Testo();
     EXPECT_TRUE(e.creato);
     EXPECT_EQ(e.tabelle.size(), TabelleCopiate().size());
     EXPECT_EQ(Rapporto(e, "composti")->copiate, 3);
@@ -265,13 +263,36 @@ TEST_F(Copia, CopiesEveryTableRowForRow) {
     EXPECT_NE(e.Testo().find("copiato"), std::string::npos);
 }
 
+// Stops the job after its first step.
+class AnnullaDopoUno : public IAvanzamento {
+public:
+    void Inizia(int massimo, const std::string&) override { massimo_ = massimo; }
+    void Passo(int quanti) override { passi_ += quanti; }
+    void Posizione(int) override {}
+    bool Annullato() const override { return passi_ >= 1; }
+    void Fine() override { finito_ = true; }
+    int massimo_ = 0, passi_ = 0;
+    bool finito_ = false;
+};
+
+TEST_F(Copia, ACancelledCopyLeavesNothingBehind) {
+    AnnullaDopoUno avanzamento;
+    const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, destinazione_, avanzamento);
+    EXPECT_EQ(e.stato, Esito::Stato::Annullato);
+    EXPECT_FALSE(e.creato);
+    EXPECT_EQ(avanzamento.massimo_, static_cast<int>(TabelleCopiate().size()));
+    EXPECT_EQ(avanzamento.passi_, 1);
+    EXPECT_TRUE(avanzamento.finito_);
+    EXPECT_EQ(Voci(), (std::vector<std::string>{"listino.sqlite"}));  // neither the copy nor a temporary
+}
+
 TEST_F(Copia, AnOldListWithoutPicturesOrGenericLinks) {
     {
         Db a = Apri(sorgente_);
         Esegui(a.get(), "drop table immagini; drop table legami_generici");
     }
     const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, destinazione_);
-    ASSERT_TRUE(e.Riuscita()) << e.Testo();
+    ASSERT_TRUE(e.Riuscito()) << e.Testo();
     EXPECT_FALSE(Rapporto(e, "immagini")->presente);
     EXPECT_FALSE(Rapporto(e, "legami_generici")->presente);
     EXPECT_TRUE(Rapporto(e, "oggetti")->presente);
@@ -298,7 +319,7 @@ TEST_F(Copia, OnlyTheColumnsBothSidesHaveAndRefusedRowsAreReported) {
     }
     const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + vecchio, destinazione_);
     EXPECT_TRUE(e.creato);
-    EXPECT_FALSE(e.Riuscita());
+    EXPECT_FALSE(e.Riuscito());
     const auto fallite = e.Fallite();
     ASSERT_EQ(fallite.size(), 2u) << e.Testo();
     EXPECT_EQ(fallite[0].tabella, "gruppi");
@@ -328,7 +349,7 @@ TEST_F(Copia, AnExistingTargetIsLeftUntouched) {
     const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, destinazione_);
     EXPECT_TRUE(dialoghi.Completo());
     EXPECT_FALSE(e.creato);
-    EXPECT_EQ(e.errore, destinazione_ + " file già presente");
+    EXPECT_EQ(e.testo, destinazione_ + " file già presente");
     EXPECT_TRUE(e.tabelle.empty());
     std::stringstream letto;
     letto << std::ifstream(destinazione_).rdbuf();
@@ -341,9 +362,9 @@ TEST_F(Copia, AFailurePartWayLeavesNoFileAndIsReported) {
     SorgenteCheCede cede(vera, "composti", 2);
     const EsitoConversione e = ConvertiInSQLite(cede, destinazione_);
     EXPECT_FALSE(e.creato);
-    EXPECT_FALSE(e.Riuscita());
-    EXPECT_NE(e.errore.find("composti"), std::string::npos) << e.errore;
-    EXPECT_NE(e.errore.find("pagina illeggibile"), std::string::npos) << e.errore;
+    EXPECT_FALSE(e.Riuscito());
+    EXPECT_NE(e.testo.find("composti"), std::string::npos) << e.testo;
+    EXPECT_NE(e.testo.find("pagina illeggibile"), std::string::npos) << e.testo;
     ASSERT_FALSE(e.tabelle.empty());
     EXPECT_EQ(e.tabelle.back().tabella, "composti");  // the copy stopped there
     EXPECT_EQ(e.tabelle.back().copiate, 2);
@@ -366,8 +387,8 @@ TEST_F(Copia, AnUnreachableSourceLeavesNoFile) {
         SCOPED_TRACE(c.conn);
         const EsitoConversione e = ConvertiInSQLite(c.conn, destinazione_);
         EXPECT_FALSE(e.creato);
-        EXPECT_NE(e.errore.find(c.contiene), std::string::npos) << e.errore;
-        EXPECT_EQ(e.errore.find("segreta"), std::string::npos) << e.errore;
+        EXPECT_NE(e.testo.find(c.contiene), std::string::npos) << e.testo;
+        EXPECT_EQ(e.testo.find("segreta"), std::string::npos) << e.testo;
         EXPECT_EQ(Voci(), (std::vector<std::string>{"listino.sqlite"}));
     }
 }
@@ -376,7 +397,7 @@ TEST_F(Copia, ATargetInAMissingFolderIsReportedWithoutQuestions) {
     DialoghiScriptati dialoghi;
     const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, dir_ + "/manca/copia.sqlite");
     EXPECT_FALSE(e.creato);
-    EXPECT_NE(e.errore.find("non esiste"), std::string::npos) << e.errore;
+    EXPECT_NE(e.testo.find("non esiste"), std::string::npos) << e.testo;
     EXPECT_TRUE(dialoghi.Completo());
     EXPECT_EQ(Voci(), (std::vector<std::string>{"listino.sqlite"}));
 }
@@ -407,7 +428,7 @@ TEST_P(CopiaDaConnessione, CopiesEveryTableRowForRow) {
         e = ConvertiInSQLite(sorgente, destinazione_);
     }
     ImpostaIniConnessione(nullptr);
-    ASSERT_TRUE(e.Riuscita()) << e.Testo();
+    ASSERT_TRUE(e.Riuscito()) << e.Testo();
     AttendiUguali();
 }
 
@@ -419,7 +440,7 @@ TEST_F(Copia, AnAccessFileIsReadThroughMdbTools) {
     // The sample file holds no list tables: every table is skipped and the new
     // list keeps its own options row.
     const EsitoConversione e = ConvertiInSQLite("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + kNwind, destinazione_);
-    ASSERT_TRUE(e.Riuscita()) << e.Testo();
+    ASSERT_TRUE(e.Riuscito()) << e.Testo();
     for (const auto& t : e.tabelle) EXPECT_FALSE(t.presente) << t.tabella;
     Db b = Apri(destinazione_);
     EXPECT_EQ(LeggiVersioneTabelle(b.get()), 23);

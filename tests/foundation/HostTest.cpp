@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "HostFixture.h"
+#include "tests/support/HostFixture.h"
 #include "platform/DialoghiScriptati.h"
 #include "platform/Libreria.h"
 

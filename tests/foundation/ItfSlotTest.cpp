@@ -9,7 +9,7 @@
 #include <cstring>
 #include <functional>
 
-#include "HostFixture.h"
+#include "tests/support/HostFixture.h"
 #include "platform/Libreria.h"
 
 namespace sorvi::prova {

@@ -1,6 +1,6 @@
 // The data module's pictures and the HTML-print converter, run through a
 // stand-in converter script written by each test.
-#include "ModNBFixture.h"
+#include "tests/support/ModNBFixture.h"
 
 namespace fs = std::filesystem;
 using namespace sorvi;

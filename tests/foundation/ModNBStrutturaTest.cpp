@@ -1,8 +1,8 @@
 // The data module's structure upgrade on its own connection: SQLite lists on
 // their handle, SQL Server lists on the ODBC side (the SQLite ODBC driver
 // mapped to a provider name), Access lists refused, web lists left alone.
-#include "ModNBFixture.h"
-#include "ServerWebFinto.h"
+#include "tests/support/ModNBFixture.h"
+#include "tests/support/ServerWebFinto.h"
 #include "foundation/UnitQrListino.h"
 #include "tests/support/FixtureAccess.h"
 

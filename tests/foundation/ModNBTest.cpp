@@ -2,8 +2,8 @@
 // on lists made by the structure script.
 #include <stdlib.h>
 
-#include "ModNBFixture.h"
-#include "ServerWebFinto.h"
+#include "tests/support/ModNBFixture.h"
+#include "tests/support/ServerWebFinto.h"
 #include "foundation/Utility.h"
 
 namespace fs = std::filesystem;

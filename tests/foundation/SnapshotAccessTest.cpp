@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/CartellaProva.h"
+#include "tests/support/CartellaProva.h"
 #include "foundation/Host.h"
 #include "foundation/SnapshotAccess.h"
 #include "tests/support/FixtureAccess.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SqliteRisorse.h"
 #include "foundation/StrutturaListino.h"
 #include "platform/DialoghiScriptati.h"
 
@@ -47,10 +48,7 @@ private:
     fs::path percorso_;
 };
 
-struct ChiudiDb {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Db = std::unique_ptr<sqlite3, ChiudiDb>;
+using Db = SqliteDb;
 
 Db Apri(const std::string& file) {
     sqlite3* db = nullptr;

@@ -9,7 +9,7 @@
 
 #include <pugixml.hpp>
 
-#include "ServerWebFinto.h"
+#include "tests/support/ServerWebFinto.h"
 #include "foundation/WebSorvi.h"
 #include "platform/DialoghiScriptati.h"
 #include "platform/IniFile.h"

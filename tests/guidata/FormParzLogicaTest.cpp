@@ -142,8 +142,8 @@ TEST_F(GuidataTest, ImportCountsOnlyTheCompoundsThatWentIn) {
     Sql("create trigger blocca before insert on infcomp when new.Codice = 'ROTTO'"
         " begin select raise(abort, 'bloccato'); end;");
     const std::string f = Scrivi(Cartella() + "imp/TuttoLis.txt",
-                                 "\xEF\xBB\xBFVersione_tabelle=23\r\n------\r\n+Cod=NUOVO\r\n*=*\r\n"
-                                 "+Cod=ROTTO\r\n*=*\r\n+Cod=ALTRO\r\n*=*\r\n");
+                                 "\xEF\xBB\xBFVersione_tabelle=23\r\n------\r\n+Cod=NUOVO\r\n*=*\r\n------\r\n"
+                                 "+Cod=ROTTO\r\n*=*\r\n------\r\n+Cod=ALTRO\r\n*=*\r\n------\r\n");
     EXPECT_TRUE(logica_->Importa(Imp(f)).Riuscito());
     EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 2");
     EXPECT_EQ(Valori("select Codice from composti order by Codice"), (V{"A.B", "ALTRO", "NUOVO", "TAV-1"}));
@@ -161,7 +161,7 @@ TEST_F(GuidataTest, EmptyingWaitsForAFileTheImportTakes) {
     EXPECT_EQ(Valori("select Codice from composti order by Codice"), (V{"A.B", "TAV-1"}));
 
     // A file of the list's version: emptied, then imported.
-    Scrivi(f, "\xEF\xBB\xBFVersione_tabelle=23\r\n------\r\n+Cod=NUOVO\r\n*=*\r\n");
+    Scrivi(f, "\xEF\xBB\xBFVersione_tabelle=23\r\n------\r\n+Cod=NUOVO\r\n*=*\r\n------\r\n");
     EXPECT_TRUE(logica_->Importa(o).Riuscito());
     EXPECT_EQ(Valori("select Codice from composti"), V{"NUOVO"});
     EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 1");

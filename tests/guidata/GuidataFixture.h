@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/UnitTraduciMdb.h"
-#include "tests/foundation/ModNBFixture.h"
+#include "tests/support/ModNBFixture.h"
 #include "ui/Splash1.h"
 #include "ui/guidata/FormParzLogica.h"
 

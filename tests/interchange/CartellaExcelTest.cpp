@@ -10,6 +10,7 @@
 
 #include "interchange/CartellaExcel.h"
 #include "tests/interchange/CartelleProva.h"
+#include "tests/support/CartellaProva.h"
 
 namespace sorvi::prova {
 namespace {
@@ -19,15 +20,11 @@ using ::testing::HasSubstr;
 
 class CartellaExcelTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override {
-        char modello[] = "/tmp/sorvi-cartella-XXXXXX";
-        ASSERT_NE(mkdtemp(modello), nullptr);
-        cartella_ = std::string(modello) + "/";
-    }
-    void TearDown() override { fs::remove_all(cartella_); }
+    void SetUp() override { cartella_ = prova_.Percorso() + "/"; }
     bool Xls() const { return GetParam(); }
     std::string File(const std::string& nome) const { return cartella_ + nome; }
 
+    CartellaProva prova_;
     std::string cartella_;
 };
 
@@ -100,8 +97,7 @@ TEST_P(CartellaExcelTest, DamagedAndOversizedWorkbooksRefused) {
     Righe righe{{Py("c_articolo"), Py("ds_articolo")}};
     for (int i = 0; i < 50; ++i) righe.push_back({Py("A" + std::to_string(i)), Py(std::string(200, 'x'))});
     ASSERT_TRUE(CreaCartella(cartella_, f, {{"Articoli", righe}}, Xls()));
-    std::ifstream in(f, std::ios::binary);
-    const std::string dati{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string dati = CartellaProva::Leggi(f);
 
     // Cut short, bytes overwritten in the middle, nothing of either kind.
     const auto scrivi = [&](const std::string& nome, const std::string& d) {

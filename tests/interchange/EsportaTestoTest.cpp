@@ -18,7 +18,7 @@
 #include "foundation/Utility.h"
 #include "host/inoutdll/InOutDllControllo.h"
 #include "interchange/EsportaTesto.h"
-#include "tests/foundation/ModNBFixture.h"
+#include "tests/support/ModNBFixture.h"
 
 namespace sorvi::prova {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "foundation/UnitTraduciMdb.h"
 #include "interchange/ImportaExcel.h"
-#include "tests/foundation/ModNBFixture.h"
+#include "tests/support/ModNBFixture.h"
 #include "platform/CodePage.h"
 #include "tests/interchange/CartelleProva.h"
 

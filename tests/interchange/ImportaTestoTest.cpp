@@ -15,7 +15,7 @@
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/ImportaTesto.h"
-#include "tests/foundation/ModNBFixture.h"
+#include "tests/support/ModNBFixture.h"
 #include "ui/Splash1.h"
 
 namespace sorvi::prova {

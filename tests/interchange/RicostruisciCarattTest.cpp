@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "interchange/RicostruisciCaratt.h"
-#include "tests/foundation/ModNBFixture.h"
+#include "tests/support/ModNBFixture.h"
 
 namespace sorvi::prova {
 namespace {

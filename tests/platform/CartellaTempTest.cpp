@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/CartellaTemp.h"
-#include "tests/platform/CartellaProva.h"
+#include "tests/support/CartellaProva.h"
 
 using namespace sorvi;
 using sorvi::prova::CartellaProva;

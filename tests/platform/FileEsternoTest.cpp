@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "CartellaProva.h"
+#include "tests/support/CartellaProva.h"
 #include "platform/FileEsterno.h"
 
 namespace sorvi::prova {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/Processi.h"
-#include "tests/platform/CartellaProva.h"
+#include "tests/support/CartellaProva.h"
 
 using namespace sorvi;
 using sorvi::prova::CartellaProva;

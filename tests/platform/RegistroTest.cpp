@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "platform/Registro.h"
-#include "tests/platform/CartellaProva.h"
+#include "tests/support/CartellaProva.h"
 
 using namespace sorvi;
 using sorvi::prova::CartellaProva;

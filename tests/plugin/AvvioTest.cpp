@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "plugin/USink.h"
-#include "tests/plugin/AvvioFixture.h"
+#include "tests/support/AvvioFixture.h"
 
 namespace sorvi::prova {
 namespace {

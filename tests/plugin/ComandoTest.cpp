@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "ui/DialoghiQt.h"
-#include "tests/plugin/AvvioFixture.h"
-#include "tests/plugin/ListiniContainer.h"
+#include "tests/support/AvvioFixture.h"
+#include "tests/support/ListiniContainer.h"
 #include "plugin/BufferHost.h"
 #include "browser/CatturaComposti.h"
 #include "plugin/ImplItfComando.h"

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/plugin/ListiniContainer.h"
+#include "tests/support/ListiniContainer.h"
 #include "host/engine/OrvaneControllo.h"
 
 namespace grezzo {
@@ -241,7 +241,7 @@ std::string DaHex(const std::string& hex) {
     return b;
 }
 
-// Two lists made by the structure script (tests/plugin/ListiniContainer.h),
+// Two lists made by the structure script (tests/support/ListiniContainer.h),
 // with three bodies to write: B90 (generic, named before its "componendo 0"),
 // P60 (no body) and L1 (an empty text).
 class ConfineGrezzo : public ::testing::Test {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin/AvvioFixture.h"
-#include "tests/plugin/ListiniContainer.h"
+#include "tests/support/AvvioFixture.h"
+#include "tests/support/ListiniContainer.h"
 #include "plugin/ImplItfContainer.h"
 #include "browser/ScriptComposti.h"
 #include "browser/UPreferiti.h"
@@ -54,7 +54,7 @@ TEST_F(AvvioTest, StatusSinkInterfaceTable) {
 
 // ---- A container over real lists --------------------------------------------------------
 
-// Two lists (tests/plugin/ListiniContainer.h). List 0:
+// Two lists (tests/support/ListiniContainer.h). List 0:
 //   Cucine (10) > Basi (20) > 60 cm (30), 90 cm (31); Pensili (21); Colonne (22, no code)
 //   Bagni (11); Vuota (12, no code)
 // List 1: Accessori (50).

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin/AvvioFixture.h"
-#include "tests/plugin/ListiniContainer.h"
+#include "tests/support/AvvioFixture.h"
+#include "tests/support/ListiniContainer.h"
 #include "plugin/ImplItfContainer.h"
 #include "browser/UPreferiti.h"
 #include "ui/DialoghiQt.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin/AvvioFixture.h"
-#include "tests/plugin/ListiniContainer.h"
+#include "tests/support/AvvioFixture.h"
+#include "tests/support/ListiniContainer.h"
 #include "sorvi/ItfSorvi.h"
 #include "foundation/UAttributi.h"
 #include "host/engine/OrvaneControllo.h"

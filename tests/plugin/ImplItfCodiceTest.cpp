@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/browser/AlberoProva.h"
+#include "tests/support/AlberoProva.h"
 #include "plugin/Avvio.h"
 #include "plugin/ImplItfCodice.h"
 #include "foundation/ModNB.h"

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/browser/AlberoProva.h"
+#include "tests/support/SqlProva.h"
+#include "tests/support/AlberoProva.h"
 #include "plugin/ImplItfGenerici.h"
 #include "browser/UFiltri.h"
 #include "browser/UGenerici.h"
@@ -123,12 +124,7 @@ protected:
     }
 
     void Sql(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        char* err = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
+        sorvi::prova::EseguiSql(file, sql);
     }
 
     // List 0 opened again with that table version.

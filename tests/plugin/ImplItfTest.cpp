@@ -6,8 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tests/plugin/AvvioFixture.h"
-#include "tests/plugin/ContainerFinto.h"
+#include "tests/support/AvvioFixture.h"
+#include "tests/support/ContainerFinto.h"
 #include "foundation/ULingueMot.h"
 #include "foundation/UnitQrListino.h"
 

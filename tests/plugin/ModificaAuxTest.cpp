@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin/AvvioFixture.h"
-#include "tests/plugin/ListiniContainer.h"
+#include "tests/support/AvvioFixture.h"
+#include "tests/support/ListiniContainer.h"
 #include "plugin/ImplItfContainer.h"
 #include "plugin/ImplItfModifica.h"
 #include "plugin/SorviTree.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin/AvvioFixture.h"
+#include "tests/support/AvvioFixture.h"
 #include "sorvi/ItfSorvi.h"
 #include "host/engine/OrvaneControllo.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "../platform/CartellaProva.h"
+#include "tests/support/CartellaProva.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "tests/plugin/AvvioFixture.h"
+#include "tests/support/AvvioFixture.h"
 #include "plugin/SorviTree.h"
 
 namespace sorvi::prova {

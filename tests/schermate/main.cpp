@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "foundation/UnitTraduciMdb.h"
 #include "tests/schermate/Schermate.h"
 
 namespace sorvi::schermate {
@@ -59,5 +60,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(cartella);
     bool tutte = true;
     for (const auto& s : sorvi::schermate::Registro()) tutte = sorvi::schermate::Fotografa(s, QDir(cartella)) && tutte;
+    // The windows' texts went through the translator; the plug-in frees it at unload, so do we.
+    sorvi::LiberaTraduttore();
     return tutte ? 0 : 1;
 }

@@ -12,7 +12,7 @@
 namespace sorvi::test {
 
 // The sample database nome in the fixture folder.
-inline std::string FileAccess(const std::string& nome) { return std::string(SORVI_FIXTURE_ACCESS) + "/" + nome; }
+std::string FileAccess(const std::string& nome);
 
 }  // namespace sorvi::test
 

@@ -16,7 +16,7 @@
 #include "browser/ScriptComposti.h"
 #include "platform/Dialoghi.h"
 #include "platform/DialoghiScriptati.h"
-#include "tests/foundation/HostFixture.h"
+#include "tests/support/HostFixture.h"
 
 namespace sorvi {
 namespace {

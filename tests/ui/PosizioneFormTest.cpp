@@ -6,7 +6,7 @@
 #include "ui/DialoghiQt.h"
 #include "ui/PosizioneForm.h"
 #include "platform/Dialoghi.h"
-#include "tests/platform/CartellaProva.h"
+#include "tests/support/CartellaProva.h"
 
 using namespace sorvi;
 using sorvi::prova::CartellaProva;

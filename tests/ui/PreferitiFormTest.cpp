@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "ui/DialoghiQt.h"
-#include "tests/browser/AlberoProva.h"
-#include "tests/plugin/AvvioFixture.h"
+#include "tests/support/AlberoProva.h"
+#include "tests/support/AvvioFixture.h"
 #include "browser/UPreferiti.h"
 #include "ui/UPreferitiForm.h"
 #include "platform/DialoghiScriptati.h"

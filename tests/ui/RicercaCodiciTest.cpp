@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 
 #include "ui/DialoghiQt.h"
-#include "tests/browser/AlberoProva.h"
+#include "tests/support/AlberoProva.h"
 #include "ui/URicercaCodici.h"
 #include "platform/DialoghiScriptati.h"
 

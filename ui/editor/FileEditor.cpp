@@ -1,5 +1,6 @@
 // Whole files as bytes.
 #include "ui/editor/FileEditor.h"
+#include "platform/FileEsterno.h"
 
 #include <fstream>
 #include <iterator>
@@ -8,11 +9,7 @@
 namespace sorvi {
 
 std::string LeggiFileIntero(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Impossibile aprire il file \"" + file + "\"");
-    std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("Impossibile leggere il file \"" + file + "\"");
-    return dati;
+    return LeggiFileEsterno(file, LimiteFileEsterno);
 }
 
 void ScriviFileIntero(const std::string& file, const std::string& dati) {

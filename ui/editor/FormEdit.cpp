@@ -38,6 +38,7 @@
 #include "ui/editor/DialogoConnessione.h"
 #include "ui/editor/GrigliaRecord.h"
 #include "ui/editor/ListaCodici.h"
+#include "ui/TestoQt.h"
 
 namespace sorvi::editor {
 
@@ -45,7 +46,6 @@ namespace {
 
 constexpr char kSezione[] = "FormEdit";
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 std::vector<FabbricaPagina>& Fabbriche() {
     static std::vector<FabbricaPagina> f;

@@ -31,13 +31,12 @@
 #include "ui/editor/GrigliaRecord.h"
 #include "ui/editor/ListaCodici.h"
 #include "ui/editor/OperazioniComposti.h"
+#include "ui/TestoQt.h"
 
 namespace sorvi::editor {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 // Rows of the record grid: caption (empty: the column name), column, editor, category.
 struct DefRiga {

@@ -11,13 +11,12 @@
 #include <cmath>
 
 #include "foundation/UAttributi.h"
+#include "ui/TestoQt.h"
 
 namespace sorvi::editor {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 // 1899-12-30 plus days: the platform's date-time.
 QDateTime DaDataOra(DataOra d) {

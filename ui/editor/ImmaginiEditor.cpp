@@ -369,11 +369,8 @@ bool TImmaginiEditor::AggiungiImmagine(const std::string& codice) {
     if (!Dialoghi().ApriFile(Form("Preleva immagine da file"), FiltroImmagini, file)) return false;
     auto q = dm_.GetQuery();
     if (!q) return false;
-    // Old picture removed and new one stored together: a failure keeps the old one.
-    TransazioneConnessione t(dm_.GetDatabase());
-    if (!ImportaImmagineDaFile(*q, file, codice, versione)) return false;
-    t.Conferma();
-    return true;
+    // ImportaImmagineDaFile replaces the old picture in one transaction of its own.
+    return ImportaImmagineDaFile(*q, file, codice, versione);
 }
 
 bool TImmaginiEditor::EliminaImmagineVersione(const std::string& codice, const std::string& versione) {

@@ -7,6 +7,7 @@
 
 #include "foundation/UAttributi.h"
 #include "foundation/UnitQrListino.h"
+#include "ui/TestoQt.h"
 
 namespace sorvi::editor {
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr char kMime[] = "application/x-sorvi-righe-codici";
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // A colour kept as the platform does: 0x00BBGGRR.
 QColor Colore(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }

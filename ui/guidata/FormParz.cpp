@@ -21,13 +21,12 @@
 
 #include "platform/Dialoghi.h"
 #include "ui/TraduciForm.h"
+#include "ui/TestoQt.h"
 
 namespace sorvi {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // A box with its "..." button on one row.
 QWidget* RigaConBottone(QLineEdit* box, QPushButton* bottone) {

@@ -16,6 +16,7 @@
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
 #include "ui/guidata/FormParzLogica.h"
+#include "platform/Testo.h"
 
 namespace fs = std::filesystem;
 
@@ -49,11 +50,6 @@ std::vector<FileImmagine> FileImmagini(const std::string& cartella, std::initial
     return r;
 }
 
-// testo with its ASCII letters upper-cased, as SQL's UPPER does.
-std::string Maiuscolo(std::string testo) {
-    for (char& c : testo) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return testo;
-}
 
 // A message of the window's section with its "%d" filled with n.
 void MostraConteggio(const std::string& testo, int n) {

@@ -175,7 +175,7 @@ Esito TLogicaParz::EsportaSQLite(const std::string& file) {
         Lavoro lavoro(avanzamento_, "Esporta su sqlite");
         esito = ConvertiInSQLite(dm_->GetConnectionString(), file);
     }
-    if (!esito.Riuscita()) return Fallita(esito.Testo());
+    if (!esito.Riuscito()) return Fallita(esito.Testo());
     Mostra("Esportazione terminata");
     return Esito::Ok();
 }

@@ -2,13 +2,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "foundation/Host.h"
 #include "host/engine/OrvaneControllo.h"
+#include "tests/support/CartellaProva.h"
 
 namespace sorvi::prova {
 
@@ -23,7 +23,8 @@ protected:
     void TearDown() override {
         ReimpostaHostPerProva();
         if (ctl) ctl->Azzera();
-        if (!cartella.empty()) std::filesystem::remove_all(cartella);
+        prova_.reset();
+        cartella.clear();
     }
 
     // Binds the stand-in engine with the names it hands out as set on ctl.
@@ -35,15 +36,17 @@ protected:
     // A private folder of this test (made on first use), ending with "/".
     const std::string& Cartella() {
         if (cartella.empty()) {
-            char modello[] = "/tmp/sorvi-host-XXXXXX";
-            const char* c = mkdtemp(modello);
-            if (c) cartella = std::string(c) + "/";
+            prova_.emplace();
+            cartella = prova_->Percorso() + "/";
         }
         return cartella;
     }
 
     ControlloMotore* ctl = nullptr;
     std::string cartella;
+
+private:
+    std::optional<CartellaProva> prova_;
 };
 
 }  // namespace sorvi::prova

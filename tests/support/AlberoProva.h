@@ -13,6 +13,7 @@
 #include "foundation/Host.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "host/engine/OrvaneControllo.h"
+#include "tests/support/HostFixture.h"
 
 namespace sorvi::prova {
 
@@ -68,28 +69,17 @@ struct AlberoDueListini {
 };
 
 // A fresh binding to the stand-in engine and a private folder for each test.
-class ConMotore : public ::testing::Test {
+class ConMotore : public HostTest {
 protected:
     void SetUp() override {
-        ctl = CaricaControlloMotore();
-        ASSERT_NE(ctl, nullptr);
-        ctl->Azzera();
-        ReimpostaHostPerProva();
-        char modello[] = "/tmp/sorvi-gestore-XXXXXX";
-        const char* c = mkdtemp(modello);
-        ASSERT_NE(c, nullptr);
-        cartella = std::string(c) + "/";
+        HostTest::SetUp();
+        ASSERT_FALSE(Cartella().empty());
     }
     void TearDown() override {
         LiberaTraduttore();  // made on first use by the favourites' root name
-        ReimpostaHostPerProva();
-        if (ctl) ctl->Azzera();
-        if (!cartella.empty()) std::filesystem::remove_all(cartella);
+        HostTest::TearDown();
     }
     void Collega() { CaricaHost(); }
-
-    ControlloMotore* ctl = nullptr;
-    std::string cartella;  // ends with "/"
 };
 
 }  // namespace sorvi::prova

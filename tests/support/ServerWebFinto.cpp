@@ -1,4 +1,4 @@
-#include "ServerWebFinto.h"
+#include "tests/support/ServerWebFinto.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,11 +1,11 @@
 // What the favourites window does to the favourites of its manager.
+#include "browser/PreferitiLogica.h"
+
 #include <algorithm>
 
 #include "foundation/ValoriProcesso.h"
 #include "sorvi/ItfSorvi.h"
 #include "browser/UPreferiti.h"
-#include "ui/UPreferitiForm.h"
-#include "ui/URicercaCodici.h"
 #include "foundation/ImageDB.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitTraduciMdb.h"
@@ -23,7 +23,7 @@ void Errore(const std::string& testo) {
 
 }  // namespace
 
-TPreferitiLogica::TPreferitiLogica() : RicercaCodici(ShowRicercaCodici) {}
+TPreferitiLogica::TPreferitiLogica() = default;
 
 void TPreferitiLogica::Init(TGestore& Gestore, TCodMdl* cm) {
     m_Gestore = &Gestore;

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "HostFixture.h"
+#include "tests/support/SqlProva.h"
+#include "tests/support/HostFixture.h"
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/ULingueMot.h"
@@ -63,13 +64,7 @@ protected:
 
     // Runs sql on the list file directly.
     void Sql(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        char* err = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-        EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
+        EseguiSql(file_, sql);
     }
     // The first column of every row of sql, as text ("NULL" for Null; blobs as their bytes).
     std::vector<std::string> Valori(const std::string& sql) {

@@ -1,0 +1,103 @@
+#include "platform/FileAtomico.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace sorvi {
+
+namespace {
+
+[[noreturn]] void Errore(int codice, const std::string& cosa, const std::string& file) {
+    throw std::system_error(codice, std::generic_category(), cosa + " " + file);
+}
+
+void Sincronizza(const std::string& percorso, int flag) {
+    const int fd = ::open(percorso.c_str(), flag | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The mode the new file gets: the old file's, or the usual one under the umask.
+mode_t ModoFile(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) return st.st_mode & 07777;
+    const mode_t maschera = ::umask(0);
+    ::umask(maschera);
+    return 0666 & ~maschera;
+}
+
+}  // namespace
+
+SostituzioneFile::SostituzioneFile(std::string file) : file_(std::move(file)) {
+    const std::filesystem::path p(file_);
+    const std::string cartella = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
+    std::string modello = cartella + "." + p.filename().string() + ".XXXXXX";
+    fd_ = ::mkstemp(modello.data());
+    if (fd_ < 0) Errore(errno, "Impossibile creare", file_);
+    temporaneo_ = std::move(modello);
+}
+
+SostituzioneFile::~SostituzioneFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temporaneo_.empty()) ::unlink(temporaneo_.c_str());
+}
+
+bool SostituzioneFile::Scrivi(const char* dati, std::size_t n) {
+    while (n > 0) {
+        const ssize_t k = ::write(fd_, dati, n);
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        dati += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return true;
+}
+
+void SostituzioneFile::Conferma() {
+    if (::fchmod(fd_, ModoFile(file_)) != 0) Errore(errno, "Impossibile creare", file_);
+    if (::fsync(fd_) != 0) Errore(errno, "Impossibile scrivere", file_);
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0) Errore(errno, "Impossibile scrivere", file_);
+    if (::rename(temporaneo_.c_str(), file_.c_str()) != 0) Errore(errno, "Impossibile sostituire", file_);
+    temporaneo_.clear();
+    SincronizzaCartella(file_);
+}
+
+void SostituisciFile(const std::string& file, const std::string& testo) {
+    SostituzioneFile s(file);
+    if (!s.Scrivi(testo.data(), testo.size())) Errore(errno, "Impossibile scrivere", file);
+    s.Conferma();
+}
+
+bool SpostaSenzaSovrascrivere(const std::string& da, const std::string& a) {
+    if (::renameat2(AT_FDCWD, da.c_str(), AT_FDCWD, a.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int errore = errno;
+    if (errore == EINVAL || errore == ENOSYS || errore == EOPNOTSUPP) {
+        // A file system without the no-replace rename: a hard link fails as well when `a` exists.
+        if (::link(da.c_str(), a.c_str()) == 0) {
+            ::unlink(da.c_str());
+            return true;
+        }
+        errore = errno;
+    }
+    if (errore == EEXIST) return false;
+    throw std::system_error(errore, std::generic_category(), a);
+}
+
+void SincronizzaFile(const std::string& file) { Sincronizza(file, O_RDONLY); }
+
+void SincronizzaCartella(const std::filesystem::path& file) {
+    Sincronizza(file.has_parent_path() ? file.parent_path().string() : ".", O_RDONLY | O_DIRECTORY);
+}
+
+}  // namespace sorvi
