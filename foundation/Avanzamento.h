@@ -44,6 +44,12 @@ public:
     virtual void Fine() = 0;
 };
 
+// Ends a job's progress on every way out of the scope.
+struct FineAvanzamento {
+    IAvanzamento& avanzamento;
+    ~FineAvanzamento() { avanzamento.Fine(); }
+};
+
 // An IAvanzamento that shows nothing and is never cancelled.
 IAvanzamento& AvanzamentoMuto();
 

@@ -462,18 +462,12 @@ EsitoConversione Annulla(EsitoConversione esito) {
     return esito;
 }
 
-// Closes the progress when the copy ends, however it ends.
-struct FineAvanzamento {
-    IAvanzamento& avanzamento;
-    ~FineAvanzamento() { avanzamento.Fine(); }
-};
-
 }  // namespace
 
 EsitoConversione ConvertiInSQLite(ISorgenteTabelle& sorgente, const std::string& file, IAvanzamento& avanzamento) {
     EsitoConversione esito;
     esito.file = file;
-    const FineAvanzamento fine(avanzamento);
+    const FineAvanzamento fine{avanzamento};
     try {
         const std::filesystem::path percorso(file);
         if (file.empty() || !percorso.has_filename()) throw std::invalid_argument("Nome del file non valido: " + file);

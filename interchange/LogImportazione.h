@@ -63,12 +63,6 @@ std::string Adesso(const char* formato);
 // argument vector); testo is the question's first line.
 void ChiediApriLog(const std::string& testo, const std::string& fileLog);
 
-// Ends a job's progress on every way out of the scope.
-struct FineAvanzamento {
-    IAvanzamento& avanzamento;
-    ~FineAvanzamento() { avanzamento.Fine(); }
-};
-
 class TCartellaExcel;
 struct EsitoImportazione;
 
