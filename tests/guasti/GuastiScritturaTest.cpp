@@ -13,7 +13,7 @@
 #include "foundation/UnitTraduciMdb.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/ImportaTesto.h"
-#include "tests/foundation/ModNBFixture.h"
+#include "tests/support/ModNBFixture.h"
 #include "tests/support/VfsGuasto.h"
 #include "ui/Splash1.h"
 
