@@ -363,10 +363,12 @@ bool Vale(IEsecutoreStruttura& esecutore, const Guardia& g) {
 }
 
 void EseguiSerie(IEsecutoreStruttura& esecutore, const std::vector<Blocco>& serie, std::vector<std::string>& prescript,
-                 std::string& msg) {
+                 std::string& msg, IAvanzamento& avanzamento) {
     bool riuscito[static_cast<int>(Ricordo::Quanti)] = {};
     int corrente = 0;
+    avanzamento.Inizia(static_cast<int>(serie.size()), TitoloAggiornaStruttura);
     for (const Blocco& blocco : serie) {
+        avanzamento.Passo();
         if (!Vale(esecutore, blocco.guardia)) {
             if (blocco.numeroSeSaltato) corrente = *blocco.numeroSeSaltato;
             continue;
@@ -383,11 +385,12 @@ void EseguiSerie(IEsecutoreStruttura& esecutore, const std::vector<Blocco>& seri
 // Runs the series in one transaction that ends confirmed or rolled back,
 // also when an exception ends the run (which then reaches the caller).
 void EseguiInTransazione(IEsecutoreStruttura& esecutore, const std::vector<Blocco>& serie,
-                         std::vector<std::string>& prescript, std::string& msg, bool conferma) {
+                         std::vector<std::string>& prescript, std::string& msg, bool conferma,
+                         IAvanzamento& avanzamento) {
     auto chiudi = [&] { conferma ? esecutore.Conferma() : esecutore.Annulla(); };
     esecutore.IniziaTransazione();
     try {
-        EseguiSerie(esecutore, serie, prescript, msg);
+        EseguiSerie(esecutore, serie, prescript, msg, avanzamento);
     } catch (...) {
         try {
             chiudi();
@@ -424,42 +427,54 @@ bool EseguiPassoStruttura(IEsecutoreStruttura& esecutore, const std::string& ist
 }
 
 void AggiornaStrutturaAccess(IEsecutoreStruttura& esecutore, std::string& msg, std::vector<std::string>& prescript,
-                             bool esegui) {
+                             bool esegui, IAvanzamento& avanzamento) {
     static const std::vector<Blocco> serie = SerieAccess();
-    EseguiInTransazione(esecutore, serie, prescript, msg, esegui);
+    EseguiInTransazione(esecutore, serie, prescript, msg, esegui, avanzamento);
 }
 
 void AggiornaStrutturaSQLServer(IEsecutoreStruttura& esecutore, std::string& msg,
-                                std::vector<std::string>& prescript, bool esegui) {
+                                std::vector<std::string>& prescript, bool esegui, IAvanzamento& avanzamento) {
     static const std::vector<Blocco> serie = SerieSQLServer();
     if (!esegui) {
-        EseguiInTransazione(esecutore, serie, prescript, msg, false);
+        EseguiInTransazione(esecutore, serie, prescript, msg, false, avanzamento);
         return;
     }
-    EseguiSerie(esecutore, serie, prescript, msg);
+    EseguiSerie(esecutore, serie, prescript, msg, avanzamento);
     esecutore.ImpostaVersioneTabelle(VersioneTabelleProgramma);
 }
 
 void AggiornaStrutturaSQLite(IEsecutoreStruttura& esecutore, std::string& msg, std::vector<std::string>& prescript,
-                             bool esegui) {
+                             bool esegui, IAvanzamento& avanzamento) {
     static const std::vector<Blocco> serie = SerieSQLite();
     if (esecutore.VersioneTabelle() < VersioneMinimaSQLite) {
         Messaggio(MessaggioSQLiteVecchio);
         return;
     }
-    EseguiInTransazione(esecutore, serie, prescript, msg, esegui);
+    EseguiInTransazione(esecutore, serie, prescript, msg, esegui, avanzamento);
     if (esegui) esecutore.ImpostaVersioneTabelle(VersioneTabelleProgramma);
 }
 
-void AggiornaStruttura(TipoListinoStruttura tipo, IEsecutoreStruttura& esecutore, std::string& msg,
-                       std::vector<std::string>& prescript, bool esegui) {
+Esito AggiornaStruttura(TipoListinoStruttura tipo, IEsecutoreStruttura& esecutore, std::string& msg,
+                        std::vector<std::string>& prescript, bool esegui, IAvanzamento& avanzamento) {
+    const FineAvanzamento fine{avanzamento};
     msg.clear();
-    switch (tipo) {
-        case TipoListinoStruttura::Access: AggiornaStrutturaAccess(esecutore, msg, prescript, esegui); break;
-        case TipoListinoStruttura::SQLServer: AggiornaStrutturaSQLServer(esecutore, msg, prescript, esegui); break;
-        case TipoListinoStruttura::SQLite: AggiornaStrutturaSQLite(esecutore, msg, prescript, esegui); break;
-        case TipoListinoStruttura::Web: break;
+    try {
+        switch (tipo) {
+            case TipoListinoStruttura::Access:
+                AggiornaStrutturaAccess(esecutore, msg, prescript, esegui, avanzamento);
+                break;
+            case TipoListinoStruttura::SQLServer:
+                AggiornaStrutturaSQLServer(esecutore, msg, prescript, esegui, avanzamento);
+                break;
+            case TipoListinoStruttura::SQLite:
+                AggiornaStrutturaSQLite(esecutore, msg, prescript, esegui, avanzamento);
+                break;
+            case TipoListinoStruttura::Web: break;
+        }
+    } catch (const std::exception& e) {
+        return Esito::Errore(e.what());
     }
+    return Esito::Ok();
 }
 
 }  // namespace sorvi

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Avanzamento.h"
 #include "foundation/Variant.h"
 
 namespace sorvi {
@@ -74,6 +75,9 @@ enum class TipoListinoStruttura { SQLServer, Access, Web, SQLite };
 // The message shown instead of upgrading a SQLite list older than table version 19.
 inline constexpr char MessaggioSQLiteVecchio[] = "Funzione non implementata per SQLite per versioni vecchie";
 
+// The caption of the upgrade's progress.
+inline constexpr char TitoloAggiornaStruttura[] = "Sistemazione Struttura";
+
 // Runs one step: appends "Query <numero>" to msg, runs `istruzione` (as a batch
 // when `lotto`), and then appends " SI \n" and three entries to prescript
 // ("\n/*NO ERROR*/", the statement, "GO") and answers true; or, when the
@@ -85,28 +89,33 @@ bool EseguiPassoStruttura(IEsecutoreStruttura& esecutore, const std::string& ist
 // The Access series, inside one transaction committed when `esegui` and rolled
 // back otherwise (also when an exception ends the run, which then reaches the
 // caller). The recorded table version is left as it is. Appends to msg and
-// prescript.
+// prescript. Progress moves one step per block of the series.
 void AggiornaStrutturaAccess(IEsecutoreStruttura& esecutore, std::string& msg, std::vector<std::string>& prescript,
-                             bool esegui);
+                             bool esegui, IAvanzamento& avanzamento = AvanzamentoMuto());
 
 // The SQL Server series. With `esegui` each step takes effect on its own (a
 // batch in its own transaction) and the recorded table version becomes
 // VersioneTabelleProgramma at the end; without, the whole run is one
 // transaction rolled back at the end, also when an exception ends the run.
 void AggiornaStrutturaSQLServer(IEsecutoreStruttura& esecutore, std::string& msg,
-                                std::vector<std::string>& prescript, bool esegui);
+                                std::vector<std::string>& prescript, bool esegui,
+                                IAvanzamento& avanzamento = AvanzamentoMuto());
 
 // The SQLite series. A list whose recorded table version is below 19 only gets
 // MessaggioSQLiteVecchio in a message box: nothing runs. Otherwise as Access,
 // and with `esegui` the recorded table version becomes VersioneTabelleProgramma
 // when the run ends normally.
 void AggiornaStrutturaSQLite(IEsecutoreStruttura& esecutore, std::string& msg, std::vector<std::string>& prescript,
-                             bool esegui);
+                             bool esegui, IAvanzamento& avanzamento = AvanzamentoMuto());
 
 // Upgrades the open list by its kind: msg is emptied first, then the series of
-// that kind runs; a web list does nothing (prescript untouched). Exceptions
-// that end a run reach the caller.
-void AggiornaStruttura(TipoListinoStruttura tipo, IEsecutoreStruttura& esecutore, std::string& msg,
-                       std::vector<std::string>& prescript, bool esegui);
+// that kind runs; a web list does nothing (prescript untouched). The step
+// report and the script are kept in msg and prescript beside the answer: an
+// error (with its text) when an exception ended the run, done otherwise.
+// Progress goes to `avanzamento`, closed at the end; the series is not
+// stopped halfway, so a cancellation is not asked for.
+Esito AggiornaStruttura(TipoListinoStruttura tipo, IEsecutoreStruttura& esecutore, std::string& msg,
+                        std::vector<std::string>& prescript, bool esegui,
+                        IAvanzamento& avanzamento = AvanzamentoCorrente());
 
 }  // namespace sorvi

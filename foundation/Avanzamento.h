@@ -44,7 +44,7 @@ public:
     virtual void Fine() = 0;
 };
 
-// Ends a job's progress on every way out of the scope.
+// Ends a job's progress (Fine) on every way out of the scope that holds it.
 struct FineAvanzamento {
     IAvanzamento& avanzamento;
     ~FineAvanzamento() { avanzamento.Fine(); }

@@ -248,17 +248,18 @@ std::string TDMMain::NomeDBAccess() const {
 
 // ---- Structure --------------------------------------------------------------
 
-void TDMMain::AggiornaStruttura(std::string& msg, std::vector<std::string>& prescript, bool Esegui) {
+Esito TDMMain::AggiornaStruttura(std::string& msg, std::vector<std::string>& prescript, bool Esegui,
+                                 IAvanzamento& avanzamento) {
     msg.clear();
     TipoListinoStruttura tipo = TipoListinoStruttura::SQLServer;
     switch (m_TipoListino) {
-        case TL_WEB: return;
-        case TL_ACCESS: throw EDatabaseError(MessaggioAccessSolaLettura);
+        case TL_WEB: return Esito::Ok();
+        case TL_ACCESS: return Esito::Errore(MessaggioAccessSolaLettura);
         case TL_SQLITE: tipo = TipoListinoStruttura::SQLite; break;
         case TL_SQLSERVER: break;
     }
     qr::TBackend* lato = Database->Backend();
-    if (!lato || !lato->Connesso()) throw EDatabaseError("Listino non connesso: " + DesDBListino());
+    if (!lato || !lato->Connesso()) return Esito::Errore("Listino non connesso: " + DesDBListino());
     std::unique_ptr<IEsecutoreStruttura> esecutore;
     if (auto* sqlite = dynamic_cast<qr::TBackendSqlite*>(lato))
         esecutore = std::make_unique<EsecutoreStrutturaSQLite>(sqlite->Handle(), m_versione_tabelle);
@@ -267,12 +268,13 @@ void TDMMain::AggiornaStruttura(std::string& msg, std::vector<std::string>& pres
                                                             DialettoLotti::PerDbms(odbc->NomeDbms()));
     else
         esecutore = std::make_unique<EsecutoreStrutturaOdbc>(*lato, m_versione_tabelle);
-    sorvi::AggiornaStruttura(tipo, *esecutore, msg, prescript, Esegui);
-    if (esecutore->VersioneTabelle() == m_versione_tabelle) return;
+    Esito esito = sorvi::AggiornaStruttura(tipo, *esecutore, msg, prescript, Esegui, avanzamento);
+    if (esecutore->VersioneTabelle() == m_versione_tabelle) return esito;
     m_versione_tabelle = esecutore->VersioneTabelle();
     // Some prepared statements take their form from the version.
     LiberaQueryPreparate();
     ImpostaQueryPreparate();
+    return esito;
 }
 
 // ---- Record operations ------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Avanzamento.h"
 #include "foundation/ImageDB.h"
 #include "foundation/ULingueMot.h"
 #include "foundation/UnitQrListino.h"
@@ -138,11 +139,12 @@ public:
     // to prescript (AggiornaStruttura.h): SQLite lists on the connection's own
     // handle, SQL Server lists on its ODBC side; with Esegui false a trial
     // whose changes are rolled back. A web list does nothing. An Access list
-    // is read-only here: EDatabaseError(MessaggioAccessSolaLettura) and
-    // nothing runs. EDatabaseError also when the list is not connected. When
-    // the recorded table version changes, the prepared statements are made
-    // again for it. Exceptions that end a run reach the caller.
-    void AggiornaStruttura(std::string& msg, std::vector<std::string>& prescript, bool Esegui);
+    // is read-only here: an error with MessaggioAccessSolaLettura and nothing
+    // runs; an error also when the list is not connected, or when an
+    // exception ended the run. When the recorded table version changes, the
+    // prepared statements are made again for it. Progress goes to avanzamento.
+    Esito AggiornaStruttura(std::string& msg, std::vector<std::string>& prescript, bool Esegui,
+                            IAvanzamento& avanzamento = AvanzamentoCorrente());
 
     // ---- Record operations --------------------------------------------------
 

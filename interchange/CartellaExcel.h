@@ -98,4 +98,24 @@ private:
 // compound file) or empty for anything else.
 std::string TipoCartellaDaFirma(const std::string& path);
 
+// ---- Pieces the two kinds of reader share ----------------------------------------
+
+// A number as the sheet shows it: the shortest text that reads back the same,
+// without a trailing ".0"; empty for a value that is no number.
+std::string TestoNumeroExcel(double v);
+
+// The cells of one sheet while it is read, the limits checked as it grows.
+struct GrigliaExcel {
+    explicit GrigliaExcel(const LimitiCartella& l) : limiti(l) {}
+
+    const LimitiCartella& limiti;
+    std::vector<std::vector<std::string>> righe;
+    std::size_t celle = 0;
+
+    // Sets a cell (an empty value is left out).
+    void Imposta(std::size_t riga, std::size_t colonna, std::string valore);
+    // The sheet: its first non-empty row gives the names, the rows after it the data.
+    TFoglioExcel Foglio(const std::string& nome) &&;
+};
+
 }  // namespace sorvi

@@ -61,6 +61,24 @@ std::optional<int> PrimoIntero(TDMMain& dm, const std::string& s, const std::vec
     return Intero(q->GetFieldValue(colonna));
 }
 
+// Runs an insert statement again with new values. False with err set
+// ("<chi>: Err: <testo><cod>", or the exception's text) when it fails.
+bool EseguiInserimento(TBraskQuery2& q, const std::vector<Variant>& par, const char* chi, const char* testo,
+                       const std::string& cod, std::string& err) {
+    try {
+        q.Close();
+        for (std::size_t i = 0; i < par.size(); ++i) q.SetParam(static_cast<int>(i), par[i]);
+        if (!q.EseguiSQL(false)) {
+            err = std::string(chi) + ": Err: " + testo + cod;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        err = std::string(chi) + ": Cod: " + cod + " Err: " + e.what();
+        return false;
+    }
+}
+
 // The text of a cell, trimmed.
 struct RigaFoglio {
     const TFoglioExcel& foglio;
@@ -185,9 +203,11 @@ private:
         const bool esisteva = esistenti_.count(Minuscolo(codice)) > 0;
         if (esisteva && !dm_.EliminaRigheComposto(codice))
             throw ErroreRiga("Errore in inserimento composto: " + codice + " cancellazione non riuscita");
+        // The body goes in with the record: one statement instead of an insert and an update.
+        const std::string corpo = intestazione_ + "\r\nPATH 1\r\nPUSH\r\nCOMPONENDO 1\r\nELEMENTO " + archetipo +
+                                  "\r\nSTRUTTURA\r\nSet_s \\0\r\nCOMPONENDO 0\r\nPOP\r\n";
         std::string err;
-        if (!InsComposto(dm_, codice, "_", "", descrizione, cella("filtro"), cella("filtro_aus"), cella("filtro_modal"),
-                         "", err))
+        if (!InsCompostoConCorpo(codice, descrizione, cella, corpo, err))
             throw ErroreRiga("Errore in inserimento composto: " + codice + " " + err);
         // The compound is new here, so it has no infcomp row yet: the action letters make one.
         if (!InsInfComp(dm_, codice, "_", azione, "", err))
@@ -195,30 +215,83 @@ private:
         std::error_code ec;
         if (!immagine.empty() && fs::is_regular_file(immagine, ec) && !dm_.CaricaImmagineSuDB(codice, immagine))
             throw ErroreRiga("Errore in inserimento immagine: " + codice);
-        const std::vector<std::string> corpo = {intestazione_, "PATH 1",    "PUSH",         "COMPONENDO 1",
-                                                "ELEMENTO " + archetipo,    "STRUTTURA",    "Set_s \\0",
-                                                "COMPONENDO 0",             "POP"};
-        if (!dm_.SalvaBlobConn(codice, corpo)) throw ErroreRiga("Errore in creazione del composto: " + codice);
         if (o_.desDaDBLingua) AggiornaDescrizioniInfaus(dm_.GetQuery(), codice, dm_.m_lingue);
     }
 
     void Legami(const std::string& codice, const RigaFoglio& cella, bool duplicato) {
         std::array<std::string, kLivelli> testi;
         for (int n = 0; n < kLivelli; ++n) testi[n] = cella(kColonneLivelli[n]);
+        std::vector<int> legati;  // the levels whose link is to be written
         for (int n = 0; n < kLivelli; ++n) {
             Livello& l = livelli_[n];
             // An empty level ends the chain: the levels below hang from it.
             if (testi[n].empty()) {
                 for (int m = n; m < kLivelli; ++m) livelli_[m] = {};
-                return;
+                break;
             }
             if (l.testo != testi[n]) {
                 NuovoValore(n, testi, codice);
                 for (int m = n + 1; m < kLivelli; ++m) livelli_[m] = {};
             }
-            if (l.caratt != -1 && l.valore != -1 && !dm_.AddLegame(codice, l.caratt, l.valore) && !duplicato)
-                log_.Riga(kErroreLegame[n] + codice);
+            if (l.caratt != -1 && l.valore != -1) legati.push_back(n);
         }
+        if (ScriviLegami(codice, legati)) return;
+        // One by one, so that each link that cannot be written is told apart.
+        for (int n : legati)
+            if (!dm_.AddLegame(codice, livelli_[n].caratt, livelli_[n].valore) && !duplicato)
+                log_.Riga(kErroreLegame[n] + codice);
+    }
+
+    // The links of the levels in one statement on a SQLite list; false when
+    // they were not written (another kind of list, or one of them failed and
+    // the statement left nothing).
+    bool ScriviLegami(const std::string& codice, const std::vector<int>& legati) {
+        if (legati.empty()) return true;
+        if (!sqlite_) return false;
+        std::unique_ptr<TBraskQuery2>& q = insLegami_[legati.size() - 1];
+        if (!q) {
+            q = dm_.GetQuery();
+            if (!q) return false;
+            std::string testo = "insert into legami (Codice, Modello, CodCaratt, CodValori) values (?, ?, ?, ?)";
+            for (std::size_t i = 1; i < legati.size(); ++i) testo += ", (?, ?, ?, ?)";
+            q->SQL()->SetText(testo);
+        }
+        try {
+            q->Close();
+            int p = 0;
+            for (int n : legati) {
+                q->SetParam(p++, codice);
+                q->SetParam(p++, "_");
+                q->SetParam(p++, livelli_[n].caratt);
+                q->SetParam(p++, livelli_[n].valore);
+            }
+            return q->EseguiSQL(false);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    // The composti row of a new compound with its body (DataCreazione := now
+    // without milliseconds from table version 13). False with err set when it fails.
+    bool InsCompostoConCorpo(const std::string& codice, const std::string& descrizione, const RigaFoglio& cella,
+                             const std::string& corpo, std::string& err) {
+        if (!insComposto_) {
+            insComposto_ = dm_.GetQuery();
+            if (!insComposto_) {
+                err = "InsComposto: Cod: " + codice + " Err: Listino non connesso";
+                return false;
+            }
+            insComposto_->SQL()->SetText(
+                dm_.GetVersioneTabelle() > 12
+                    ? "insert into composti (Codice, Modello, DescrRidotta, DescrEstesa, Filtro, FiltroP4, "
+                      "FiltroModalita, FiltroEsteso, CmpBlob, DataCreazione) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                    : "insert into composti (Codice, Modello, DescrRidotta, DescrEstesa, Filtro, FiltroP4, "
+                      "FiltroModalita, FiltroEsteso, CmpBlob) values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        }
+        std::vector<Variant> par{codice, "_", "", descrizione, cella("filtro"), cella("filtro_aus"),
+                                 cella("filtro_modal"), "", corpo};
+        if (dm_.GetVersioneTabelle() > 12) par.emplace_back(OraSenzaMillisecondi());
+        return EseguiInserimento(*insComposto_, par, "InsComposto", "Impossibile inserire il codice: ", codice, err);
     }
 
     // Finds or makes the value of level n (and its characteristic below level 1).
@@ -293,6 +366,10 @@ private:
     LogImportazione& log_;
     EsitoImportazione& esito_;
     TransazioniRighe trans_;
+    // The row statements, made at their first use and run again for every row.
+    const bool sqlite_ = dm_.GetDatabase().Tipo() == tcExpress;
+    std::unique_ptr<TBraskQuery2> insComposto_;
+    std::array<std::unique_ptr<TBraskQuery2>, kLivelli> insLegami_;  // by number of links
     std::string intestazione_, cartellaImmagini_;
     int gruppo_ = -1;
     std::set<std::string> esistenti_, visti_;  // codes in lower case
@@ -359,22 +436,13 @@ EsitoImportazione ImportaExcel(TDMMain& dm, const std::string& nomeFileExcel, co
 bool InsComposto(TDMMain& dm, const std::string& cod, const std::string& model, const std::string& desRid,
                  const std::string& desEstesa, const std::string& fil, const std::string& filP4,
                  const std::string& filModal, const std::string& filEst, std::string& err) {
-    try {
-        auto& q = dm.qrInsComposto;
-        if (!q) throw std::runtime_error("Listino non connesso");
-        q->Close();
-        const std::vector<Variant> par{cod, model, desRid, desEstesa, fil, filP4, filModal, filEst};
-        for (std::size_t i = 0; i < par.size(); ++i) q->SetParam(static_cast<int>(i), par[i]);
-        if (dm.GetVersioneTabelle() > 12) q->SetParam(8, OraSenzaMillisecondi());
-        if (!q->EseguiSQL(false)) {
-            err = "InsComposto: Err: Impossibile inserire il codice: " + cod;
-            return false;
-        }
-        return true;
-    } catch (const std::exception& e) {
-        err = "InsComposto: Cod: " + cod + " Err: " + e.what();
+    if (!dm.qrInsComposto) {
+        err = "InsComposto: Cod: " + cod + " Err: Listino non connesso";
         return false;
     }
+    std::vector<Variant> par{cod, model, desRid, desEstesa, fil, filP4, filModal, filEst};
+    if (dm.GetVersioneTabelle() > 12) par.emplace_back(OraSenzaMillisecondi());
+    return EseguiInserimento(*dm.qrInsComposto, par, "InsComposto", "Impossibile inserire il codice: ", cod, err);
 }
 
 bool EditAzione(TDMMain& dm, const std::string& cod, const std::string& azione, std::string& err) {
@@ -395,21 +463,12 @@ bool EditAzione(TDMMain& dm, const std::string& cod, const std::string& azione, 
 
 bool InsInfComp(TDMMain& dm, const std::string& cod, const std::string& model, const std::string& azioni,
                 const std::string& connessioni, std::string& err) {
-    try {
-        auto& q = dm.qrInsInfComp;
-        if (!q) throw std::runtime_error("Listino non connesso");
-        q->Close();
-        const std::vector<Variant> par{cod, model, azioni, connessioni};
-        for (std::size_t i = 0; i < par.size(); ++i) q->SetParam(static_cast<int>(i), par[i]);
-        if (!q->EseguiSQL(false)) {
-            err = "InsInfComp: Err: Impossibile inserire le InfComp per il codice: " + cod;
-            return false;
-        }
-        return true;
-    } catch (const std::exception& e) {
-        err = "InsInfComp: Cod: " + cod + " Err: " + e.what();
+    if (!dm.qrInsInfComp) {
+        err = "InsInfComp: Cod: " + cod + " Err: Listino non connesso";
         return false;
     }
+    return EseguiInserimento(*dm.qrInsInfComp, {cod, model, azioni, connessioni}, "InsInfComp",
+                             "Impossibile inserire le InfComp per il codice: ", cod, err);
 }
 
 int GetIdxCarattFiglie(TDMMain& dm, const std::string& descCaratPadre) {

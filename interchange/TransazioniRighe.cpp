@@ -37,12 +37,24 @@ void TransazioniRighe::Comando(const char* sql) {
     if (!q->EseguiSQL(false)) throw EDatabaseError(std::string("Transazione non riuscita: ") + sql);
 }
 
+void TransazioniRighe::Comando(Comandi c) {
+    static const char* const testi[NumComandi] = {"SAVEPOINT riga_importata", "RELEASE riga_importata",
+                                                  "ROLLBACK TO riga_importata"};
+    std::unique_ptr<TBraskQuery2>& q = comandi_[c];
+    if (!q) {
+        q = dm_.GetQuery();
+        if (!q) throw EDatabaseError("Listino non connesso");
+        q->SQL()->SetText(testi[c]);
+    }
+    if (!q->EseguiSQL(false)) throw EDatabaseError(std::string("Transazione non riuscita: ") + testi[c]);
+}
+
 void TransazioniRighe::Inizia() {
     if (!savepoint_) {
         riga_ = std::make_unique<TransazioneConnessione>(dm_.GetDatabase());
     } else {
         if (!lotto_) lotto_ = std::make_unique<TransazioneConnessione>(dm_.GetDatabase());
-        Comando("SAVEPOINT riga_importata");
+        Comando(Salva);
     }
     rigaAperta_ = true;
 }
@@ -54,7 +66,7 @@ void TransazioniRighe::Conferma() {
         riga_.reset();
         return;
     }
-    Comando("RELEASE riga_importata");
+    Comando(Rilascia);
     if (++confermate_ % kRighePerLotto == 0) Fine();
 }
 
@@ -64,8 +76,8 @@ void TransazioniRighe::Annulla() {
         riga_.reset();
         return;
     }
-    Comando("ROLLBACK TO riga_importata");
-    Comando("RELEASE riga_importata");
+    Comando(Ritorna);
+    Comando(Rilascia);
 }
 
 void TransazioniRighe::Fine() {

@@ -45,6 +45,11 @@ public:
     void Fine();
 
 private:
+    // The savepoint commands, each on a statement made at its first use and
+    // run again for every row.
+    enum Comandi { Salva, Rilascia, Ritorna, NumComandi };
+    void Comando(Comandi c);
+    // A command run once.
     void Comando(const char* sql);
 
     TDMMain& dm_;
@@ -52,6 +57,7 @@ private:
     bool rigaAperta_ = false;
     int confermate_ = 0;
     std::unique_ptr<TransazioneConnessione> lotto_, riga_;
+    std::unique_ptr<TBraskQuery2> comandi_[NumComandi];
 };
 
 }  // namespace sorvi

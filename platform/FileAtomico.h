@@ -21,6 +21,9 @@ public:
 
     // Appends n bytes; false (errno set) when the write fails.
     bool Scrivi(const char* dati, std::size_t n);
+    // The temporary file's path, for writers that open their file by name
+    // (a workbook library): they fill it there instead of calling Scrivi.
+    const std::string& Temporaneo() const { return temporaneo_; }
     // Flushes, closes and renames over the target with the old file's mode (or
     // the usual one under the umask); throws std::system_error on failure.
     void Conferma();

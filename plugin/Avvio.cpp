@@ -4,7 +4,7 @@
 
 #include "browser/ConfineHost.h"
 #include "browser/ScriptComposti.h"
-#include "plugin/ImplItf.h"
+#include "plugin/ImplItfOggetti.h"
 #include "plugin/ImplItfContainer.h"
 #include "plugin/USink.h"
 #include "foundation/Host.h"

@@ -1,7 +1,7 @@
 // The plug-in's one export, and its start-up and unload.
 #include "plugin/Avvio.h"
 #include "plugin/EditorHost.h"
-#include "plugin/ImplItf.h"
+#include "plugin/ImplItfOggetti.h"
 #include "sorvi/ComBase.h"
 #include "ui/editor/EditorGlobale.h"
 
@@ -18,6 +18,7 @@ void Chiusura() noexcept {
     gAvviata = false;
     // A window must not outlive the code that draws it.
     sorvi::editor::LiberaEditor();
+    sorvi::RimuoviEditorHost();
     sorvi::ChiusuraLibreria();
 }
 

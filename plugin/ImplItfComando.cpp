@@ -23,7 +23,7 @@
 #include "plugin/Avvio.h"
 #include "browser/CatturaComposti.h"
 #include "browser/ConfineHost.h"
-#include "plugin/ImplItf.h"
+#include "plugin/ImplItfOggetti.h"
 #include "plugin/ImplItfCodice.h"
 #include "plugin/ImplItfContainer.h"
 #include "sorvi/ItfSorvi.h"

@@ -9,7 +9,7 @@
 #include "plugin/Avvio.h"
 #include "plugin/BufferHost.h"
 #include "browser/ConfineHost.h"
-#include "plugin/ImplItf.h"
+#include "plugin/ImplItfOggetti.h"
 #include "plugin/ImplItfCodice.h"
 #include "plugin/ImplItfComando.h"
 #include "plugin/ImplItfGenerici.h"

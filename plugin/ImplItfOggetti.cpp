@@ -4,7 +4,7 @@
 
 #include "plugin/Avvio.h"
 #include "browser/ConfineHost.h"
-#include "plugin/ImplItf.h"
+#include "plugin/ImplItfOggetti.h"
 #include "foundation/Host.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/CodePage.h"

@@ -63,29 +63,7 @@ protected:
         EseguiSql(file_, sql);
     }
     // Every row of sql, its columns joined by "|" ("NULL" for Null, blobs as bytes).
-    Righe Righe_(const std::string& sql) {
-        Righe r;
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            std::string riga;
-            for (int c = 0; c < sqlite3_column_count(st); ++c) {
-                if (c) riga += "|";
-                if (sqlite3_column_type(st, c) == SQLITE_NULL) {
-                    riga += "NULL";
-                } else {
-                    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
-                    riga += std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
-                }
-            }
-            r.push_back(riga);
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return r;
-    }
+    Righe Righe_(const std::string& sql) { return RigheSql(file_, sql); }
     // Rows of every table the capture writes, for code cod.
     Righe Tracce(const std::string& cod) {
         Righe r;

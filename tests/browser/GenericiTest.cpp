@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/CartellaProva.h"
 #include "tests/support/SqlProva.h"
 #include "browser/UFiltri.h"
 #include "browser/UGenerici.h"
@@ -32,9 +33,7 @@ const std::string EuroAnsi = "\xE8\x80";
 class Generici : public ::testing::Test {
 protected:
     void SetUp() override {
-        char modello[] = "/tmp/sorvi-generici-XXXXXX";
-        ASSERT_NE(mkdtemp(modello), nullptr);
-        cartella_ = std::string(modello) + "/";
+        cartella_ = cartellaProva_.Percorso() + "/";
         std::filesystem::create_directories(cartella_ + "tmp");
         ImpostaBaseCartellaTemp(cartella_ + "tmp");
         ini_ = std::make_unique<TIniFile>(cartella_ + "sorvi.ini");
@@ -58,13 +57,13 @@ protected:
         dm_.DisConnetti();
         test::ImpostaIniLingue(nullptr);
         ImpostaBaseCartellaTemp("");
-        std::filesystem::remove_all(cartella_);
     }
 
     void Sql(const std::string& sql) {
         sorvi::prova::EseguiSql(file_, sql);
     }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella_, file_;
     std::unique_ptr<TIniFile> ini_;
     TDMMain dm_;

@@ -13,6 +13,7 @@
 #include "foundation/ModNB.h"
 #include "foundation/ULingueMot.h"
 #include "platform/IniFile.h"
+#include "tests/support/CartellaProva.h"
 
 namespace sorvi::prova {
 namespace {
@@ -302,9 +303,7 @@ TEST(SorviCodici, APlainListHasNoGenericData) {
 class DescCompatibilita : public ::testing::Test {
 protected:
     void SetUp() override {
-        char modello[] = "/tmp/sorvi-risultati-XXXXXX";
-        ASSERT_NE(mkdtemp(modello), nullptr);
-        cartella_ = modello;
+        cartella_ = cartellaProva_.Percorso();
         ini_ = std::make_unique<TIniFile>(cartella_ + "/sorvi.ini");
         test::ImpostaIniLingue(ini_.get());
         ImpostaModalitaISorvi([] { return true; });
@@ -317,12 +316,12 @@ protected:
         ImpostaModalitaISorvi(nullptr);
         test::ImpostaIniLingue(nullptr);
         dmAttuale = nullptr;
-        std::filesystem::remove_all(cartella_);
     }
     // Any non-nil pointer: the list never reads through it.
     TSorviContainer* Container() { return reinterpret_cast<TSorviContainer*>(&dm_); }
 
     static inline TDMMain* dmAttuale = nullptr;
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella_;
     std::unique_ptr<TIniFile> ini_;
     TDMMain dm_;

@@ -23,6 +23,7 @@
 #include "host/engine/OrvaneControllo.h"
 #include "platform/CartellaTemp.h"
 #include "platform/DialoghiScriptati.h"
+#include "tests/support/CartellaProva.h"
 #include "tests/support/SqlProva.h"
 
 namespace sorvi::prova {
@@ -53,9 +54,7 @@ protected:
         ctl->Azzera();
         ReimpostaHostPerProva();
         ReimpostaInOutDllPerProva();
-        char modello[] = "/tmp/sorvi-editor-XXXXXX";
-        ASSERT_NE(mkdtemp(modello), nullptr);
-        cartella = std::string(modello) + "/";
+        cartella = cartellaProva_.Percorso() + "/";
         std::filesystem::create_directories(cartella + "tmp");
         std::filesystem::create_directories(cartella + "lista");
         ImpostaBaseCartellaTemp(cartella + "tmp");
@@ -73,7 +72,6 @@ protected:
         ImpostaBaseCartellaTemp("");
         ReimpostaHostPerProva();
         if (ctl) ctl->Azzera();
-        std::filesystem::remove_all(cartella);
     }
 
     // The list at table version versione with compounds C1, C2, C3, opened.
@@ -92,29 +90,7 @@ protected:
         sorvi::prova::EseguiSql(file_, sql);
     }
     // Every row of sql, its columns joined by "|" ("NULL" for Null, blobs as bytes).
-    Righe Valori(const std::string& sql) {
-        Righe r;
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            std::string riga;
-            for (int c = 0; c < sqlite3_column_count(st); ++c) {
-                if (c) riga += "|";
-                if (sqlite3_column_type(st, c) == SQLITE_NULL) {
-                    riga += "NULL";
-                } else {
-                    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
-                    riga += std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
-                }
-            }
-            r.push_back(riga);
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return r;
-    }
+    Righe Valori(const std::string& sql) { return RigheSql(file_, sql); }
     // Makes every statement of kind evento ("update", "insert", "delete") on tabella fail.
     void FaFallire(const std::string& evento, const std::string& tabella) {
         Sql("create trigger blocca_" + evento + "_" + tabella + " before " + evento + " on " + tabella +
@@ -142,6 +118,7 @@ protected:
     }
 
     ControlloMotore* ctl = nullptr;
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella;  // ends with "/"
     std::string file_;
     std::unique_ptr<TDMMain> dm;

@@ -5,9 +5,13 @@
 #include <gmock/gmock.h>
 
 #include <QAction>
+#include <QHeaderView>
+#include <QMenu>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 
+#include "ContainerRecenteFinto.h"
 #include "ListinoEtichette.h"
 #include "ui/editor/EditorEtichette.h"
 #include "ui/editor/FormEdit.h"
@@ -99,6 +103,72 @@ TEST_F(FinestraEtichette, ValueAddedInTheRegistryShowsAfterReload) {
     EXPECT_EQ(Trova(pagina_->TVMain(), "Letti"), nullptr);
     form_->ActRicaricaExecute();
     EXPECT_NE(Trova(pagina_->TVMain(), "Letti"), nullptr);
+}
+
+// The two highlight commands as the menus reach them: enabled and effective
+// only while the host has a most recent container.
+class EvidenziaFinestra : public FinestraEtichette {
+protected:
+    QAction* Voce(QMenu* m, const char* nome) {
+        QAction* a = nullptr;
+        for (QAction* x : m->actions())
+            if (x->objectName() == nome) a = x;
+        EXPECT_NE(a, nullptr) << nome;
+        emit m->aboutToShow();
+        return a;
+    }
+    QAction* Nascoste() { return Voce(pagina_->MenuAlbero(), "Evidenziacartellenascoste1"); }
+    QAction* Visibilita() { return Voce(form_->MenuCodici(), "EvidenziaVisibilit1"); }
+    const std::string flag = std::string(" ") + '\x1b' + " HIDE";
+};
+
+TEST_F(EvidenziaFinestra, WithoutAContainerBothCommandsAreDisabledAndDoNothing) {
+    editor::ImpostaFonteContainerRecente({});
+    pagina_->TVMain()->expandAll();
+    pagina_->TVMain()->setCurrentItem(Trova(pagina_->TVMain(), "Armadi"));
+    ASSERT_THAT(Codici(), ElementsAre("A1", "A2", "A3"));
+    const QString pannello = form_->TestoPannello(0);
+    QAction* nascoste = Nascoste();
+    QAction* visibilita = Visibilita();
+    EXPECT_FALSE(nascoste->isEnabled());
+    EXPECT_FALSE(visibilita->isEnabled());
+    pagina_->EvidenziaNascoste();
+    form_->EvidenziaVisibilit1Click();
+    EXPECT_NE(Trova(pagina_->TVMain(), "Bianco"), nullptr);
+    EXPECT_TRUE(form_->VistaCodici()->isColumnHidden(2));
+    EXPECT_EQ(form_->TestoPannello(0), pannello);
+}
+
+TEST_F(EvidenziaFinestra, HiddenFoldersAreFlaggedAndCodesShowWhyTheyAreHidden) {
+    FonteContainerFinta fonte;
+    fonte.dati.nascoste = {"Bianco", "Tavoli"};
+    fonte.dati.motivi = {{"A1", ""}, {"A2", "FILTRO MODELLO"}};
+    QTreeWidget* t = pagina_->TVMain();
+    t->expandAll();
+    t->setCurrentItem(Trova(t, "Armadi"));
+    ASSERT_THAT(Codici(), ElementsAre("A1", "A2", "A3"));
+
+    QAction* nascoste = Nascoste();
+    ASSERT_TRUE(nascoste->isEnabled());
+    nascoste->trigger();
+    nascoste->trigger();  // a second run leaves one flag
+    EXPECT_NE(Trova(t, QString::fromStdString("Bianco" + flag)), nullptr);
+    EXPECT_NE(Trova(t, QString::fromStdString("Tavoli" + flag)), nullptr);
+    for (const char* intatto : {"Armadi", "Nero", "Grande", "Sedie"}) EXPECT_NE(Trova(t, intatto), nullptr) << intatto;
+    EXPECT_TRUE(Trova(pagina_->TVAux(), "Base") != nullptr) << "the other list's tree is not touched";
+
+    QAction* visibilita = Visibilita();
+    ASSERT_TRUE(visibilita->isEnabled());
+    visibilita->trigger();
+    QTableView* v = form_->VistaCodici();
+    EXPECT_FALSE(v->isColumnHidden(2));
+    EXPECT_EQ(v->columnWidth(2), 100);
+    const editor::TModelloCodici& m = form_->ModelloCodici();
+    EXPECT_EQ(m.Righe()[0].extra, "");
+    EXPECT_EQ(m.Righe()[1].extra, "FILTRO MODELLO");
+    EXPECT_EQ(m.Righe()[2].extra, "NON TROVATO");
+    EXPECT_EQ(form_->TestoPannello(0), "Codici Vis: 1 su 3");
+    form_->grab();
 }
 
 }  // namespace

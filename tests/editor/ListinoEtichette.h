@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SqlProva.h"
 #include "tests/support/ModNBFixture.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UnitQrListino.h"
@@ -84,25 +85,7 @@ insert into AUX_legami values ('A1','_',1,50);
     ListinoEditor Ausiliario() { return ListinoEditor(*db_, "AUX_", versione_, 1); }
 
     // The rows of sql, each as its columns joined by "|" (Null as "NULL").
-    std::vector<std::string> Righe(const std::string& sql) {
-        std::vector<std::string> r;
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            std::string riga;
-            for (int c = 0; c < sqlite3_column_count(st); ++c) {
-                if (c) riga += "|";
-                const auto* t = sqlite3_column_text(st, c);
-                riga += t ? reinterpret_cast<const char*>(t) : "NULL";
-            }
-            r.push_back(riga);
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return r;
-    }
+    std::vector<std::string> Righe(const std::string& sql) { return RigheSql(file_, sql); }
 
     std::string cartella_;
     int versione_ = VersioneTabelleProgramma;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/support/CartellaProva.h"
 #include "tests/support/SqlProva.h"
 #include "foundation/AggiornaStrutturaOdbc.h"
 #include "foundation/QrBackend.h"
@@ -182,9 +183,7 @@ TEST(EsecutoreStrutturaOdbc, ProbesAnswerTheFirstValueOrNothing) {
 class EsecutoreOdbcReale : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string modello = (fs::temp_directory_path() / "strodbcXXXXXX").string();
-        ASSERT_NE(::mkdtemp(modello.data()), nullptr);
-        dir_ = modello;
+        dir_ = cartellaProva_.Percorso();
         file_ = dir_ + "/lista.sqlite";
         ini_ = std::make_unique<TIniFile>(dir_ + "/sorvi.ini");
         ini_->WriteString("ProviderOdbc", "PROVA", "SQLite3");
@@ -197,8 +196,6 @@ protected:
     void TearDown() override {
         conn_.SetConnected(false);
         ImpostaIniConnessione(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     // Runs sql on the file through a connection of its own.
     void Sql(const std::string& sql) {
@@ -218,6 +215,7 @@ protected:
     }
     qr::TBackend& Lato() { return *conn_.Backend(); }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string dir_, file_;
     std::unique_ptr<TIniFile> ini_;
     TBraskConnection conn_;

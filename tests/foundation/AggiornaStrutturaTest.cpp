@@ -16,9 +16,13 @@
 #include "foundation/AggiornaStrutturaSQLite.h"
 #include "foundation/StrutturaListino.h"
 #include "platform/DialoghiScriptati.h"
+#include "tests/support/SqlProva.h"
+#include "tests/support/CartellaProva.h"
 
 namespace fs = std::filesystem;
 using namespace sorvi;
+
+using sorvi::prova::RigheDb;
 
 namespace {
 
@@ -498,7 +502,9 @@ TEST(AggiornaStruttura, ProbeFailureEndsTheRunAndClosesItsTransaction) {
         e.sondaLancia = true;
         std::string msg;
         std::vector<std::string> prescript;
-        EXPECT_THROW(AggiornaStruttura(caso.tipo, e, msg, prescript, caso.esegui), std::runtime_error);
+        const Esito esito = AggiornaStruttura(caso.tipo, e, msg, prescript, caso.esegui);
+        EXPECT_EQ(esito.stato, Esito::Stato::Errore);
+        EXPECT_EQ(esito.testo, "probe failed");
         EXPECT_EQ(e.Transazioni(), caso.transazioni);  // and the recorded version untouched
         EXPECT_EQ(e.versione, 20);
     }
@@ -511,9 +517,44 @@ TEST(AggiornaStruttura, LostTransactionEndsTheRun) {
     e.interrompe = true;
     std::string msg;
     std::vector<std::string> prescript;
-    EXPECT_THROW(AggiornaStruttura(TipoListinoStruttura::Access, e, msg, prescript, false), TransazioneInterrotta);
+    const Esito esito = AggiornaStruttura(TipoListinoStruttura::Access, e, msg, prescript, false);
+    EXPECT_EQ(esito.stato, Esito::Stato::Errore);
+    EXPECT_EQ(esito.testo, "disk full");
     EXPECT_TRUE(msg.ends_with("Query 4 NO \n"));
     EXPECT_EQ(e.Transazioni(), (std::vector<std::string>{"BEGIN", "ROLLBACK"}));
+}
+
+// Records what a run tells its progress sink.
+struct AvanzamentoRegistrato final : IAvanzamento {
+    void Inizia(int m, const std::string& t) override {
+        massimo = m;
+        titolo = t;
+    }
+    void Passo(int quanti) override { passi += quanti; }
+    void Posizione(int) override {}
+    void Fine() override { ++fini; }
+    int massimo = 0, passi = 0, fini = 0;
+    std::string titolo;
+};
+
+TEST(AggiornaStruttura, ReportsProgressAndClosesItOnEveryPath) {
+    for (const bool lancia : {false, true}) {
+        SCOPED_TRACE(lancia);
+        EsecutoreFinto e;
+        e.sonde = {{SondaGenericoNullo, std::nullopt}, {SondaVal10, std::nullopt}};
+        e.sondaLancia = lancia;
+        AvanzamentoRegistrato a;
+        std::string msg;
+        std::vector<std::string> prescript;
+        const Esito esito = AggiornaStruttura(TipoListinoStruttura::Access, e, msg, prescript, false, a);
+        EXPECT_EQ(esito.Riuscito(), !lancia);
+        EXPECT_EQ(a.titolo, TitoloAggiornaStruttura);
+        EXPECT_GT(a.massimo, 1);
+        if (!lancia) {
+            EXPECT_EQ(a.passi, a.massimo);
+        }
+        EXPECT_EQ(a.fini, 1);
+    }
 }
 
 TEST(AggiornaStruttura, WebListDoesNothing) {
@@ -567,22 +608,6 @@ TEST(AggiornaStruttura, DispatchesByKindWithAnEmptyReport) {
 
 using Db = SqliteDb;
 
-std::vector<std::vector<std::string>> Righe(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-    std::vector<std::vector<std::string>> righe;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        std::vector<std::string> r;
-        for (int i = 0; i < sqlite3_column_count(s); ++i) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-            r.push_back(t ? t : "NULL");
-        }
-        righe.push_back(std::move(r));
-    }
-    sqlite3_finalize(s);
-    return righe;
-}
-
 void Sql(sqlite3* db, const std::string& sql) {
     char* errore = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &errore) != SQLITE_OK) {
@@ -594,23 +619,21 @@ void Sql(sqlite3* db, const std::string& sql) {
 
 // Every table, index and view with its text, and the table columns.
 std::vector<std::vector<std::string>> Struttura(sqlite3* db) {
-    auto s = Righe(db, "select type, name, ifnull(sql, '') from sqlite_master order by type, name");
-    for (const auto& c : Righe(db, "select m.name, p.name, p.type from sqlite_master m, pragma_table_info(m.name) p "
+    auto s = RigheDb(db, "select type, name, ifnull(sql, '') from sqlite_master order by type, name");
+    for (const auto& c : RigheDb(db, "select m.name, p.name, p.type from sqlite_master m, pragma_table_info(m.name) p "
                                    "where m.type = 'table' order by m.name, p.cid"))
         s.push_back(c);
     return s;
 }
 
 bool HaColonna(sqlite3* db, const std::string& tabella, const std::string& colonna) {
-    return !Righe(db, "select 1 from pragma_table_info('" + tabella + "') where name = '" + colonna + "'").empty();
+    return !RigheDb(db, "select 1 from pragma_table_info('" + tabella + "') where name = '" + colonna + "'").empty();
 }
 
 class ListinoSQLite : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string modello = (fs::temp_directory_path() / "aggiornaXXXXXX").string();
-        ASSERT_NE(::mkdtemp(modello.data()), nullptr);
-        cartella_ = modello;
+        cartella_ = cartellaProva_.Percorso();
         ApriNuovo("listino.sqlite");
     }
 
@@ -625,8 +648,6 @@ protected:
     }
     void TearDown() override {
         db_.reset();
-        std::error_code ec;
-        fs::remove_all(cartella_, ec);
     }
 
     // Takes the list back to table version `versione`: what later versions added goes.
@@ -640,9 +661,10 @@ protected:
     }
 
     sqlite3* db() { return db_.get(); }
-    std::string PathRec() { return Righe(db(), "select PathRec from opzioni")[0][0]; }
+    std::string PathRec() { return RigheDb(db(), "select PathRec from opzioni")[0][0]; }
 
     DialoghiScriptati dialoghi_;
+    sorvi::prova::CartellaProva cartellaProva_;
     fs::path cartella_;
     Db db_;
 };

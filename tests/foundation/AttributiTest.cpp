@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CartellaProva.h"
 #include "tests/support/SqlProva.h"
 #include "foundation/UAttributi.h"
 #include "foundation/UnitQrListino.h"
@@ -50,9 +51,7 @@ TEST(Spezza, SplitsLengthPrefixedItems) {
 class AttributiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string modello = (fs::temp_directory_path() / "attributiXXXXXX").string();
-        ASSERT_NE(mkdtemp(modello.data()), nullptr);
-        cartella_ = modello;
+        cartella_ = cartellaProva_.Percorso();
         file_ = cartella_ + "/lista.sqlite";
         Esegui(
             "CREATE TABLE attributi (Codice VARCHAR(30) NOT NULL PRIMARY KEY, Descrizione NVARCHAR(255),"
@@ -64,7 +63,6 @@ protected:
     }
     void TearDown() override {
         conn_.reset();
-        fs::remove_all(cartella_);
     }
 
     void Esegui(const std::string& sql) {
@@ -79,6 +77,7 @@ protected:
         return std::make_unique<TAttributi>(*q, idLingua);
     }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella_, file_;
     std::unique_ptr<TBraskConnection> conn_;
 };

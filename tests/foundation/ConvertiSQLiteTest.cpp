@@ -17,6 +17,8 @@
 
 #include "platform/SqliteRisorse.h"
 #include "foundation/ConvertiSQLite.h"
+#include "tests/support/SqlProva.h"
+#include "tests/support/CartellaProva.h"
 #include "tests/support/FixtureAccess.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UnitQrListino.h"
@@ -26,19 +28,13 @@
 namespace fs = std::filesystem;
 using namespace sorvi;
 
+using sorvi::prova::ApriDb;
+
 namespace {
 
 const std::string kNwind = sorvi::test::FileAccess("nwind.mdb");
 
 using Db = SqliteDb;
-
-Db Apri(const std::string& file) {
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    Db tenuto(db);
-    if (rc != SQLITE_OK) throw std::runtime_error("cannot open " + file);
-    return tenuto;
-}
 
 void Esegui(sqlite3* db, const std::string& sql) {
     char* msg = nullptr;
@@ -200,18 +196,12 @@ private:
 class Copia : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string modello = (fs::temp_directory_path() / "copiaXXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(modello.data()));
-        dir_ = modello;
+        dir_ = cartellaProva_.Percorso();
         sorgente_ = dir_ + "/listino.sqlite";
         destinazione_ = dir_ + "/copia.sqlite";
         ASSERT_TRUE(CreaListinoSQLite(sorgente_, false));
-        Db db = Apri(sorgente_);
+        Db db = ApriDb(sorgente_);
         Riempi(db.get());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     std::vector<std::string> Voci() const {
         std::vector<std::string> v;
@@ -226,7 +216,7 @@ protected:
     }
     // Every copied table equal, row for row, but the options' version.
     void AttendiUguali(const std::vector<std::string>& saltate = {}) {
-        Db a = Apri(sorgente_), b = Apri(destinazione_);
+        Db a = ApriDb(sorgente_), b = ApriDb(destinazione_);
         for (const auto& t : TabelleCopiate()) {
             SCOPED_TRACE(t);
             if (std::find(saltate.begin(), saltate.end(), t) != saltate.end()) continue;
@@ -238,6 +228,7 @@ protected:
         EXPECT_TRUE(Contenuto(b.get(), "DIFFDBLOG_BRASK").empty());  // never copied
     }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string dir_, sorgente_, destinazione_;
 };
 
@@ -252,7 +243,7 @@ TEST_F(Copia, CopiesEveryTableRowForRow) {
     EXPECT_EQ(Rapporto(e, "legami_generici")->copiate, 2);
     AttendiUguali();
 
-    Db b = Apri(destinazione_);
+    Db b = ApriDb(destinazione_);
     EXPECT_EQ(LeggiVersioneTabelle(b.get()), 23);
     EXPECT_EQ(Uno(b.get(), "select PathRec from opzioni where IdxPrimaria = 8"), "23");
     // The source's primary characteristic survives: its row replaced the new list's.
@@ -288,7 +279,7 @@ TEST_F(Copia, ACancelledCopyLeavesNothingBehind) {
 
 TEST_F(Copia, AnOldListWithoutPicturesOrGenericLinks) {
     {
-        Db a = Apri(sorgente_);
+        Db a = ApriDb(sorgente_);
         Esegui(a.get(), "drop table immagini; drop table legami_generici");
     }
     const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, destinazione_);
@@ -297,7 +288,7 @@ TEST_F(Copia, AnOldListWithoutPicturesOrGenericLinks) {
     EXPECT_FALSE(Rapporto(e, "legami_generici")->presente);
     EXPECT_TRUE(Rapporto(e, "oggetti")->presente);
     AttendiUguali({"immagini", "legami_generici"});
-    Db b = Apri(destinazione_);
+    Db b = ApriDb(destinazione_);
     EXPECT_EQ(Uno(b.get(), "select count(*) from immagini"), "0");
     EXPECT_EQ(LeggiVersioneTabelle(b.get()), 23);
 }
@@ -330,7 +321,7 @@ TEST_F(Copia, OnlyTheColumnsBothSidesHaveAndRefusedRowsAreReported) {
     EXPECT_EQ(fallite[1].scartate, 1);
     EXPECT_NE(e.Testo().find("gruppi: 2 righe copiate, 1 scartate"), std::string::npos) << e.Testo();
 
-    Db b = Apri(destinazione_);
+    Db b = ApriDb(destinazione_);
     EXPECT_EQ(Uno(b.get(), "select group_concat(Descrizione, '|') from (select Descrizione from gruppi order by Codice)"),
               "Primario|Secondo");
     EXPECT_EQ(Uno(b.get(), "select DescrEstesa from composti"), "uno");
@@ -442,16 +433,15 @@ TEST_F(Copia, AnAccessFileIsReadThroughMdbTools) {
     const EsitoConversione e = ConvertiInSQLite("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + kNwind, destinazione_);
     ASSERT_TRUE(e.Riuscito()) << e.Testo();
     for (const auto& t : e.tabelle) EXPECT_FALSE(t.presente) << t.tabella;
-    Db b = Apri(destinazione_);
+    Db b = ApriDb(destinazione_);
     EXPECT_EQ(LeggiVersioneTabelle(b.get()), 23);
     EXPECT_EQ(Uno(b.get(), "select IdxPrimaria from opzioni"), "1");
 }
 
 TEST(CopiaTabella, ReadsTheSourceThroughTheGenericTableCopy) {
     // The copy of one table with the columns as they are, as the snapshot makes it.
-    std::string modello = (fs::temp_directory_path() / "copiatabXXXXXX").string();
-    ASSERT_TRUE(::mkdtemp(modello.data()));
-    const std::string file = modello + "/x.sqlite";
+    const sorvi::prova::CartellaProva cartella;
+    const std::string file = cartella.File("x.sqlite");
     {
         sqlite3* grezzo = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &grezzo), SQLITE_OK);
@@ -475,6 +465,4 @@ TEST(CopiaTabella, ReadsTheSourceThroughTheGenericTableCopy) {
     EXPECT_EQ(esito.copiate, 2);
     EXPECT_FALSE(esito.Fallita());
     EXPECT_EQ(Uno(mem.get(), "select \"Nome Lungo\" from \"Tabella Strana\" where n = 1"), "über");
-    std::error_code ec;
-    fs::remove_all(modello, ec);
 }

@@ -18,6 +18,7 @@
 #include "foundation/ImageDB.h"
 #include "ui/Ingrands.h"
 #include "platform/Dialoghi.h"
+#include "tests/support/CartellaProva.h"
 
 using namespace sorvi;
 namespace fs = std::filesystem;
@@ -198,26 +199,14 @@ TImageDB Caricato(const Blob& b) {
     return img;
 }
 
-class Cartella {
+class Cartella : public sorvi::prova::CartellaProva {
 public:
-    Cartella() {
-        std::string modello = (fs::temp_directory_path() / "imagedb-XXXXXX").string();
-        percorso_ = mkdtemp(modello.data());
-    }
-    ~Cartella() {
-        std::error_code ec;
-        fs::remove_all(percorso_, ec);
-    }
-    std::string File(const std::string& nome) const { return (fs::path(percorso_) / nome).string(); }
     std::vector<std::string> Nomi() const {
         std::vector<std::string> v;
-        for (const auto& e : fs::directory_iterator(percorso_)) v.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(Percorso())) v.push_back(e.path().filename().string());
         std::sort(v.begin(), v.end());
         return v;
     }
-
-private:
-    std::string percorso_;
 };
 
 void Scrivi(const std::string& nome, const Blob& b) {

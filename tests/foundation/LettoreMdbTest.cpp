@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/mdb/LettoreMdb.h"
+#include "tests/support/CartellaProva.h"
 #include "tests/support/FixtureAccess.h"
 #include "foundation/QrBackend.h"
 #include "foundation/UnitQrListino.h"
@@ -31,29 +32,13 @@ namespace {
 const std::string kNwind = sorvi::test::FileAccess("nwind.mdb");
 const std::string kDate = sorvi::test::FileAccess("DateTestDatabase.mdb");
 
-class Cartella {
+class Cartella : public sorvi::prova::CartellaProva {
 public:
-    Cartella() {
-        std::string modello = (fs::temp_directory_path() / "lettoremdbXXXXXX").string();
-        if (!::mkdtemp(modello.data())) throw std::runtime_error("mkdtemp");
-        percorso_ = modello;
-    }
-    ~Cartella() {
-        std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(percorso_, ec))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(percorso_, ec);
-    }
-    std::string File(const std::string& nome) const { return (percorso_ / nome).string(); }
-    std::string Percorso() const { return percorso_.string(); }
     std::vector<std::string> Voci() const {
         std::vector<std::string> v;
-        for (const auto& e : fs::directory_iterator(percorso_)) v.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(Percorso())) v.push_back(e.path().filename().string());
         return v;
     }
-
-private:
-    fs::path percorso_;
 };
 
 // Every row of some columns of a table, through the reader under test.

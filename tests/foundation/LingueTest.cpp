@@ -10,6 +10,7 @@
 #include "foundation/ULingueMot.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/IniFile.h"
+#include "tests/support/CartellaProva.h"
 
 namespace fs = std::filesystem;
 using namespace sorvi;
@@ -21,9 +22,7 @@ namespace {
 class LingueTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string modello = (fs::temp_directory_path() / "lingueXXXXXX").string();
-        ASSERT_NE(mkdtemp(modello.data()), nullptr);
-        cartella_ = modello;
+        cartella_ = cartellaProva_.Percorso();
         sorviIni_ = std::make_unique<TIniFile>(cartella_ + "/sorvi.ini");
         test::ImpostaIniLingue(sorviIni_.get());
         ImpostaFileIniHost([this] { return fileIniHost_; });
@@ -34,7 +33,6 @@ protected:
         ImpostaModalitaISorvi(nullptr);
         query_.reset();
         conn_.reset();
-        fs::remove_all(cartella_);
     }
 
     // Runs sql on the list database (made when missing).
@@ -74,6 +72,7 @@ protected:
         return v;
     }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella_;
     std::string fileIniHost_;
     std::unique_ptr<TIniFile> sorviIni_;

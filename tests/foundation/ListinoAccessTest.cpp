@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "foundation/mdb/LettoreMdb.h"
+#include "tests/support/CartellaProva.h"
 #include "tests/support/FixtureAccess.h"
 #include "foundation/QrBackend.h"
 #include "foundation/UnitQrListino.h"
@@ -32,17 +33,13 @@ std::string Leggi(const std::string& file) {
 class ListinoAccess : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string modello = (fs::temp_directory_path() / "accessXXXXXX").string();
-        ASSERT_NE(::mkdtemp(modello.data()), nullptr);
-        dir_ = modello;
+        dir_ = cartellaProva_.Percorso();
         ImpostaBaseCartellaTemp(dir_);
         ImpostaLogConnessione([this](const std::string& r) { log_.push_back(r); });
     }
     void TearDown() override {
         ImpostaLogConnessione(nullptr);
         ImpostaBaseCartellaTemp("");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     static std::string Jet(const std::string& file) {
@@ -67,6 +64,7 @@ protected:
         return q->DataSet()->Valore(0, 0).AsString();
     }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string dir_;
     std::vector<std::string> log_;
     DialoghiScriptati dialoghi_;

@@ -164,12 +164,9 @@ TEST_F(ModNBStrutturaTest, AccessListIsReadOnlyHere) {
     ASSERT_EQ(dm_->GetTipoListino(), TL_ACCESS);
     std::string msg = "x";
     std::vector<std::string> prescript;
-    try {
-        dm_->AggiornaStruttura(msg, prescript, true);
-        ADD_FAILURE() << "no error";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()), MessaggioAccessSolaLettura);
-    }
+    const Esito esito = dm_->AggiornaStruttura(msg, prescript, true);
+    EXPECT_EQ(esito.stato, Esito::Stato::Errore);
+    EXPECT_EQ(esito.testo, MessaggioAccessSolaLettura);
     EXPECT_EQ(msg, "");
     EXPECT_TRUE(prescript.empty());
 
@@ -190,20 +187,11 @@ TEST_F(ModNBStrutturaTest, UnconnectedListIsAnError) {
     dm_->SettaConnessione(Connessione(), 0);
     std::string msg = "x";
     std::vector<std::string> prescript;
-    EXPECT_THROW(dm_->AggiornaStruttura(msg, prescript, true), EDatabaseError);
+    EXPECT_EQ(dm_->AggiornaStruttura(msg, prescript, true).stato, Esito::Stato::Errore);
     EXPECT_EQ(msg, "");
 }
 
-class ModNBStrutturaWebTest : public ModNBTest {
-protected:
-    void SetUp() override {
-        ModNBTest::SetUp();
-        setenv("NO_PROXY", "127.0.0.1", 1);
-        server_.SoapRisultato("GetIdVersione", "3");
-        ctl->ImpostaNomeCollezione("Coll");
-    }
-    sorvi::test::ServerWebFinto server_;
-};
+using ModNBStrutturaWebTest = sorvi::prova::ModNBWebTest;
 
 TEST_F(ModNBStrutturaWebTest, WebListDoesNothing) {
     TDMMain dm;

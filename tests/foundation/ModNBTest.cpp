@@ -9,6 +9,7 @@
 namespace fs = std::filesystem;
 using namespace sorvi;
 using sorvi::prova::ModNBTest;
+using sorvi::prova::ModNBWebTest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -60,17 +61,6 @@ TEST_F(ModNBTest, NewModuleStartsUnconnectedAndEmpty) {
     EXPECT_FALSE(dm.preparaQueryDaLiberare("select 1", q));
     EXPECT_EQ(q, nullptr);
 }
-
-class ModNBWebTest : public ModNBTest {
-protected:
-    void SetUp() override {
-        ModNBTest::SetUp();
-        setenv("NO_PROXY", "127.0.0.1", 1);
-        server_.SoapRisultato("GetIdVersione", "3");
-        ctl->ImpostaNomeCollezione("Coll");
-    }
-    sorvi::test::ServerWebFinto server_;
-};
 
 TEST_F(ModNBWebTest, BaseAddressNamesServiceAndRepository) {
     TDMMain dm;

@@ -16,68 +16,32 @@
 #include "platform/SqliteRisorse.h"
 #include "foundation/StrutturaListino.h"
 #include "platform/DialoghiScriptati.h"
+#include "tests/support/SqlProva.h"
+#include "tests/support/CartellaProva.h"
 
 namespace fs = std::filesystem;
 using namespace sorvi;
 
+using sorvi::prova::ApriDb;
+using sorvi::prova::RigheDb;
+
 namespace {
 
-// A fresh folder per test, removed afterwards.
-class CartellaTemp {
+// A fresh folder per test, removed afterwards, and what it holds.
+class CartellaTemp : public sorvi::prova::CartellaProva {
 public:
-    CartellaTemp() {
-        std::string modello = (fs::temp_directory_path() / "strutturaXXXXXX").string();
-        if (!::mkdtemp(modello.data())) throw std::runtime_error("mkdtemp");
-        percorso_ = modello;
-    }
-    ~CartellaTemp() {
-        std::error_code ec;
-        fs::permissions(percorso_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(percorso_, ec);
-    }
-    std::string File(const std::string& nome) const { return (percorso_ / nome).string(); }
-    const fs::path& Percorso() const { return percorso_; }
     std::vector<std::string> Voci() const {
         std::vector<std::string> v;
-        for (const auto& e : fs::directory_iterator(percorso_)) v.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(Percorso())) v.push_back(e.path().filename().string());
         std::sort(v.begin(), v.end());
         return v;
     }
-
-private:
-    fs::path percorso_;
 };
 
 using Db = SqliteDb;
 
-Db Apri(const std::string& file) {
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    Db tenuto(db);
-    if (rc != SQLITE_OK) throw std::runtime_error("cannot open " + file);
-    return tenuto;
-}
-
-// The rows of a query as texts ("NULL" for null).
-std::vector<std::vector<std::string>> Righe(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    std::vector<std::vector<std::string>> righe;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        std::vector<std::string> r;
-        for (int i = 0; i < sqlite3_column_count(s); ++i) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-            r.push_back(t ? t : "NULL");
-        }
-        righe.push_back(std::move(r));
-    }
-    sqlite3_finalize(s);
-    return righe;
-}
-
 std::string Uno(sqlite3* db, const std::string& sql) {
-    auto r = Righe(db, sql);
+    auto r = RigheDb(db, sql);
     return r.empty() ? "<no row>" : r[0][0];
 }
 
@@ -278,7 +242,7 @@ protected:
         file_ = cartella_.File(nome);
         EXPECT_TRUE(CreaListinoSQLite(file_, senzaDati));
         EXPECT_TRUE(dialoghi_.Completo());
-        return Apri(file_);
+        return ApriDb(file_);
     }
     CartellaTemp cartella_;
     DialoghiScriptati dialoghi_;
@@ -290,7 +254,7 @@ protected:
 TEST_F(NuovoListino, TablesInCreationOrder) {
     auto db = Crea(true);
     std::vector<std::string> presenti;
-    for (auto& r : Righe(db.get(), "select name from sqlite_master where type='table' order by rowid"))
+    for (auto& r : RigheDb(db.get(), "select name from sqlite_master where type='table' order by rowid"))
         presenti.push_back(r[0]);
     EXPECT_EQ(presenti, NomiAttesi());
     EXPECT_EQ(NomiTabelleListino(), NomiAttesi());
@@ -303,7 +267,7 @@ TEST_F(NuovoListino, EveryTableHasItsColumnsTypesDefaultsAndKey) {
         SCOPED_TRACE(atteso.nome);
         const std::string sql = Uno(db.get(), "select sql from sqlite_master where type='table' and name='" +
                                                   atteso.nome + "'");
-        const auto info = Righe(db.get(), "pragma table_info([" + atteso.nome + "])");
+        const auto info = RigheDb(db.get(), "pragma table_info([" + atteso.nome + "])");
         ASSERT_EQ(info.size(), atteso.colonne.size());
         std::map<int, std::string> chiave;
         for (std::size_t i = 0; i < info.size(); ++i) {
@@ -337,12 +301,12 @@ TEST_F(NuovoListino, EveryTableHasItsColumnsTypesDefaultsAndKey) {
 
 TEST_F(NuovoListino, IndexesAreTheKeysAndTheTabTreeLookups) {
     auto db = Crea(true);
-    const auto chiavi = Righe(db.get(), "select name from sqlite_master where type = 'index' and sql is null");
+    const auto chiavi = RigheDb(db.get(), "select name from sqlite_master where type = 'index' and sql is null");
     EXPECT_EQ(chiavi.size(), 16u);  // one per key; opzioni has none
     for (const auto& r : chiavi) EXPECT_EQ(r[0].rfind("sqlite_autoindex_", 0), 0u) << r[0];
     // Besides the keys only the secondary indexes of the tab tree's lookups.
     const auto secondari =
-        Righe(db.get(), "select m.tbl_name || '.' || m.name || ':' || group_concat(i.name, ',') from sqlite_master m, "
+        RigheDb(db.get(), "select m.tbl_name || '.' || m.name || ':' || group_concat(i.name, ',') from sqlite_master m, "
                         "pragma_index_info(m.name) i where m.type = 'index' and m.sql is not null group by m.name "
                         "order by m.name");
     ASSERT_EQ(secondari.size(), 2u);
@@ -391,13 +355,13 @@ TEST_F(NuovoListino, WithSeedRows) {
     EXPECT_EQ(LeggiVersioneTabelle(db.get()), VersioneTabelleProgramma);
     EXPECT_EQ(VersioneTabelleProgramma, 23);
     using R = std::vector<std::vector<std::string>>;
-    EXPECT_EQ(Righe(db.get(), "select IdxPrimaria, PathRec, typeof(PathRec), TabRagni, DefInclusive, BitMap "
+    EXPECT_EQ(RigheDb(db.get(), "select IdxPrimaria, PathRec, typeof(PathRec), TabRagni, DefInclusive, BitMap "
                               "from opzioni"),
               (R{{"1", "23", "text", "NULL", "NULL", "NULL"}}));
-    EXPECT_EQ(Righe(db.get(), "select Codice, Descrizione from gruppi"), (R{{"1", "Primario"}}));
-    EXPECT_EQ(Righe(db.get(), "select Codice, Descrizione, Gruppo, Vis from caratt"),
+    EXPECT_EQ(RigheDb(db.get(), "select Codice, Descrizione from gruppi"), (R{{"1", "Primario"}}));
+    EXPECT_EQ(RigheDb(db.get(), "select Codice, Descrizione, Gruppo, Vis from caratt"),
               (R{{"1", "Primaria", "1", "1"}}));
-    EXPECT_EQ(Righe(db.get(), "select Codice, Descrizione, Caratt, Ordine from valori"),
+    EXPECT_EQ(RigheDb(db.get(), "select Codice, Descrizione, Caratt, Ordine from valori"),
               (R{{"1", "Primario", "1", "NULL"}}));
     for (const auto& nome : NomiAttesi()) {
         if (nome == "opzioni" || nome == "gruppi" || nome == "caratt" || nome == "valori") continue;
@@ -408,7 +372,7 @@ TEST_F(NuovoListino, WithSeedRows) {
 TEST_F(NuovoListino, WithoutSeedRowsOnlyOptions) {
     auto db = Crea(true);
     EXPECT_EQ(LeggiVersioneTabelle(db.get()), 23);
-    EXPECT_EQ(Righe(db.get(), "select IdxPrimaria, PathRec from opzioni"),
+    EXPECT_EQ(RigheDb(db.get(), "select IdxPrimaria, PathRec from opzioni"),
               (std::vector<std::vector<std::string>>{{"1", "23"}}));
     for (const auto& nome : NomiAttesi())
         EXPECT_EQ(Uno(db.get(), "select count(*) from [" + nome + "]"), nome == "opzioni" ? "1" : "0") << nome;
@@ -496,7 +460,7 @@ TEST_F(NuovoListino, ScriptFailingPartWayLeavesNothing) {
 
 TEST_F(NuovoListino, NameWithoutFileIsRefused) {
     EXPECT_THROW(CreaListinoSQLite("", false), std::invalid_argument);
-    EXPECT_THROW(CreaListinoSQLite(cartella_.Percorso().string() + "/", false), std::invalid_argument);
+    EXPECT_THROW(CreaListinoSQLite(cartella_.Percorso() + "/", false), std::invalid_argument);
     EXPECT_TRUE(cartella_.Voci().empty());
 }
 

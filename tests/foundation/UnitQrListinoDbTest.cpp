@@ -13,6 +13,7 @@
 #include "platform/Registro.h"
 #include "platform/DialoghiScriptati.h"
 #include "platform/IniFile.h"
+#include "tests/support/CartellaProva.h"
 
 namespace fs = std::filesystem;
 using namespace sorvi;
@@ -32,8 +33,7 @@ const char* const kSchema =
 class Listino : public ::testing::Test {
 protected:
     void SetUp() override {
-        char modello[] = "/tmp/qrdb-XXXXXX";
-        dir_ = ::mkdtemp(modello);
+        dir_ = cartellaProva_.Percorso();
         file_ = dir_ + "/lista.sqlite";
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
@@ -56,8 +56,6 @@ protected:
         ImpostaIniConnessione(nullptr);
         ImpostaLogConnessione(nullptr);
         ImpostaAttesaConnessione(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     std::string Sqlite(const std::string& file) const { return "Provider=sqlite;Database=" + file; }
@@ -72,6 +70,7 @@ protected:
     }
     int Attese(int ms) const { return static_cast<int>(std::count(attese_.begin(), attese_.end(), ms)); }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string dir_, file_;
     std::unique_ptr<TIniFile> ini_;
     std::vector<std::string> log_;
@@ -187,7 +186,9 @@ TEST_P(ListinoDueLati, BrowseLocateEditAppendPost) {
     // A row appended with nothing set takes the defaults; SQLite reads its new key back.
     v->Append();
     v->Post();
-    if (!GetParam()) EXPECT_EQ(v->GetFieldValue("id"), Variant(21));
+    if (!GetParam()) {
+        EXPECT_EQ(v->GetFieldValue("id"), Variant(21));
+    }
     v->Requery();
     EXPECT_EQ(v->RecordCount(), 5);
     if (!GetParam()) {

@@ -10,22 +10,15 @@
 #include "foundation/UnitQrListino.h"
 #include "platform/IniFile.h"
 #include "platform/Registro.h"
+#include "tests/support/CartellaProva.h"
 
 namespace fs = std::filesystem;
 using namespace sorvi;
 
 namespace {
 
-struct CartellaTemp {
-    std::string dir;
-    CartellaTemp() {
-        char modello[] = "/tmp/qrlistino-XXXXXX";
-        dir = ::mkdtemp(modello);
-    }
-    ~CartellaTemp() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+struct CartellaTemp : sorvi::prova::CartellaProva {
+    const std::string dir = Percorso();
 };
 
 // The registry stand-in pointed at a file of the test's own.

@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include "tests/support/CartellaProva.h"
 #include "tests/support/ServerWebFinto.h"
 #include "foundation/WebSorvi.h"
 #include "platform/DialoghiScriptati.h"
@@ -50,15 +51,8 @@ std::string ArgomentoSoap(const RichiestaFinta& r, const char* nome) {
 class WebSorviTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = getenv("TMPDIR");
-        std::string modello = std::string(base && *base ? base : "/tmp") + "/websorvi-XXXXXX";
-        ASSERT_NE(mkdtemp(modello.data()), nullptr);
-        temp_ = modello + "/";
+        temp_ = cartella_.Percorso() + "/";
         setenv("NO_PROXY", "127.0.0.1", 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(temp_, ec);
     }
 
     // A web list at the server's base address (address kind 2).
@@ -79,6 +73,7 @@ protected:
     }
 
     ServerWebFinto server_;
+    sorvi::prova::CartellaProva cartella_;
     std::string temp_;
 };
 

@@ -155,6 +155,27 @@ TEST_F(ImportaExcelTest, DuplicatesLogAndLinkWithoutANewCompound) {
     EXPECT_EQ(log.back(), "Completato! Connessioni chiuse!!!");
 }
 
+// A link that exists already, or that the list refuses, does not keep the
+// row's other links out.
+TEST_F(ImportaExcelTest, ExistingLinkLeavesTheRowsOtherLinksIn) {
+    Sql("insert into gruppi (Codice, Descrizione) values (9, 'Altro');"
+        "insert into caratt (Codice, Descrizione, Gruppo, Vis) values (90, 'Vecchia', 9, 1);"
+        "insert into valori (Codice, Descrizione, Caratt, Ordine) values (900, 'Porte', 90, 1);");
+    const EsitoImportazione e = Importa(Cartella(kIntestazione, {{"D3", "ARCH", "Prima", "Porte", "Battenti"},
+                                                                 {"D3", "ARCH", "Seconda", "Porte", "Scorrevoli"},
+                                                                 {"D4", "ARCH", "Quarta", "Porte", "Battenti"}}));
+    EXPECT_EQ(e.TotaleImportati, 3);
+    EXPECT_EQ(Legami("D3"), (V{"Imp2Porte=Battenti", "Imp2Porte=Scorrevoli", "Vecchia=Porte"}));
+    EXPECT_EQ(Legami("D4"), (V{"Imp2Porte=Battenti", "Vecchia=Porte"}));
+    EXPECT_THAT(RigheLog(), Not(Contains(HasSubstr("Errore creando il legame"))));
+
+    // A link the list refuses for a new code: the others are written.
+    Sql("create trigger rifiuta before insert on legami when new.Codice = 'D5' and new.CodValori = 900"
+        " begin select raise(abort, 'rifiutato'); end;");
+    Importa(Cartella(kIntestazione, {{"D5", "ARCH", "Quinta", "Porte", "Battenti"}}, "quinta.xlsx"));
+    EXPECT_EQ(Legami("D5"), V{"Imp2Porte=Battenti"});
+}
+
 TEST_F(ImportaExcelTest, ColumnsByNameInAnyCaseAndOrderWithCellsOfEveryKind) {
     // Numbers and dates written as such: the code 1001, a date description, a decimal filter.
     Righe r{{Py("Filtro"), Py("AZIONE"), Py("Ds_Articolo"), Py("C_ARCHETIPO"), Py("Primaria"), Py("C_Articolo")},

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "ui/DialoghiQt.h"
+#include "tests/support/BmpProva.h"
+#include "tests/support/SqlProva.h"
+#include "tests/support/CartellaProva.h"
 #include "tests/support/AvvioFixture.h"
 #include "tests/support/ListiniContainer.h"
 #include "plugin/BufferHost.h"
@@ -45,59 +48,12 @@ std::string Leggi(const std::string& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Every row of sql on the SQLite file, its columns joined by "|".
-std::vector<std::string> Righe(const std::string& file, const std::string& sql) {
-    std::vector<std::string> r;
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << file;
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
-    while (st && sqlite3_step(st) == SQLITE_ROW) {
-        std::string riga;
-        for (int c = 0; c < sqlite3_column_count(st); ++c) {
-            if (c) riga += "|";
-            const auto* t = sqlite3_column_text(st, c);
-            riga += t ? reinterpret_cast<const char*>(t) : "NULL";
-        }
-        r.push_back(riga);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return r;
-}
-
 // A w x h 24-bit Windows bitmap as an SQL blob literal.
 std::string BmpSql(int w, int h) {
-    const std::uint32_t riga = (static_cast<std::uint32_t>(w) * 3 + 3) & ~3u;
-    const std::uint32_t pixel = riga * static_cast<std::uint32_t>(h), totale = 54 + pixel;
-    std::vector<std::uint8_t> b(totale, 0x80);
-    auto metti = [&](std::size_t pos, std::uint32_t v, int byte) {
-        for (int i = 0; i < byte; ++i) b[pos + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    metti(2, totale, 4);
-    metti(6, 0, 4);
-    metti(10, 54, 4);
-    metti(14, 40, 4);
-    metti(18, static_cast<std::uint32_t>(w), 4);
-    metti(22, static_cast<std::uint32_t>(h), 4);
-    metti(26, 1, 2);
-    metti(28, 24, 2);
-    for (int i = 30; i < 54; ++i) b[i] = 0;
     static const char cifre[] = "0123456789ABCDEF";
     std::string s = "X'";
-    for (std::uint8_t c : b) (s += cifre[c >> 4]) += cifre[c & 15];
+    for (std::uint8_t c : BmpProva(w, h)) (s += cifre[c >> 4]) += cifre[c & 15];
     return s + "'";
-}
-
-// Width and height written in a bitmap file's header.
-std::pair<int, int> LatiBmp(const std::string& b) {
-    std::int32_t w = 0, h = 0;
-    if (b.size() < 26 || b.substr(0, 2) != "BM") return {0, 0};
-    std::memcpy(&w, b.data() + 18, 4);
-    std::memcpy(&h, b.data() + 22, 4);
-    return {w, h < 0 ? -h : h};
 }
 
 // The tree node with that description, depth first; nil when none.
@@ -112,9 +68,7 @@ ISorviTree* Nodo(ISorviTree* t, const std::string& desc) {
 class Comandi : public AvvioTest {
 protected:
     void Prepara() override {
-        char modello[] = "/tmp/sorvi-comandi-XXXXXX";
-        ASSERT_NE(mkdtemp(modello), nullptr);
-        cartella = std::string(modello) + "/";
+        cartella = cartellaProva_.Percorso() + "/";
         l0 = cartella + "l0.sqlite";
         l1 = cartella + "l1.sqlite";
         CreaListinoZero(l0);
@@ -141,14 +95,8 @@ protected:
         EventoGlobale()->SettaSink(nullptr);
         AvvioTest::TearDown();
         ImpostaBaseCartellaTemp("");
-        fs::remove_all(cartella);
     }
 
-    TSorviContainer* Nuovo() {
-        void* p = nullptr;
-        EXPECT_EQ(GetInstanceByName("ISorviContainer", &p), 0);
-        return static_cast<TSorviContainer*>(static_cast<ISorviContainer*>(p));
-    }
     std::int32_t Cmd(const std::string& riga) { return c->Command(riga.c_str()); }
     std::vector<std::int32_t> Eventi() const {
         std::vector<std::int32_t> e;
@@ -163,6 +111,7 @@ protected:
     }
     TGestore& G() { return *c->Gestore(); }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella, l0, l1;
     SinkOspite sink;
     TSorviContainer* c = nullptr;
@@ -313,7 +262,7 @@ TEST_F(Comandi, FailedOperationsAnswerMinusOne) {
     EXPECT_EQ(Cmd("esporta_to_sqlite 1|" + l0), -1);
     dialoghi.AttendiMessaggio("file già presente");
     EXPECT_EQ(Cmd("crea_sqlite " + l0), -1);
-    EXPECT_THAT(Righe(l0, "select Codice from composti where Codice = 'B60'"), ElementsAre("B60")) << "untouched";
+    EXPECT_THAT(RigheSql(l0, "select Codice from composti where Codice = 'B60'"), ElementsAre("B60")) << "untouched";
 
     EXPECT_EQ(Cmd("preferiti|carica_da_file|" + cartella + "manca.txt"), -1);
 
@@ -447,13 +396,13 @@ TEST_F(Comandi, EsportaJsonWritesTheTreeAsJson) {
 
 TEST_F(Comandi, SqliteVerbsMakeLists) {
     EXPECT_EQ(Cmd("esporta_to_sqlite 1|" + cartella + "copia.sqlite"), 0);
-    EXPECT_THAT(Righe(cartella + "copia.sqlite", "select Codice from composti order by Codice"),
+    EXPECT_THAT(RigheSql(cartella + "copia.sqlite", "select Codice from composti order by Codice"),
                 ElementsAre("M1", "M2"));
     EXPECT_EQ(Cmd("esporta_to_sqlite \"0\" | " + cartella + "copia0.sqlite"), 0);
-    EXPECT_THAT(Righe(cartella + "copia0.sqlite", "select count(*) from composti"), ElementsAre("4"));
+    EXPECT_THAT(RigheSql(cartella + "copia0.sqlite", "select count(*) from composti"), ElementsAre("4"));
 
     EXPECT_EQ(Cmd("crea_sqlite " + cartella + "nuovo.sqlite"), 0);
-    EXPECT_THAT(Righe(cartella + "nuovo.sqlite", "select count(*) from composti"), ElementsAre("0"));
+    EXPECT_THAT(RigheSql(cartella + "nuovo.sqlite", "select count(*) from composti"), ElementsAre("0"));
 }
 
 TEST_F(Comandi, ImportazioneGuidataOpensTheWindowOnListZero) {
@@ -483,9 +432,9 @@ TEST_F(Comandi, CaricaOggettoStoresTheFileInTheCodesOwnList) {
     const std::string file = cartella + "manuale.pdf";
     std::ofstream(file, std::ios::binary) << "%PDF-1.4 prova";
     EXPECT_EQ(Cmd("CaricaOggetto M1|manuale|" + file), 0);
-    EXPECT_THAT(Righe(l1, "select Codice, NomeOggetto, TipoOggetto, Oggetto from oggetti"),
+    EXPECT_THAT(RigheSql(l1, "select Codice, NomeOggetto, TipoOggetto, Oggetto from oggetti"),
                 ElementsAre("M1|manuale|.pdf|%PDF-1.4 prova"));
-    EXPECT_THAT(Righe(l0, "select count(*) from oggetti"), ElementsAre("0"));
+    EXPECT_THAT(RigheSql(l0, "select count(*) from oggetti"), ElementsAre("0"));
     EXPECT_EQ(Errore(), "vecchio") << "a success does not touch it";
 
     EXPECT_EQ(Cmd("CaricaOggetto NESSUNO|manuale|" + file), 1);
@@ -504,12 +453,12 @@ TEST_F(Comandi, CaptureVerbsWriteTheAuxiliaryList) {
     ctl->ImpostaFileComando("rec_cmp \"" + script + "\" \"N1\"", script, "COMPONENDO 0\r\n");
     EXPECT_EQ(Cmd("SalvaCompostoGlb \"N1|Nuovo|AB|\""), 0);
     EXPECT_EQ(Errore(), "");
-    EXPECT_THAT(Righe(l0, "select DescrEstesa from composti where Codice = 'N1'"), ElementsAre("Nuovo"));
-    EXPECT_THAT(Righe(l0, "select CodCaratt, CodValori from legami where Codice = 'N1'"), ElementsAre("1|11"));
+    EXPECT_THAT(RigheSql(l0, "select DescrEstesa from composti where Codice = 'N1'"), ElementsAre("Nuovo"));
+    EXPECT_THAT(RigheSql(l0, "select CodCaratt, CodValori from legami where Codice = 'N1'"), ElementsAre("1|11"));
 
     EXPECT_EQ(Cmd("EliminaCompostoGlb  B60 "), 0);
     EXPECT_EQ(Errore(), "");
-    EXPECT_THAT(Righe(l0, "select count(*) from composti where Codice = 'B60'"), ElementsAre("0"));
+    EXPECT_THAT(RigheSql(l0, "select count(*) from composti where Codice = 'B60'"), ElementsAre("0"));
 }
 
 // ---- The folder on list 0 -------------------------------------------------------------------
@@ -540,7 +489,7 @@ TEST_F(Comandi, CreaCartellaMakesTheFolderOnTheList) {
     EXPECT_EQ(Cmd("CreaCartella -1|Soggiorno"), 44);
     EXPECT_EQ(Cmd("CreaCartella 10|\"Nuova \xE8\""), 45);
     EXPECT_EQ(Cmd("CreaCartella -1|Bagni"), 11) << "an existing folder is answered";
-    EXPECT_THAT(Righe(l0, "select Codice, Descrizione, Caratt from valori where Codice >= 44 order by Codice"),
+    EXPECT_THAT(RigheSql(l0, "select Codice, Descrizione, Caratt from valori where Codice >= 44 order by Codice"),
                 ElementsAre("44|Soggiorno|1", "45|Nuova \xC3\xA8|2"));
     EXPECT_EQ(Cmd("CreaCartella -1|" + std::string(31, 'x')), 0);
     char errore[DimensioneBufferHost] = "";

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/CartellaProva.h"
 #include "tests/support/ListiniContainer.h"
 #include "host/engine/OrvaneControllo.h"
 
@@ -250,9 +251,7 @@ protected:
         ctl = sorvi::CaricaControlloMotore();
         ASSERT_NE(ctl, nullptr);
         ctl->Azzera();
-        char modello[] = "/tmp/sorvi-grezzo-XXXXXX";
-        ASSERT_NE(mkdtemp(modello), nullptr);
-        cartella = std::string(modello) + "/";
+        cartella = cartellaProva_.Percorso() + "/";
         sorvi::prova::CreaListinoZero(cartella + "l0.sqlite");
         sorvi::prova::CreaListinoUno(cartella + "l1.sqlite");
         sorvi::prova::EseguiSql(cartella + "l0.sqlite",
@@ -280,7 +279,6 @@ protected:
     void TearDown() override {
         Scarica();
         ctl->Azzera();
-        std::filesystem::remove_all(cartella);
     }
     void Scarica() {
         if (h) dlclose(h);
@@ -299,6 +297,7 @@ protected:
     }
 
     sorvi::ControlloMotore* ctl = nullptr;
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella;
     void* h = nullptr;
     Entrata entrata = nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CartellaProva.h"
 #include "tests/support/AvvioFixture.h"
 #include "tests/support/ListiniContainer.h"
 #include "plugin/ImplItfContainer.h"
@@ -61,9 +62,7 @@ TEST_F(AvvioTest, StatusSinkInterfaceTable) {
 class ConfineContainer : public AvvioTest {
 protected:
     void Prepara() override {
-        char modello[] = "/tmp/sorvi-confine-XXXXXX";
-        ASSERT_NE(mkdtemp(modello), nullptr);
-        cartella = std::string(modello) + "/";
+        cartella = cartellaProva_.Percorso() + "/";
         CreaListinoZero(cartella + "l0.sqlite");
         CreaListinoUno(cartella + "l1.sqlite");
         PreparaListini();
@@ -73,16 +72,8 @@ protected:
         ctl->ImpostaTesto("AliasListinoSecondario1", "Provider=sqlite;Database=" + cartella + "l1.sqlite");
     }
     virtual void PreparaListini() {}
-    void TearDown() override {
-        AvvioTest::TearDown();
-        std::filesystem::remove_all(cartella);
-    }
-    TSorviContainer* Nuovo() {
-        void* p = nullptr;
-        EXPECT_EQ(GetInstanceByName("ISorviContainer", &p), 0);
-        return static_cast<TSorviContainer*>(static_cast<ISorviContainer*>(p));
-    }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella;
 };
 

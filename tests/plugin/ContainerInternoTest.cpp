@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CartellaProva.h"
 #include "tests/support/AvvioFixture.h"
 #include "tests/support/ListiniContainer.h"
+#include "plugin/EditorHost.h"
 #include "plugin/ImplItfContainer.h"
+#include "ui/editor/ContainerRecente.h"
 #include "browser/UPreferiti.h"
 #include "ui/DialoghiQt.h"
 #include "ui/UPreferitiForm.h"
@@ -34,25 +37,15 @@ std::vector<std::string> Figli(ISorviTree* t) {
 class ContainerInternoTest : public AvvioTest {
 protected:
     void Prepara() override {
-        char modello[] = "/tmp/sorvi-container-XXXXXX";
-        ASSERT_NE(mkdtemp(modello), nullptr);
-        cartella = std::string(modello) + "/";
+        cartella = cartellaProva_.Percorso() + "/";
         CreaListinoZero(cartella + "l0.sqlite");
         ctl->ImpostaCartellaConfigurazione(cartella);
         ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + cartella + "l0.sqlite");
         PreparaVariabili();
     }
     virtual void PreparaVariabili() {}
-    void TearDown() override {
-        AvvioTest::TearDown();
-        std::filesystem::remove_all(cartella);
-    }
-    TSorviContainer* Nuovo() {
-        void* p = nullptr;
-        EXPECT_EQ(GetInstanceByName("ISorviContainer", &p), 0);
-        return static_cast<TSorviContainer*>(static_cast<ISorviContainer*>(p));
-    }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella;
 };
 
@@ -238,6 +231,34 @@ TEST_F(ContainerInternoTest, DataModulesThroughTheContainer) {
     ASSERT_NE(c->GetAttributi(), nullptr);
     EXPECT_EQ(c->GetAttributi()->Count(), 1);
     c->Release();
+}
+
+// The editor asks the container the export made last, until it goes or the plug-in unloads.
+TEST_F(ContainerInternoTest, EditorAsksTheMostRecentContainer) {
+    InstallaEditorHost();
+    EXPECT_EQ(editor::ContainerRecente(), nullptr) << "no container yet";
+    TSorviContainer* c = Nuovo();
+    {
+        const std::unique_ptr<editor::IContainerRecente> r = editor::ContainerRecente();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->IsVisibilePerFiltri("B60"), "NON TROVATO") << "no manager before the tree";
+        EXPECT_FALSE(r->IsLinguettaNascosta("Bagni"));
+        c->GetSorviTree();
+        c->Gestore()->m_LinguetteNascoste.Aggiungi(-1, "Bagni");
+        EXPECT_EQ(r->IsVisibilePerFiltri("B60"), "");
+        EXPECT_EQ(r->IsVisibilePerFiltri("ZZ9"), "NON TROVATO");
+        EXPECT_TRUE(r->IsLinguettaNascosta("Bagni"));
+        EXPECT_FALSE(r->IsLinguettaNascosta("Cucine"));
+    }
+    // The editor's hold is let go after its command: the host's release frees the container.
+    EXPECT_EQ(c->Release(), 0u);
+    EXPECT_FALSE(editor::EsisteContainerRecente());
+
+    TSorviContainer* d = Nuovo();
+    EXPECT_TRUE(editor::EsisteContainerRecente());
+    RimuoviEditorHost();
+    EXPECT_FALSE(editor::EsisteContainerRecente()) << "removed at unload";
+    d->Release();
 }
 
 }  // namespace

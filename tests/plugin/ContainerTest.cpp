@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CartellaProva.h"
 #include "tests/support/AvvioFixture.h"
 #include "tests/support/ListiniContainer.h"
+#include "tests/support/PluginFixture.h"
 #include "sorvi/ItfSorvi.h"
 #include "foundation/UAttributi.h"
 #include "host/engine/OrvaneControllo.h"
@@ -54,15 +56,13 @@ const Nodo* Trova(const Nodo& n, const std::string& desc) {
     return nullptr;
 }
 
-class ContainerPluginTest : public ::testing::Test {
+class ContainerPluginTest : public PluginCaricatoTest {
 protected:
     void SetUp() override {
         ctl = CaricaControlloMotore();
         ASSERT_NE(ctl, nullptr);
         ctl->Azzera();
-        char modello[] = "/tmp/sorvi-container-XXXXXX";
-        ASSERT_NE(mkdtemp(modello), nullptr);
-        cartella = std::string(modello) + "/";
+        cartella = cartellaProva_.Percorso() + "/";
         CreaListinoZero(cartella + "l0.sqlite");
         CreaListinoUno(cartella + "l1.sqlite");
         ctl->ImpostaCartellaConfigurazione(cartella);
@@ -75,38 +75,13 @@ protected:
     void TearDown() override {
         Scarica();
         ctl->Azzera();
-        std::filesystem::remove_all(cartella);
     }
     virtual void Prepara() {}
     std::string Connessione(const std::string& file) const { return "Provider=sqlite;Database=" + cartella + file; }
-    void Carica() {
-        const std::string lib = std::string(SORVI_BIN_DIR) + "/libsorvi.so";
-        h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(h, nullptr) << dlerror();
-        entry = reinterpret_cast<GetInstanceByNameFn>(dlsym(h, "get_InstanceByName"));
-        ASSERT_NE(entry, nullptr);
-    }
-    void Scarica() {
-        if (h) dlclose(h);
-        h = nullptr;
-    }
-    template <class T>
-    T* Chiedi(const char* nome) {
-        void* p = nullptr;
-        EXPECT_EQ(entry(nome, &p), 0) << nome;
-        return static_cast<T*>(p);
-    }
     ISorviContainer* Container() { return Chiedi<ISorviContainer>("ISorviContainer"); }
-    std::vector<std::string> Log() const {
-        std::vector<std::string> righe;
-        for (const auto& [livello, testo] : ctl->RigheLog()) righe.push_back(testo);
-        return righe;
-    }
 
-    ControlloMotore* ctl = nullptr;
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella;
-    void* h = nullptr;
-    GetInstanceByNameFn entry = nullptr;
 };
 
 TEST_F(ContainerPluginTest, CountedFromOneAndFreedByItsLastRelease) {

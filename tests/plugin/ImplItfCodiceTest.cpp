@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BmpProva.h"
+#include "tests/support/SqlProva.h"
 #include "tests/support/AlberoProva.h"
 #include "plugin/Avvio.h"
 #include "plugin/ImplItfCodice.h"
@@ -37,39 +39,6 @@ std::string Leggi(const std::string& file) {
 }
 
 std::string Testo(const Blob& b) { return std::string(b.begin(), b.end()); }
-
-// A w x h 24-bit Windows bitmap.
-Blob Bmp(int w, int h) {
-    const std::uint32_t riga = (static_cast<std::uint32_t>(w) * 3 + 3) & ~3u;
-    const std::uint32_t pixel = riga * static_cast<std::uint32_t>(h), totale = 54 + pixel;
-    Blob b(totale, 0x80);
-    auto metti = [&](std::size_t pos, std::uint32_t v, int byte) {
-        for (int i = 0; i < byte; ++i) b[pos + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    metti(2, totale, 4);
-    metti(6, 0, 4);
-    metti(10, 54, 4);
-    metti(14, 40, 4);
-    metti(18, static_cast<std::uint32_t>(w), 4);
-    metti(22, static_cast<std::uint32_t>(h), 4);
-    metti(26, 1, 2);
-    metti(28, 24, 2);
-    metti(30, 0, 4);
-    metti(34, pixel, 4);
-    for (int i = 38; i < 54; ++i) b[i] = 0;
-    return b;
-}
-
-// Width and height written in a bitmap's header.
-std::pair<int, int> LatiBmp(const std::string& b) {
-    std::int32_t w = 0, h = 0;
-    if (b.size() < 26) return {0, 0};
-    std::memcpy(&w, b.data() + 18, 4);
-    std::memcpy(&h, b.data() + 22, 4);
-    return {w, h < 0 ? -h : h};
-}
 
 // The payload of a blob: its bytes as handed to the host.
 std::string Bytes(IBlob* b) {
@@ -172,12 +141,12 @@ protected:
                "('A1', '_', 9, 90), ('A1', '_', 10, 100);"
                "insert into lingue_lis (cod_lingua, desc_lingua, pos_lingua) values ('IT', 'Italiano', 1), "
                "('EN', 'English', 2);");
-        immagine = Bmp(4, 3);
+        immagine = BmpProva(4, 3);
         scheda = {'%', 'P', 'D', 'F', '-', '1', '.', '4', ' ', 0, 1, 2};
         oggetto = Blob(20, 'o');
         Legami(db, "update composti set BitMap = ?, TipoBitMap = 'bmp' where Codice = 'A1'", {immagine});
         Legami(db, "insert into infcomp (Codice, Modello, Azioni, BitMapHtml) values ('A1', '_', 'AEB', ?)",
-               {Bmp(2, 2)});
+               {BmpProva(2, 2)});
         Legami(db, "insert into infaus (Codice, Modello, TipoSchedaTecnica, SchedaTecnica) values ('A1', '_', "
                    "'pdf', ?)", {scheda});
         const std::string link = "http://esempio/sch\xC3\xA8";
@@ -214,11 +183,7 @@ protected:
         EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sql;
         sqlite3_finalize(st);
     }
-    void Sql(int lista, const std::string& sql) {
-        sqlite3* db = Apri(lista);
-        Esegui(db, sql);
-        sqlite3_close(db);
-    }
+    void Sql(int lista, const std::string& sql) { EseguiSql(liste[lista], sql); }
 
     std::vector<std::string> Log() const {
         std::vector<std::string> righe;
@@ -412,7 +377,7 @@ TEST_F(QueryCodiceListini, PictureAsABlobOfEachKind) {
     BlobTest png(qc::getImmagineDBBlobTipo(g.get(), 2, 30, 20, "A1"));
     EXPECT_EQ(Bytes(png.get()).substr(0, 8), "\x89PNG\r\n\x1A\n");
     BlobTest html(qc::getImmagineDBBlobTipo(g.get(), 3, 0, 0, "A1"));
-    EXPECT_EQ(Bytes(html.get()), Testo(Bmp(2, 2)));
+    EXPECT_EQ(Bytes(html.get()), Testo(BmpProva(2, 2)));
     // New with a count of 1: the host's one release frees it.
     ASSERT_NE(memorizzata, nullptr);
     EXPECT_EQ(memorizzata.release()->Release(), 0u);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SqlProva.h"
+#include "tests/support/CartellaProva.h"
 #include "tests/support/AvvioFixture.h"
 #include "tests/support/ListiniContainer.h"
 #include "plugin/ImplItfContainer.h"
@@ -36,9 +38,7 @@ void Scrivi(const std::string& file, const std::string& dati) { std::ofstream(fi
 class ModificaAux : public AvvioTest {
 protected:
     void Prepara() override {
-        char modello[] = "/tmp/sorvi-modifica-XXXXXX";
-        ASSERT_NE(mkdtemp(modello), nullptr);
-        cartella = std::string(modello) + "/";
+        cartella = cartellaProva_.Percorso() + "/";
         file = cartella + "l0.sqlite";
         CreaListinoZero(file);
         ctl->ImpostaCartellaConfigurazione(cartella);
@@ -51,7 +51,6 @@ protected:
         if (c) c->Release();
         c = nullptr;
         AvvioTest::TearDown();
-        std::filesystem::remove_all(cartella);
     }
 
     // A container with its manager and a tree that keeps empty folders.
@@ -94,29 +93,7 @@ protected:
     void Sql(const std::string& sql) { EseguiSql(file, sql); }
     // Every row of sql, its columns joined by "|" ("NULL" for Null, blobs as bytes).
     Righe Leggi(const std::string& sql) const { return LeggiDa(file, sql); }
-    static Righe LeggiDa(const std::string& lista, const std::string& sql) {
-        Righe r;
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(lista.c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql << sqlite3_errmsg(db);
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            std::string riga;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                if (i) riga += "|";
-                if (sqlite3_column_type(st, i) == SQLITE_NULL) {
-                    riga += "NULL";
-                } else {
-                    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
-                    riga += std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
-                }
-            }
-            r.push_back(riga);
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return r;
-    }
+    static Righe LeggiDa(const std::string& lista, const std::string& sql) { return RigheSql(lista, sql); }
     // Every row of every table a compound or a folder lives in, to show that nothing changed.
     Righe Tutto() const {
         Righe r;
@@ -131,6 +108,7 @@ protected:
                      "legami where Codice = '" + cod + "' order by CodCaratt");
     }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella, file;
     TSorviContainer* c = nullptr;
     ISorviTree* radice = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/AvvioFixture.h"
+#include "tests/support/PluginFixture.h"
 #include "sorvi/ItfSorvi.h"
 #include "host/engine/OrvaneControllo.h"
 
@@ -22,7 +23,7 @@ const char* const InterfacceMotoreNomi[] = {
     "IDrawStruttura", "ITopologiaUtils", "ILinkFunction", "IDatiXGestionale", "ICfgData",
     "IVarsBase",    "IDMessage",   "IMemory",        "IConnectionPointContainer"};
 
-class PluginTest : public ::testing::Test {
+class PluginTest : public PluginCaricatoTest {
 protected:
     void SetUp() override {
         ctl = CaricaControlloMotore();
@@ -34,33 +35,6 @@ protected:
         Scarica();
         ctl->Azzera();
     }
-    void Carica() {
-        const std::string lib = std::string(SORVI_BIN_DIR) + "/libsorvi.so";
-        h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(h, nullptr) << dlerror();
-        entry = reinterpret_cast<GetInstanceByNameFn>(dlsym(h, "get_InstanceByName"));
-        ASSERT_NE(entry, nullptr);
-    }
-    void Scarica() {
-        if (h) dlclose(h);
-        h = nullptr;
-        entry = nullptr;
-    }
-    template <class T>
-    T* Chiedi(const char* nome) {
-        void* p = nullptr;
-        EXPECT_EQ(entry(nome, &p), 0) << nome;
-        return static_cast<T*>(p);
-    }
-    std::vector<std::string> Log() const {
-        std::vector<std::string> righe;
-        for (const auto& [livello, testo] : ctl->RigheLog()) righe.push_back(testo);
-        return righe;
-    }
-
-    ControlloMotore* ctl = nullptr;
-    void* h = nullptr;
-    GetInstanceByNameFn entry = nullptr;
 };
 
 TEST_F(PluginTest, LoadBindsTheEngineAndUnloadReleasesIt) {

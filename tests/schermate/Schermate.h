@@ -25,6 +25,11 @@ std::vector<Schermata>& Registro();
 // Adds one window; true, so that it can initialise a static object.
 bool RegistraSchermata(std::string nome, CreaFinestra crea);
 
+// Points the stand-in engine at the demo host's sample list (made on the
+// first call in a private folder removed at the end of the run) and loads
+// the host; false when it cannot.
+bool ApriListinoEsempio();
+
 }  // namespace sorvi::schermate
 
 #define SORVI_SCHERMATA_CONCAT2(a, b) a##b

@@ -30,16 +30,25 @@ struct CartellaEsempio {
     }
 };
 
-SORVI_SCHERMATA("editor", []() -> QWidget* {
+}  // namespace
+
+bool ApriListinoEsempio() {
     static CartellaEsempio cartella;
     ControlloMotore* ctl = CaricaControlloMotore();
-    if (cartella.percorso.empty() || !ctl) return nullptr;
+    if (cartella.percorso.empty() || !ctl) return false;
     const std::string lista = cartella.percorso + "/listino-esempio.sqlite";
     demo::CreaListinoEsempio(lista);
     ctl->Azzera();
     ctl->ImpostaCartellaConfigurazione(cartella.percorso + "/");
     ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + lista);
     CaricaHost();
+    return true;
+}
+
+namespace {
+
+SORVI_SCHERMATA("editor", []() -> QWidget* {
+    if (!ApriListinoEsempio()) return nullptr;
     auto* f = new editor::TFormEdit;
     f->resize(1280, 760);
     f->show();  // opens the host's main list

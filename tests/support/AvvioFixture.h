@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "plugin/Avvio.h"
-#include "plugin/ImplItf.h"
+#include "plugin/ImplItfContainer.h"
+#include "plugin/ImplItfOggetti.h"
 #include "foundation/Host.h"
 #include "host/engine/OrvaneControllo.h"
 #include "platform/DialoghiScriptati.h"
@@ -76,6 +77,12 @@ protected:
         void* p = nullptr;
         EXPECT_EQ(GetInstanceByName("ISorvi.1", &p), 0);
         return static_cast<ISorvi*>(p);
+    }
+    // A new container, as the host asks for one (count 1, the caller releases it).
+    TSorviContainer* Nuovo() {
+        void* p = nullptr;
+        EXPECT_EQ(GetInstanceByName("ISorviContainer", &p), 0);
+        return static_cast<TSorviContainer*>(static_cast<ISorviContainer*>(p));
     }
 
     ControlloMotore* ctl = nullptr;

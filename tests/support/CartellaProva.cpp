@@ -15,10 +15,13 @@ CartellaProva::CartellaProva() {
 }
 
 CartellaProva::~CartellaProva() {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::permissions(percorso_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ec);
-    std::filesystem::remove_all(percorso_, ec);
+    fs::permissions(percorso_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(percorso_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(percorso_, ec);
 }
 
 std::string CartellaProva::Scrivi(const std::string& nome, const std::string& contenuto) const {

@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-#include "plugin/ImplItf.h"
+#include "plugin/ImplItfOggetti.h"
 #include "sorvi/ItfSorvi.h"
 
 namespace sorvi::prova {

@@ -17,6 +17,7 @@
 
 #include "tests/support/SqlProva.h"
 #include "tests/support/HostFixture.h"
+#include "tests/support/ServerWebFinto.h"
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/ULingueMot.h"
@@ -142,6 +143,19 @@ protected:
     std::unique_ptr<TDMMain> dm_;
     std::unique_ptr<TIniFile> iniLingue_;
     DialoghiScriptati dialoghi_;
+};
+
+// A data module test with the stand-in web service answering table version 3
+// and the host's collection "Coll".
+class ModNBWebTest : public ModNBTest {
+protected:
+    void SetUp() override {
+        ModNBTest::SetUp();
+        setenv("NO_PROXY", "127.0.0.1", 1);
+        server_.SoapRisultato("GetIdVersione", "3");
+        ctl->ImpostaNomeCollezione("Coll");
+    }
+    sorvi::test::ServerWebFinto server_;
 };
 
 }  // namespace sorvi::prova

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,63 +35,72 @@ protected:
     TIngombLogica l;
 };
 
-TEST_F(Ingombro, ShowingGivesNominalNames) {
-    l.X = "600.00";
-    l.Y = "720,04";  // either separator
-    l.Z = "";
-    l.ZN = "vecchio";
-    l.FormShow();
-    EXPECT_EQ(l.XN, "L60");
-    EXPECT_EQ(l.YN, "H72");
-    EXPECT_EQ(l.ZN, "");
-    l.X = "123";
-    EXPECT_TRUE(l.Real2NomClick());
-    EXPECT_EQ(l.XN, "123");
-    EXPECT_TRUE(dialoghi.Completo());
+// One step of a case: the boxes it sets, the message it expects, the button it
+// presses, what the button answers and the boxes it then checks.
+struct PassoIngombro {
+    std::map<std::string, std::string> imposta;
+    std::string messaggio;  // empty: none expected
+    enum class Azione { Mostra, Real2Nom, Nom2Real, OK } azione;
+    bool risposta = true;   // of Real2Nom and OK
+    std::map<std::string, std::string> attesi;
+};
+
+struct CasoIngombro {
+    const char* nome;
+    std::vector<PassoIngombro> passi;
+    int messaggiMostrati = -1;  // checked when not -1
+};
+
+std::string* Casella(TIngombLogica& l, const std::string& nome) {
+    if (nome == "X") return &l.X;
+    if (nome == "Y") return &l.Y;
+    if (nome == "Z") return &l.Z;
+    if (nome == "XN") return &l.XN;
+    if (nome == "YN") return &l.YN;
+    return &l.ZN;
 }
 
-TEST_F(Ingombro, RealTextNotANumberStopsThePass) {
-    l.X = "600";
-    l.Y = "abc";
-    l.Z = "580";
-    l.ZN = "vecchio";
-    dialoghi.AttendiMessaggio("'abc'");
-    EXPECT_FALSE(l.Real2NomClick());
-    EXPECT_EQ(l.XN, "L60");
-    EXPECT_EQ(l.YN, "abc");
-    EXPECT_EQ(l.ZN, "vecchio");
-    EXPECT_TRUE(dialoghi.Completo());
-}
-
-TEST_F(Ingombro, NotAlignedUntilNominalToReal) {
-    l.X = "600.00";
-    l.XN = "L60";
-    l.Y = "1";
-    l.YN = "fuori tabella";
-    l.Z = "2";
-    dialoghi.AttendiMessaggio("Situazione non Allineata");
-    EXPECT_FALSE(l.OKBtnClick());
-    l.Nom2RealClick();
-    EXPECT_EQ(l.X, "600");
-    EXPECT_EQ(l.Y, "1");
-    EXPECT_EQ(l.Z, "2");
-    EXPECT_TRUE(l.OKBtnClick());
-    l.XN = "L90";
-    l.Nom2RealClick();
-    EXPECT_EQ(l.X, "900.5");
-    EXPECT_TRUE(l.OKBtnClick());
-    EXPECT_TRUE(dialoghi.Completo());
-}
-
-TEST_F(Ingombro, CheckStopsAtTheFirstDisagreement) {
-    l.X = "1";
-    l.XN = "L60";
-    l.Y = "2";
-    l.YN = "H72";
-    dialoghi.AttendiMessaggio("Situazione non Allineata");
-    EXPECT_FALSE(l.OKBtnClick());
-    EXPECT_EQ(dialoghi.Poste().size(), 1u);
-    EXPECT_TRUE(dialoghi.Completo());
+TEST_F(Ingombro, LogicCases) {
+    using A = PassoIngombro::Azione;
+    const std::vector<CasoIngombro> casi = {
+        {"showing gives nominal names",
+         {{{{"X", "600.00"}, {"Y", "720,04"} /* either separator */, {"Z", ""}, {"ZN", "vecchio"}},
+           "", A::Mostra, true, {{"XN", "L60"}, {"YN", "H72"}, {"ZN", ""}}},
+          {{{"X", "123"}}, "", A::Real2Nom, true, {{"XN", "123"}}}}},
+        {"real text not a number stops the pass",
+         {{{{"X", "600"}, {"Y", "abc"}, {"Z", "580"}, {"ZN", "vecchio"}},
+           "'abc'", A::Real2Nom, false, {{"XN", "L60"}, {"YN", "abc"}, {"ZN", "vecchio"}}}}},
+        {"not aligned until nominal to real",
+         {{{{"X", "600.00"}, {"XN", "L60"}, {"Y", "1"}, {"YN", "fuori tabella"}, {"Z", "2"}},
+           "Situazione non Allineata", A::OK, false, {}},
+          {{}, "", A::Nom2Real, true, {{"X", "600"}, {"Y", "1"}, {"Z", "2"}}},
+          {{}, "", A::OK, true, {}},
+          {{{"XN", "L90"}}, "", A::Nom2Real, true, {{"X", "900.5"}}},
+          {{}, "", A::OK, true, {}}}},
+        {"check stops at the first disagreement",
+         {{{{"X", "1"}, {"XN", "L60"}, {"Y", "2"}, {"YN", "H72"}}, "Situazione non Allineata", A::OK, false, {}}},
+         1},
+    };
+    for (const CasoIngombro& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        TIngombLogica logica;
+        DialoghiScriptati d;
+        for (const PassoIngombro& passo : caso.passi) {
+            for (const auto& [nome, valore] : passo.imposta) *Casella(logica, nome) = valore;
+            if (!passo.messaggio.empty()) d.AttendiMessaggio(passo.messaggio);
+            switch (passo.azione) {
+                case A::Mostra: logica.FormShow(); break;
+                case A::Real2Nom: EXPECT_EQ(logica.Real2NomClick(), passo.risposta); break;
+                case A::Nom2Real: logica.Nom2RealClick(); break;
+                case A::OK: EXPECT_EQ(logica.OKBtnClick(), passo.risposta); break;
+            }
+            for (const auto& [nome, valore] : passo.attesi) EXPECT_EQ(*Casella(logica, nome), valore) << nome;
+        }
+        if (caso.messaggiMostrati >= 0) {
+            EXPECT_EQ(d.Poste().size(), static_cast<std::size_t>(caso.messaggiMostrati));
+        }
+        EXPECT_TRUE(d.Completo());
+    }
 }
 
 // ---- The Qt form, offscreen ----------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "ui/DialoghiQt.h"
+#include "tests/support/CartellaProva.h"
 #include "tests/support/AlberoProva.h"
 #include "tests/support/AvvioFixture.h"
 #include "browser/UPreferiti.h"
@@ -319,9 +320,7 @@ TEST_F(PreferitiLogica, WithoutTheEngineClosingSavesNothingAndSendsNothing) {
 class PreferitiChiusura : public AvvioTest {
 protected:
     void SetUp() override {
-        char modello[] = "/tmp/sorvi-preferiti-XXXXXX";
-        ASSERT_NE(mkdtemp(modello), nullptr);
-        cartella = modello;
+        cartella = cartellaProva_.Percorso();
         AvvioTest::SetUp();
         t = std::make_unique<AlberoPreferiti>();
         EventoGlobale()->SettaSink(&sink);
@@ -332,7 +331,6 @@ protected:
         t.reset();
         AvvioTest::TearDown();
         LiberaTraduttore();
-        std::filesystem::remove_all(cartella);
     }
     void Prepara() override {
         ctl->ImpostaCartellaConfigurazione(cartella);
@@ -344,6 +342,7 @@ protected:
         return e;
     }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella, file;
     std::unique_ptr<AlberoPreferiti> t;
     SinkOspite sink;

@@ -24,6 +24,7 @@
 #include "ui/TraduciForm.h"
 #include "platform/Dialoghi.h"
 #include "platform/DialoghiScriptati.h"
+#include "tests/support/CartellaProva.h"
 
 namespace fs = std::filesystem;
 using namespace sorvi;
@@ -43,9 +44,7 @@ namespace {
 class TraduciTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string modello = (fs::temp_directory_path() / "traduciXXXXXX").string();
-        ASSERT_NE(mkdtemp(modello.data()), nullptr);
-        cartella_ = modello + "/";
+        cartella_ = cartellaProva_.Percorso() + "/";
         test::ImpostaCartellaLingue(cartella_);
         ImpostaFileIniHost([this] { return cartella_ + "host.ini"; });
         Lingua("en");
@@ -54,7 +53,6 @@ protected:
         LiberaTraduttore();
         test::ImpostaCartellaLingue("");
         ImpostaFileIniHost(nullptr);
-        fs::remove_all(cartella_);
     }
 
     void Lingua(const std::string& codice) {
@@ -89,6 +87,7 @@ protected:
             " ('MSG.Caffè', 'Caffè', 'Coffee');");
     }
 
+    sorvi::prova::CartellaProva cartellaProva_;
     std::string cartella_;
 };
 

@@ -1,6 +1,5 @@
 #include "ui/editor/AlberoLinguette.h"
 
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <QCollator>
@@ -16,6 +15,8 @@
 #include "foundation/Host.h"
 #include "foundation/Utility.h"
 #include "platform/CodePage.h"
+#include "platform/FileAtomico.h"
+#include "ui/editor/ContainerRecente.h"
 
 namespace sorvi {
 
@@ -54,6 +55,27 @@ std::string DueCifre(int n) {
 }
 
 }  // namespace
+
+std::string MarcaNascosta(const std::string& testo) {
+    std::string t = testo;
+    if (const std::size_t p = t.find('\x1b'); p != std::string::npos) {
+        t.resize(p);
+        if (!t.empty() && t.back() == ' ') t.pop_back();
+    }
+    return t + FlagNascosta;
+}
+
+int EvidenziaNascoste(std::vector<NodoAlbero>& nodi, editor::IContainerRecente& container) {
+    int marcati = 0;
+    for (NodoAlbero& n : nodi) {
+        if (container.IsLinguettaNascosta(n.testo)) {
+            n.testo = MarcaNascosta(n.testo);
+            ++marcati;
+        }
+        marcati += EvidenziaNascoste(n.figli, container);
+    }
+    return marcati;
+}
 
 std::string TAlberoLinguette::Testo(std::int32_t id, const std::string& descrizione) const {
     return o_.mettiCodici ? IntToAnsi(id) + " " + descrizione : descrizione;
@@ -269,15 +291,14 @@ std::string NomeWorkbookXls(const std::string& scelto) {
 
 namespace {
 
-// A workbook under construction: closed (and its file removed unless kept) at the end.
+// A workbook under construction, closed at the end.
 class Workbook {
 public:
-    explicit Workbook(const std::string& file) : file_(file), wb_(workbook_new(file.c_str())) {
+    explicit Workbook(const std::string& file) : wb_(workbook_new(file.c_str())) {
         if (!wb_) throw std::runtime_error("Impossibile creare " + file);
     }
     ~Workbook() {
         if (wb_) workbook_close(wb_);
-        if (!tieni_) std::filesystem::remove(file_, ec_);
     }
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
@@ -298,13 +319,9 @@ public:
         wb_ = nullptr;
         if (e != LXW_NO_ERROR) throw std::runtime_error(lxw_strerror(e));
     }
-    void Tieni() { tieni_ = true; }
 
 private:
-    std::string file_;
     lxw_workbook* wb_;
-    bool tieni_ = false;
-    std::error_code ec_;
 };
 
 }  // namespace
@@ -312,14 +329,10 @@ private:
 void ScriviWorkbookXls(const std::string& file, std::vector<std::string> cartelle,
                        const std::vector<std::string>& codici) {
     OrdinaCollazione(cartelle);
-    std::filesystem::path cartella = std::filesystem::path(file).parent_path();
-    if (cartella.empty()) cartella = ".";
-    std::string modello = (cartella / ("." + std::filesystem::path(file).filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(modello.data());
-    if (fd < 0) throw std::runtime_error("Impossibile creare " + file);
-    ::close(fd);
+    // The workbook is written under a temporary name and replaces the file only once whole.
+    SostituzioneFile sostituzione(file);
     {
-        Workbook wb(modello);
+        Workbook wb(sostituzione.Temporaneo());
         lxw_worksheet* cl = wb.Foglio("Classificazione");
         Workbook::Cella(cl, 0, 0, "Codice");
         Workbook::Cella(cl, 0, 1, "Descrizione");
@@ -339,9 +352,8 @@ void ScriviWorkbookXls(const std::string& file, std::vector<std::string> cartell
             Workbook::Cella(ar, r++, 2, Campo(riga, 1, false));
         }
         wb.Chiudi();
-        if (::rename(modello.c_str(), file.c_str()) != 0) throw std::runtime_error("Impossibile sostituire " + file);
-        wb.Tieni();
     }
+    sostituzione.Conferma();
 }
 
 }  // namespace sorvi

@@ -12,6 +12,10 @@
 
 namespace sorvi {
 
+namespace editor {
+class IContainerRecente;
+}  // namespace editor
+
 // Kinds of tree nodes, also their image index.
 enum TipoNodo : int { NodoCaratt = 0, NodoValore = 1, NodoGruppo = 2 };
 
@@ -26,6 +30,14 @@ struct NodoAlbero {
 
 // The hidden-tab flag appended to a node's text.
 inline const std::string FlagNascosta = std::string(" ") + '\x1b' + " HIDE";
+
+// The text with the hidden flag: an earlier flag is cut first (from the blank
+// before the character 27), so that marking twice leaves one flag.
+std::string MarcaNascosta(const std::string& testo);
+// "Evidenzia cartelle nascoste": every node of the forest, depth first, whose
+// text the container reports as a hidden tab's description gets the hidden
+// flag; the other nodes are left as they are. Answers how many were marked.
+int EvidenziaNascoste(std::vector<NodoAlbero>& nodi, editor::IContainerRecente& container);
 
 // Which parts the label trees show (both off when the window is made).
 struct OpzioniAlbero {

@@ -20,6 +20,8 @@
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
 #include "platform/Processi.h"
+#include "ui/CursoreAttesa.h"
+#include "ui/editor/ContainerRecente.h"
 #include "ui/editor/DialoghiListino.h"
 #include "ui/editor/FormEdit.h"
 
@@ -230,6 +232,11 @@ void TEditorEtichette::CostruisciMenu() {
         for (AlberoDrop* t : tv_) t->setCursor(on ? Qt::ArrowCursor : Qt::PointingHandCursor);
     });
     menuAlbero_->addAction("Conta Codici nelle cartelle", this, &TEditorEtichette::ContaCodici);
+    QAction* nascoste = menuAlbero_->addAction("Evidenzia cartelle nascoste", this, &TEditorEtichette::EvidenziaNascoste);
+    nascoste->setObjectName("Evidenziacartellenascoste1");
+    // Only with a most recent container of the host to ask.
+    connect(menuAlbero_, &QMenu::aboutToShow, nascoste,
+            [nascoste] { nascoste->setEnabled(editor::EsisteContainerRecente()); });
     menuAlbero_->addAction("Esporta Xls", this, &TEditorEtichette::EsportaXls);
     menuAlbero_->addAction("Elimina secondaria", this, [this] {
         QTreeWidgetItem* s = tv_[attivo_]->currentItem();
@@ -607,6 +614,20 @@ void TEditorEtichette::ContaCodici() {
         return;
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
+        Messaggio(e.what());
+    }
+}
+
+void TEditorEtichette::EvidenziaNascoste() {
+    const std::unique_ptr<editor::IContainerRecente> container = editor::ContainerRecente();
+    if (!container) return;
+    try {
+        CursoreAttesa attesa;
+        QTreeWidgetItem* radice = tv_[attivo_]->invisibleRootItem();
+        std::vector<NodoAlbero> nodi = DaWidget(radice);
+        sorvi::EvidenziaNascoste(nodi, *container);
+        AlWidget(radice, nodi);
+    } catch (const std::exception& e) {
         Messaggio(e.what());
     }
 }

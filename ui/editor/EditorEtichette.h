@@ -89,6 +89,9 @@ public:
     void SettaListinoAttivo(int indice);
     void RilasciaSuEtichette(QWidget* sorgente);
     void ContaCodici();
+    // "Evidenzia cartelle nascoste": flags the active tree's nodes that the
+    // host's most recent container hides; nothing without a container.
+    void EvidenziaNascoste();
     void EsportaXls();
     void NuovoValore();
     void EliminaAnagrafica();

@@ -151,6 +151,10 @@ public:
     void Elimina4Click();
     void ActInvisibiliExecute();
     void ActEvidenziaCodiciExecute();
+    // "Evidenzia Visibilità": shows the third column with each code's reason
+    // for being hidden by the host's most recent container, and the visible
+    // count in status panel 0. Does nothing without a most recent container.
+    void EvidenziaVisibilit1Click();
     void SpostaSuGiuCodiciClick(bool su);
     void Salvavariazioneordinamento1Click();
     void ActEliminaOrdinamentoExecute();

@@ -27,10 +27,12 @@
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
+#include "ui/editor/ContainerRecente.h"
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/GrigliaRecord.h"
 #include "ui/editor/ListaCodici.h"
 #include "ui/editor/OperazioniComposti.h"
+#include "ui/CursoreAttesa.h"
 #include "ui/TestoQt.h"
 
 namespace sorvi::editor {
@@ -216,6 +218,9 @@ void TFormEdit::CreaAzioniCodici() {
     auto* inv = azione("ActInvisibili", "Codici Invisibili", [this] { ActInvisibiliExecute(); }, true);
     inv->setToolTip(QStringLiteral("Codici non visibili in nessuna linguetta"));
     azione("ActEvidenziaCodici", "Evidenzia Codici Gestionali", [this] { ActEvidenziaCodiciExecute(); }, false);
+    auto* visibilita = azione("EvidenziaVisibilit1", "Evidenzia Visibilità", [this] { EvidenziaVisibilit1Click(); }, false);
+    // Only with a most recent container of the host to ask.
+    connect(PMCodici, &QMenu::aboutToShow, visibilita, [visibilita] { visibilita->setEnabled(EsisteContainerRecente()); });
     m_Barra->addSeparator();
     PMCodici->addSeparator();
     azione("ActSpostaSu", "Sposta su", [this] { SpostaSuGiuCodiciClick(true); }, false);
@@ -569,6 +574,23 @@ void TFormEdit::ActEvidenziaCodiciExecute() {
     for (int r = 0; r < m_ModelloCodici->rowCount(); ++r) {
         const RigaCodice& riga = m_ModelloCodici->Righe()[static_cast<std::size_t>(r)];
         m_ModelloCodici->AggiornaRiga(r, riga.descrizione, IsCodGestionale(riga.codice) ? MarcaGestionale : "");
+    }
+}
+
+void TFormEdit::EvidenziaVisibilit1Click() {
+    const std::unique_ptr<IContainerRecente> container = ContainerRecente();
+    if (!container) return;
+    LVCodici->setColumnHidden(2, false);
+    LVCodici->setColumnWidth(2, 100);
+    try {
+        int visibili = 0;
+        {
+            CursoreAttesa attesa;
+            visibili = m_ModelloCodici->EvidenziaVisibilita(*container);
+        }
+        ImpostaPannello(0, Q(TestoCodiciVisibili(visibili, m_ModelloCodici->rowCount())));
+    } catch (const std::exception& e) {
+        Messaggio(e.what());
     }
 }
 

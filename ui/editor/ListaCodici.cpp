@@ -7,6 +7,8 @@
 
 #include "foundation/UAttributi.h"
 #include "foundation/UnitQrListino.h"
+#include "foundation/Utility.h"
+#include "ui/editor/ContainerRecente.h"
 #include "ui/TestoQt.h"
 
 namespace sorvi::editor {
@@ -61,6 +63,20 @@ void TModelloCodici::AggiornaRiga(int r, const std::string& descrizione, const s
     righe_[static_cast<std::size_t>(r)].descrizione = descrizione;
     righe_[static_cast<std::size_t>(r)].extra = extra;
     emit dataChanged(index(r, 0), index(r, 2));
+}
+
+int TModelloCodici::EvidenziaVisibilita(IContainerRecente& container) {
+    int visibili = 0;
+    for (RigaCodice& r : righe_) {
+        r.extra = container.IsVisibilePerFiltri(r.codice);
+        if (r.extra.empty()) ++visibili;
+    }
+    if (!righe_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 2));
+    return visibili;
+}
+
+std::string TestoCodiciVisibili(int visibili, int totale) {
+    return "Codici Vis: " + IntToAnsi(visibili) + " su " + IntToAnsi(totale);
 }
 
 std::vector<int> TModelloCodici::SpostaPrima(std::vector<int> righe, int destinazione) {

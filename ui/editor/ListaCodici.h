@@ -20,8 +20,13 @@ class TBraskQuery2;
 
 namespace sorvi::editor {
 
+class IContainerRecente;
+
 // The text of column "Extra" that marks a management code.
 inline constexpr char MarcaGestionale[] = "ISGEST";
+
+// Status panel 0 after "Evidenzia Visibilità": "Codici Vis: " visible " su " all.
+std::string TestoCodiciVisibili(int visibili, int totale);
 
 struct RigaCodice {
     std::string codice;
@@ -50,6 +55,10 @@ public:
     void ImpostaAttributi(const TAttributi* attributi);
     // Sets the description and the Extra text of row r.
     void AggiornaRiga(int r, const std::string& descrizione, const std::string& extra);
+    // "Evidenzia Visibilità": each row's Extra text becomes the reason why the
+    // container's current filters hide its code (empty when visible,
+    // "NON TROVATO" when no tab lists it). Answers the rows with no reason.
+    int EvidenziaVisibilita(IContainerRecente& container);
 
     // Moves the rows (any order, no repeats) before row destinazione
     // (Count() for the end), keeping their order; answers their new rows.

@@ -74,10 +74,7 @@ std::vector<std::string> Codici(TDMMain& dm, const std::string& sql) {
 // The sink is ended on every path.
 template <class T, class F>
 Esito PerOgni(IAvanzamento& a, const std::vector<T>& voci, const std::string& testo, F&& f) {
-    struct Chiusura {
-        IAvanzamento& a;
-        ~Chiusura() { a.Fine(); }
-    } chiusura{a};
+    const FineAvanzamento fine{a};
     a.Inizia(static_cast<int>(voci.size()), testo);
     for (const T& v : voci) {
         if (a.Annullato()) return Esito::Annullato();

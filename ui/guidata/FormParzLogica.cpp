@@ -1,7 +1,6 @@
 #include "ui/guidata/FormParzLogica.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "foundation/ConvertiSQLite.h"
@@ -16,6 +15,7 @@
 #include "interchange/ImportaTesto.h"
 #include "platform/CartellaTemp.h"
 #include "platform/Dialoghi.h"
+#include "platform/FileAtomico.h"
 #include "platform/Processi.h"
 
 namespace fs = std::filesystem;
@@ -35,40 +35,17 @@ void Mostra(const std::string& testo, IconaDialogo icona = IconaDialogo::Informa
     Dialoghi().Messaggio("Sorviatore", testo, icona, Pulsanti::Ok);
 }
 
-// Writes the lines, each ended by CR LF, into file through a temporary name
-// renamed into place, so that no reader ever sees half a script. Throws
-// std::runtime_error when it cannot.
+// Writes the lines, each ended by CR LF, into file at once (FileAtomico.h), so
+// that no reader ever sees half a script. Throws std::runtime_error when it cannot.
 void ScriviRighe(const std::string& file, const std::vector<std::string>& righe) {
-    const std::string temp = file + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        for (const auto& r : righe) out << r << "\r\n";
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            throw std::runtime_error("Impossibile scrivere il file " + file);
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    std::string testo;
+    for (const auto& r : righe) testo += r + "\r\n";
+    try {
+        SostituisciFile(file, testo);
+    } catch (const std::system_error&) {
         throw std::runtime_error("Impossibile scrivere il file " + file);
     }
 }
-
-// The progress sink's start and end around one job that reports nothing itself.
-class Lavoro {
-public:
-    Lavoro(IAvanzamento& a, const std::string& testo) : a_(a) { a_.Inizia(1, testo); }
-    ~Lavoro() { a_.Fine(); }
-    Lavoro(const Lavoro&) = delete;
-    Lavoro& operator=(const Lavoro&) = delete;
-
-private:
-    IAvanzamento& a_;
-};
 
 }  // namespace
 
@@ -170,11 +147,7 @@ std::string TLogicaParz::NomeFileSQLite(const std::string& file) {
 
 Esito TLogicaParz::EsportaSQLite(const std::string& file) {
     if (!dm_ || Trim(file).empty()) return Esito::Annullato();
-    EsitoConversione esito;
-    {
-        Lavoro lavoro(avanzamento_, "Esporta su sqlite");
-        esito = ConvertiInSQLite(dm_->GetConnectionString(), file);
-    }
+    const EsitoConversione esito = ConvertiInSQLite(dm_->GetConnectionString(), file, avanzamento_);
     if (!esito.Riuscito()) return Fallita(esito.Testo());
     Mostra("Esportazione terminata");
     return Esito::Ok();
@@ -254,12 +227,8 @@ Esito TLogicaParz::AggiornaStruttura(bool esegui, std::string& messaggi) {
                              IconaDialogo::Avviso, Pulsanti::SiNo) != Risposta::Si)
         return Esito::Annullato();
     std::vector<std::string> preScript;
-    try {
-        Lavoro lavoro(avanzamento_, "Sistemazione Struttura");
-        dm_->AggiornaStruttura(messaggi, preScript, esegui);
-    } catch (const std::exception& e) {
-        return Fallita(e.what());
-    }
+    const Esito esito = dm_->AggiornaStruttura(messaggi, preScript, esegui, avanzamento_);
+    if (!esito.Riuscito()) return Fallita(esito.testo);
     if (preScript.empty()) {
         Mostra("Nessuna modifica richiesta");
         return Esito::Ok();
