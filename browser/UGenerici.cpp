@@ -99,6 +99,33 @@ bool TListaCarattGenerici::HaValore(std::string_view descr) const {
                        [&](const auto& c) { return c->HaValore(descr); });
 }
 
+std::unique_ptr<TListaCarattGenerici> LeggiTag(TDMMain& dm, std::string_view tag) {
+    auto lista = std::make_unique<TListaCarattGenerici>(dm);
+    for (const std::string& coppia : DividiCampi(";", tag)) {
+        if (coppia.empty()) break;
+        const int car = AnsiToInt(EstraiCampo("=", coppia, 1));
+        const int val = AnsiToInt(EstraiCampo("=", coppia, 2));
+        if (TZuvCaratt* caratt = lista->AddCaratt(car)) caratt->AddValore(val);
+    }
+    return lista;
+}
+
+std::string TestoCodiciPerCaratt(const TListaCarattGenerici& listaCaratt, std::vector<Variant>& parametri) {
+    std::string sql;
+    for (int i = 0; i < listaCaratt.Conta(); ++i) {
+        const TZuvCaratt& caratt = *listaCaratt.GetCaratt(i);
+        if (caratt.Conta() == 0) return {};
+        if (i > 0) sql += " intersect ";
+        sql += " select l.Codice from legami l where l.CodValori  in (";
+        for (int v = 0; v < caratt.Conta(); ++v) {
+            sql += v ? ",?" : "?";
+            parametri.emplace_back(static_cast<std::int64_t>(caratt.GetValore(v)->m_Codice));
+        }
+        sql += ")";
+    }
+    return sql;
+}
+
 // ---- The generic-prices library ---------------------------------------------------
 
 namespace {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/Variant.h"
 #include "sorvi/ItfSorvi.h"
 #include "sorvi/ComBase.h"
 #include "sorvi/ICovantri.h"
@@ -101,6 +102,19 @@ private:
     std::vector<std::unique_ptr<TZuvCaratt>> m_ListaCaratt;
     std::int32_t m_IdGruppo = 0;
 };
+
+// The characteristics and values a tag (UTF-8) names, read from caratt and
+// valori of dm: the tag is pairs "characteristic=value" cut at ";" (an empty
+// pair ends it); for each pair the characteristic (once, whatever the number
+// of its pairs) and, when it exists, the value appended to it.
+// Characteristics and values the list does not hold are left out; a pair
+// without "=" names a characteristic without a value. The caller owns the list.
+std::unique_ptr<TListaCarattGenerici> LeggiTag(TDMMain& dm, std::string_view tag);
+
+// The statement of the codes linked (legami) to a value of every
+// characteristic of listaCaratt; one bound parameter per value is appended to
+// parametri. Empty when a characteristic has no value (it matches no code).
+std::string TestoCodiciPerCaratt(const TListaCarattGenerici& listaCaratt, std::vector<Variant>& parametri);
 
 // ---- The generic-prices library ---------------------------------------------------
 

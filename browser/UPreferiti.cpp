@@ -26,9 +26,6 @@ namespace {
 
 constexpr char FirmaUtf8[] = "\xEF\xBB\xBF";
 constexpr char RigaCodici[] = "CODICI";
-// The largest favourites file read.
-constexpr std::size_t LimiteFilePreferiti = std::size_t{16} << 20;
-
 // The root tab's name.
 std::string NomeRadice() { return TraduciTesto("Main", "Preferiti"); }
 

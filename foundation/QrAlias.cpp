@@ -46,6 +46,28 @@ bool ChiaveSegreta(const std::string& chiave) {
            k.rfind("passwordcr", 0) == 0;
 }
 
+// Where the secret value that starts at j ends: its ";", or npos at the end
+// of the text. A value in quotes or braces runs through its closing mark
+// (doubled inside) and, when none closes it, to the end of the text.
+std::size_t FineValoreSegreto(const std::string& s, std::size_t j) {
+    std::size_t k = j;
+    while (k < s.size() && s[k] == ' ') ++k;
+    if (k >= s.size() || (s[k] != '{' && s[k] != '"' && s[k] != '\'')) return s.find(';', j);
+    const char chiusa = s[k] == '{' ? '}' : s[k];
+    std::size_t c = k + 1;
+    while (c < s.size()) {
+        if (s[c] == chiusa) {
+            if (c + 1 < s.size() && s[c + 1] == chiusa) {
+                c += 2;
+                continue;
+            }
+            break;
+        }
+        ++c;
+    }
+    return c < s.size() ? s.find(';', c) : std::string::npos;
+}
+
 }  // namespace
 
 std::string MascheraPassword(const std::string& s) {
@@ -62,28 +84,10 @@ std::string MascheraPassword(const std::string& s) {
         }
         const bool segreta = ChiaveSegreta(s.substr(i, uguale - i));
         r.append(s, i, uguale + 1 - i);
-        std::size_t j = uguale + 1;
-        std::size_t k = j;
-        while (k < s.size() && s[k] == ' ') ++k;
-        std::size_t fine = std::string::npos;
-        if (k < s.size() && (s[k] == '{' || s[k] == '"' || s[k] == '\'')) {
-            // A quoted value may hold ";": the field ends after its closing mark.
-            const char chiusa = s[k] == '{' ? '}' : s[k];
-            std::size_t c = k + 1;
-            while (c < s.size()) {
-                if (s[c] == chiusa) {
-                    if (c + 1 < s.size() && s[c + 1] == chiusa) {
-                        c += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++c;
-            }
-            fine = c < s.size() ? s.find(';', c) : std::string::npos;
-        } else {
-            fine = s.find(';', j);
-        }
+        const std::size_t j = uguale + 1;
+        // Other values end at the next ";" whatever marks they hold: a quote or
+        // brace there must not hide a password field that follows it.
+        std::size_t fine = segreta ? FineValoreSegreto(s, j) : s.find(';', j);
         if (fine == std::string::npos) fine = s.size();
         if (segreta)
             r += "***";

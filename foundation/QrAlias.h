@@ -33,7 +33,10 @@ void CancellaFiles(const std::string& maschera);
 
 // Every password value of a connection string ("Password", "PWD", any key
 // ending in "Password", "PASSWORDCR...") replaced by "***": use it on each
-// connection string that is logged, shown or written.
+// connection string that is logged, shown or written. A password in quotes
+// or braces is masked through its closing mark (to the end when none closes
+// it); quotes and braces in other values are not read as such, so that a
+// password field they seem to enclose is masked too.
 std::string MascheraPassword(const std::string& conn);
 // The expansion of the host's path variables in alias values [unchanged text].
 void ImpostaEspandiPercorso(std::function<std::string(const std::string&)> espandi);

@@ -208,7 +208,19 @@ std::optional<std::string> ChiamaSoap(const std::string& endpoint, const std::st
         risposta.append(p, n);
         return true;
     });
+    return LeggiRispostaSoap(risposta, stato, operazione, endpoint);
+}
 
+int ComeIntero(const std::optional<std::string>& testo, const std::string& operazione) {
+    if (!testo) throw ErroreWeb("Malformed answer to " + operazione + ": no result");
+    if (const auto n = InteroControllato<int>(*testo)) return *n;
+    throw ErroreWeb("Malformed answer to " + operazione + ": \"" + *testo + "\" is not an integer");
+}
+
+}  // namespace
+
+std::optional<std::string> LeggiRispostaSoap(const std::string& risposta, long stato, const std::string& operazione,
+                                             const std::string& endpoint) {
     pugi::xml_document doc;
     const pugi::xml_parse_result letto =
         doc.load_buffer(risposta.data(), risposta.size(), pugi::parse_default, pugi::encoding_utf8);
@@ -226,11 +238,7 @@ std::optional<std::string> ChiamaSoap(const std::string& endpoint, const std::st
     return std::string(valore.text().get());
 }
 
-int ComeIntero(const std::optional<std::string>& testo, const std::string& operazione) {
-    if (!testo) throw ErroreWeb("Malformed answer to " + operazione + ": no result");
-    if (const auto n = InteroControllato<int>(*testo)) return *n;
-    throw ErroreWeb("Malformed answer to " + operazione + ": \"" + *testo + "\" is not an integer");
-}
+namespace {
 
 // ---------------------------------------------------------------------------
 // Cache

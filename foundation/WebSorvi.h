@@ -62,6 +62,13 @@ private:
     std::string endpoint_;
 };
 
+// Reads the answer of the service (risposta, received from endpoint with HTTP
+// status stato) to operazione: the text of its <operazione>Result element, or
+// nothing when it has none. A SOAP fault, a status other than 2xx, malformed
+// XML, no SOAP envelope or no <operazione>Response raise ErroreWeb.
+std::optional<std::string> LeggiRispostaSoap(const std::string& risposta, long stato, const std::string& operazione,
+                                             const std::string& endpoint);
+
 // A new client for the address (empty: the default development address).
 WebSorviServiceSoap GetWebSorviServiceSoap(const std::string& addr);
 

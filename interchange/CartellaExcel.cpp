@@ -153,15 +153,12 @@ public:
         zip_error_t errore;
         zip_error_init(&errore);
         zip_source_t* src = zip_source_buffer_create(dati_.data(), dati_.size(), 0, &errore);
-        if (src) zip_ = zip_open_from_source(src, ZIP_RDONLY, &errore);
+        if (src) zip_.reset(zip_open_from_source(src, ZIP_RDONLY, &errore));
         if (src && !zip_) zip_source_free(src);
         zip_error_fini(&errore);
         if (!zip_) throw ErroreCartella("File Excel danneggiato (archivio non leggibile)");
         LeggiCartella();
         LeggiStringhe();
-    }
-    ~CartellaXlsx() override {
-        if (zip_) zip_discard(zip_);
     }
     CartellaXlsx(const CartellaXlsx&) = delete;
     CartellaXlsx& operator=(const CartellaXlsx&) = delete;
@@ -207,7 +204,7 @@ private:
     std::string Parte(const std::string& nome, bool obbligatoria) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat(zip_, nome.c_str(), 0, &st) != 0) {
+        if (zip_stat(zip_.get(), nome.c_str(), 0, &st) != 0) {
             if (obbligatoria) throw ErroreCartella("File Excel danneggiato (manca " + nome + ")");
             return {};
         }
@@ -215,7 +212,7 @@ private:
             throw ErroreCartella("File Excel protetto da password");
         if ((st.valid & ZIP_STAT_SIZE) && st.size > limiti_.byteParte)
             throw ErroreCartella("File Excel troppo grande (" + nome + ")");
-        zip_file_t* f = zip_fopen(zip_, nome.c_str(), 0);
+        zip_file_t* f = zip_fopen(zip_.get(), nome.c_str(), 0);
         if (!f) throw ErroreCartella("File Excel danneggiato (" + nome + " non leggibile)");
         std::string r;
         char buf[65536];
@@ -297,7 +294,11 @@ private:
 
     std::string dati_;
     LimitiCartella limiti_;
-    zip_t* zip_ = nullptr;
+    // Owned from the start: a constructor that throws after opening must not leak it.
+    struct ChiudiZip {
+        void operator()(zip_t* z) const { zip_discard(z); }
+    };
+    std::unique_ptr<zip_t, ChiudiZip> zip_;
     std::vector<std::pair<std::string, std::string>> fogli_;  // (name, part)
     std::vector<std::string> stringhe_;
 };

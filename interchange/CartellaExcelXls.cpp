@@ -44,7 +44,9 @@ public:
         LeggiFat();
         const std::string dir = Catena(U32(d_, 0x30), fat_, settore_, false);
         for (std::size_t p = 0; p + 128 <= dir.size(); p += 128) {
-            const std::size_t lung = std::min<std::size_t>(U16(dir, p + 0x40), 64);
+            // A name longer than its 64-byte field: the library would read past it.
+            const std::size_t lung = U16(dir, p + 0x40);
+            if (lung > 64) throw ErroreCartella("File Excel danneggiato (nome di flusso)");
             std::u16string nome;
             for (std::size_t i = 0; i + 1 < lung; i += 2) nome += static_cast<char16_t>(U16(dir, p + i));
             while (!nome.empty() && nome.back() == 0) nome.pop_back();

@@ -31,25 +31,6 @@ constexpr std::string_view ValoreEldom = "ELDOM";
 // A host text (8-bit; nil reads as "") as UTF-8.
 std::string DaHost(const char* testo) { return AnsiToUtf8(TestoHost(testo)); }
 
-// The statement of the codes linked to a value of every characteristic; one
-// bound parameter per value. Empty when a characteristic has no value (it
-// matches no code).
-std::string TestoCodiciPerCaratt(const TListaCarattGenerici& listaCaratt, std::vector<Variant>& parametri) {
-    std::string sql;
-    for (int i = 0; i < listaCaratt.Conta(); ++i) {
-        const TZuvCaratt& caratt = *listaCaratt.GetCaratt(i);
-        if (caratt.Conta() == 0) return {};
-        if (i > 0) sql += " intersect ";
-        sql += " select l.Codice from legami l where l.CodValori  in (";
-        for (int v = 0; v < caratt.Conta(); ++v) {
-            sql += v ? ",?" : "?";
-            parametri.emplace_back(static_cast<std::int64_t>(caratt.GetValore(v)->m_Codice));
-        }
-        sql += ")";
-    }
-    return sql;
-}
-
 // Fills the entry's generic characteristics and the list's filter list from
 // the code's rows of legami_generici (ordered by characteristic).
 void RiempiCarattGeneriche(TBraskQuery2& q, TCodiceListino& voce, TSorviFiltri& filtri) {
@@ -116,17 +97,6 @@ std::unique_ptr<TCodiceListino> GeneraDaCodMdl(const TGestore* g, const TCodMdl&
     c->m_filtro = pCM.filtro;
     c->m_traduzioni = pCM.m_traduzioni;
     return c;
-}
-
-std::unique_ptr<TListaCarattGenerici> LeggiTag(TDMMain& dm, std::string_view tag) {
-    auto lista = std::make_unique<TListaCarattGenerici>(dm);
-    for (const std::string& coppia : DividiCampi(";", tag)) {
-        if (coppia.empty()) break;
-        const int car = AnsiToInt(EstraiCampo("=", coppia, 1));
-        const int val = AnsiToInt(EstraiCampo("=", coppia, 2));
-        if (TZuvCaratt* caratt = lista->AddCaratt(car)) caratt->AddValore(val);
-    }
-    return lista;
 }
 
 std::int32_t TrovaCodiciGenericiPerCaratt(TGestore& g, TDMMain& DMMainLoc, const TListaCarattGenerici& listaCaratt,

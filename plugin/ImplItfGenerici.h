@@ -55,13 +55,6 @@ TDMMain* ListinoGenerici(TGestore* g);
 // the entry.
 std::unique_ptr<TCodiceListino> GeneraDaCodMdl(const TGestore* g, const TCodMdl& pCM, TDMMain* DMMainLoc);
 
-// The characteristics and values a tag (UTF-8) names, read from caratt and
-// valori of dm: for each pair the characteristic (once, whatever the number of
-// its pairs) and, when it exists, the value appended to it. Characteristics
-// and values the list does not hold are left out; a pair without "=" names a
-// characteristic without a value. The caller owns the list.
-std::unique_ptr<TListaCarattGenerici> LeggiTag(TDMMain& dm, std::string_view tag);
-
 // Appends to retcodici each code linked (legami of DMMainLoc) to one of the
 // values of every characteristic of listaCaratt, found through g, whose generic
 // flag equals TrovaGenerici, as GeneraDaCodMdl(code, DMMainLoc) with price 0;

@@ -152,6 +152,13 @@ TEST(Password, MaskTable) {
         {"Provider=sqlite;Database=/a=b;c", "Provider=sqlite;Database=/a=b;c"},
         {"nessun campo", "nessun campo"},
         {"Password=", "Password=***"},
+        // A quote or brace in another value never hides the password after it.
+        {"Provider=p;Data Source={srv;Password=segreta;User ID=u", "Provider=p;Data Source={srv;Password=***;User ID=u"},
+        {"Data Source=\"a\"\"b;Password=segreta\";x=1", "Data Source=\"a\"\"b;Password=***;x=1"},
+        {"Data Source='s;PWD=segreta';x=1", "Data Source='s;PWD=***;x=1"},
+        // A password whose quote never closes is masked to the end.
+        {"Password=\"abc;Server=x", "Password=***"},
+        {"Password= 'a;b' ;Server=x", "Password=***;Server=x"},
     };
     for (const auto& c : casi) EXPECT_EQ(MascheraPassword(c.testo), c.atteso) << c.testo;
 }

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 #include <stdlib.h>
 
 #include "interchange/CartellaExcel.h"
@@ -110,7 +112,22 @@ TEST_P(CartellaExcelTest, DamagedAndOversizedWorkbooksRefused) {
     const std::string rovinata = scrivi("rovinata", rovinati);
     const std::string testo = scrivi("testo.xlsx", "c_articolo;ds_articolo\r\nA1;x\r\n");
     const std::string vuota = scrivi("vuota.xls", "");
-    for (const auto& g : {corta, rovinata, testo, vuota}) {
+    std::vector<std::string> guaste = {corta, rovinata, testo, vuota};
+    if (!Xls()) {
+        // A sound archive without the workbook part: refused once the archive is open (and freed).
+        std::string senzaParte = dati;
+        for (std::size_t p = 0; (p = senzaParte.find("xl/workbook.xml", p)) != std::string::npos;)
+            senzaParte[p + 14] = 'k';
+        guaste.push_back(scrivi("senza.xlsx", senzaParte));
+    } else {
+        // A stream name longer than its field in the compound file's directory.
+        std::string nomeLungo = dati;
+        const auto radice = nomeLungo.find(std::string("R\0o\0o\0t\0 \0E\0n\0t\0r\0y\0", 20));
+        EXPECT_NE(radice, std::string::npos);
+        if (radice != std::string::npos) nomeLungo[radice + 0x41] = static_cast<char>(0xD4);
+        guaste.push_back(scrivi("nome-lungo.xls", nomeLungo));
+    }
+    for (const auto& g : guaste) {
         EXPECT_THROW(
             {
                 TCartellaExcel c = TCartellaExcel::Apri(g);

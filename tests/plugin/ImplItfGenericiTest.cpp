@@ -352,7 +352,7 @@ TEST_F(CodiciGenericiContainer, SpecificEntriesAreMadeFromTheCodes) {
 
 TEST_F(CodiciGenericiContainer, TrovaCodiciGenericiPerCarattFindsGenericOrSpecificCodes) {
     TDMMain& dm = *g->GetDMMain(0);
-    std::unique_ptr<TListaCarattGenerici> tag = qg::LeggiTag(dm, "20=200;21=211");
+    std::unique_ptr<TListaCarattGenerici> tag = LeggiTag(dm, "20=200;21=211");
     ASSERT_EQ(tag->Conta(), 2);
     Rif<TSorviCodici> generici(TSorviCodici::Crea(nullptr));
     EXPECT_EQ(qg::TrovaCodiciGenericiPerCaratt(*g, dm, *tag, true, true, *generici), 1);
@@ -367,7 +367,7 @@ TEST_F(CodiciGenericiContainer, TrovaCodiciGenericiPerCarattFindsGenericOrSpecif
 
 TEST_F(CodiciGenericiContainer, TagReadIntoCharacteristicsAndValues) {
     TDMMain& dm = *g->GetDMMain(0);
-    std::unique_ptr<TListaCarattGenerici> t = qg::LeggiTag(dm, "20=200;21=210;20=201;21;x=1;22=abc");
+    std::unique_ptr<TListaCarattGenerici> t = LeggiTag(dm, "20=200;21=210;20=201;21;x=1;22=abc");
     ASSERT_EQ(t->Conta(), 3);
     EXPECT_EQ(t->GetCaratt(0)->m_Codice, 20);
     ASSERT_EQ(t->GetCaratt(0)->Conta(), 2);
