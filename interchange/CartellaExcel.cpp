@@ -314,7 +314,7 @@ TCartellaExcel TCartellaExcel::Apri(const std::string& path, const LimitiCartell
     std::string dati = LeggiFile(path, limiti.byteFile);
     const std::string tipo = TipoDaFirma(dati);
     if (tipo == "xlsx") return TCartellaExcel(std::make_unique<CartellaXlsx>(std::move(dati), limiti));
-    if (tipo == "xls") return TCartellaExcel(ApriXls(path, dati, limiti));
+    if (tipo == "xls") return TCartellaExcel(ApriXlsEsterno(path, limiti));
     throw ErroreCartella("Il file non è una cartella Excel: " + path);
 }
 

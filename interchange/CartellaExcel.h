@@ -32,7 +32,7 @@ public:
 // Size limits of one reading; the defaults suit price-list imports.
 struct LimitiCartella {
     std::size_t byteFile = 256u << 20;   // the workbook file
-    std::size_t byteParte = 512u << 20;  // one uncompressed part of a ".xlsx"
+    std::size_t byteParte = 512u << 20;  // one uncompressed part of a ".xlsx", one ".xls" sheet as read
     std::size_t righe = 1'048'576;       // rows of a sheet
     std::size_t celle = 20'000'000;      // cells of a sheet (rows x columns read)
     std::size_t colonne = 16'384;        // columns of a sheet

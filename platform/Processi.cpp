@@ -1,5 +1,6 @@
 #include "platform/Processi.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -222,6 +224,20 @@ EsitoProcesso EseguiProgrammaLimitato(const std::vector<std::string>& argomenti,
     ::close(tubo[0]);
     esito.codice = Codice(stato);
     return esito;
+}
+
+std::string ProgrammaAccanto(const std::string& nome) {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&ProgrammaAccanto), &info) == 0 || !info.dli_fname) return {};
+    const std::filesystem::path qui = std::filesystem::weakly_canonical(info.dli_fname);
+    return (qui.parent_path() / nome).string();
+}
+
+std::string DescriviEsito(const EsitoProcesso& e) {
+    if (!e.avviato) return "non avviato (" + e.errore + ")";
+    if (e.scaduto) return "fermato dopo il tempo massimo";
+    if (e.codice > 128) return "terminato dal segnale " + std::to_string(e.codice - 128);
+    return "terminato con codice " + std::to_string(e.codice);
 }
 
 bool ApriDocumento(const std::string& file) {

@@ -43,6 +43,13 @@ EsitoProcesso EseguiProgramma(const std::vector<std::string>& argomenti,
 EsitoProcesso EseguiProgrammaLimitato(const std::vector<std::string>& argomenti, const LimitiProcesso& limiti,
                                       std::size_t maxUscita = 64 * 1024);
 
+// The program nome in the folder of the file holding this code (the plug-in,
+// or a test program), where helper programs are installed; empty when unknown.
+std::string ProgrammaAccanto(const std::string& nome);
+
+// How a program run ended, in words for a log.
+std::string DescriviEsito(const EsitoProcesso& e);
+
 // Opens a document with the desktop's program for it (xdg-open), without
 // waiting for that program; false when the opener could not be started.
 bool ApriDocumento(const std::string& file);

@@ -1,14 +1,17 @@
-// The workbook reader (".xlsx" and ".xls", told apart by the bytes): any file
-// opens or is refused with ErroreCartella, within small limits; every sheet
-// it names reads whole or is refused the same way, and a read sheet keeps
-// within the limits, finds each of its columns by name and answers every
-// cell of its rows.
+// The workbook reader: any ".xlsx" file opens or is refused with
+// ErroreCartella, within small limits; every sheet it names reads whole or is
+// refused the same way, and a read sheet keeps within the limits, finds each
+// of its columns by name and answers every cell of its rows. ".xls" files are
+// parsed by a helper process; here its answer is fuzzed instead (an input
+// that starts as one), with the same promises.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "interchange/CartellaExcel.h"
+#include "interchange/CartellaExcelXls.h"
 #include "tests/fuzz/SupportoFuzz.h"
 
 namespace {
@@ -45,10 +48,29 @@ void Verifica(const TFoglioExcel& f, const LimitiCartella& l) {
 
 }  // namespace
 
+// The input as the ".xls" helper's answer: names, and a sheet.
+void RispostaXls(std::string_view risposta, const LimitiCartella& limiti) {
+    try {
+        NomiDaRispostaXls(risposta);
+    } catch (const ErroreCartella&) {
+    }
+    try {
+        Verifica(FoglioDaRispostaXls(risposta, "F", limiti), limiti);
+    } catch (const ErroreCartella&) {
+    }
+}
+
 // The input as a workbook file, every sheet read.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
-    const std::string file = fuzz::Scrivi("cartella", {reinterpret_cast<const char*>(dati), n});
+    const std::string_view testo(reinterpret_cast<const char*>(dati), n);
     const LimitiCartella limiti = Limiti();
+    if (testo.starts_with("sorvi-xls")) {
+        RispostaXls(testo, limiti);
+        return 0;
+    }
+    const std::string file = fuzz::Scrivi("cartella", testo);
+    // A ".xls" would start the helper program: its answer is what this process parses.
+    if (TipoCartellaDaFirma(file) == "xls") return 0;
     try {
         TCartellaExcel cartella = TCartellaExcel::Apri(file, limiti);
         for (const std::string& nome : cartella.NomiFogli()) {

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include "interchange/CartellaExcel.h"
+#include "interchange/CartellaExcelXls.h"
 #include "tests/interchange/CartelleProva.h"
 #include "tests/support/CartellaProva.h"
 
@@ -184,6 +185,59 @@ TEST_P(CartellaExcelTest, DamagedAndOversizedWorkbooksRefused) {
             EXPECT_THAT(e.what(), HasSubstr("troppo grande"));
         }
     }
+}
+
+// Workbooks on which the ".xls" library itself crashes, overruns a buffer or
+// loses memory: this process goes on; a crash is a clear error, and what the
+// library survives (an overrun that corrupts nothing it checks, memory lost in
+// the helper alone) may read.
+TEST(CartellaXlsTest, WorkbooksThatBreakTheLibraryAreRefused) {
+    const std::string cartella = SORVI_SOURCE_DIR "/tests/fuzz/excel-aperti/";
+    const struct {
+        const char* nome;
+        bool rifiutata;
+    } casi[] = {{"sst-oltre-il-record.xls", false}, {"lettura-fuori-memoria.xls", true}, {"memoria-persa.xls", false}};
+    for (const auto& caso : casi) {
+        try {
+            TCartellaExcel c = TCartellaExcel::Apri(cartella + caso.nome);
+            for (const auto& f : c.NomiFogli()) c.Foglio(f);
+            EXPECT_FALSE(caso.rifiutata) << caso.nome << " was read";
+        } catch (const ErroreCartella& e) {
+            EXPECT_THAT(e.what(), HasSubstr("File Excel")) << caso.nome;
+        }
+    }
+}
+
+// A helper that fails without a reason or answers nonsense: the workbook is damaged.
+TEST(CartellaXlsTest, HelperFailuresBecomeDamagedWorkbook) {
+    CartellaProva prova;
+    const std::string f = prova.Percorso() + "/a.xls";
+    ASSERT_TRUE(CreaCartella(prova.Percorso() + "/", f, {{"Articoli", {{Py("c_articolo")}, {Py("A1")}}}}, true));
+    const std::string prima = LettoreXls().programma;
+    for (const char* programma : {"/bin/false", "/bin/echo", "/nessun/programma"}) {
+        LettoreXls().programma = programma;
+        EXPECT_THROW(TCartellaExcel::Apri(f), ErroreCartella) << programma;
+    }
+    LettoreXls().programma = prima;
+    EXPECT_EQ(TCartellaExcel::Apri(f).NomiFogli(), std::vector<std::string>{"Articoli"});
+}
+
+// Every answer cut short, and one with a count past the limits, is refused.
+TEST(CartellaXlsTest, MalformedAnswersRefused) {
+    const TFoglioExcel foglio("F", {"a", "b"}, {{"1", "due"}, {"", "x:y\n"}});
+    const std::string r = RispostaFoglioXls(foglio);
+    LimitiCartella l;
+    const TFoglioExcel letto = FoglioDaRispostaXls(r, "F", l);
+    EXPECT_EQ(letto.Intestazioni(), foglio.Intestazioni());
+    ASSERT_EQ(letto.NumeroRighe(), 2u);
+    EXPECT_EQ(letto.Riga(1), foglio.Riga(1));
+    for (std::size_t n = 0; n < r.size(); ++n) {
+        EXPECT_THROW(FoglioDaRispostaXls(r.substr(0, n), "F", l), ErroreCartella) << n;
+        EXPECT_THROW(NomiDaRispostaXls(r.substr(0, n)), ErroreCartella) << n;
+    }
+    l.righe = 1;
+    EXPECT_THROW(FoglioDaRispostaXls(r, "F", l), ErroreCartella);
+    EXPECT_EQ(NomiDaRispostaXls(RispostaNomiXls({"uno", ""})), (std::vector<std::string>{"uno", ""}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tipi, CartellaExcelTest, ::testing::Values(false, true),
