@@ -325,6 +325,30 @@ TEST_F(Esporta, WithoutPicturesWritesTheSameTextAndOnlyObjectsAndVersions) {
     EXPECT_FALSE(fs::exists(f + "foto"));
 }
 
+// Rows of codes that are no compound, before and after every code, must not
+// hold back the rows of the compounds; a compound written twice (a second
+// model row of its prices) keeps its rows both times.
+TEST_F(Esporta, RowsOfCodesWithoutCompoundAreLeftOutAndARepeatedCompoundKeepsItsRows) {
+    ApriLista();
+    Sql("insert into oggetti values ('0ORFANO', '_', 'Orfano', 'bin', " + Esadecimale(kBin) +
+        "), ('ZZZ', '_', 'Orfano', 'bin', " + Esadecimale(kBin) + ");"
+        "insert into OrdineCodici (ValPri, ValSec, Codice, Ordine) values (10, 40, '0ORFANO', 1), (10, 40, 'B', 2),"
+        " (10, 40, 'ZZZ', 3);"
+        "insert into legami values ('0ORFANO', '_', 5, 40), ('B', '_', 5, 41), ('ZZZ', '_', 5, 40);"
+        "insert into immagini values ('B', 'V1', 'png', " + Esadecimale(kVersione) + ");"
+        "insert into infaus (Codice, Modello, Prezzo) values ('L''ARMADIO', 'M2', 5);");
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, true, false, false);
+
+    const auto righe = RigheFile(Uscita() + "/TuttoLis.txt");
+    EXPECT_EQ(std::count(righe.begin(), righe.end(), "+Cod=L'ARMADIO"), 2);
+    EXPECT_EQ(std::count(righe.begin(), righe.end(), "Legame=5|41"), 2);
+    for (const char* riga : {"Oggetto=4_Disegno.dwg", "Legame=12|57", "ImmVersione=4_V2.png", "LegameGen=12|58|"})
+        EXPECT_TRUE(Contiene(righe, riga)) << riga;
+    EXPECT_TRUE(InizioDi(righe, "Ordine=10#58#5#"));
+    EXPECT_EQ(File(Uscita()), (std::set<std::string>{"TuttoLis.txt", "oggetti/1_..x.bin", "oggetti/4_Disegno.dwg",
+                                                     "ImmVersione/4_V2.png"}));
+}
+
 TEST_F(Esporta, ExistingFilesAreReplaced) {
     ApriLista();
     const std::string f = Uscita() + "/";
