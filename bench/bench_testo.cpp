@@ -156,8 +156,8 @@ int main(int argc, char** argv) {
         host.NessunMessaggio();
         std::printf("\n");
         StampaObiettivo("text export / plain read of its rows", t("BM_EsportaTesto"), t("BM_LetturaTabelle"), 2,
-                        "statements run per compound inside SQLite, the ordering rows looked up by code "
-                        "without an index that starts with Codice");
+                        "columns looked up by name for every field of every compound (lower-casing "
+                        "and comparing names), values copied out of each row (bodies and blobs)");
         StampaObiettivo("text import / the same inserts in SQLite", t("BM_ImportaTesto"), t("BM_InsertSqlite"), 2,
                         "one committed transaction per compound block: most of the time waits on "
                         "journal syncs, the rest is statements run per line");

@@ -88,12 +88,113 @@ std::unique_ptr<TBraskQuery2> Apri(TDMMain& dm, const std::string& sql, const st
     return q;
 }
 
-// Opens q again with its ":Codice" parameter set to codice.
-void RiapriPerCodice(TBraskQuery2& q, const std::string& codice) {
-    q.Close();
-    q.SetParamByName("Codice", codice);
-    q.ApriAvanti();
+// The rows of one table for the compounds of a run, read in one forward pass
+// and handed out a code at a time as the compounds pass. The statement's
+// first column is the code and it is ordered by it as the compounds are, with
+// only codes of exported compounds: so the rows of a code are always next.
+// The rows of the last code stay for a compound repeated on the next row.
+class RighePerCodice {
+public:
+    using Riga = std::vector<Variant>;
+
+    // q opened for one forward pass.
+    explicit RighePerCodice(std::unique_ptr<TBraskQuery2> q) : q_(std::move(q)), ds_(*q_->DataSet()) {}
+
+    // The rows of codice, in the statement's order; empty when it has none.
+    const std::vector<Riga>& Di(const std::string& codice) {
+        if (letto_ && codice == codice_) return righe_;
+        letto_ = true;
+        codice_ = codice;
+        righe_.clear();
+        for (; !q_->Eof() && ds_.Field(0)->AsString() == codice; q_->Next()) {
+            Riga r;
+            r.reserve(static_cast<std::size_t>(ds_.FieldCount()));
+            for (int i = 0; i < ds_.FieldCount(); ++i) r.push_back(ds_.Field(i)->Value());
+            righe_.push_back(std::move(r));
+        }
+        return righe_;
+    }
+
+    // The value of column nome on r; an unknown column throws EDatabaseError.
+    const Variant& operator()(const Riga& r, const std::string& nome) const {
+        return r[static_cast<std::size_t>(ds_.FieldByName(nome)->Index())];
+    }
+
+private:
+    std::unique_ptr<TBraskQuery2> q_;
+    TDataSet& ds_;
+    bool letto_ = false;
+    std::string codice_;
+    std::vector<Riga> righe_;
+};
+
+// A value's bytes; a text gives its bytes.
+Blob Bytes(const Variant& v) {
+    if (v.tipo() == Variant::Tipo::Blob) return v.Bytes();
+    const std::string s = v.AsString();
+    return Blob(s.begin(), s.end());
 }
+
+// The statement of the ordering rows of the codes that meet condizione (on
+// o.Codice), ordered by code; with testo, with the descriptions of their
+// primary and secondary values and characteristics.
+std::string SqlOrdinamenti(bool testo, const std::string& condizione) {
+    const std::string ordine = " order by o.Codice, o.ValPri, o.ValSec, o.Ordine";
+    if (!testo) return "select o.Codice as CodiceGruppo, o.* from OrdineCodici o where " + condizione + ordine;
+    return "select o.Codice as CodiceGruppo, o.*, cp.Descrizione as DesCarPri, vp.Descrizione as DesValPri, "
+           "cs.Descrizione as DesCarSec, vs.Descrizione as DesValSec from OrdineCodici o "
+           "inner join valori vp on vp.Codice = o.ValPri inner join caratt cp on cp.Codice = vp.Caratt "
+           "inner join valori vs on vs.Codice = o.ValSec inner join caratt cs on cs.Codice = vs.Caratt "
+           "where " + condizione + ordine;
+}
+
+// The ordering texts of codes (see EsportaOrdinamenti) from their rows read by code.
+class Ordinamenti {
+public:
+    Ordinamenti(TDMMain& dm, std::unique_ptr<TBraskQuery2> q, bool testo)
+        : dm_(dm), righe_(std::move(q)), testo_(testo), extra_(dm.IsNuovoOrdinamento()) {}
+
+    // The ordering text of codice; empty when it has no rows.
+    std::string Di(const std::string& codice) {
+        std::string r;
+        for (const auto& o : righe_.Di(codice)) {
+            if (testo_)
+                r += righe_(o, "DesCarPri").AsString() + "#" + righe_(o, "DesValPri").AsString() + "#" +
+                     righe_(o, "DesCarSec").AsString() + "#" + righe_(o, "DesValSec").AsString() + "#" +
+                     Intero(o, "Ordine");
+            else
+                r += Intero(o, "ValPri") + "#" + Intero(o, "ValSec") + "#" + Intero(o, "Ordine");
+            for (int i = 2; extra_ && i <= 9; ++i) {
+                const Variant& val = righe_(o, "Val" + std::to_string(i));
+                if (val.IsNull()) break;
+                r += testo_ ? DescrizioneValore(val.AsInteger()) : "#" + std::to_string(val.AsInteger());
+            }
+            r += "|";
+        }
+        return r;
+    }
+
+private:
+    std::string Intero(const RighePerCodice::Riga& o, const std::string& nome) const {
+        return std::to_string(righe_(o, nome).AsInteger());
+    }
+    // "#" characteristic "#" value of the value with code valore; empty when it is missing.
+    std::string DescrizioneValore(std::int64_t valore) {
+        if (!qValore_)
+            qValore_ = Istruzione(dm_, {"select c.Descrizione as DesCar, v.Descrizione as DesVal from valori v ",
+                                        "inner join caratt c on v.Caratt = c.Codice", " where v.Codice= :Codice"});
+        qValore_->Close();
+        qValore_->SetParamByName("Codice", valore);
+        qValore_->ApriAvanti();
+        if (qValore_->Eof()) return {};
+        return "#" + Testo(*qValore_, "DesCar") + "#" + Testo(*qValore_, "DesVal");
+    }
+
+    TDMMain& dm_;
+    RighePerCodice righe_;
+    bool testo_, extra_;
+    std::unique_ptr<TBraskQuery2> qValore_;  // made at the first extra value
+};
 
 // ---- Files ------------------------------------------------------------------------
 
@@ -188,7 +289,10 @@ struct Esportazione {
     bool perDescrizione;  // compounds-only: ordering and links by description
     bool nomeDaCodice;
     int versione;
-    std::unique_ptr<TBraskQuery2> qOggetti, qImmagini;
+    // The rows of the tables with several rows per compound, read along with
+    // the compounds (versioned pictures and generic links when the list has them).
+    std::unique_ptr<RighePerCodice> oggetti, immagini, legami, legamiGenerici;
+    std::unique_ptr<Ordinamenti> ordini;
     // Every file named so far, as folder + name in lower case: two codes that
     // clean to one name, or differ only in case, must not share a file.
     std::set<std::string> nomiUsati;
@@ -223,20 +327,26 @@ void AggiungiCampoExport(TBraskQuery2& q, std::vector<std::string>& righe, const
     if (!t.empty()) righe.push_back(nome + "=" + t);
 }
 
-// The "Legame" lines (legami) or, with generici, the "LegameGen" lines (legami_generici) of codice.
+// The statement of the "Legame" lines (legami) or, with generici, the
+// "LegameGen" lines (legami_generici) of the codes that meet condizione (on
+// l.Codice), ordered by code.
+std::string SqlLegami(bool generici, const std::string& condizione) {
+    return std::string("select l.Codice as CodiceGruppo, l.*, c.Descrizione as DesCar, v.Descrizione as DesVal from ") +
+           (generici ? "legami_generici" : "legami") +
+           " l, caratt c, valori v where l.CodCaratt = c.Codice and l.CodValori = v.Codice and " + condizione +
+           " order by l.Codice, l.CodCaratt, l.CodValori";
+}
+
+// The "Legame" lines or, with generici, the "LegameGen" lines of codice.
 void AggiungiLegami(Esportazione& e, const std::string& codice, bool generici, std::vector<std::string>& righe) {
-    const std::string tabella = generici ? "legami_generici" : "legami";
-    auto q = Apri(e.dm,
-                  "select l.*, c.Descrizione as DesCar, v.Descrizione as DesVal from " + tabella +
-                      " l, caratt c, valori v where l.Codice = ? and l.CodCaratt = c.Codice "
-                      "and l.CodValori = v.Codice order by l.CodCaratt, l.CodValori",
-                  {codice});
+    RighePerCodice& t = generici ? *e.legamiGenerici : *e.legami;
     const std::string chiave = e.perDescrizione ? (generici ? "LegameTestoGen=" : "LegameTesto=")
                                                 : (generici ? "LegameGen=" : "Legame=");
-    for (; !q->Eof(); q->Next()) {
-        std::string r = e.perDescrizione ? Testo(*q, "DesCar") + "|" + Testo(*q, "DesVal")
-                                         : Intero(*q, "CodCaratt") + "|" + Intero(*q, "CodValori");
-        if (generici) r += "|" + Testo(*q, "Nota");
+    for (const auto& l : t.Di(codice)) {
+        std::string r = e.perDescrizione ? t(l, "DesCar").AsString() + "|" + t(l, "DesVal").AsString()
+                                         : std::to_string(t(l, "CodCaratt").AsInteger()) + "|" +
+                                               std::to_string(t(l, "CodValori").AsInteger());
+        if (generici) r += "|" + t(l, "Nota").AsString();
         righe.push_back(chiave + r);
     }
 }
@@ -282,36 +392,34 @@ void EsportaComposto(Esportazione& e, TBraskQuery2& q, int progr, const std::str
         righe.push_back("Foto=" + nomi.foto);
     }
 
-    RiapriPerCodice(*e.qOggetti, codice);
-    for (; !e.qOggetti->Eof(); e.qOggetti->Next()) {
-        const Blob oggetto = Bytes(*e.qOggetti, "Oggetto");
+    RighePerCodice& og = *e.oggetti;
+    for (const auto& o : og.Di(codice)) {
+        const Blob oggetto = Bytes(og(o, "Oggetto"));
         if (oggetto.size() <= 10) continue;
-        std::string tipo = Trim(Testo(*e.qOggetti, "TipoOggetto"));
+        std::string tipo = Trim(og(o, "TipoOggetto").AsString());
         if (tipo.find('.') == std::string::npos) tipo = "." + tipo;
         const std::string file =
-            NomeLibero(e, CartellaOggetti, nome, NomeFile("_" + Trim(Testo(*e.qOggetti, "NomeOggetto")) + tipo));
+            NomeLibero(e, CartellaOggetti, nome, NomeFile("_" + Trim(og(o, "NomeOggetto").AsString()) + tipo));
         righe.push_back("Oggetto=" + file);
         ScriviFile(e.cartella + CartellaOggetti, file, oggetto);
     }
-    e.qOggetti->Close();
 
-    const std::string ordine = EsportaOrdinamenti(e.dm, codice, e.perDescrizione);
+    const std::string ordine = e.ordini->Di(codice);
     if (!ordine.empty()) righe.push_back((e.perDescrizione ? "OrdineTesto=" : "Ordine=") + ordine);
     AggiungiLegami(e, codice, false, righe);
 
     if (e.versione >= VersioneImmagini) {
-        RiapriPerCodice(*e.qImmagini, codice);
-        for (; !e.qImmagini->Eof(); e.qImmagini->Next()) {
-            if (Nullo(*e.qImmagini, "Immagine")) continue;
+        RighePerCodice& im = *e.immagini;
+        for (const auto& i : im.Di(codice)) {
+            if (im(i, "Immagine").IsNull()) continue;
             // Captures keep the type with its dot (".png"): one dot is written all the same.
-            std::string tipo = Testo(*e.qImmagini, "TipoImmagine");
+            std::string tipo = im(i, "TipoImmagine").AsString();
             tipo.erase(0, tipo.find_first_not_of('.'));
             const std::string file = NomeLibero(e, CartellaImmVersione, nome,
-                                                NomeFile("_" + Testo(*e.qImmagini, "Versione") + "." + tipo));
+                                                NomeFile("_" + im(i, "Versione").AsString() + "." + tipo));
             righe.push_back("ImmVersione=" + file);
-            ScriviFile(e.cartella + CartellaImmVersione, file, Bytes(*e.qImmagini, "Immagine"));
+            ScriviFile(e.cartella + CartellaImmVersione, file, Bytes(im(i, "Immagine")));
         }
-        e.qImmagini->Close();
     }
     if (e.versione >= VersioneLegamiGenerici) AggiungiLegami(e, codice, true, righe);
 
@@ -344,6 +452,21 @@ void ScriviImmagini(Esportazione& e, TBraskQuery2& q, const std::string& nome, c
     if (foto.size() > 10 && !nomi.foto.empty()) ScriviFile(e.cartella + CartellaFoto, nomi.foto, foto);
 }
 
+// codici quoted for SQL, separated by ",".
+std::string ElencoCodici(const std::vector<std::string>& codici) {
+    std::string in;
+    for (const auto& c : codici) in += (in.empty() ? "" : ",") + QuotaSql(c);
+    return in;
+}
+
+// The tables and the condition of the compounds to export (all when codici is empty).
+std::string DaComposti(const std::vector<std::string>& codici) {
+    std::string s = "FROM (composti left join infaus on infaus.Codice=composti.Codice) "
+                    "left join infcomp on infcomp.Codice=composti.Codice";
+    if (!codici.empty()) s += " where composti.Codice in (" + ElencoCodici(codici) + ")";
+    return s;
+}
+
 // The statement of the compounds to export, in ascending order of code.
 std::unique_ptr<TBraskQuery2> IstruzioneComposti(TDMMain& dm, const std::vector<std::string>& codici) {
     const int v = dm.GetVersioneTabelle();
@@ -362,16 +485,21 @@ std::unique_ptr<TBraskQuery2> IstruzioneComposti(TDMMain& dm, const std::vector<
     if (v >= VersioneDataCreazione) s.Add(", composti.DataCreazione ");
     if (v >= VersioneTipoBitMap) s.Add(", composti.TipoBitMap ");
     s.Add(dm.IsGenericiEnabled() ? ", composti.Generico " : ", 0 as Generico ");
-    s.Add("FROM (composti");
-    s.Add("left join infaus on infaus.Codice=composti.Codice)");
-    s.Add("left join infcomp on infcomp.Codice=composti.Codice");
-    if (!codici.empty()) {
-        std::string in;
-        for (const auto& c : codici) in += (in.empty() ? "" : ",") + QuotaSql(c);
-        s.Add(" where composti.Codice in (" + in + ")");
-    }
+    s.Add(DaComposti(codici));
     s.Add("order by composti.Codice ");
     return q;
+}
+
+// The number of rows of the statement of the compounds to export.
+int ContaComposti(TDMMain& dm, const std::vector<std::string>& codici) {
+    auto q = Apri(dm, "select count(*) as N " + DaComposti(codici));
+    return q->Eof() ? 0 : static_cast<int>(q->FieldByName("N")->AsInteger());
+}
+
+// The condition on colonna that keeps the codes of the compounds to export.
+std::string CondizioneComposti(const std::string& colonna, const std::vector<std::string>& codici) {
+    return colonna + " in (select Codice from composti" +
+           (codici.empty() ? std::string() : " where Codice in (" + ElencoCodici(codici) + ")") + ")";
 }
 
 }  // namespace
@@ -452,46 +580,25 @@ std::vector<std::string> EsportaCaratteristiche(TDMMain& dm) {
 }
 
 std::string EsportaOrdinamenti(TDMMain& dm, const std::string& codice, bool testo) {
-    const bool extra = dm.IsNuovoOrdinamento();
-    std::string r;
-    if (!testo) {
-        auto q = Apri(dm, "select * from OrdineCodici where OrdineCodici.Codice = ? order by ValPri, ValSec, Ordine",
-                      {codice});
-        for (; !q->Eof(); q->Next()) {
-            r += Intero(*q, "ValPri") + "#" + Intero(*q, "ValSec") + "#" + Intero(*q, "Ordine");
-            for (int i = 2; extra && i <= 9 && !Nullo(*q, "Val" + std::to_string(i)); ++i)
-                r += "#" + Intero(*q, "Val" + std::to_string(i));
-            r += "|";
-        }
-        return r;
-    }
-    auto q = Apri(dm,
-                  "select o.*, cp.Descrizione as DesCarPri, vp.Descrizione as DesValPri, "
-                  "cs.Descrizione as DesCarSec, vs.Descrizione as DesValSec from OrdineCodici o "
-                  "inner join valori vp on vp.Codice = o.ValPri inner join caratt cp on cp.Codice = vp.Caratt "
-                  "inner join valori vs on vs.Codice = o.ValSec inner join caratt cs on cs.Codice = vs.Caratt "
-                  "where o.Codice = ? order by o.ValPri, o.ValSec, o.Ordine",
-                  {codice});
-    if (q->Eof()) return r;
-    auto qValore = Istruzione(dm, {"select c.Descrizione as DesCar, v.Descrizione as DesVal from valori v ",
-                                   "inner join caratt c on v.Caratt = c.Codice", " where v.Codice= :Codice"});
-    for (; !q->Eof(); q->Next()) {
-        r += Testo(*q, "DesCarPri") + "#" + Testo(*q, "DesValPri") + "#" + Testo(*q, "DesCarSec") + "#" +
-             Testo(*q, "DesValSec") + "#" + Intero(*q, "Ordine");
-        for (int i = 2; extra && i <= 9; ++i) {
-            TCampo* val = q->FieldByName("Val" + std::to_string(i));
-            if (val->IsNull()) break;
-            qValore->Close();
-            qValore->SetParamByName("Codice", val->AsInteger());
-            qValore->ApriAvanti();
-            if (!qValore->Eof()) r += "#" + Testo(*qValore, "DesCar") + "#" + Testo(*qValore, "DesVal");
-        }
-        r += "|";
-    }
-    return r;
+    return Ordinamenti(dm, Apri(dm, SqlOrdinamenti(testo, "o.Codice = ?"), {codice}), testo).Di(codice);
 }
 
 namespace {
+
+// Opens the statements of e's rows by code for the compounds to export.
+void ApriRighePerCodice(Esportazione& e, const std::vector<std::string>& codici) {
+    auto apri = [&](const std::string& sql) { return std::make_unique<RighePerCodice>(Apri(e.dm, sql)); };
+    e.oggetti = apri("select Codice as CodiceGruppo, NomeOggetto, TipoOggetto, Oggetto from oggetti where " +
+                     CondizioneComposti("Codice", codici) + " order by Codice, NomeOggetto");
+    if (e.versione >= VersioneImmagini)
+        e.immagini = apri("select Codice as CodiceGruppo, Versione, Immagine, TipoImmagine from immagini where " +
+                          CondizioneComposti("Codice", codici) + " order by Codice, Versione");
+    e.legami = apri(SqlLegami(false, CondizioneComposti("l.Codice", codici)));
+    if (e.versione >= VersioneLegamiGenerici)
+        e.legamiGenerici = apri(SqlLegami(true, CondizioneComposti("l.Codice", codici)));
+    e.ordini = std::make_unique<Ordinamenti>(
+        e.dm, Apri(e.dm, SqlOrdinamenti(e.perDescrizione, CondizioneComposti("o.Codice", codici))), e.perDescrizione);
+}
 
 // The run; failures throw. Answers Annullato when the user stopped it between two compounds.
 Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScrittura, bool senza_immagini,
@@ -512,7 +619,7 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
             CreaCartella(cartella + c);
 
     Esportazione e{dm, cartella, tipoScrittura, senza_immagini, metti_des_legami, conImmNomeCod,
-                   dm.GetVersioneTabelle(), nullptr, nullptr, {}};
+                   dm.GetVersioneTabelle(), {}, {}, {}, {}, {}, {}};
     const std::string file = cartella + (metti_des_legami ? FileTuttoLisSoloComp : FileTuttoLis);
 
     avanzamento.Inizia(1, TraduciTesto("MSG", "Salvataggio file composti"));
@@ -523,13 +630,10 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
     else
         testo.Righe(EsportaCaratteristiche(dm));
 
+    ApriRighePerCodice(e, listaCodici);
+    avanzamento.Inizia(std::max(ContaComposti(dm, listaCodici), 1), TraduciTesto("MSG", "Salvataggio file composti"));
     auto q = IstruzioneComposti(dm, listaCodici);
-    e.qOggetti = Istruzione(dm, {"select oggetti.NomeOggetto, oggetti.TipoOggetto, oggetti.Oggetto from oggetti ",
-                                 "where oggetti.Codice=:Codice order by oggetti.NomeOggetto"});
-    e.qImmagini = Istruzione(dm, {"select Versione, Immagine, TipoImmagine from immagini ",
-                                  "where Codice=:Codice order by Versione"});
-    q->Open();
-    avanzamento.Inizia(std::max(q->RecordCount(), 1), TraduciTesto("MSG", "Salvataggio file composti"));
+    q->ApriAvanti();
 
     std::vector<std::string> blocco;
     NomiFile nomi;

@@ -325,6 +325,35 @@ TEST_F(Esporta, WithoutPicturesWritesTheSameTextAndOnlyObjectsAndVersions) {
     EXPECT_FALSE(fs::exists(f + "foto"));
 }
 
+// Rows of codes that are no compound, before and after every code, must not
+// hold back the rows of the compounds; a compound written twice (a second
+// model row of its prices) keeps its rows both times.
+TEST_F(Esporta, RowsOfCodesWithoutCompoundAreLeftOutAndARepeatedCompoundKeepsItsRows) {
+    ApriLista();
+    Sql("insert into oggetti values ('0ORFANO', '_', 'Orfano', 'bin', " + Esadecimale(kBin) +
+        "), ('ZZZ', '_', 'Orfano', 'bin', " + Esadecimale(kBin) + ");"
+        "insert into OrdineCodici (ValPri, ValSec, Codice, Ordine) values (10, 40, '0ORFANO', 1), (10, 40, 'B', 2),"
+        " (10, 40, 'ZZZ', 3);"
+        "insert into legami values ('0ORFANO', '_', 5, 40), ('B', '_', 5, 41), ('ZZZ', '_', 5, 40);"
+        "insert into immagini values ('B', 'V1', 'png', " + Esadecimale(kVersione) + ");"
+        "insert into infaus (Codice, Modello, Prezzo) values ('TAV-1', 'M2', 5);");
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, true, false, false);
+
+    const auto righe = RigheFile(Uscita() + "/TuttoLis.txt");
+    const auto volte = [&](const std::string& riga) { return std::count(righe.begin(), righe.end(), riga); };
+    EXPECT_EQ(volte("+Cod=TAV-1"), 2);
+    EXPECT_EQ(volte("Legame=5|41"), 1);  // L'ARMADIO's only, not B's
+    for (const char* riga : {"Legame=12|57", "LegameGen=12|58|",
+                             "Ordine=10#58#5#999#41#0#0#0#0#0#0|40#57#3#0#0#0#0#0#0#0#0|41#99#4#0#0#0#0#0#0#0#0|"})
+        EXPECT_EQ(volte(riga), 2) << riga;
+    for (const char* riga : {"Oggetto=3_Disegno.dwg", "Oggetto=4_Disegno.dwg", "ImmVersione=3_V2.png",
+                             "ImmVersione=4_V2.png"})
+        EXPECT_EQ(volte(riga), 1) << riga;
+    EXPECT_EQ(File(Uscita()),
+              (std::set<std::string>{"TuttoLis.txt", "oggetti/1_..x.bin", "oggetti/3_Disegno.dwg",
+                                     "oggetti/4_Disegno.dwg", "ImmVersione/3_V2.png", "ImmVersione/4_V2.png"}));
+}
+
 TEST_F(Esporta, ExistingFilesAreReplaced) {
     ApriLista();
     const std::string f = Uscita() + "/";
