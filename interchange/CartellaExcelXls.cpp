@@ -13,6 +13,8 @@ namespace {
 constexpr std::string_view kTesta = "sorvi-xls 1\n";
 constexpr std::string_view kFine = ".\n";
 
+// The helper's exit code for a workbook it refuses (see interchange/xls/SorviXls.cpp).
+constexpr int kRifiutata = 3;
 const char* const kDanneggiato = "File Excel danneggiato (lettura interrotta)";
 const char* const kMalformata = "File Excel danneggiato (risposta non valida)";
 
@@ -101,7 +103,7 @@ private:
         EsitoProcesso e = EseguiProgrammaLimitato(argomenti, limiti, limiti_.byteParte);
         if (e.avviato && !e.scaduto && e.codice == 0) return std::move(e.uscita);
         const std::string motivo = e.uscita.substr(0, e.uscita.find('\n'));
-        if (e.avviato && !e.scaduto && e.codice == 1 && !motivo.empty()) throw ErroreCartella(motivo);
+        if (e.avviato && !e.scaduto && e.codice == kRifiutata && !motivo.empty()) throw ErroreCartella(motivo);
         LogHost("Lettore Excel per " + path_ + " " + DescriviEsito(e));
         throw ErroreCartella(kDanneggiato);
     }

@@ -2,7 +2,7 @@
 // output the sheet names of the workbook, or with FOGLIO (from 0) that sheet
 // read whole, in the answer format of interchange/CartellaExcelXls.h. The
 // workbook reader runs it in a child process with time and memory limits.
-// Exit 0: done; 1: the workbook is refused, the reason the one line on
+// Exit 0: done; 3: the workbook is refused, the reason the one line on
 // standard output; 2: wrong use.
 #include <unistd.h>
 
@@ -15,6 +15,9 @@
 #include "platform/FileEsterno.h"
 
 namespace {
+
+// Not 1: a sanitizer that stops the program answers 1.
+constexpr int kRifiutata = 3;
 
 // Writes testo whole on the descriptor the parent reads; answers codice.
 int Rispondi(int uscita, int codice, const std::string& testo) {
@@ -57,7 +60,7 @@ int main(int argc, char** argv) {
         if (foglio >= nomi.size()) throw sorvi::ErroreCartella("Foglio Excel non leggibile");
         return Rispondi(uscita, 0, sorvi::RispostaFoglioXls(cartella->Leggi(foglio)));
     } catch (const sorvi::ErroreCartella& e) {
-        return Rispondi(uscita, 1, std::string(e.what()) + "\n");
+        return Rispondi(uscita, kRifiutata, std::string(e.what()) + "\n");
     } catch (const std::exception& e) {
         return Rispondi(uscita, 2, std::string(e.what()) + "\n");
     }
