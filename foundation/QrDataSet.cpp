@@ -272,9 +272,13 @@ Variant TDataSet::ValoreCorrente(int c) const {
     return righe_[pos_].at(c);
 }
 
+bool TDataSet::TestoDiretto(int c, std::string_view& testo) const {
+    return cursore_ && !eof_ && stato_ == TDataSetState::dsBrowse && cursore_->TestoDiretto(c, testo);
+}
+
 std::string_view TDataSet::Testo(int c, std::string& appoggio) const {
     std::string_view testo;
-    if (cursore_ && !eof_ && stato_ == TDataSetState::dsBrowse && cursore_->TestoDiretto(c, testo)) return testo;
+    if (TestoDiretto(c, testo)) return testo;
     appoggio = ValoreCorrente(c).AsString();
     return appoggio;
 }

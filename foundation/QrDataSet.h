@@ -146,6 +146,9 @@ public:
     // place when the forward cursor can, else converted into appoggio. The
     // text lasts until the cursor moves or appoggio changes.
     std::string_view Testo(int c, std::string& appoggio) const;
+    // True with column c's text (its bytes for a blob) read in place when the
+    // forward cursor can give it unconverted; a Null column is never in place.
+    bool TestoDiretto(int c, std::string_view& testo) const;
 
     // Value of row r (from 0), column c; for views that show every row.
     const Variant& Valore(int r, int c) const { return righe_.at(r).at(c); }

@@ -187,11 +187,19 @@ public:
         if (c < 0 || c >= static_cast<int>(colonne_.size())) throw EDatabaseError("Column index out of range");
         return LeggiValore(st_, c, colonne_[static_cast<std::size_t>(c)].tipo);
     }
-    // Stored text reads as itself but for the kinds that parse it (booleans, dates).
+    // Stored text and bytes read as themselves but for the kinds that parse
+    // them (booleans, dates): every other kind keeps them as they are.
     bool TestoDiretto(int c, std::string_view& testo) const override {
         if (c < 0 || c >= static_cast<int>(colonne_.size())) throw EDatabaseError("Column index out of range");
         const TFieldType tipo = colonne_[static_cast<std::size_t>(c)].tipo;
-        if (tipo == ftBoolean || tipo == ftDateTime || sqlite3_column_type(st_, c) != SQLITE_TEXT) return false;
+        if (tipo == ftBoolean || tipo == ftDateTime) return false;
+        const int memoria = sqlite3_column_type(st_, c);
+        if (memoria == SQLITE_BLOB) {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, c));
+            testo = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : std::string_view();
+            return true;
+        }
+        if (memoria != SQLITE_TEXT) return false;
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
         testo = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : std::string_view();
         return true;

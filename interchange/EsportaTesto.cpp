@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -33,7 +34,25 @@ std::string Intero(TBraskQuery2& q, const std::string& nome) {
     return std::to_string(q.FieldByName(nome)->AsInteger());
 }
 bool Nullo(TBraskQuery2& q, const std::string& nome) { return q.FieldByName(nome)->IsNull(); }
-Blob Bytes(TBraskQuery2& q, const std::string& nome) { return q.FieldByName(nome)->AsBytes(); }
+
+// The position of column nome in ds; an unknown column throws EDatabaseError.
+int Posizione(const TDataSet& ds, const std::string& nome) { return ds.FieldByName(nome)->Index(); }
+
+// Whether column c of ds's current row is Null; a text read in place never is.
+bool Nullo(const TDataSet& ds, int c) {
+    std::string_view t;
+    return !ds.TestoDiretto(c, t) && ds.Field(c)->IsNull();
+}
+
+// A value's text (its bytes for a blob), in place when it holds text or
+// bytes, else converted into appoggio.
+std::string_view Vista(const Variant& v, std::string& appoggio) {
+    if (v.tipo() == Variant::Tipo::Testo) return v.Testo();
+    if (v.tipo() == Variant::Tipo::Blob)
+        return {reinterpret_cast<const char*>(v.Bytes().data()), v.Bytes().size()};
+    appoggio = v.AsString();
+    return appoggio;
+}
 
 // The general number form with the process's decimal separator, at most 15 significant digits.
 std::string Numero(double v) { return Formatta("%g", {v}); }
@@ -50,10 +69,9 @@ std::string DataItaliana(DataOra d) {
     return buf;
 }
 
-// The stored creation date as the Italian short date, a blank and the long
-// time (left out at midnight); empty when the stored value is no readable date.
-std::string DataCreazione(TBraskQuery2& q) {
-    const Variant v = q.FieldByName("DataCreazione")->Value();
+// The stored creation date v as the Italian short date, a blank and the long
+// time (left out at midnight); empty when it is no readable date.
+std::string DataCreazione(const Variant& v) {
     if (v.tipo() != Variant::Tipo::DataOra || !DataLeggibile(v.Data())) return {};
     return DataItaliana(v.Data());
 }
@@ -93,47 +111,40 @@ std::unique_ptr<TBraskQuery2> Apri(TDMMain& dm, const std::string& sql, const st
 // first column is the code and it is ordered by it as the compounds are, with
 // only codes of exported compounds: so the rows of a code are always next.
 // The rows of the last code stay for a compound repeated on the next row.
+// A row keeps the named columns only, in the order they were named.
 class RighePerCodice {
 public:
     using Riga = std::vector<Variant>;
 
-    // q opened for one forward pass.
-    explicit RighePerCodice(std::unique_ptr<TBraskQuery2> q) : q_(std::move(q)), ds_(*q_->DataSet()) {}
+    // q opened for one forward pass; colonne the columns a row keeps (an
+    // unknown one throws EDatabaseError).
+    RighePerCodice(std::unique_ptr<TBraskQuery2> q, const std::vector<std::string>& colonne)
+        : q_(std::move(q)), ds_(*q_->DataSet()) {
+        for (const auto& c : colonne) colonne_.push_back(Posizione(ds_, c));
+    }
 
     // The rows of codice, in the statement's order; empty when it has none.
-    const std::vector<Riga>& Di(const std::string& codice) {
+    const std::vector<Riga>& Di(std::string_view codice) {
         if (letto_ && codice == codice_) return righe_;
         letto_ = true;
         codice_ = codice;
         righe_.clear();
-        for (; !q_->Eof() && ds_.Field(0)->AsString() == codice; q_->Next()) {
-            Riga r;
-            r.reserve(static_cast<std::size_t>(ds_.FieldCount()));
-            for (int i = 0; i < ds_.FieldCount(); ++i) r.push_back(ds_.Field(i)->Value());
-            righe_.push_back(std::move(r));
+        for (; !q_->Eof() && ds_.Testo(0, appoggio_) == codice; q_->Next()) {
+            Riga& r = righe_.emplace_back();
+            r.reserve(colonne_.size());
+            for (int c : colonne_) r.push_back(ds_.Field(c)->Value());
         }
         return righe_;
-    }
-
-    // The value of column nome on r; an unknown column throws EDatabaseError.
-    const Variant& operator()(const Riga& r, const std::string& nome) const {
-        return r[static_cast<std::size_t>(ds_.FieldByName(nome)->Index())];
     }
 
 private:
     std::unique_ptr<TBraskQuery2> q_;
     TDataSet& ds_;
+    std::vector<int> colonne_;
     bool letto_ = false;
-    std::string codice_;
+    std::string codice_, appoggio_;
     std::vector<Riga> righe_;
 };
-
-// A value's bytes; a text gives its bytes.
-Blob Bytes(const Variant& v) {
-    if (v.tipo() == Variant::Tipo::Blob) return v.Bytes();
-    const std::string s = v.AsString();
-    return Blob(s.begin(), s.end());
-}
 
 // The statement of the ordering rows of the codes that meet condizione (on
 // o.Codice), ordered by code; with testo, with the descriptions of their
@@ -152,31 +163,39 @@ std::string SqlOrdinamenti(bool testo, const std::string& condizione) {
 class Ordinamenti {
 public:
     Ordinamenti(TDMMain& dm, std::unique_ptr<TBraskQuery2> q, bool testo)
-        : dm_(dm), righe_(std::move(q)), testo_(testo), extra_(dm.IsNuovoOrdinamento()) {}
+        : dm_(dm), righe_(std::move(q), Colonne(testo, dm.IsNuovoOrdinamento())), testo_(testo),
+          extra_(dm.IsNuovoOrdinamento()) {}
 
     // The ordering text of codice; empty when it has no rows.
-    std::string Di(const std::string& codice) {
+    std::string Di(std::string_view codice) {
         std::string r;
         for (const auto& o : righe_.Di(codice)) {
-            if (testo_)
-                r += righe_(o, "DesCarPri").AsString() + "#" + righe_(o, "DesValPri").AsString() + "#" +
-                     righe_(o, "DesCarSec").AsString() + "#" + righe_(o, "DesValSec").AsString() + "#" +
-                     Intero(o, "Ordine");
-            else
-                r += Intero(o, "ValPri") + "#" + Intero(o, "ValSec") + "#" + Intero(o, "Ordine");
-            for (int i = 2; extra_ && i <= 9; ++i) {
-                const Variant& val = righe_(o, "Val" + std::to_string(i));
+            // Text: four descriptions and the order; code: two values and the order.
+            const std::size_t primi = testo_ ? 4 : 2;
+            for (std::size_t i = 0; i < primi; ++i) {
+                r += testo_ ? o[i].AsString() : std::to_string(o[i].AsInteger());
+                r += '#';
+            }
+            r += std::to_string(o[primi].AsInteger());
+            for (std::size_t i = primi + 1; i < o.size(); ++i) {
+                const Variant& val = o[i];
                 if (val.IsNull()) break;
                 r += testo_ ? DescrizioneValore(val.AsInteger()) : "#" + std::to_string(val.AsInteger());
             }
-            r += "|";
+            r += '|';
         }
         return r;
     }
 
 private:
-    std::string Intero(const RighePerCodice::Riga& o, const std::string& nome) const {
-        return std::to_string(righe_(o, nome).AsInteger());
+    // The columns a row keeps: the two values or their four descriptions,
+    // the order, and with extra the values Val2 to Val9.
+    static std::vector<std::string> Colonne(bool testo, bool extra) {
+        std::vector<std::string> c = testo ? std::vector<std::string>{"DesCarPri", "DesValPri", "DesCarSec", "DesValSec"}
+                                           : std::vector<std::string>{"ValPri", "ValSec"};
+        c.emplace_back("Ordine");
+        for (int i = 2; extra && i <= 9; ++i) c.push_back("Val" + std::to_string(i));
+        return c;
     }
     // "#" characteristic "#" value of the value with code valore; empty when it is missing.
     std::string DescrizioneValore(std::int64_t valore) {
@@ -215,7 +234,7 @@ std::string NomeFile(const std::string& nome) { return PulisciNomeFile(nome); }
 // Writes dati as the file nome (already cleaned) of cartella, replacing an
 // existing one; makes cartella when missing. A name that would not stay in
 // its folder is refused.
-void ScriviFile(const std::string& cartella, const std::string& nome, const Blob& dati) {
+void ScriviFile(const std::string& cartella, const std::string& nome, std::string_view dati) {
     if (nome.empty() || nome == "." || nome == ".." || nome.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
         throw EErroreEsportazione("Nome di file non valido in " + cartella + ": \"" + nome + "\"");
     CreaCartella(cartella);
@@ -223,15 +242,16 @@ void ScriviFile(const std::string& cartella, const std::string& nome, const Blob
     errno = 0;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) throw EErroreEsportazione("Impossibile scrivere il file " + file + ": " + Motivo(errno ? errno : EIO));
-    out.write(reinterpret_cast<const char*>(dati.data()), static_cast<std::streamsize>(dati.size()));
+    out.write(dati.data(), static_cast<std::streamsize>(dati.size()));
     out.close();
     if (!out) throw EErroreEsportazione("Impossibile scrivere il file " + file + ": " + Motivo(errno ? errno : EIO));
 }
 
-// The text file: UTF-8 with its signature, every line ended by CR LF. What was
-// written stays when the export stops. A line break inside a line (a value of
-// a one-line field holding one) is written as a blank and logged, so that no
-// text of a field can be read back as a line of its own.
+// The text file: UTF-8 with its signature, every line ended by CR LF. Lines
+// gather in a block that goes to the file whole, so what was written stays
+// whole blocks when the export stops. A line break inside a line (a value of
+// a one-line field holding one) is written as a blank and logged with the
+// block, so that no text of a field can be read back as a line of its own.
 class ScrittoreTesto {
 public:
     explicit ScrittoreTesto(std::string file) : file_(std::move(file)) {
@@ -240,32 +260,58 @@ public:
         if (!out_) Errore();
         Scrivi("\xEF\xBB\xBF");
     }
-    void Righe(const std::vector<std::string>& righe) {
-        std::string blocco;
-        for (const auto& r : righe) blocco += UnaRiga(r) + "\r\n";
-        Scrivi(blocco);
+    // Adds to the block the line made of parti.
+    void Riga(std::initializer_list<std::string_view> parti) {
+        const std::size_t inizio = blocco_.size();
+        for (std::string_view p : parti) blocco_ += p;
+        ++righe_;
+        if (blocco_.find_first_of("\r\n", inizio) != std::string::npos) SenzaACapo(inizio);
+        blocco_ += "\r\n";
     }
-    void Riga(const std::string& riga) { Scrivi(UnaRiga(riga) + "\r\n"); }
+    // Adds to the block one line for each line of testo (cut at CR LF, LF or
+    // CR; a final line break adds no empty line).
+    void RigheDi(std::string_view testo) {
+        std::size_t da = 0;
+        for (std::size_t i = 0; i < testo.size(); ++i) {
+            if (testo[i] != '\r' && testo[i] != '\n') continue;
+            Riga({testo.substr(da, i - da)});
+            if (testo[i] == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n') ++i;
+            da = i + 1;
+        }
+        if (da < testo.size()) Riga({testo.substr(da)});
+    }
+    // Adds righe to the block.
+    void Righe(const std::vector<std::string>& righe) {
+        for (const auto& r : righe) Riga({r});
+    }
+    // Writes the block to the file and its notes to the host log.
+    void ScriviBlocco() {
+        for (const auto& n : note_) LogHost(n);
+        note_.clear();
+        Scrivi(blocco_);
+        blocco_.clear();
+        numero_ += righe_;
+        righe_ = 0;
+    }
     void Chiudi() {
         out_.close();
         if (!out_) Errore();
     }
 
 private:
-    // riga with each CR LF, CR or LF made one blank; the change logged.
-    std::string UnaRiga(const std::string& riga) {
-        ++numero_;
-        if (riga.find_first_of("\r\n") == std::string::npos) return riga;
+    // The block's last line, from inizio, with each CR LF, CR or LF made one blank; the change noted.
+    void SenzaACapo(std::size_t inizio) {
+        const std::string riga = blocco_.substr(inizio);
         std::string r;
         for (std::size_t i = 0; i < riga.size(); ++i) {
             if (riga[i] == '\r' && i + 1 < riga.size() && riga[i + 1] == '\n') ++i;
             r += (riga[i] == '\r' || riga[i] == '\n') ? ' ' : riga[i];
         }
-        LogHost("Esportazione " + file_ + ", riga " + std::to_string(numero_) +
-                ": a capo dentro un campo sostituito da uno spazio (" + r.substr(0, r.find('=') + 1) + ")");
-        return r;
+        blocco_.replace(inizio, std::string::npos, r);
+        note_.push_back("Esportazione " + file_ + ", riga " + std::to_string(numero_ + righe_) +
+                        ": a capo dentro un campo sostituito da uno spazio (" + r.substr(0, r.find('=') + 1) + ")");
     }
-    void Scrivi(const std::string& s) {
+    void Scrivi(std::string_view s) {
         out_.write(s.data(), static_cast<std::streamsize>(s.size()));
         if (!out_) Errore();
     }
@@ -276,9 +322,75 @@ private:
     std::string file_;
     std::ofstream out_;
     int numero_ = 0;  // lines written
+    std::string blocco_;
+    int righe_ = 0;                   // lines of the block
+    std::vector<std::string> note_;   // log lines of the block
 };
 
 // ---- One compound -----------------------------------------------------------------
+
+// A column the field rule writes: its line key (the column's name), its
+// position in the compounds statement, and whether it holds reals.
+struct CampoExport {
+    std::string nome;
+    int colonna;
+    bool reale;
+};
+
+// The positions of the compounds statement's columns, looked up once.
+struct ColonneComposti {
+    explicit ColonneComposti(const TDataSet& ds, int versione, bool generici) {
+        auto campo = [&](const std::string& nome) {
+            const TCampo& c = *ds.FieldByName(nome);
+            return CampoExport{nome, c.Index(), c.DataType() == ftFloat || c.DataType() == ftCurrency};
+        };
+        codice = Posizione(ds, "Codice");
+        descrEstesa = Posizione(ds, "DescrEstesa");
+        azioni = campo("Azioni");
+        for (const char* c : {"Filtro", "FiltroP4", "FiltroModalita", "FiltroEsteso"}) filtri.push_back(campo(c));
+        if (versione >= VersioneDataCreazione) dataCreazione = Posizione(ds, "DataCreazione");
+        if (versione >= VersioneAttributo) attributo = campo("Attributo");
+        if (generici) generico = Posizione(ds, "Generico");
+        for (const char* c : {"CodProduttore", "XReale", "YReale", "ZReale", "Prezzo", "CodLavorazione", "XLav",
+                              "YLav", "ZLav", "FileSat", "Nota"})
+            aus.push_back(campo(c));
+        for (int i = 1; i <= 5; ++i) aus.push_back(campo("User" + std::to_string(i)));
+        for (int i = 1; i <= 10; ++i) aus.push_back(campo("Descr" + std::to_string(i)));
+        scheda = Posizione(ds, "SchedaTecnica");
+        tipoScheda = Posizione(ds, "TipoSchedaTecnica");
+        foto = Posizione(ds, "Foto");
+        tipoFoto = Posizione(ds, "TipoFoto");
+        bitMap = Posizione(ds, "BitMap");
+        if (versione >= VersioneTipoBitMap) tipoBitMap = Posizione(ds, "TipoBitMap");
+        corpo = Posizione(ds, "CmpBlob");
+    }
+
+    int codice, descrEstesa;
+    CampoExport azioni;
+    std::vector<CampoExport> filtri;
+    int dataCreazione = -1;  // -1: not in this table version
+    std::optional<CampoExport> attributo;
+    int generico = -1;  // -1: no generic compounds
+    std::vector<CampoExport> aus;  // the "*=*" part, in its order
+    int scheda, tipoScheda, foto, tipoFoto, bitMap;
+    int tipoBitMap = -1;
+    int corpo;
+};
+
+// The rows by code of the table of links or generic links, with the columns
+// of the lines a run writes.
+struct Legami {
+    Legami(std::unique_ptr<TBraskQuery2> q, bool perDescrizione, bool generici)
+        : righe(std::move(q), Colonne(perDescrizione, generici)) {}
+    // Descriptions or codes of characteristic and value, then the note of a generic link.
+    static std::vector<std::string> Colonne(bool perDescrizione, bool generici) {
+        std::vector<std::string> c = perDescrizione ? std::vector<std::string>{"DesCar", "DesVal"}
+                                                    : std::vector<std::string>{"CodCaratt", "CodValori"};
+        if (generici) c.emplace_back("Nota");
+        return c;
+    }
+    RighePerCodice righe;
+};
 
 // What stays the same for every compound of one run.
 struct Esportazione {
@@ -291,11 +403,13 @@ struct Esportazione {
     int versione;
     // The rows of the tables with several rows per compound, read along with
     // the compounds (versioned pictures and generic links when the list has them).
-    std::unique_ptr<RighePerCodice> oggetti, immagini, legami, legamiGenerici;
+    std::unique_ptr<RighePerCodice> oggetti, immagini;
+    std::unique_ptr<Legami> legami, legamiGenerici;
     std::unique_ptr<Ordinamenti> ordini;
     // Every file named so far, as folder + name in lower case: two codes that
     // clean to one name, or differ only in case, must not share a file.
     std::set<std::string> nomiUsati;
+    std::string appoggio[3];  // values converted for the compound being written
 };
 
 // The names the text gives a compound's picture, sheet and photo files (empty: no line).
@@ -315,16 +429,22 @@ std::string NomeLibero(Esportazione& e, const char* cartella, const std::string&
 
 // The field rule: a line "nome=value" when the column is not Null; a real
 // column as a number (0 included), any other as trimmed text when not empty.
-void AggiungiCampoExport(TBraskQuery2& q, std::vector<std::string>& righe, const std::string& nome) {
-    TCampo* c = q.FieldByName(nome);
-    const Variant v = c->Value();
-    if (v.IsNull()) return;
-    if (c->DataType() == ftFloat || c->DataType() == ftCurrency || v.tipo() == Variant::Tipo::Reale) {
-        righe.push_back(nome + "=" + Numero(v.AsFloat()));
+void AggiungiCampoExport(const TDataSet& ds, const CampoExport& c, ScrittoreTesto& testo) {
+    std::string_view t;
+    if (!c.reale && ds.TestoDiretto(c.colonna, t)) {
+        t = Rifila(t);
+        if (!t.empty()) testo.Riga({c.nome, "=", t});
         return;
     }
-    const std::string t = Trim(v.AsString());
-    if (!t.empty()) righe.push_back(nome + "=" + t);
+    const Variant v = ds.Field(c.colonna)->Value();
+    if (v.IsNull()) return;
+    if (c.reale || v.tipo() == Variant::Tipo::Reale) {
+        testo.Riga({c.nome, "=", Numero(v.AsFloat())});
+        return;
+    }
+    const std::string s = v.AsString();
+    t = Rifila(s);
+    if (!t.empty()) testo.Riga({c.nome, "=", t});
 }
 
 // The statement of the "Legame" lines (legami) or, with generici, the
@@ -338,117 +458,111 @@ std::string SqlLegami(bool generici, const std::string& condizione) {
 }
 
 // The "Legame" lines or, with generici, the "LegameGen" lines of codice.
-void AggiungiLegami(Esportazione& e, const std::string& codice, bool generici, std::vector<std::string>& righe) {
-    RighePerCodice& t = generici ? *e.legamiGenerici : *e.legami;
-    const std::string chiave = e.perDescrizione ? (generici ? "LegameTestoGen=" : "LegameTesto=")
-                                                : (generici ? "LegameGen=" : "Legame=");
+void AggiungiLegami(Esportazione& e, const std::string& codice, bool generici, ScrittoreTesto& testo) {
+    RighePerCodice& t = generici ? e.legamiGenerici->righe : e.legami->righe;
+    const std::string_view chiave = e.perDescrizione ? (generici ? "LegameTestoGen=" : "LegameTesto=")
+                                                     : (generici ? "LegameGen=" : "Legame=");
     for (const auto& l : t.Di(codice)) {
-        std::string r = e.perDescrizione ? t(l, "DesCar").AsString() + "|" + t(l, "DesVal").AsString()
-                                         : std::to_string(t(l, "CodCaratt").AsInteger()) + "|" +
-                                               std::to_string(t(l, "CodValori").AsInteger());
-        if (generici) r += "|" + t(l, "Nota").AsString();
-        righe.push_back(chiave + r);
+        const std::string car = e.perDescrizione ? l[0].AsString() : std::to_string(l[0].AsInteger());
+        const std::string val = e.perDescrizione ? l[1].AsString() : std::to_string(l[1].AsInteger());
+        if (generici)
+            testo.Riga({chiave, car, "|", val, "|", l[2].AsString()});
+        else
+            testo.Riga({chiave, car, "|", val});
     }
 }
 
-// The block of one compound (the current row of q) in righe; writes its object
-// and versioned-picture files on the way. nome is N, the name of its files;
-// nomi receives the names given to its picture, sheet and photo.
-void EsportaComposto(Esportazione& e, TBraskQuery2& q, int progr, const std::string& nome,
-                     const std::string& tipoImmagine, std::vector<std::string>& righe, NomiFile& nomi) {
+// The block of one compound (the current row of ds, code codice) in testo;
+// writes its object and versioned-picture files on the way. nome is N, the
+// name of its files; nomi receives the names given to its picture, sheet and photo.
+void EsportaComposto(Esportazione& e, const TDataSet& ds, const ColonneComposti& k, int progr,
+                     const std::string& codice, const std::string& nome, const std::string& tipoImmagine,
+                     ScrittoreTesto& testo, NomiFile& nomi) {
     nomi = {};
-    righe.clear();
-    const std::string codice = Testo(q, "Codice");
-    righe.push_back("Progr=" + std::to_string(progr));
-    righe.push_back("+Cod=" + codice);
+    testo.Riga({"Progr=", std::to_string(progr)});
+    testo.Riga({"+Cod=", codice});
     const std::string desArticolo = e.tipoScrittura == tsDESDADB ? DesArticolo(codice) : std::string();
-    righe.push_back("DesEstes=" + Testo(q, "DescrEstesa") + ";" + desArticolo);
-    AggiungiCampoExport(q, righe, "Azioni");
+    testo.Riga({"DesEstes=", ds.Testo(k.descrEstesa, e.appoggio[0]), ";", desArticolo});
+    AggiungiCampoExport(ds, k.azioni, testo);
     nomi.immagine = NomeLibero(e, CartellaBmp, nome, NomeFile("." + tipoImmagine));
-    righe.push_back("Immagine=" + nomi.immagine);
-    for (const char* c : {"Filtro", "FiltroP4", "FiltroModalita", "FiltroEsteso"}) AggiungiCampoExport(q, righe, c);
-    if (e.versione >= VersioneDataCreazione && !Nullo(q, "DataCreazione"))
-        righe.push_back("DataCreazione=" + DataCreazione(q));
-    if (e.versione >= VersioneAttributo) AggiungiCampoExport(q, righe, "Attributo");
-    if (e.dm.IsGenericiEnabled() && q.FieldByName("Generico")->AsInteger() == 1) righe.push_back("Generico=1");
-    righe.push_back("*=*");
+    testo.Riga({"Immagine=", nomi.immagine});
+    for (const auto& c : k.filtri) AggiungiCampoExport(ds, c, testo);
+    if (k.dataCreazione >= 0) {
+        const Variant data = ds.Field(k.dataCreazione)->Value();
+        if (!data.IsNull()) testo.Riga({"DataCreazione=", DataCreazione(data)});
+    }
+    if (k.attributo) AggiungiCampoExport(ds, *k.attributo, testo);
+    if (k.generico >= 0 && ds.Field(k.generico)->AsInteger() == 1) testo.Riga({"Generico=1"});
+    testo.Riga({"*=*"});
+    for (const auto& c : k.aus) AggiungiCampoExport(ds, c, testo);
 
-    for (const char* c : {"CodProduttore", "XReale", "YReale", "ZReale", "Prezzo", "CodLavorazione", "XLav", "YLav",
-                          "ZLav", "FileSat", "Nota"})
-        AggiungiCampoExport(q, righe, c);
-    for (int i = 1; i <= 5; ++i) AggiungiCampoExport(q, righe, "User" + std::to_string(i));
-    for (int i = 1; i <= 10; ++i) AggiungiCampoExport(q, righe, "Descr" + std::to_string(i));
-
-    const Blob scheda = Bytes(q, "SchedaTecnica");
+    const std::string_view scheda = ds.Testo(k.scheda, e.appoggio[0]);
     if (scheda.size() > 1) {
-        const std::string tipo = Testo(q, "TipoSchedaTecnica");
+        const std::string tipo(ds.Testo(k.tipoScheda, e.appoggio[1]));
         if (tipo == "lnk")
-            righe.push_back("SchedaTecnica=lnk:" + std::string(scheda.begin(), scheda.end()));
+            testo.Riga({"SchedaTecnica=lnk:", scheda});
         else
-            righe.push_back("SchedaTecnica=" + (nomi.scheda = NomeLibero(e, CartellaSchede, nome, NomeFile("." + tipo))));
+            testo.Riga({"SchedaTecnica=", nomi.scheda = NomeLibero(e, CartellaSchede, nome, NomeFile("." + tipo))});
     }
-    if (Bytes(q, "Foto").size() > 1) {
-        nomi.foto = NomeLibero(e, CartellaFoto, nome, NomeFile("." + Testo(q, "TipoFoto")));
-        righe.push_back("Foto=" + nomi.foto);
+    if (ds.Testo(k.foto, e.appoggio[0]).size() > 1) {
+        nomi.foto = NomeLibero(e, CartellaFoto, nome, NomeFile("." + std::string(ds.Testo(k.tipoFoto, e.appoggio[1]))));
+        testo.Riga({"Foto=", nomi.foto});
     }
 
-    RighePerCodice& og = *e.oggetti;
-    for (const auto& o : og.Di(codice)) {
-        const Blob oggetto = Bytes(og(o, "Oggetto"));
+    // Objects: name, type, contents.
+    for (const auto& o : e.oggetti->Di(codice)) {
+        const std::string_view oggetto = Vista(o[2], e.appoggio[0]);
         if (oggetto.size() <= 10) continue;
-        std::string tipo = Trim(og(o, "TipoOggetto").AsString());
+        std::string tipo = Trim(o[1].AsString());
         if (tipo.find('.') == std::string::npos) tipo = "." + tipo;
         const std::string file =
-            NomeLibero(e, CartellaOggetti, nome, NomeFile("_" + Trim(og(o, "NomeOggetto").AsString()) + tipo));
-        righe.push_back("Oggetto=" + file);
+            NomeLibero(e, CartellaOggetti, nome, NomeFile("_" + Trim(o[0].AsString()) + tipo));
+        testo.Riga({"Oggetto=", file});
         ScriviFile(e.cartella + CartellaOggetti, file, oggetto);
     }
 
     const std::string ordine = e.ordini->Di(codice);
-    if (!ordine.empty()) righe.push_back((e.perDescrizione ? "OrdineTesto=" : "Ordine=") + ordine);
-    AggiungiLegami(e, codice, false, righe);
+    if (!ordine.empty()) testo.Riga({e.perDescrizione ? "OrdineTesto=" : "Ordine=", ordine});
+    AggiungiLegami(e, codice, false, testo);
 
-    if (e.versione >= VersioneImmagini) {
-        RighePerCodice& im = *e.immagini;
-        for (const auto& i : im.Di(codice)) {
-            if (im(i, "Immagine").IsNull()) continue;
+    if (e.immagini) {
+        // Versioned pictures: version, picture, type.
+        for (const auto& i : e.immagini->Di(codice)) {
+            if (i[1].IsNull()) continue;
             // Captures keep the type with its dot (".png"): one dot is written all the same.
-            std::string tipo = im(i, "TipoImmagine").AsString();
+            std::string tipo = i[2].AsString();
             tipo.erase(0, tipo.find_first_not_of('.'));
-            const std::string file = NomeLibero(e, CartellaImmVersione, nome,
-                                                NomeFile("_" + im(i, "Versione").AsString() + "." + tipo));
-            righe.push_back("ImmVersione=" + file);
-            ScriviFile(e.cartella + CartellaImmVersione, file, Bytes(im(i, "Immagine")));
+            const std::string file =
+                NomeLibero(e, CartellaImmVersione, nome, NomeFile("_" + i[0].AsString() + "." + tipo));
+            testo.Riga({"ImmVersione=", file});
+            ScriviFile(e.cartella + CartellaImmVersione, file, Vista(i[1], e.appoggio[0]));
         }
     }
-    if (e.versione >= VersioneLegamiGenerici) AggiungiLegami(e, codice, true, righe);
+    if (e.legamiGenerici) AggiungiLegami(e, codice, true, testo);
 
-    righe.push_back("Composto=");
-    std::vector<std::string> corpo;
+    testo.Riga({"Composto="});
     try {
-        corpo = DividiRighe(Testo(q, "CmpBlob"));
+        testo.RigheDi(ds.Testo(k.corpo, e.appoggio[0]));
     } catch (const EDatabaseError&) {
         Messaggio("Error code : " + codice);
-        corpo.clear();
     }
-    righe.insert(righe.end(), corpo.begin(), corpo.end());
-    righe.push_back(RigaSeparatore);
+    testo.Riga({RigaSeparatore});
 }
 
-// The picture, sheet and photo files of the compound on the current row of q,
-// under the names its block gave them. A picture that cannot be written is
-// shown and skipped; the others stop the run.
-void ScriviImmagini(Esportazione& e, TBraskQuery2& q, const std::string& nome, const NomiFile& nomi) {
-    if (!Nullo(q, "BitMap")) {
+// The picture, sheet and photo files of the compound on the current row of
+// ds, under the names its block gave them. A picture that cannot be written
+// is shown and skipped; the others stop the run.
+void ScriviImmagini(Esportazione& e, const TDataSet& ds, const ColonneComposti& k, const std::string& nome,
+                    const NomiFile& nomi) {
+    if (!Nullo(ds, k.bitMap)) {
         try {
-            ScriviFile(e.cartella + CartellaBmp, nomi.immagine, Bytes(q, "BitMap"));
+            ScriviFile(e.cartella + CartellaBmp, nomi.immagine, ds.Testo(k.bitMap, e.appoggio[0]));
         } catch (const std::exception& err) {
             Messaggio(TraduciTesto("MSG", "Errore su record") + " " + nome + " " + err.what());
         }
     }
-    const Blob scheda = Bytes(q, "SchedaTecnica");
-    if (!nomi.scheda.empty()) ScriviFile(e.cartella + CartellaSchede, nomi.scheda, scheda);
-    const Blob foto = Bytes(q, "Foto");
+    if (!nomi.scheda.empty()) ScriviFile(e.cartella + CartellaSchede, nomi.scheda, ds.Testo(k.scheda, e.appoggio[0]));
+    const std::string_view foto = ds.Testo(k.foto, e.appoggio[0]);
     if (foto.size() > 10 && !nomi.foto.empty()) ScriviFile(e.cartella + CartellaFoto, nomi.foto, foto);
 }
 
@@ -587,15 +701,21 @@ namespace {
 
 // Opens the statements of e's rows by code for the compounds to export.
 void ApriRighePerCodice(Esportazione& e, const std::vector<std::string>& codici) {
-    auto apri = [&](const std::string& sql) { return std::make_unique<RighePerCodice>(Apri(e.dm, sql)); };
-    e.oggetti = apri("select Codice as CodiceGruppo, NomeOggetto, TipoOggetto, Oggetto from oggetti where " +
-                     CondizioneComposti("Codice", codici) + " order by Codice, NomeOggetto");
+    e.oggetti = std::make_unique<RighePerCodice>(
+        Apri(e.dm, "select Codice as CodiceGruppo, NomeOggetto, TipoOggetto, Oggetto from oggetti where " +
+                       CondizioneComposti("Codice", codici) + " order by Codice, NomeOggetto"),
+        std::vector<std::string>{"NomeOggetto", "TipoOggetto", "Oggetto"});
     if (e.versione >= VersioneImmagini)
-        e.immagini = apri("select Codice as CodiceGruppo, Versione, Immagine, TipoImmagine from immagini where " +
-                          CondizioneComposti("Codice", codici) + " order by Codice, Versione");
-    e.legami = apri(SqlLegami(false, CondizioneComposti("l.Codice", codici)));
-    if (e.versione >= VersioneLegamiGenerici)
-        e.legamiGenerici = apri(SqlLegami(true, CondizioneComposti("l.Codice", codici)));
+        e.immagini = std::make_unique<RighePerCodice>(
+            Apri(e.dm, "select Codice as CodiceGruppo, Versione, Immagine, TipoImmagine from immagini where " +
+                           CondizioneComposti("Codice", codici) + " order by Codice, Versione"),
+            std::vector<std::string>{"Versione", "Immagine", "TipoImmagine"});
+    auto legami = [&](bool generici) {
+        return std::make_unique<Legami>(Apri(e.dm, SqlLegami(generici, CondizioneComposti("l.Codice", codici))),
+                                        e.perDescrizione, generici);
+    };
+    e.legami = legami(false);
+    if (e.versione >= VersioneLegamiGenerici) e.legamiGenerici = legami(true);
     e.ordini = std::make_unique<Ordinamenti>(
         e.dm, Apri(e.dm, SqlOrdinamenti(e.perDescrizione, CondizioneComposti("o.Codice", codici))), e.perDescrizione);
 }
@@ -619,38 +739,41 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
             CreaCartella(cartella + c);
 
     Esportazione e{dm, cartella, tipoScrittura, senza_immagini, metti_des_legami, conImmNomeCod,
-                   dm.GetVersioneTabelle(), {}, {}, {}, {}, {}, {}};
+                   dm.GetVersioneTabelle(), {}, {}, {}, {}, {}, {}, {}};
     const std::string file = cartella + (metti_des_legami ? FileTuttoLisSoloComp : FileTuttoLis);
 
     avanzamento.Inizia(1, TraduciTesto("MSG", "Salvataggio file composti"));
     ScrittoreTesto testo(file);
-    testo.Riga("Versione_tabelle=" + std::to_string(e.versione));
+    testo.Riga({"Versione_tabelle=", std::to_string(e.versione)});
+    testo.ScriviBlocco();
     if (metti_des_legami)
-        testo.Riga(RigaSeparatore);
+        testo.Riga({RigaSeparatore});
     else
         testo.Righe(EsportaCaratteristiche(dm));
+    testo.ScriviBlocco();
 
     ApriRighePerCodice(e, listaCodici);
     avanzamento.Inizia(std::max(ContaComposti(dm, listaCodici), 1), TraduciTesto("MSG", "Salvataggio file composti"));
     auto q = IstruzioneComposti(dm, listaCodici);
     q->ApriAvanti();
 
-    std::vector<std::string> blocco;
+    const TDataSet& ds = *q->DataSet();
+    const ColonneComposti k(ds, e.versione, dm.IsGenericiEnabled());
     NomiFile nomi;
     for (int progr = 1; !q->Eof(); q->Next(), ++progr) {
         if (avanzamento.Annullato()) {
             testo.Chiudi();
             return Esito::Annullato("Esportazione interrotta dopo " + std::to_string(progr - 1) + " composti");
         }
-        const std::string codice = Testo(*q, "Codice");
+        const std::string codice(ds.Testo(k.codice, e.appoggio[0]));
         const std::string nome = conImmNomeCod ? PulisciNomeFile(codice) : std::to_string(progr);
         std::string tipoImmagine;
-        if (e.versione >= VersioneTipoBitMap) tipoImmagine = Trim(Testo(*q, "TipoBitMap"));
+        if (k.tipoBitMap >= 0) tipoImmagine = Trim(ds.Testo(k.tipoBitMap, e.appoggio[0]));
         if (tipoImmagine.empty()) tipoImmagine = "dis";
 
-        EsportaComposto(e, *q, progr, nome, tipoImmagine, blocco, nomi);
-        testo.Righe(blocco);
-        if (!senza_immagini) ScriviImmagini(e, *q, nome, nomi);
+        EsportaComposto(e, ds, k, progr, codice, nome, tipoImmagine, testo, nomi);
+        testo.ScriviBlocco();
+        if (!senza_immagini) ScriviImmagini(e, ds, k, nome, nomi);
         avanzamento.Passo();
     }
     testo.Chiudi();
