@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <set>
+#include <unordered_set>
 #include <system_error>
 
 #include "foundation/Avanzamento.h"
@@ -33,7 +34,6 @@ std::string Testo(TBraskQuery2& q, const std::string& nome) { return q.FieldByNa
 std::string Intero(TBraskQuery2& q, const std::string& nome) {
     return std::to_string(q.FieldByName(nome)->AsInteger());
 }
-bool Nullo(TBraskQuery2& q, const std::string& nome) { return q.FieldByName(nome)->IsNull(); }
 
 // The position of column nome in ds; an unknown column throws EDatabaseError.
 int Posizione(const TDataSet& ds, const std::string& nome) { return ds.FieldByName(nome)->Index(); }
@@ -76,12 +76,31 @@ std::string DataCreazione(const Variant& v) {
     return DataItaliana(v.Data());
 }
 
-// The ten language descriptions joined with ",", each with its commas encoded.
-std::string Descrizioni(TBraskQuery2& q) {
-    std::string r;
-    for (int i = 1; i <= 10; ++i) {
-        if (i > 1) r += ',';
-        r += CodificaVirgole(Testo(q, "Descr" + std::to_string(i)));
+// The columns of a characteristic or value row of the characteristics
+// section, looked up once: its code, the code it hangs from (group or
+// characteristic), description, ten language descriptions and the code of
+// the joined row below it (Null when none).
+struct ColonneSezione {
+    ColonneSezione(const TDataSet& ds, const std::string& padre, const std::string& figlio)
+        : codice(ds.FieldByName("Codice")->Index()), padre(ds.FieldByName(padre)->Index()),
+          descrizione(ds.FieldByName("Descrizione")->Index()), figlio(ds.FieldByName(figlio)->Index()) {
+        for (int i = 0; i < 10; ++i) descr[i] = ds.FieldByName("Descr" + std::to_string(i + 1))->Index();
+    }
+    int codice, padre, descrizione, figlio;
+    int descr[10];
+};
+
+// Parts of the current row's characteristics-section line: "|" and the code
+// it hangs from; "|" description "|" and the ten language descriptions
+// joined with ",", each with its commas encoded.
+std::string Padre(const TDataSet& ds, const ColonneSezione& k) {
+    return "|" + std::to_string(ds.Field(k.padre)->AsInteger());
+}
+std::string Descrizioni(const TDataSet& ds, const ColonneSezione& k) {
+    std::string r = "|" + ds.Field(k.descrizione)->AsString() + "|";
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0) r += ',';
+        r += CodificaVirgole(ds.Field(k.descr[i])->AsString());
     }
     return r;
 }
@@ -252,20 +271,31 @@ void ScriviFile(const std::string& cartella, const std::string& nome, std::strin
 // whole blocks when the export stops. A line break inside a line (a value of
 // a one-line field holding one) is written as a blank and logged with the
 // block, so that no text of a field can be read back as a line of its own.
+// Written blocks wait in memory up to kLotto bytes, and go out at the
+// latest when the writer closes or is destroyed.
 class ScrittoreTesto {
 public:
     explicit ScrittoreTesto(std::string file) : file_(std::move(file)) {
         errno = 0;
         out_.open(file_, std::ios::binary | std::ios::trunc);
         if (!out_) Errore();
-        Scrivi("\xEF\xBB\xBF");
+        uscita_ = "\xEF\xBB\xBF";
     }
+    ~ScrittoreTesto() {
+        // A run stopped by a failure keeps the blocks written so far.
+        if (out_.is_open()) out_.write(uscita_.data(), static_cast<std::streamsize>(uscita_.size()));
+    }
+    ScrittoreTesto(const ScrittoreTesto&) = delete;
+    ScrittoreTesto& operator=(const ScrittoreTesto&) = delete;
+
     // Adds to the block the line made of parti.
     void Riga(std::initializer_list<std::string_view> parti) {
         const std::size_t inizio = blocco_.size();
         for (std::string_view p : parti) blocco_ += p;
         ++righe_;
-        if (blocco_.find_first_of("\r\n", inizio) != std::string::npos) SenzaACapo(inizio);
+        const std::size_t n = blocco_.size() - inizio;
+        if (std::memchr(blocco_.data() + inizio, '\r', n) || std::memchr(blocco_.data() + inizio, '\n', n))
+            SenzaACapo(inizio);
         blocco_ += "\r\n";
     }
     // Adds to the block one line for each line of testo (cut at CR LF, LF or
@@ -274,11 +304,11 @@ public:
         std::size_t da = 0;
         for (std::size_t i = 0; i < testo.size(); ++i) {
             if (testo[i] != '\r' && testo[i] != '\n') continue;
-            Riga({testo.substr(da, i - da)});
+            RigaIntera(testo.substr(da, i - da));
             if (testo[i] == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n') ++i;
             da = i + 1;
         }
-        if (da < testo.size()) Riga({testo.substr(da)});
+        if (da < testo.size()) RigaIntera(testo.substr(da));
     }
     // Adds righe to the block.
     void Righe(const std::vector<std::string>& righe) {
@@ -288,12 +318,14 @@ public:
     void ScriviBlocco() {
         for (const auto& n : note_) LogHost(n);
         note_.clear();
-        Scrivi(blocco_);
+        uscita_ += blocco_;
         blocco_.clear();
         numero_ += righe_;
         righe_ = 0;
+        if (uscita_.size() >= kLotto) Svuota();
     }
     void Chiudi() {
+        Svuota();
         out_.close();
         if (!out_) Errore();
     }
@@ -311,17 +343,28 @@ private:
         note_.push_back("Esportazione " + file_ + ", riga " + std::to_string(numero_ + righe_) +
                         ": a capo dentro un campo sostituito da uno spazio (" + r.substr(0, r.find('=') + 1) + ")");
     }
-    void Scrivi(std::string_view s) {
-        out_.write(s.data(), static_cast<std::streamsize>(s.size()));
+    // riga, known to hold no line break, added to the block.
+    void RigaIntera(std::string_view riga) {
+        ++righe_;
+        blocco_ += riga;
+        blocco_ += "\r\n";
+    }
+    // The blocks waiting in memory written to the file.
+    void Svuota() {
+        out_.write(uscita_.data(), static_cast<std::streamsize>(uscita_.size()));
+        uscita_.clear();
         if (!out_) Errore();
     }
     [[noreturn]] void Errore() {
         throw EErroreEsportazione("Impossibile scrivere il file " + file_ + ": " + Motivo(errno ? errno : EIO));
     }
 
+    static constexpr std::size_t kLotto = 1 << 18;
+
     std::string file_;
     std::ofstream out_;
-    int numero_ = 0;  // lines written
+    std::string uscita_;  // written blocks not yet in the file
+    int numero_ = 0;      // lines written
     std::string blocco_;
     int righe_ = 0;                   // lines of the block
     std::vector<std::string> note_;   // log lines of the block
@@ -408,7 +451,7 @@ struct Esportazione {
     std::unique_ptr<Ordinamenti> ordini;
     // Every file named so far, as folder + name in lower case: two codes that
     // clean to one name, or differ only in case, must not share a file.
-    std::set<std::string> nomiUsati;
+    std::unordered_set<std::string> nomiUsati;
     std::string appoggio[3];  // values converted for the compound being written
 };
 
@@ -653,13 +696,16 @@ std::vector<std::string> EsportaCaratteristiche(TDMMain& dm) {
     q = Apri(dm,
              "select * from caratt left join ragni2 on caratt.Codice = ragni2.CodCaratt "
              "order by caratt.Codice, ragni2.CodValore");
+    const TDataSet* ds = q->DataSet();
+    ColonneSezione k(*ds, "Gruppo", "CodValore");
     while (!q->Eof()) {
-        const std::int64_t codice = q->FieldByName("Codice")->AsInteger();
-        const std::string testa = "Car=" + std::to_string(codice) + "|" + Intero(*q, "Gruppo");
-        const std::string coda = "|" + Testo(*q, "Descrizione") + "|" + Descrizioni(*q);
+        const std::int64_t codice = ds->Field(k.codice)->AsInteger();
+        const std::string testa = "Car=" + std::to_string(codice) + Padre(*ds, k);
+        const std::string coda = Descrizioni(*ds, k);
         std::string posto;
-        for (; !q->Eof() && q->FieldByName("Codice")->AsInteger() == codice; q->Next())
-            if (!Nullo(*q, "CodValore")) posto += (posto.empty() ? ";S" : "S") + Intero(*q, "CodValore");
+        for (; !q->Eof() && ds->Field(k.codice)->AsInteger() == codice; q->Next())
+            if (!Nullo(*ds, k.figlio))
+                posto += (posto.empty() ? ";S" : "S") + std::to_string(ds->Field(k.figlio)->AsInteger());
         if (codice == primaria) posto = ";P";
         righe.push_back(testa + posto + coda);
     }
@@ -667,13 +713,15 @@ std::vector<std::string> EsportaCaratteristiche(TDMMain& dm) {
     q = Apri(dm,
              "select * from valori left join ragni on valori.Codice = ragni.CodValore "
              "order by valori.Caratt, valori.Ordine, valori.Codice, ragni.CodCaratt");
+    ds = q->DataSet();
+    k = ColonneSezione(*ds, "Caratt", "CodCaratt");
     while (!q->Eof()) {
-        const std::int64_t codice = q->FieldByName("Codice")->AsInteger();
-        const std::string testa = "Val=" + std::to_string(codice) + "|" + Intero(*q, "Caratt");
-        const std::string coda = "|" + Testo(*q, "Descrizione") + "|" + Descrizioni(*q);
+        const std::int64_t codice = ds->Field(k.codice)->AsInteger();
+        const std::string testa = "Val=" + std::to_string(codice) + Padre(*ds, k);
+        const std::string coda = Descrizioni(*ds, k);
         std::string figli;
-        for (; !q->Eof() && q->FieldByName("Codice")->AsInteger() == codice; q->Next())
-            if (!Nullo(*q, "CodCaratt")) figli += ";" + Intero(*q, "CodCaratt");
+        for (; !q->Eof() && ds->Field(k.codice)->AsInteger() == codice; q->Next())
+            if (!Nullo(*ds, k.figlio)) figli += ";" + std::to_string(ds->Field(k.figlio)->AsInteger());
         righe.push_back(testa + figli + coda);
     }
 
@@ -753,7 +801,9 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
     testo.ScriviBlocco();
 
     ApriRighePerCodice(e, listaCodici);
-    avanzamento.Inizia(std::max(ContaComposti(dm, listaCodici), 1), TraduciTesto("MSG", "Salvataggio file composti"));
+    const int composti = ContaComposti(dm, listaCodici);
+    e.nomiUsati.reserve(static_cast<std::size_t>(composti) * 2);
+    avanzamento.Inizia(std::max(composti, 1), TraduciTesto("MSG", "Salvataggio file composti"));
     auto q = IstruzioneComposti(dm, listaCodici);
     q->ApriAvanti();
 
