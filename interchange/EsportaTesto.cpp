@@ -420,19 +420,27 @@ struct ColonneComposti {
     int corpo;
 };
 
-// The rows by code of the table of links or generic links, with the columns
-// of the lines a run writes.
-struct Legami {
-    Legami(std::unique_ptr<TBraskQuery2> q, bool perDescrizione, bool generici)
-        : righe(std::move(q), Colonne(perDescrizione, generici)) {}
-    // Descriptions or codes of characteristic and value, then the note of a generic link.
-    static std::vector<std::string> Colonne(bool perDescrizione, bool generici) {
-        std::vector<std::string> c = perDescrizione ? std::vector<std::string>{"DesCar", "DesVal"}
-                                                    : std::vector<std::string>{"CodCaratt", "CodValori"};
-        if (generici) c.emplace_back("Nota");
-        return c;
+// The description of every characteristic and value by code, read once.
+struct DescrizioniCodici {
+    std::unordered_map<std::int64_t, std::string> caratt, valori;
+};
+
+// The descriptions of the characteristics and values of dm's list.
+DescrizioniCodici LeggiDescrizioniCodici(TDMMain& dm) {
+    DescrizioniCodici d;
+    for (auto* t : {&d.caratt, &d.valori}) {
+        auto q = Apri(dm, std::string("select Codice, Descrizione from ") + (t == &d.caratt ? "caratt" : "valori"));
+        const TDataSet& ds = *q->DataSet();
+        for (; !q->Eof(); q->Next()) t->emplace(ds.Field(0)->AsInteger(), ds.Field(1)->AsString());
     }
-    RighePerCodice righe;
+    return d;
+}
+
+// One link of a compound whose characteristic and value are both in the list.
+struct Legame {
+    const std::pair<const std::int64_t, std::string>* caratt;
+    const std::pair<const std::int64_t, std::string>* valore;
+    const Variant* nota;  // generic links only
 };
 
 // What stays the same for every compound of one run.
@@ -446,9 +454,10 @@ struct Esportazione {
     int versione;
     // The rows of the tables with several rows per compound, read along with
     // the compounds (versioned pictures and generic links when the list has them).
-    std::unique_ptr<RighePerCodice> oggetti, immagini;
-    std::unique_ptr<Legami> legami, legamiGenerici;
+    std::unique_ptr<RighePerCodice> oggetti, immagini, legami, legamiGenerici;
     std::unique_ptr<Ordinamenti> ordini;
+    DescrizioniCodici descrizioni;  // what a link names must be there
+    std::vector<Legame> legamiCodice;  // the links of the compound being written
     // Every file named so far, as folder + name in lower case: two codes that
     // clean to one name, or differ only in case, must not share a file.
     std::unordered_set<std::string> nomiUsati;
@@ -490,26 +499,37 @@ void AggiungiCampoExport(const TDataSet& ds, const CampoExport& c, ScrittoreTest
     if (!t.empty()) testo.Riga({c.nome, "=", t});
 }
 
-// The statement of the "Legame" lines (legami) or, with generici, the
-// "LegameGen" lines (legami_generici) of the codes that meet condizione (on
-// l.Codice), ordered by code.
+// The statement of the links (legami) or, with generici, the generic links
+// (legami_generici, with their notes) of the codes that meet condizione (on
+// l.Codice), in the order of their key: by code, model, characteristic, value.
 std::string SqlLegami(bool generici, const std::string& condizione) {
-    return std::string("select l.Codice as CodiceGruppo, l.*, c.Descrizione as DesCar, v.Descrizione as DesVal from ") +
-           (generici ? "legami_generici" : "legami") +
-           " l, caratt c, valori v where l.CodCaratt = c.Codice and l.CodValori = v.Codice and " + condizione +
-           " order by l.Codice, l.CodCaratt, l.CodValori";
+    return std::string("select l.Codice as CodiceGruppo, l.CodCaratt, l.CodValori") + (generici ? ", l.Nota" : "") +
+           " from " + (generici ? "legami_generici" : "legami") + " l where " + condizione +
+           " order by l.Codice, l.Modello, l.CodCaratt, l.CodValori";
 }
 
-// The "Legame" lines or, with generici, the "LegameGen" lines of codice.
+// The "Legame" lines or, with generici, the "LegameGen" lines of codice:
+// its links whose characteristic and value are in the list, by
+// characteristic and value (then by model).
 void AggiungiLegami(Esportazione& e, const std::string& codice, bool generici, ScrittoreTesto& testo) {
-    RighePerCodice& t = generici ? e.legamiGenerici->righe : e.legami->righe;
+    auto& scelti = e.legamiCodice;
+    scelti.clear();
+    for (const auto& l : (generici ? *e.legamiGenerici : *e.legami).Di(codice)) {
+        const auto car = e.descrizioni.caratt.find(l[0].AsInteger());
+        const auto val = e.descrizioni.valori.find(l[1].AsInteger());
+        if (car != e.descrizioni.caratt.end() && val != e.descrizioni.valori.end())
+            scelti.push_back({&*car, &*val, generici ? &l[2] : nullptr});
+    }
+    std::stable_sort(scelti.begin(), scelti.end(), [](const Legame& a, const Legame& b) {
+        return std::pair(a.caratt->first, a.valore->first) < std::pair(b.caratt->first, b.valore->first);
+    });
     const std::string_view chiave = e.perDescrizione ? (generici ? "LegameTestoGen=" : "LegameTesto=")
                                                      : (generici ? "LegameGen=" : "Legame=");
-    for (const auto& l : t.Di(codice)) {
-        const std::string car = e.perDescrizione ? l[0].AsString() : std::to_string(l[0].AsInteger());
-        const std::string val = e.perDescrizione ? l[1].AsString() : std::to_string(l[1].AsInteger());
+    for (const Legame& l : scelti) {
+        const std::string car = e.perDescrizione ? l.caratt->second : std::to_string(l.caratt->first);
+        const std::string val = e.perDescrizione ? l.valore->second : std::to_string(l.valore->first);
         if (generici)
-            testo.Riga({chiave, car, "|", val, "|", l[2].AsString()});
+            testo.Riga({chiave, car, "|", val, "|", l.nota->AsString()});
         else
             testo.Riga({chiave, car, "|", val});
     }
@@ -759,9 +779,12 @@ void ApriRighePerCodice(Esportazione& e, const std::vector<std::string>& codici)
                            CondizioneComposti("Codice", codici) + " order by Codice, Versione"),
             std::vector<std::string>{"Versione", "Immagine", "TipoImmagine"});
     auto legami = [&](bool generici) {
-        return std::make_unique<Legami>(Apri(e.dm, SqlLegami(generici, CondizioneComposti("l.Codice", codici))),
-                                        e.perDescrizione, generici);
+        std::vector<std::string> colonne{"CodCaratt", "CodValori"};
+        if (generici) colonne.emplace_back("Nota");
+        return std::make_unique<RighePerCodice>(Apri(e.dm, SqlLegami(generici, CondizioneComposti("l.Codice", codici))),
+                                                colonne);
     };
+    e.descrizioni = LeggiDescrizioniCodici(e.dm);
     e.legami = legami(false);
     if (e.versione >= VersioneLegamiGenerici) e.legamiGenerici = legami(true);
     e.ordini = std::make_unique<Ordinamenti>(
@@ -787,7 +810,7 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
             CreaCartella(cartella + c);
 
     Esportazione e{dm, cartella, tipoScrittura, senza_immagini, metti_des_legami, conImmNomeCod,
-                   dm.GetVersioneTabelle(), {}, {}, {}, {}, {}, {}, {}};
+                   dm.GetVersioneTabelle(), {}, {}, {}, {}, {}, {}, {}, {}, {}};
     const std::string file = cartella + (metti_des_legami ? FileTuttoLisSoloComp : FileTuttoLis);
 
     avanzamento.Inizia(1, TraduciTesto("MSG", "Salvataggio file composti"));
