@@ -1,6 +1,7 @@
 #include "interchange/EsportaTesto.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_set>
 #include <system_error>
 
@@ -143,17 +145,19 @@ public:
     }
 
     // The rows of codice, in the statement's order; empty when it has none.
-    const std::vector<Riga>& Di(std::string_view codice) {
-        if (letto_ && codice == codice_) return righe_;
+    // Valid until the next call.
+    std::span<const Riga> Di(std::string_view codice) {
+        if (letto_ && codice == codice_) return {righe_.data(), quante_};
         letto_ = true;
         codice_ = codice;
-        righe_.clear();
+        quante_ = 0;
         for (; !q_->Eof() && ds_.Testo(0, appoggio_) == codice; q_->Next()) {
-            Riga& r = righe_.emplace_back();
-            r.reserve(colonne_.size());
-            for (int c : colonne_) r.push_back(ds_.Field(c)->Value());
+            // The rows of earlier codes are filled again, not made anew.
+            if (quante_ == righe_.size()) righe_.emplace_back(colonne_.size());
+            Riga& r = righe_[quante_++];
+            for (std::size_t i = 0; i < colonne_.size(); ++i) r[i] = ds_.Field(colonne_[i])->Value();
         }
-        return righe_;
+        return {righe_.data(), quante_};
     }
 
 private:
@@ -162,7 +166,8 @@ private:
     std::vector<int> colonne_;
     bool letto_ = false;
     std::string codice_, appoggio_;
-    std::vector<Riga> righe_;
+    std::vector<Riga> righe_;  // the first quante_ are codice_'s
+    std::size_t quante_ = 0;
 };
 
 // The statement of the ordering rows of the codes that meet condizione (on
@@ -378,14 +383,27 @@ struct CampoExport {
     std::string nome;
     int colonna;
     bool reale;
+    // The last number written and its text: a column often repeats its value.
+    std::uint64_t ultimo = 0;
+    std::string testoUltimo;
 };
+
+// The number form of v (see Numero) for the column c.
+std::string_view NumeroCampo(CampoExport& c, double v) {
+    const auto bit = std::bit_cast<std::uint64_t>(v);
+    if (c.testoUltimo.empty() || bit != c.ultimo) {
+        c.ultimo = bit;
+        c.testoUltimo = Numero(v);
+    }
+    return c.testoUltimo;
+}
 
 // The positions of the compounds statement's columns, looked up once.
 struct ColonneComposti {
     explicit ColonneComposti(const TDataSet& ds, int versione, bool generici) {
         auto campo = [&](const std::string& nome) {
             const TCampo& c = *ds.FieldByName(nome);
-            return CampoExport{nome, c.Index(), c.DataType() == ftFloat || c.DataType() == ftCurrency};
+            return CampoExport{nome, c.Index(), c.DataType() == ftFloat || c.DataType() == ftCurrency, 0, {}};
         };
         codice = Posizione(ds, "Codice");
         descrEstesa = Posizione(ds, "DescrEstesa");
@@ -460,6 +478,8 @@ struct Esportazione {
     std::vector<Legame> legamiCodice;  // the links of the compound being written
     // Every file named so far, as folder + name in lower case: two codes that
     // clean to one name, or differ only in case, must not share a file.
+    // Named by running number, only the compound's own names are kept: its
+    // number, followed by "~", "." or "_", sets its names apart from any other's.
     std::unordered_set<std::string> nomiUsati;
     std::string appoggio[3];  // values converted for the compound being written
 };
@@ -481,7 +501,7 @@ std::string NomeLibero(Esportazione& e, const char* cartella, const std::string&
 
 // The field rule: a line "nome=value" when the column is not Null; a real
 // column as a number (0 included), any other as trimmed text when not empty.
-void AggiungiCampoExport(const TDataSet& ds, const CampoExport& c, ScrittoreTesto& testo) {
+void AggiungiCampoExport(const TDataSet& ds, CampoExport& c, ScrittoreTesto& testo) {
     std::string_view t;
     if (!c.reale && ds.TestoDiretto(c.colonna, t)) {
         t = Rifila(t);
@@ -491,7 +511,7 @@ void AggiungiCampoExport(const TDataSet& ds, const CampoExport& c, ScrittoreTest
     const Variant v = ds.Field(c.colonna)->Value();
     if (v.IsNull()) return;
     if (c.reale || v.tipo() == Variant::Tipo::Reale) {
-        testo.Riga({c.nome, "=", Numero(v.AsFloat())});
+        testo.Riga({c.nome, "=", NumeroCampo(c, v.AsFloat())});
         return;
     }
     const std::string s = v.AsString();
@@ -520,9 +540,11 @@ void AggiungiLegami(Esportazione& e, const std::string& codice, bool generici, S
         if (car != e.descrizioni.caratt.end() && val != e.descrizioni.valori.end())
             scelti.push_back({&*car, &*val, generici ? &l[2] : nullptr});
     }
-    std::stable_sort(scelti.begin(), scelti.end(), [](const Legame& a, const Legame& b) {
+    const auto prima = [](const Legame& a, const Legame& b) {
         return std::pair(a.caratt->first, a.valore->first) < std::pair(b.caratt->first, b.valore->first);
-    });
+    };
+    // Out of order only when a code has links of several models.
+    if (!std::is_sorted(scelti.begin(), scelti.end(), prima)) std::stable_sort(scelti.begin(), scelti.end(), prima);
     const std::string_view chiave = e.perDescrizione ? (generici ? "LegameTestoGen=" : "LegameTesto=")
                                                      : (generici ? "LegameGen=" : "Legame=");
     for (const Legame& l : scelti) {
@@ -538,7 +560,7 @@ void AggiungiLegami(Esportazione& e, const std::string& codice, bool generici, S
 // The block of one compound (the current row of ds, code codice) in testo;
 // writes its object and versioned-picture files on the way. nome is N, the
 // name of its files; nomi receives the names given to its picture, sheet and photo.
-void EsportaComposto(Esportazione& e, const TDataSet& ds, const ColonneComposti& k, int progr,
+void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, int progr,
                      const std::string& codice, const std::string& nome, const std::string& tipoImmagine,
                      ScrittoreTesto& testo, NomiFile& nomi) {
     nomi = {};
@@ -549,7 +571,7 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, const ColonneComposti&
     AggiungiCampoExport(ds, k.azioni, testo);
     nomi.immagine = NomeLibero(e, CartellaBmp, nome, NomeFile("." + tipoImmagine));
     testo.Riga({"Immagine=", nomi.immagine});
-    for (const auto& c : k.filtri) AggiungiCampoExport(ds, c, testo);
+    for (auto& c : k.filtri) AggiungiCampoExport(ds, c, testo);
     if (k.dataCreazione >= 0) {
         const Variant data = ds.Field(k.dataCreazione)->Value();
         if (!data.IsNull()) testo.Riga({"DataCreazione=", DataCreazione(data)});
@@ -557,7 +579,7 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, const ColonneComposti&
     if (k.attributo) AggiungiCampoExport(ds, *k.attributo, testo);
     if (k.generico >= 0 && ds.Field(k.generico)->AsInteger() == 1) testo.Riga({"Generico=1"});
     testo.Riga({"*=*"});
-    for (const auto& c : k.aus) AggiungiCampoExport(ds, c, testo);
+    for (auto& c : k.aus) AggiungiCampoExport(ds, c, testo);
 
     const std::string_view scheda = ds.Testo(k.scheda, e.appoggio[0]);
     if (scheda.size() > 1) {
@@ -679,6 +701,13 @@ std::string CondizioneComposti(const std::string& colonna, const std::vector<std
            (codici.empty() ? std::string() : " where Codice in (" + ElencoCodici(codici) + ")") + ")";
 }
 
+// The condition of CondizioneComposti tested row by row: cheaper for a table
+// of few rows than gathering every code of the compounds first.
+std::string CondizioneCompostiPerRiga(const std::string& colonna, const std::vector<std::string>& codici) {
+    return "exists (select 1 from composti k where k.Codice = " + colonna +
+           (codici.empty() ? std::string() : " and k.Codice in (" + ElencoCodici(codici) + ")") + ")";
+}
+
 }  // namespace
 
 // ---- Public operations ------------------------------------------------------------
@@ -771,24 +800,25 @@ namespace {
 void ApriRighePerCodice(Esportazione& e, const std::vector<std::string>& codici) {
     e.oggetti = std::make_unique<RighePerCodice>(
         Apri(e.dm, "select Codice as CodiceGruppo, NomeOggetto, TipoOggetto, Oggetto from oggetti where " +
-                       CondizioneComposti("Codice", codici) + " order by Codice, NomeOggetto"),
+                       CondizioneCompostiPerRiga("oggetti.Codice", codici) + " order by Codice, NomeOggetto"),
         std::vector<std::string>{"NomeOggetto", "TipoOggetto", "Oggetto"});
     if (e.versione >= VersioneImmagini)
         e.immagini = std::make_unique<RighePerCodice>(
             Apri(e.dm, "select Codice as CodiceGruppo, Versione, Immagine, TipoImmagine from immagini where " +
-                           CondizioneComposti("Codice", codici) + " order by Codice, Versione"),
+                           CondizioneCompostiPerRiga("immagini.Codice", codici) + " order by Codice, Versione"),
             std::vector<std::string>{"Versione", "Immagine", "TipoImmagine"});
     auto legami = [&](bool generici) {
         std::vector<std::string> colonne{"CodCaratt", "CodValori"};
         if (generici) colonne.emplace_back("Nota");
-        return std::make_unique<RighePerCodice>(Apri(e.dm, SqlLegami(generici, CondizioneComposti("l.Codice", codici))),
+        return std::make_unique<RighePerCodice>(Apri(e.dm, SqlLegami(generici, generici ? CondizioneCompostiPerRiga("l.Codice", codici)
+                                                                          : CondizioneComposti("l.Codice", codici))),
                                                 colonne);
     };
     e.descrizioni = LeggiDescrizioniCodici(e.dm);
     e.legami = legami(false);
     if (e.versione >= VersioneLegamiGenerici) e.legamiGenerici = legami(true);
     e.ordini = std::make_unique<Ordinamenti>(
-        e.dm, Apri(e.dm, SqlOrdinamenti(e.perDescrizione, CondizioneComposti("o.Codice", codici))), e.perDescrizione);
+        e.dm, Apri(e.dm, SqlOrdinamenti(e.perDescrizione, CondizioneCompostiPerRiga("o.Codice", codici))), e.perDescrizione);
 }
 
 // The run; failures throw. Answers Annullato when the user stopped it between two compounds.
@@ -825,13 +855,13 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
 
     ApriRighePerCodice(e, listaCodici);
     const int composti = ContaComposti(dm, listaCodici);
-    e.nomiUsati.reserve(static_cast<std::size_t>(composti) * 2);
+    if (conImmNomeCod) e.nomiUsati.reserve(static_cast<std::size_t>(composti) * 2);
     avanzamento.Inizia(std::max(composti, 1), TraduciTesto("MSG", "Salvataggio file composti"));
     auto q = IstruzioneComposti(dm, listaCodici);
     q->ApriAvanti();
 
     const TDataSet& ds = *q->DataSet();
-    const ColonneComposti k(ds, e.versione, dm.IsGenericiEnabled());
+    ColonneComposti k(ds, e.versione, dm.IsGenericiEnabled());
     NomiFile nomi;
     for (int progr = 1; !q->Eof(); q->Next(), ++progr) {
         if (avanzamento.Annullato()) {
@@ -840,6 +870,7 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
         }
         const std::string codice(ds.Testo(k.codice, e.appoggio[0]));
         const std::string nome = conImmNomeCod ? PulisciNomeFile(codice) : std::to_string(progr);
+        if (!conImmNomeCod) e.nomiUsati.clear();
         std::string tipoImmagine;
         if (k.tipoBitMap >= 0) tipoImmagine = Trim(ds.Testo(k.tipoBitMap, e.appoggio[0]));
         if (tipoImmagine.empty()) tipoImmagine = "dis";
