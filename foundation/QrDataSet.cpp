@@ -276,6 +276,11 @@ bool TDataSet::TestoDiretto(int c, std::string_view& testo) const {
     return cursore_ && !eof_ && stato_ == TDataSetState::dsBrowse && cursore_->TestoDiretto(c, testo);
 }
 
+bool TDataSet::Nullo(int c) const {
+    if (cursore_ && !eof_ && stato_ == TDataSetState::dsBrowse) return cursore_->Nullo(c);
+    return ValoreCorrente(c).IsNull();
+}
+
 std::string_view TDataSet::Testo(int c, std::string& appoggio) const {
     std::string_view testo;
     if (TestoDiretto(c, testo)) return testo;

@@ -94,6 +94,8 @@ public:
     // Valore(c).AsString(); the text lasts until the next Avanza. False when
     // the value has to be converted.
     virtual bool TestoDiretto(int /*c*/, std::string_view& /*testo*/) const { return false; }
+    // Whether column c of the current row is Null.
+    virtual bool Nullo(int c) const { return Valore(c).IsNull(); }
 };
 
 }  // namespace qr
@@ -149,6 +151,9 @@ public:
     // True with column c's text (its bytes for a blob) read in place when the
     // forward cursor can give it unconverted; a Null column is never in place.
     bool TestoDiretto(int c, std::string_view& testo) const;
+    // Whether column c of the current row is Null, its value left unread when
+    // the forward cursor can tell.
+    bool Nullo(int c) const;
 
     // Value of row r (from 0), column c; for views that show every row.
     const Variant& Valore(int r, int c) const { return righe_.at(r).at(c); }

@@ -188,21 +188,28 @@ public:
         return LeggiValore(st_, c, colonne_[static_cast<std::size_t>(c)].tipo);
     }
     // Stored text and bytes read as themselves but for the kinds that parse
-    // them (booleans, dates): every other kind keeps them as they are.
+    // them (booleans, dates): every other kind keeps them as they are. The
+    // column's value is taken once; the reader is the connection's only user
+    // while it reads, so its parts need no second entry into the connection.
     bool TestoDiretto(int c, std::string_view& testo) const override {
         if (c < 0 || c >= static_cast<int>(colonne_.size())) throw EDatabaseError("Column index out of range");
         const TFieldType tipo = colonne_[static_cast<std::size_t>(c)].tipo;
         if (tipo == ftBoolean || tipo == ftDateTime) return false;
-        const int memoria = sqlite3_column_type(st_, c);
-        if (memoria == SQLITE_BLOB) {
-            const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, c));
-            testo = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : std::string_view();
-            return true;
-        }
-        if (memoria != SQLITE_TEXT) return false;
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
-        testo = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : std::string_view();
+        sqlite3_value* v = sqlite3_column_value(st_, c);
+        const int memoria = sqlite3_value_type(v);
+        const char* p = nullptr;
+        if (memoria == SQLITE_BLOB)
+            p = static_cast<const char*>(sqlite3_value_blob(v));
+        else if (memoria == SQLITE_TEXT)
+            p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        else
+            return false;
+        testo = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view();
         return true;
+    }
+    bool Nullo(int c) const override {
+        if (c < 0 || c >= static_cast<int>(colonne_.size())) throw EDatabaseError("Column index out of range");
+        return sqlite3_column_type(st_, c) == SQLITE_NULL;
     }
 
 private:

@@ -40,12 +40,6 @@ std::string Intero(TBraskQuery2& q, const std::string& nome) {
 // The position of column nome in ds; an unknown column throws EDatabaseError.
 int Posizione(const TDataSet& ds, const std::string& nome) { return ds.FieldByName(nome)->Index(); }
 
-// Whether column c of ds's current row is Null; a text read in place never is.
-bool Nullo(const TDataSet& ds, int c) {
-    std::string_view t;
-    return !ds.TestoDiretto(c, t) && ds.Field(c)->IsNull();
-}
-
 // A value's text (its bytes for a blob), in place when it holds text or
 // bytes, else converted into appoggio.
 std::string_view Vista(const Variant& v, std::string& appoggio) {
@@ -503,10 +497,13 @@ std::string NomeLibero(Esportazione& e, const char* cartella, const std::string&
 // column as a number (0 included), any other as trimmed text when not empty.
 void AggiungiCampoExport(const TDataSet& ds, CampoExport& c, ScrittoreTesto& testo) {
     std::string_view t;
-    if (!c.reale && ds.TestoDiretto(c.colonna, t)) {
-        t = Rifila(t);
-        if (!t.empty()) testo.Riga({c.nome, "=", t});
-        return;
+    if (!c.reale) {
+        if (ds.Nullo(c.colonna)) return;
+        if (ds.TestoDiretto(c.colonna, t)) {
+            t = Rifila(t);
+            if (!t.empty()) testo.Riga({c.nome, "=", t});
+            return;
+        }
     }
     const Variant v = ds.Field(c.colonna)->Value();
     if (v.IsNull()) return;
@@ -639,7 +636,7 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
 // is shown and skipped; the others stop the run.
 void ScriviImmagini(Esportazione& e, const TDataSet& ds, const ColonneComposti& k, const std::string& nome,
                     const NomiFile& nomi) {
-    if (!Nullo(ds, k.bitMap)) {
+    if (!ds.Nullo(k.bitMap)) {
         try {
             ScriviFile(e.cartella + CartellaBmp, nomi.immagine, ds.Testo(k.bitMap, e.appoggio[0]));
         } catch (const std::exception& err) {
@@ -753,7 +750,7 @@ std::vector<std::string> EsportaCaratteristiche(TDMMain& dm) {
         const std::string coda = Descrizioni(*ds, k);
         std::string posto;
         for (; !q->Eof() && ds->Field(k.codice)->AsInteger() == codice; q->Next())
-            if (!Nullo(*ds, k.figlio))
+            if (!ds->Nullo(k.figlio))
                 posto += (posto.empty() ? ";S" : "S") + std::to_string(ds->Field(k.figlio)->AsInteger());
         if (codice == primaria) posto = ";P";
         righe.push_back(testa + posto + coda);
@@ -770,7 +767,7 @@ std::vector<std::string> EsportaCaratteristiche(TDMMain& dm) {
         const std::string coda = Descrizioni(*ds, k);
         std::string figli;
         for (; !q->Eof() && ds->Field(k.codice)->AsInteger() == codice; q->Next())
-            if (!Nullo(*ds, k.figlio)) figli += ";" + std::to_string(ds->Field(k.figlio)->AsInteger());
+            if (!ds->Nullo(k.figlio)) figli += ";" + std::to_string(ds->Field(k.figlio)->AsInteger());
         righe.push_back(testa + figli + coda);
     }
 
