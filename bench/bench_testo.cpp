@@ -156,8 +156,9 @@ int main(int argc, char** argv) {
         host.NessunMessaggio();
         std::printf("\n");
         StampaObiettivo("text export / plain read of its rows", t("BM_EsportaTesto"), t("BM_LetturaTabelle"), 2,
-                        "columns looked up by name for every field of every compound (lower-casing "
-                        "and comparing names), values copied out of each row (bodies and blobs)");
+                        "SQLite's own steps beyond the plain read (a search in infaus and infcomp "
+                        "per compound, the count for the progress, the links' list of codes), some "
+                        "thirty field reads per compound through the data set, and the 26 MB written");
         StampaObiettivo("text import / the same inserts in SQLite", t("BM_ImportaTesto"), t("BM_InsertSqlite"), 2,
                         "one committed transaction per compound block: most of the time waits on "
                         "journal syncs, the rest is statements run per line");

@@ -10,8 +10,10 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <unordered_set>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "foundation/Avanzamento.h"
 #include "foundation/Host.h"
@@ -475,7 +477,7 @@ struct Esportazione {
     // Named by running number, only the compound's own names are kept: its
     // number, followed by "~", "." or "_", sets its names apart from any other's.
     std::unordered_set<std::string> nomiUsati;
-    std::string appoggio[3];  // values converted for the compound being written
+    std::string appoggio[2];  // values converted for the compound being written
 };
 
 // The names the text gives a compound's picture, sheet and photo files (empty: no line).

@@ -339,6 +339,7 @@ TEST_P(ListinoDueLati, ForwardReadGivesTheBufferedValues) {
             std::string appoggio;
             EXPECT_EQ(avanti->DataSet()->Testo(c, appoggio), t->AsString())
                 << "riga " << righe << " colonna " << t->FieldName();
+            EXPECT_EQ(avanti->DataSet()->Nullo(c), t->IsNull()) << "riga " << righe << " colonna " << t->FieldName();
         }
     }
     EXPECT_EQ(righe, 5);

@@ -354,6 +354,29 @@ TEST_F(Esporta, RowsOfCodesWithoutCompoundAreLeftOutAndARepeatedCompoundKeepsIts
                                      "oggetti/4_Disegno.dwg", "ImmVersione/3_V2.png", "ImmVersione/4_V2.png"}));
 }
 
+// A code's links of several models come by characteristic and value, the
+// model breaking ties; a link to a value the list lacks is left out.
+TEST_F(Esporta, LinksOfSeveralModelsComeByCharacteristicAndValue) {
+    ApriLista();
+    Sql("insert into legami values ('ZZ', 'B', 12, 57), ('ZZ', 'A', 5, 41), ('ZZ', 'B', 5, 40), ('ZZ', 'A', 12, 99);"
+        "insert into legami_generici values ('ZZ', 'B', 5, 40, 'b'), ('ZZ', 'A', 5, 40, 'a');");
+    const auto legami = [&](const std::string& file) {
+        std::vector<std::string> r;
+        for (const auto& riga : RigheFile(Uscita() + "/" + file))
+            if (riga.rfind("Legame", 0) == 0) r.push_back(riga);
+        return r;
+    };
+
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, true, false, false, {"ZZ"});
+    EXPECT_EQ(legami("TuttoLis.txt"), (std::vector<std::string>{"Legame=5|40", "Legame=5|41", "Legame=12|57",
+                                                                 "LegameGen=5|40|a", "LegameGen=5|40|b"}));
+    EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, true, true, false, {"ZZ"});
+    EXPECT_EQ(legami("TuttoLisSoloComp.txt"),
+              (std::vector<std::string>{"LegameTesto=Colore|Rosso", "LegameTesto=Colore|Blu",
+                                        "LegameTesto=Finitura|Lucido", "LegameTestoGen=Colore|Rosso|a",
+                                        "LegameTestoGen=Colore|Rosso|b"}));
+}
+
 TEST_F(Esporta, ExistingFilesAreReplaced) {
     ApriLista();
     const std::string f = Uscita() + "/";
