@@ -43,63 +43,67 @@ constexpr std::size_t kIstruzioniTenute = 64;
     throw EDatabaseError(prima + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
-std::string Testo(sqlite3_stmt* st, int c) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, c))) : std::string();
+std::string Testo(sqlite3_value* v) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string();
 }
 
-Blob Bytes(sqlite3_stmt* st, int c) {
-    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, c));
-    return p ? Blob(p, p + sqlite3_column_bytes(st, c)) : Blob();
+Blob Bytes(sqlite3_value* v) {
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+    return p ? Blob(p, p + sqlite3_value_bytes(v)) : Blob();
 }
 
 // Julian day numbers start far above any date-time kept as days since 1899.
 constexpr double kGiornoGiulianoBase = 2415018.5;  // 1899-12-30 00:00
 constexpr double kMinGiuliano = 1721059.5;         // year 0
 
+// Column c of st's current row as the kind tipo reads it. The column's value
+// is taken once: the statement's reader is the connection's only user while
+// it reads, so its parts need no second entry into the connection.
 Variant LeggiValore(sqlite3_stmt* st, int c, TFieldType tipo) {
-    const int memoria = sqlite3_column_type(st, c);
+    sqlite3_value* v = sqlite3_column_value(st, c);
+    const int memoria = sqlite3_value_type(v);
     if (memoria == SQLITE_NULL) return Variant();
     switch (tipo) {
         case ftBoolean:
-            if (memoria == SQLITE_TEXT) return Variant(Variant(Testo(st, c)).AsBoolean());
-            return Variant(sqlite3_column_double(st, c) != 0);
+            if (memoria == SQLITE_TEXT) return Variant(Variant(Testo(v)).AsBoolean());
+            return Variant(sqlite3_value_double(v) != 0);
         case ftDateTime:
             if (memoria == SQLITE_TEXT) {
-                std::string t = Testo(st, c);
+                std::string t = Testo(v);
                 if (auto d = TestoInDataOra(t)) return Variant(*d);
                 return Variant(std::move(t));
             } else {
-                const double g = sqlite3_column_double(st, c);
+                const double g = sqlite3_value_double(v);
                 return Variant(DataOra{g >= kMinGiuliano ? g - kGiornoGiulianoBase : g});
             }
         case ftBlob:
         case ftGraphic:
-            return Variant(Bytes(st, c));
+            return Variant(Bytes(v));
         case ftInteger:
         case ftSmallint:
         case ftLargeint:
-            if (memoria == SQLITE_INTEGER) return Variant(static_cast<std::int64_t>(sqlite3_column_int64(st, c)));
-            if (memoria == SQLITE_FLOAT) return Variant(sqlite3_column_double(st, c));
-            return Variant(Testo(st, c));
+            if (memoria == SQLITE_INTEGER) return Variant(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+            if (memoria == SQLITE_FLOAT) return Variant(sqlite3_value_double(v));
+            return Variant(Testo(v));
         case ftFloat:
         case ftCurrency:
-            if (memoria == SQLITE_INTEGER || memoria == SQLITE_FLOAT) return Variant(sqlite3_column_double(st, c));
-            return Variant(Testo(st, c));
+            if (memoria == SQLITE_INTEGER || memoria == SQLITE_FLOAT) return Variant(sqlite3_value_double(v));
+            return Variant(Testo(v));
         case ftString:
         case ftMemo:
         case ftFmtMemo:
         case ftWideString:
         case ftWideMemo:
-            return Variant(Testo(st, c));
+            return Variant(Testo(v));
         case ftUnknown:
             break;
     }
     switch (memoria) {
-        case SQLITE_INTEGER: return Variant(static_cast<std::int64_t>(sqlite3_column_int64(st, c)));
-        case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, c));
-        case SQLITE_BLOB: return Variant(Bytes(st, c));
-        default: return Variant(Testo(st, c));
+        case SQLITE_INTEGER: return Variant(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+        case SQLITE_FLOAT: return Variant(sqlite3_value_double(v));
+        case SQLITE_BLOB: return Variant(Bytes(v));
+        default: return Variant(Testo(v));
     }
 }
 
@@ -365,7 +369,7 @@ std::vector<std::string> TBackendSqlite::ChiavePrimaria(const std::string& tabel
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &ist.st, nullptr) != SQLITE_OK) Errore(db_);
     while (sqlite3_step(ist.st) == SQLITE_ROW) {
         const int pk = sqlite3_column_int(ist.st, 5);
-        if (pk > 0) chiave.emplace_back(pk, Testo(ist.st, 1));
+        if (pk > 0) chiave.emplace_back(pk, Testo(sqlite3_column_value(ist.st, 1)));
     }
     std::sort(chiave.begin(), chiave.end());
     std::vector<std::string> r;
