@@ -262,6 +262,7 @@ Variant Converti(TFieldType tipo, const char* dato, SQLLEN ind) {
     }
 }
 
+// Column c of the fetched row, read with SQLGetData.
 Variant LeggiValore(const Stmt& st, SQLUSMALLINT c, TFieldType tipo) {
     const FormaC f = FormaPerTipo(tipo);
     if (f.fissa > 0) {
@@ -495,6 +496,7 @@ private:
         return std::max<std::size_t>(kMinima, ctipo == SQL_C_CHAR ? 4 * dim + 1 : dim);
     }
 
+    // Whether a text or bytes of row i came longer than its array.
     bool Troncata(SQLULEN i) const {
         for (const Array& a : array_) {
             if (!a.variabile) continue;
