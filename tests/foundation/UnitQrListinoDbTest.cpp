@@ -427,11 +427,12 @@ INSTANTIATE_TEST_SUITE_P(Lati, ListinoDueLati, ::testing::Bool(), Nome);
 // A thousand rows of bounded columns: every 100th from 56 is Null throughout,
 // row 300 holds a text and row 700 bytes far longer than their declared sizes.
 const char* const kMolte =
-    "CREATE TABLE molte (n INTEGER PRIMARY KEY, s VARCHAR(10), d DATETIME, f FLOAT, b BIT, v VARBINARY(4));"
+    "CREATE TABLE molte (n INTEGER PRIMARY KEY, s VARCHAR(10), d DATETIME, f FLOAT, b BIT, v VARBINARY(4), "
+    "q INTEGER);"
     "WITH RECURSIVE c(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM c WHERE n < 999) "
     "INSERT INTO molte SELECT n, 'r' || n, strftime('%Y-%m-%d %H:%M:%S', '2024-01-01', '+' || n || ' minutes'), "
-    "n / 4.0, n % 2, CAST(char(65 + n % 26, 48 + n % 10) AS BLOB) FROM c;"
-    "UPDATE molte SET s = NULL, d = NULL, f = NULL, b = NULL, v = NULL WHERE n % 100 = 56;"
+    "n / 4.0, n % 2, CAST(char(65 + n % 26, 48 + n % 10) AS BLOB), -3 * n FROM c;"
+    "UPDATE molte SET s = NULL, d = NULL, f = NULL, b = NULL, v = NULL, q = NULL WHERE n % 100 = 56;"
     "UPDATE molte SET s = replace(hex(zeroblob(500)), '0', 'x') || 'è€' WHERE n = 300;"
     "UPDATE molte SET v = zeroblob(3000) WHERE n = 700;";
 
@@ -441,7 +442,7 @@ void VerificaMolte(TBraskQuery2& q, int n) {
     ASSERT_FALSE(q.Eof());
     ASSERT_EQ(q.GetFieldValue("n"), Variant(n));
     if (n % 100 == 56) {
-        for (const char* c : {"s", "d", "f", "b", "v"}) EXPECT_TRUE(q.GetFieldValue(c).IsNull()) << c;
+        for (const char* c : {"s", "d", "f", "b", "v", "q"}) EXPECT_TRUE(q.GetFieldValue(c).IsNull()) << c;
         return;
     }
     const std::string s = n == 300 ? std::string(1000, 'x') + "è€" : "r" + std::to_string(n);
@@ -453,6 +454,7 @@ void VerificaMolte(TBraskQuery2& q, int n) {
     EXPECT_EQ(q.GetFieldValue("f").AsFloat(), n / 4.0);
     EXPECT_EQ(q.GetFieldValue("b"), Variant(n % 2 == 1));
     EXPECT_EQ(q.FieldByName("v")->AsBytes(), v);
+    EXPECT_EQ(q.GetFieldValue("q"), Variant(-3 * n));
 }
 
 class ListinoMolte : public ListinoDueLati {
@@ -473,7 +475,7 @@ protected:
 // longer than their columns declare, read straight through.
 TEST_P(ListinoMolte, ForwardReadAcrossBlocksGivesEveryValue) {
     auto q = conn_.GetQuery();
-    q->SQL()->SetText("SELECT n, s, d, f, b, v FROM molte ORDER BY n");
+    q->SQL()->SetText("SELECT n, s, d, f, b, v, q FROM molte ORDER BY n");
     q->ApriAvanti();
     int n = 0;
     for (; !q->Eof() && n < 1000; q->Next(), ++n) {
@@ -488,7 +490,7 @@ TEST_P(ListinoMolte, ForwardReadAcrossBlocksGivesEveryValue) {
 // the read, the long values past that point included, is kept and handed out.
 TEST_P(ListinoMolte, ForwardReadDrainedMidBlockKeepsItsRows) {
     auto q = conn_.GetQuery();
-    q->SQL()->SetText("SELECT n, s, d, f, b, v FROM molte WHERE n >= :da ORDER BY n");
+    q->SQL()->SetText("SELECT n, s, d, f, b, v, q FROM molte WHERE n >= :da ORDER BY n");
     q->SetParamByName("da", 0);
     q->ApriAvanti();
     int n = 0;
