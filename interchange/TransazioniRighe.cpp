@@ -59,15 +59,18 @@ void TransazioniRighe::Inizia() {
     rigaAperta_ = true;
 }
 
-void TransazioniRighe::Conferma() {
+bool TransazioniRighe::Conferma() {
     rigaAperta_ = false;
     if (!savepoint_) {
-        riga_->Conferma();
-        riga_.reset();
-        return;
+        // Released first: a commit that fails rolls back as the transaction goes.
+        const auto riga = std::move(riga_);
+        riga->Conferma();
+        return true;
     }
     Comando(Rilascia);
-    if (++confermate_ % kRighePerLotto == 0) Fine();
+    if (++confermate_ % kRighePerLotto != 0) return false;
+    Fine();
+    return true;
 }
 
 void TransazioniRighe::Annulla() {
@@ -80,10 +83,16 @@ void TransazioniRighe::Annulla() {
     Comando(Rilascia);
 }
 
+void TransazioniRighe::Abbandona() {
+    rigaAperta_ = false;
+    riga_.reset();
+    lotto_.reset();
+}
+
 void TransazioniRighe::Fine() {
     if (!lotto_) return;
-    lotto_->Conferma();
-    lotto_.reset();
+    const auto lotto = std::move(lotto_);
+    lotto->Conferma();
 }
 
 }  // namespace sorvi

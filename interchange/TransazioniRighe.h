@@ -37,11 +37,17 @@ public:
 
     // A row starts.
     void Inizia();
-    // The row is kept.
-    void Conferma();
+    // The row is kept. True when the confirmed rows are now committed (each
+    // row on other lists, a whole batch on SQLite); until then a failed
+    // commit can still undo them.
+    bool Conferma();
     // The row is undone.
     void Annulla();
-    // Commits the confirmed rows now (the end of the import).
+    // Undoes the open row and every confirmed row not yet committed (after a
+    // failure of the transaction itself, when nothing of it can be trusted).
+    void Abbandona();
+    // Commits the confirmed rows now (the end of the import). A commit that
+    // fails throws with them undone and no transaction left open.
     void Fine();
 
 private:
