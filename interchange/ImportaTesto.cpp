@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -69,16 +70,19 @@ std::size_t PosizioneTecnica(const std::string& chiave) {
 // The technical fields stored from files (sheet and photo) rather than from the line's value.
 bool DaFile(std::size_t pos) { return kCampiTecnici[pos] == "SchedaTecnica" || kCampiTecnici[pos] == "Foto"; }
 
-// One update of the technical row setting the fields given a value and
-// keeping the others (a null value), the code last.
-std::string TestoTecnici() {
-    std::string s = "update infaus set ";
+// The statement writing the technical fields whose positions are set in
+// campi: the insert of a new row with them (code first) or the update of the
+// row (code last).
+std::string TestoTecnici(bool nuova, std::uint32_t campi) {
+    std::string colonne, segni;
     for (std::size_t i = 0; i < kCampiTecnici.size(); ++i) {
-        if (DaFile(i)) continue;
-        const std::string& c = kCampiTecnici[i];
-        s += (s.back() == ' ' ? "" : ", ") + c + " = coalesce(?, " + c + ")";
+        if (!(campi >> i & 1u)) continue;
+        colonne += (colonne.empty() ? "" : ", ") + kCampiTecnici[i] + (nuova ? "" : " = ?");
+        segni += ", ?";
     }
-    return s + " where Codice = ?";
+    if (nuova) return "insert into infaus (Codice, Modello" + (colonne.empty() ? "" : ", " + colonne) +
+                      ") values (?, '_'" + segni + ")";
+    return "update infaus set " + colonne + " where Codice = ?";
 }
 
 // The insert of an OrdineCodici row, with Val2 to Val9 when extra.
@@ -697,21 +701,26 @@ private:
     void ScriviTecnici() {
         Composto& c = *c_;
         if (!std::exchange(c.tecniciDaScrivere, false)) return;
-        if (!c.tecnicoPronto) {
-            // Right after the block's deletion the code has no row.
-            if (c.svuotato || !sql_.Esiste("select Codice from infaus where Codice = ?", {c.codice}))
-                sql_.Esegui("insert into infaus (Codice, Modello) values (?, '_')", {c.codice});
-            c.tecnicoPronto = true;
-        }
+        std::uint32_t campi = 0;
         std::vector<Variant> par;
-        bool dati = false;
         for (std::size_t i = 0; i < c.tecnici.size(); ++i) {
-            if (DaFile(i)) continue;
-            dati = dati || !c.tecnici[i].IsNull();
+            if (c.tecnici[i].IsNull()) continue;
+            campi |= 1u << i;
             par.push_back(std::exchange(c.tecnici[i], Variant()));
         }
-        par.emplace_back(c.codice);
-        if (dati) sql_.Esegui(aggTecnici_, par);
+        // Right after the block's deletion the code has no row.
+        const bool nuova =
+            !c.tecnicoPronto && (c.svuotato || !sql_.Esiste("select Codice from infaus where Codice = ?", {c.codice}));
+        c.tecnicoPronto = true;
+        if (nuova) {
+            par.insert(par.begin(), c.codice);
+        } else {
+            if (campi == 0) return;
+            par.push_back(c.codice);
+        }
+        std::string& testo = testiTecnici_[std::uint64_t{campi} << 1 | nuova];
+        if (testo.empty()) testo = TestoTecnici(nuova, campi);
+        sql_.Esegui(testo, par);
     }
 
     TDMMain& dm_;
@@ -723,7 +732,9 @@ private:
     int& importati_;  // blocks committed with their compound
     const bool nuovoOrdinamento_;
     Istruzioni sql_{dm_};
-    const std::string insComposto_, insOrdinamento_, cercaOrdinamento_, aggTecnici_ = TestoTecnici();
+    const std::string insComposto_, insOrdinamento_, cercaOrdinamento_;
+    // The technical statements made so far, by the fields they write (TestoTecnici).
+    std::unordered_map<std::uint64_t, std::string> testiTecnici_;
     std::vector<std::string> cancellazioni_;  // the deletions of a compound's rows
     std::optional<Composto> c_;
     // Each compound is a row of trans_; inLotto_ counts those inserted and

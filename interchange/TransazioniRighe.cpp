@@ -4,10 +4,6 @@
 
 namespace sorvi {
 
-namespace {
-constexpr int kRighePerLotto = 500;
-}
-
 void EseguiRiga(TDMMain& dm, const std::string& s, const std::vector<Variant>& parametri, const std::string& testo) {
     if (!dm.eseguiQuery(s, parametri)) throw ErroreRiga(testo);
 }
@@ -68,7 +64,7 @@ bool TransazioniRighe::Conferma() {
         return true;
     }
     Comando(Rilascia);
-    if (++confermate_ % kRighePerLotto != 0) return false;
+    if (++confermate_ % RighePerLotto != 0) return false;
     Fine();
     return true;
 }

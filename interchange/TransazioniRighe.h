@@ -1,6 +1,7 @@
 // One transaction per imported row, cheaply: on a SQLite list each row is a
-// savepoint inside a batch transaction committed every few hundred rows (a
-// commit per row would write the file to disk once per row); on other lists
+// savepoint inside a batch transaction committed every RighePerLotto rows (a
+// commit waits for the disk: one per row, or per few hundred rows, would make
+// an import of a whole list wait far longer than it works); on other lists
 // each row is a transaction of its own. Either way a row that is undone
 // leaves nothing of itself, and a row that is confirmed stays.
 #pragma once
@@ -16,6 +17,9 @@ namespace sorvi {
 
 class TDMMain;
 class Variant;
+
+// The rows of a batch on a SQLite list.
+inline constexpr int RighePerLotto = 5000;
 
 // A failure that ends one imported row: its transaction is undone.
 class ErroreRiga : public std::runtime_error {

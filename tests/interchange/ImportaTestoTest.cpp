@@ -15,6 +15,7 @@
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/ImportaTesto.h"
+#include "interchange/TransazioniRighe.h"
 #include "tests/support/ModNBFixture.h"
 #include "ui/Splash1.h"
 
@@ -570,14 +571,14 @@ TEST_F(ImportaOstile, CommitThatFailsKeepsOnlyTheCompoundsCommittedBefore) {
         "create trigger rompe after insert on composti when new.Codice = 'ULTIMO'"
         " begin insert into vincolo values ('nessuno'); end;");
     V righe{"-----"};
-    for (int i = 0; i < 600; ++i) righe.insert(righe.end(), {"+Cod=C" + std::to_string(i), "*=*", "-----"});
+    for (int i = 0; i < RighePerLotto + 100; ++i) righe.insert(righe.end(), {"+Cod=C" + std::to_string(i), "*=*", "-----"});
     righe.insert(righe.end(), {"+Cod=ULTIMO", "*=*", "Prezzo=1", "-----"});
     Scrivi(f_, Testo(righe));
     const EsitoImportazioneTesto r = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false, AvanzamentoMuto());
     EXPECT_EQ(r.stato, Esito::Stato::Errore);
     const int rimasti = std::stoi(Valori("select count(*) from composti where Codice <> 'A'").at(0));
     EXPECT_GT(rimasti, 0);
-    EXPECT_LT(rimasti, 600);
+    EXPECT_LT(rimasti, RighePerLotto + 100);
     EXPECT_EQ(r.importati, rimasti);
     EXPECT_EQ(dm_->TotaleImportati, rimasti);
     EXPECT_EQ(Valori("select count(*) from infcomp"), V{std::to_string(rimasti)});
