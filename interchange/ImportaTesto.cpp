@@ -463,11 +463,15 @@ private:
     }
 
     // A file of the import folder's sub-folder, its name cleaned; empty when there is none.
-    std::string FileDi(const char* sottocartella, const std::string& nome) const {
+    std::string FileDi(const char* sottocartella, const std::string& nome) {
+        // A sub-folder the export did not make is looked for once, not once per line.
+        const auto [c, nuova] = sottocartelle_.try_emplace(sottocartella);
+        std::error_code ec;
+        if (nuova) c->second = fs::is_directory(cartella_ + sottocartella, ec);
+        if (!c->second) return {};
         const std::string pulito = PulisciNomeFile(nome);
         if (pulito.empty() || pulito == "." || pulito == "..") return {};
         const std::string f = cartella_ + sottocartella + pulito;
-        std::error_code ec;
         return fs::is_regular_file(f, ec) ? f : std::string();
     }
 
@@ -736,6 +740,7 @@ private:
     // The technical statements made so far, by the fields they write (TestoTecnici).
     std::unordered_map<std::uint64_t, std::string> testiTecnici_;
     std::vector<std::string> cancellazioni_;  // the deletions of a compound's rows
+    std::unordered_map<std::string, bool> sottocartelle_;  // whether each sub-folder exists
     std::optional<Composto> c_;
     // Each compound is a row of trans_; inLotto_ counts those inserted and
     // confirmed but not yet committed.
