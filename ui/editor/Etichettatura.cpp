@@ -104,12 +104,14 @@ bool TEtichettatura::AggiungiGenerici(const NodoScelto& registro, const std::vec
         Messaggio(TrForm("Nodo non selezionato correttamente"));
         return false;
     }
+    bool tutti = true;
     for (const std::string& c : codici)
-        EseguiQuery(*l_.db,
-                    "insert into legami_generici (Codice, Modello, CodCaratt, CodValori)\n select :Codice, '_', "
-                    "Caratt , Codice from " + l_.T("valori") + " where Codice = :CodVal",
-                    {Variant(c), Variant(static_cast<int>(registro.id))}, true);
-    return true;
+        tutti = EseguiQuery(*l_.db,
+                            "insert into legami_generici (Codice, Modello, CodCaratt, CodValori)\n select :Codice, "
+                            "'_', Caratt , Codice from " + l_.T("valori") + " where Codice = :CodVal",
+                            {Variant(c), Variant(static_cast<int>(registro.id))}, true) &&
+                tutti;
+    return tutti;
 }
 
 void TEtichettatura::Incolla(const std::vector<std::string>& codici) {
