@@ -59,7 +59,7 @@ public:
     void TrascinaCartella(const std::vector<std::int32_t>& valoriSulPercorso, const std::vector<std::string>& codici);
     // The drop on the generic labels: a refused row shows its message and
     // the next code is tried. False when the registry node is not a value or
-    // a row was not written.
+    // a code is left without the label.
     bool AggiungiGenerici(const NodoScelto& registro, const std::vector<std::string>& codici);
 
     // "Copia selezionate" / "Incolla".
