@@ -23,30 +23,22 @@ TEST_F(Guasti, ListCreation) {
     ASSERT_TRUE(CreaListinoSQLite(file_, false));
     const V tabelle = Valori("select name from sqlite_master order by name");
     std::filesystem::remove(file_);
-    VfsGuasto vfs;
-    for (int n = 1; n < kMassimo; ++n) {
-        SCOPED_TRACE("failing operation " + std::to_string(n));
-        vfs.Guasta(n, n % 2 ? SQLITE_IOERR : SQLITE_FULL);
-        bool riuscita = false;
-        try {
-            riuscita = CreaListinoSQLite(file_, false);
-        } catch (const std::runtime_error&) {
-        }
-        const bool scattato = vfs.Scattato();
-        vfs.Guasta(0);
-        EXPECT_EQ(std::filesystem::exists(file_), riuscita);
-        if (riuscita) {
-            EXPECT_EQ(Integrita(), "ok");
-            EXPECT_EQ(Valori("select name from sqlite_master order by name"), tabelle);
-        }
-        EXPECT_THAT(Estranei(cartella, file_), ::testing::IsEmpty());
-        std::filesystem::remove(file_);
-        if (!scattato) {
-            EXPECT_TRUE(riuscita);
-            return;
-        }
+    for (const Colpo colpo : kOgniColpo) {
+        SCOPED_TRACE(NomeColpo(colpo));
+        VfsGuasto vfs;
+        PerOgniGuasto([&](int n) {
+            const Giro g = Prova(vfs, n, [&] { return CreaListinoSQLite(file_, false); }, colpo);
+            EXPECT_EQ(std::filesystem::exists(file_), g.riuscita);
+            if (g.riuscita) {
+                EXPECT_EQ(Integrita(), "ok");
+                EXPECT_EQ(Valori("select name from sqlite_master order by name"), tabelle);
+            }
+            EXPECT_THAT(Estranei(cartella, file_), ::testing::IsEmpty());
+            std::filesystem::remove(file_);
+            if (!g.scattato) { EXPECT_TRUE(g.riuscita); }
+            return g.scattato;
+        });
     }
-    ADD_FAILURE() << "the creation never completed";
 }
 
 // The whole-list text import into a new list.
