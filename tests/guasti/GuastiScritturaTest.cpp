@@ -54,11 +54,11 @@ TEST_F(Guasti, TextImport) {
     std::filesystem::create_directories(cartella);
     file_ = cartella + "lista.sqlite";
     VfsGuasto vfs;
-    for (int n = 1; n < kMassimo; ++n) {
-        SCOPED_TRACE("failing operation " + std::to_string(n));
+    for (const Colpo colpo : kOgniColpo) PerOgniGuasto([&](int n) {
+        SCOPED_TRACE(colpo == Colpo::File ? "file fault" : "statement fault");
         std::filesystem::remove(file_);
         Apri();
-        vfs.Guasta(n, n % 2 ? SQLITE_IOERR : SQLITE_FULL);
+        vfs.Guasta(n, n % 2 ? SQLITE_IOERR : SQLITE_FULL, colpo);
         bool eccezione = false;
         try {
             ImportaTuttoUTF8(*dm_, uscita + FileTuttoLis, 0, false, false, false);
@@ -77,10 +77,9 @@ TEST_F(Guasti, TextImport) {
         if (!scattato) {
             EXPECT_FALSE(eccezione);
             EXPECT_EQ(presenti, attesi);
-            return;
         }
-    }
-    ADD_FAILURE() << "the import never completed";
+        return scattato;
+    });
 }
 
 }  // namespace
