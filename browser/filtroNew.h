@@ -566,12 +566,12 @@ public:
 
     private:
         struct Posto {
-            std::string_view testo;
-            std::size_t hash = 0;
-            bool pieno = false;
+            std::string_view testo;  // nil data: a free slot
+            std::size_t hash;
         };
         std::size_t Cerca(std::string_view cod, std::size_t hash) const;
-        std::vector<Posto> m_Posti;  // a power of two of them, at most half full
+        std::unique_ptr<Posto[]> m_Posti;  // m_Numero of them, a power of two, at most half full
+        std::size_t m_Numero = 0;
         std::size_t m_Pieni = 0;
     };
     // Builds the sub-tabs below value CodValore: below pPri when pSecPadre is

@@ -407,9 +407,9 @@ bool TGestore::UgualeSenzaMaiuscole::operator()(std::string_view a, std::string_
 }
 
 std::size_t TGestore::TInsiemeCodici::Cerca(std::string_view cod, std::size_t hash) const {
-    const std::size_t maschera = m_Posti.size() - 1;
+    const std::size_t maschera = m_Numero - 1;
     std::size_t i = hash & maschera;
-    for (; m_Posti[i].pieno; i = (i + 1) & maschera)
+    for (; m_Posti[i].testo.data(); i = (i + 1) & maschera)
         if (m_Posti[i].hash == hash && UgualeSenzaMaiuscole{}(m_Posti[i].testo, cod)) break;
     return i;
 }
@@ -417,26 +417,29 @@ std::size_t TGestore::TInsiemeCodici::Cerca(std::string_view cod, std::size_t ha
 const std::string_view* TGestore::TInsiemeCodici::Trova(std::string_view cod) const {
     if (m_Pieni == 0) return nullptr;
     const Posto& p = m_Posti[Cerca(cod, HashSenzaMaiuscole{}(cod))];
-    return p.pieno ? &p.testo : nullptr;
+    return p.testo.data() ? &p.testo : nullptr;
 }
 
 bool TGestore::TInsiemeCodici::Inserisci(std::string_view cod) {
-    if ((m_Pieni + 1) * 2 > m_Posti.size()) {
-        std::vector<Posto> vecchi(std::max<std::size_t>(16, m_Posti.size() * 2));
-        vecchi.swap(m_Posti);
-        for (const Posto& p : vecchi)
-            if (p.pieno) m_Posti[Cerca(p.testo, p.hash)] = p;
+    if (!cod.data()) cod = std::string_view("", 0);  // a nil view would read as a free slot
+    if ((m_Pieni + 1) * 2 > m_Numero) {
+        const std::size_t numero = std::max<std::size_t>(16, m_Numero * 2);
+        std::unique_ptr<Posto[]> vecchi = std::exchange(m_Posti, std::make_unique<Posto[]>(numero));
+        const std::size_t vecchiNumero = std::exchange(m_Numero, numero);
+        for (std::size_t i = 0; i < vecchiNumero; ++i)
+            if (vecchi[i].testo.data()) m_Posti[Cerca(vecchi[i].testo, vecchi[i].hash)] = vecchi[i];
     }
     const std::size_t hash = HashSenzaMaiuscole{}(cod);
     Posto& p = m_Posti[Cerca(cod, hash)];
-    if (p.pieno) return false;
-    p = {cod, hash, true};
+    if (p.testo.data()) return false;
+    p = {cod, hash};
     ++m_Pieni;
     return true;
 }
 
 void TGestore::TInsiemeCodici::clear() {
-    m_Posti.clear();
+    m_Posti.reset();
+    m_Numero = 0;
     m_Pieni = 0;
 }
 
