@@ -3,6 +3,7 @@
 #include "browser/filtroNew.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -132,7 +133,16 @@ void TCodMdl::CampoTecnicoTesto(std::string& lista, std::string_view campo, std:
 }
 
 void TCodMdl::CampoTecnicoNumero(std::string& lista, std::string_view campo, double numero) {
-    if (std::fabs(numero) > 0.01) CampoTecnicoTesto(lista, campo, Formatta("%g", {numero}));
+    if (!(std::fabs(numero) > 0.01)) return;
+    // Without an exponent "%g" is the shortest general form to 15 digits:
+    // written in place, as Formatta would.
+    char buf[64];
+    const auto fine = std::to_chars(buf, buf + sizeof buf, numero, std::chars_format::general, 15).ptr;
+    std::string_view testo(buf, static_cast<std::size_t>(fine - buf));
+    if (!std::isfinite(numero) || testo.find('e') != std::string_view::npos)
+        return CampoTecnicoTesto(lista, campo, Formatta("%g", {numero}));
+    if (const std::size_t punto = testo.find('.'); punto != std::string_view::npos) buf[punto] = SeparatoreDecimale();
+    CampoTecnicoTesto(lista, campo, testo);
 }
 
 void TCodMdl::AggCampoTecnicoString(const std::string& campo, const Variant& valore) {

@@ -560,7 +560,13 @@ public:
         // The element equal to cod without regard to case; nil when none.
         const std::string_view* Trova(std::string_view cod) const;
         // Adds cod unless an equal one is there; whether it was added.
-        bool Inserisci(std::string_view cod);
+        bool Inserisci(std::string_view cod) { return Inserisci(cod, HashSenzaMaiuscole{}(cod)); }
+        // The same with cod's hash already made (HashSenzaMaiuscole).
+        bool Inserisci(std::string_view cod, std::size_t hash);
+        // The element equal to cod, with its hash; nil when none.
+        const std::string_view* Trova(std::string_view cod, std::size_t& hash) const;
+        // Room for n elements without growing.
+        void Riserva(std::size_t n);
         void clear();
         std::size_t size() const { return m_Pieni; }
 

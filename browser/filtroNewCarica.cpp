@@ -415,21 +415,30 @@ std::size_t TGestore::TInsiemeCodici::Cerca(std::string_view cod, std::size_t ha
 }
 
 const std::string_view* TGestore::TInsiemeCodici::Trova(std::string_view cod) const {
+    std::size_t hash = 0;
+    return Trova(cod, hash);
+}
+
+const std::string_view* TGestore::TInsiemeCodici::Trova(std::string_view cod, std::size_t& hash) const {
+    hash = HashSenzaMaiuscole{}(cod);
     if (m_Pieni == 0) return nullptr;
-    const Posto& p = m_Posti[Cerca(cod, HashSenzaMaiuscole{}(cod))];
+    const Posto& p = m_Posti[Cerca(cod, hash)];
     return p.testo.data() ? &p.testo : nullptr;
 }
 
-bool TGestore::TInsiemeCodici::Inserisci(std::string_view cod) {
+void TGestore::TInsiemeCodici::Riserva(std::size_t n) {
+    std::size_t numero = std::max<std::size_t>(16, m_Numero);
+    while (numero < n * 2) numero *= 2;
+    if (numero == m_Numero) return;
+    std::unique_ptr<Posto[]> vecchi = std::exchange(m_Posti, std::make_unique<Posto[]>(numero));
+    const std::size_t vecchiNumero = std::exchange(m_Numero, numero);
+    for (std::size_t i = 0; i < vecchiNumero; ++i)
+        if (vecchi[i].testo.data()) m_Posti[Cerca(vecchi[i].testo, vecchi[i].hash)] = vecchi[i];
+}
+
+bool TGestore::TInsiemeCodici::Inserisci(std::string_view cod, std::size_t hash) {
     if (!cod.data()) cod = std::string_view("", 0);  // a nil view would read as a free slot
-    if ((m_Pieni + 1) * 2 > m_Numero) {
-        const std::size_t numero = std::max<std::size_t>(16, m_Numero * 2);
-        std::unique_ptr<Posto[]> vecchi = std::exchange(m_Posti, std::make_unique<Posto[]>(numero));
-        const std::size_t vecchiNumero = std::exchange(m_Numero, numero);
-        for (std::size_t i = 0; i < vecchiNumero; ++i)
-            if (vecchi[i].testo.data()) m_Posti[Cerca(vecchi[i].testo, vecchi[i].hash)] = vecchi[i];
-    }
-    const std::size_t hash = HashSenzaMaiuscole{}(cod);
+    if ((m_Pieni + 1) * 2 > m_Numero) Riserva(std::max<std::size_t>(8, m_Pieni * 2));
     Posto& p = m_Posti[Cerca(cod, hash)];
     if (p.testo.data()) return false;
     p = {cod, hash};
@@ -739,10 +748,14 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
                                          sv.traduzioni);
             ++fatte;
             TInsiemeCodici propri;
-            if (auto it = codiciPerValore.find(sv.valore); it != codiciPerValore.end())
+            if (auto it = codiciPerValore.find(sv.valore); it != codiciPerValore.end()) {
+                propri.Riserva(std::min(it->second.size(), CodiciPadre.size()));
+                std::size_t hash = 0;
                 for (const std::string& cod : it->second)
-                    if (const std::string_view* padre = CodiciPadre.Trova(cod); padre && propri.Inserisci(*padre))
+                    if (const std::string_view* padre = CodiciPadre.Trova(cod, hash);
+                        padre && propri.Inserisci(*padre, hash))
                         if (TCodMdl* cm = pPri->TrovaCodice(cod)) sec->AddCarvalNoCheck(cm);
+            }
             std::vector<std::int32_t> percorso = ListaId;
             percorso.push_back(sv.valore);
             const bool scende = sv.ulteriore > 0 && static_cast<int>(percorso.size()) < MaxValoriPercorso;
