@@ -81,7 +81,8 @@ public:
     void Chiudi() override;
     void Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri, bool conParametri,
                 int timeoutSec, Risultato* ris) override;
-    // The rows are fetched one at a time, each read with SQLGetData. Only one
+    // The rows are fetched in blocks into bound arrays where every column has
+    // a bounded width, else one at a time with SQLGetData. Only one
     // cursor reads from the server at a time: any other work on the
     // connection first reads the rest of the open cursor's rows into memory,
     // as a driver without several active results per connection needs.

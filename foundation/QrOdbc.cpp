@@ -4,6 +4,8 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -208,13 +210,35 @@ bool LeggiTutto(const Stmt& st, SQLUSMALLINT c, SQLSMALLINT ctipo, std::string& 
     return true;
 }
 
-Variant LeggiValore(const Stmt& st, SQLUSMALLINT c, TFieldType tipo) {
-    SQLLEN ind = 0;
+// How a column of kind tipo crosses the driver: its C type, and the width of
+// its fixed form (0 for a text or bytes of any length; booleans come as text).
+struct FormaC {
+    SQLSMALLINT ctipo;
+    std::size_t fissa;
+};
+
+FormaC FormaPerTipo(TFieldType tipo) {
+    switch (tipo) {
+        case ftDateTime: return {SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT)};
+        case ftInteger:
+        case ftSmallint:
+        case ftLargeint: return {SQL_C_SBIGINT, sizeof(SQLBIGINT)};
+        case ftFloat:
+        case ftCurrency: return {SQL_C_DOUBLE, sizeof(double)};
+        case ftBlob:
+        case ftGraphic: return {SQL_C_BINARY, 0};
+        default: return {SQL_C_CHAR, 0};
+    }
+}
+
+// The value of kind tipo from what the driver wrote: ind bytes at dato, or
+// SQL_NULL_DATA. Both ways of reading a row convert here.
+Variant Converti(TFieldType tipo, const char* dato, SQLLEN ind) {
+    if (ind == SQL_NULL_DATA) return Variant();
     switch (tipo) {
         case ftDateTime: {
             SQL_TIMESTAMP_STRUCT ts{};
-            st.Verifica(SQLGetData(st.h, c, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &ind));
-            if (ind == SQL_NULL_DATA) return Variant();
+            std::memcpy(&ts, dato, sizeof ts);
             return Variant(ComponiData(PartiData{ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second,
                                                  static_cast<int>(ts.fraction / 1000000u)}));
         }
@@ -222,34 +246,34 @@ Variant LeggiValore(const Stmt& st, SQLUSMALLINT c, TFieldType tipo) {
         case ftSmallint:
         case ftLargeint: {
             SQLBIGINT v = 0;
-            st.Verifica(SQLGetData(st.h, c, SQL_C_SBIGINT, &v, sizeof v, &ind));
-            if (ind == SQL_NULL_DATA) return Variant();
+            std::memcpy(&v, dato, sizeof v);
             return Variant(static_cast<std::int64_t>(v));
         }
         case ftFloat:
         case ftCurrency: {
             double v = 0;
-            st.Verifica(SQLGetData(st.h, c, SQL_C_DOUBLE, &v, sizeof v, &ind));
-            if (ind == SQL_NULL_DATA) return Variant();
+            std::memcpy(&v, dato, sizeof v);
             return Variant(v);
         }
         case ftBlob:
-        case ftGraphic: {
-            std::string s;
-            if (!LeggiTutto(st, c, SQL_C_BINARY, s)) return Variant();
-            return Variant(Blob(s.begin(), s.end()));
-        }
-        case ftBoolean: {
-            std::string s;
-            if (!LeggiTutto(st, c, SQL_C_CHAR, s)) return Variant();
-            return Variant(Variant(s).AsBoolean());
-        }
-        default: {
-            std::string s;
-            if (!LeggiTutto(st, c, SQL_C_CHAR, s)) return Variant();
-            return Variant(std::move(s));
-        }
+        case ftGraphic: return Variant(Blob(dato, dato + ind));
+        case ftBoolean: return Variant(Variant(std::string(dato, static_cast<std::size_t>(ind))).AsBoolean());
+        default: return Variant(std::string(dato, static_cast<std::size_t>(ind)));
     }
+}
+
+// Column c of the fetched row, read with SQLGetData.
+Variant LeggiValore(const Stmt& st, SQLUSMALLINT c, TFieldType tipo) {
+    const FormaC f = FormaPerTipo(tipo);
+    if (f.fissa > 0) {
+        alignas(SQL_TIMESTAMP_STRUCT) char buf[sizeof(SQL_TIMESTAMP_STRUCT)] = {};
+        SQLLEN ind = 0;
+        st.Verifica(SQLGetData(st.h, c, f.ctipo, buf, static_cast<SQLLEN>(f.fissa), &ind));
+        return Converti(tipo, buf, ind);
+    }
+    std::string s;
+    if (!LeggiTutto(st, c, f.ctipo, s)) return Variant();
+    return Converti(tipo, s.data(), static_cast<SQLLEN>(s.size()));
 }
 
 // The column descriptions of an executed statement with nc columns.
@@ -294,7 +318,18 @@ void LeggiRighe(const Stmt& st, SQLSMALLINT nc, Risultato& ris) {
 struct Eseguita {
     std::unique_ptr<Stmt> st;
     std::vector<std::unique_ptr<Legame>> legami;
+    bool rieseguibile = false;  // a lone SELECT: running it again changes nothing
 };
+
+// Whether sql is one SELECT alone, so that running it again has no effect
+// beyond its rows.
+bool SoloLettura(const std::string& sql) {
+    if (ScansionaParametri(sql).separatore) return false;
+    const std::size_t i = sql.find_first_not_of(" \t\r\n(");
+    if (i == std::string::npos || Minuscolo(sql.substr(i, 6)) != "select") return false;
+    const std::size_t j = i + 6;
+    return j == sql.size() || !(std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_');
+}
 
 // Prepares sql on a new statement of dbc, binds its parameters and runs it.
 Eseguita Esegui(SQLHDBC dbc, const std::string& sql, const std::vector<ValoreParametro>& parametri,
@@ -324,6 +359,7 @@ Eseguita Esegui(SQLHDBC dbc, const std::string& sql, const std::vector<ValorePar
         Lega(st, static_cast<SQLUSMALLINT>(i + 1), ordine[i] ? *ordine[i] : kNullo, *e.legami.back());
     }
     st.Verifica(SQLExecute(st.h));
+    e.rieseguibile = SoloLettura(sql);
     return e;
 }
 
@@ -339,12 +375,202 @@ SQLSMALLINT PrimoConRighe(const Stmt& st) {
     }
 }
 
-// One executed statement fetched as the reader moves; drained into memory
-// when the connection is needed for other work.
+// Back to one row per fetch with nothing bound.
+void RigaPerRiga(const Stmt& st) {
+    SQLFreeStmt(st.h, SQL_UNBIND);
+    SQLSetStmtAttr(st.h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(1)), 0);
+    SQLSetStmtAttr(st.h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+    SQLSetStmtAttr(st.h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+}
+
+// Rows fetched a block at a time into column-wise bound arrays.
+//
+// Only a statement whose every column has a bounded width is read so: a long
+// text or blob (a long SQL type, or a size unknown or above kDimensioneMassima)
+// needs SQLGetData, which with a block cursor needs SQLSetPos and SQL_GD_BLOCK
+// that many drivers lack, so such a statement is read row by row. A text or
+// bytes may still come longer than the size the driver declared (SQLite does
+// not hold to it): the length indicator tells, and the cursor then runs the
+// statement again and reads it row by row from that row on. Hence a statement
+// with texts or bytes is read in blocks only when running it again is
+// harmless (a lone SELECT).
+class Blocchi {
+public:
+    static constexpr SQLULEN kRighe = 256;
+    static constexpr SQLULEN kDimensioneMassima = 4000;  // characters or bytes the driver declares
+    static constexpr std::size_t kMemoria = std::size_t{4} << 20;  // the arrays of one block at most
+
+    // Binds the columns of st to arrays; nullptr (st left as it was) when the
+    // statement is to be read row by row.
+    static std::unique_ptr<Blocchi> Lega(const Stmt& st, const std::vector<ColonnaRisultato>& colonne,
+                                         bool rieseguibile) {
+        auto b = std::make_unique<Blocchi>();
+        std::size_t larghezzaRiga = 0;
+        for (std::size_t c = 0; c < colonne.size(); ++c) {
+            Array a;
+            a.tipo = colonne[c].tipo;
+            const FormaC f = FormaPerTipo(a.tipo);
+            a.ctipo = f.ctipo;
+            a.variabile = f.fissa == 0;
+            a.larghezza = a.variabile ? LarghezzaVariabile(st, static_cast<SQLUSMALLINT>(c + 1), f.ctipo) : f.fissa;
+            if (a.larghezza == 0 || (a.variabile && !rieseguibile)) return nullptr;
+            larghezzaRiga += a.larghezza + sizeof(SQLLEN);
+            b->array_.push_back(std::move(a));
+        }
+        const SQLULEN chieste = std::clamp<SQLULEN>(kMemoria / std::max<std::size_t>(larghezzaRiga, 1), 1, kRighe);
+        SQLULEN righe = 0;
+        if (!Ok(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(chieste), 0)) ||
+            !Ok(SQLGetStmtAttr(st.h, SQL_ATTR_ROW_ARRAY_SIZE, &righe, 0, nullptr)) || righe < 1 || righe > chieste) {
+            RigaPerRiga(st);
+            return nullptr;
+        }
+        b->stato_.assign(righe, SQL_ROW_NOROW);
+        bool legate = Ok(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_BIND_TYPE,
+                                         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_BIND_BY_COLUMN)), 0)) &&
+                      Ok(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_STATUS_PTR, b->stato_.data(), 0)) &&
+                      Ok(SQLSetStmtAttr(st.h, SQL_ATTR_ROWS_FETCHED_PTR, &b->prese_, 0));
+        for (std::size_t c = 0; legate && c < b->array_.size(); ++c) {
+            Array& a = b->array_[c];
+            a.dati.assign(a.larghezza * righe, 0);
+            a.ind.assign(righe, 0);
+            legate = Ok(SQLBindCol(st.h, static_cast<SQLUSMALLINT>(c + 1), a.ctipo, a.dati.data(),
+                                   static_cast<SQLLEN>(a.larghezza), a.ind.data()));
+        }
+        if (!legate) {
+            RigaPerRiga(st);
+            return nullptr;
+        }
+        return b;
+    }
+
+    enum class Esito { Riga, Fine, Troncata };
+
+    // The next row into riga; Troncata (and the row kept for the caller to
+    // read otherwise) when a value of it did not fit its array.
+    Esito Prossima(const Stmt& st, std::vector<Variant>& riga) {
+        for (;;) {
+            for (; pos_ < prese_; ++pos_) {
+                const SQLUSMALLINT stato = stato_[pos_];
+                if (stato == SQL_ROW_NOROW || stato == SQL_ROW_DELETED) continue;
+                if (stato == SQL_ROW_ERROR) throw EDatabaseError(avviso_.empty() ? "ODBC error" : avviso_);
+                if (Troncata(pos_)) return Esito::Troncata;
+                riga.clear();
+                riga.reserve(array_.size());
+                for (const Array& a : array_)
+                    riga.push_back(Converti(a.tipo, a.dati.data() + pos_ * a.larghezza, a.ind[pos_]));
+                ++pos_;
+                return Esito::Riga;
+            }
+            if (finite_) return Esito::Fine;
+            prese_ = pos_ = 0;
+            const SQLRETURN rc = SQLFetch(st.h);
+            if (rc == SQL_NO_DATA) {
+                finite_ = true;
+                continue;
+            }
+            st.Verifica(rc);
+            avviso_ = rc == SQL_SUCCESS_WITH_INFO ? Diagnostica(SQL_HANDLE_STMT, st.h) : std::string();
+        }
+    }
+
+private:
+    struct Array {
+        TFieldType tipo = ftUnknown;
+        SQLSMALLINT ctipo = SQL_C_CHAR;
+        bool variabile = false;  // a text or bytes, which may not fit
+        std::size_t larghezza = 0;
+        std::vector<char> dati;
+        std::vector<SQLLEN> ind;
+    };
+
+    // The array width for a text or bytes column; 0 for a long one.
+    static std::size_t LarghezzaVariabile(const Stmt& st, SQLUSMALLINT c, SQLSMALLINT ctipo) {
+        SQLSMALLINT lenNome = 0, sqltipo = 0, cifre = 0, nul = 0;
+        SQLULEN dim = 0;
+        st.Verifica(SQLDescribeCol(st.h, c, nullptr, 0, &lenNome, &sqltipo, &dim, &cifre, &nul));
+        if (sqltipo == SQL_LONGVARCHAR || sqltipo == SQL_WLONGVARCHAR || sqltipo == SQL_LONGVARBINARY || dim == 0 ||
+            dim > kDimensioneMassima)
+            return 0;
+        // A character may take four bytes in UTF-8, and the driver closes a text with a zero.
+        constexpr std::size_t kMinima = 64;
+        return std::max<std::size_t>(kMinima, ctipo == SQL_C_CHAR ? 4 * dim + 1 : dim);
+    }
+
+    // Whether a text or bytes of row i came longer than its array.
+    bool Troncata(SQLULEN i) const {
+        for (const Array& a : array_) {
+            if (!a.variabile) continue;
+            const SQLLEN ind = a.ind[i];
+            const std::size_t spazio = a.larghezza - (a.ctipo == SQL_C_CHAR ? 1 : 0);
+            if (ind == SQL_NO_TOTAL || (ind >= 0 && static_cast<std::size_t>(ind) > spazio)) return true;
+        }
+        return false;
+    }
+
+    std::vector<Array> array_;
+    std::vector<SQLUSMALLINT> stato_;
+    SQLULEN prese_ = 0;  // rows in the block
+    SQLULEN pos_ = 0;    // the next of them
+    bool finite_ = false;
+    std::string avviso_;  // the driver's messages for the block's rows
+};
+
+// A running fingerprint of rows (FNV-1a over each value's kind and bytes).
+std::uint64_t Impronta(std::uint64_t h, const std::vector<Variant>& riga) {
+    auto mescola = [&h](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (const Variant& v : riga) {
+        const auto tipo = static_cast<unsigned char>(v.tipo());
+        mescola(&tipo, 1);
+        switch (v.tipo()) {
+            case Variant::Tipo::Null: break;
+            case Variant::Tipo::Booleano: {
+                const unsigned char b = v.Booleano() ? 1 : 0;
+                mescola(&b, 1);
+                break;
+            }
+            case Variant::Tipo::Intero: {
+                const std::int64_t x = v.Intero();
+                mescola(&x, sizeof x);
+                break;
+            }
+            case Variant::Tipo::Reale: {
+                const double x = v.Reale();
+                mescola(&x, sizeof x);
+                break;
+            }
+            case Variant::Tipo::DataOra: {
+                const double x = v.Data().giorni;
+                mescola(&x, sizeof x);
+                break;
+            }
+            case Variant::Tipo::Testo: {
+                const std::size_t n = v.Testo().size();
+                mescola(&n, sizeof n);
+                mescola(v.Testo().data(), n);
+                break;
+            }
+            case Variant::Tipo::Blob: {
+                const std::size_t n = v.Bytes().size();
+                mescola(&n, sizeof n);
+                mescola(v.Bytes().data(), n);
+                break;
+            }
+        }
+    }
+    return h;
+}
+
+// One executed statement fetched as the reader moves (in blocks where
+// Blocchi allows); drained into memory when the connection is needed for
+// other work.
 class CursoreOdbc final : public TCursore, public TBackendOdbc::TCursoreAttivo {
 public:
     CursoreOdbc(TBackendOdbc& lato, Eseguita eseguita, std::vector<ColonnaRisultato> colonne)
         : lato_(lato), eseguita_(std::move(eseguita)), colonne_(std::move(colonne)) {
+        blocchi_ = Blocchi::Lega(*eseguita_.st, colonne_, eseguita_.rieseguibile);
         lato_.Registra(this);
     }
     ~CursoreOdbc() override { lato_.Dimentica(this); }
@@ -355,7 +581,7 @@ public:
 
     bool Avanza() override {
         if (eseguita_.st) {
-            if (LeggiRiga(*eseguita_.st, colonne_, riga_)) return true;
+            if (Leggi(riga_)) return true;
             Chiudi();
             return false;
         }
@@ -376,7 +602,7 @@ public:
     // A failed fetch is kept for the reader: it meets it after the rows read before it.
     void Svuota() override {
         try {
-            for (std::vector<Variant> r; LeggiRiga(*eseguita_.st, colonne_, r);) resto_.push_back(std::move(r));
+            for (std::vector<Variant> r; Leggi(r);) resto_.push_back(std::move(r));
         } catch (const EDatabaseError& e) {
             errore_ = e.what();
         }
@@ -384,15 +610,56 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t kSeme = 14695981039346656037ull;
+
+    // The next row from the driver into riga; false past the last.
+    bool Leggi(std::vector<Variant>& riga) {
+        const Stmt& st = *eseguita_.st;
+        if (blocchi_) {
+            switch (blocchi_->Prossima(st, riga)) {
+                case Blocchi::Esito::Riga:
+                    impronta_ = Impronta(impronta_, riga);
+                    ++consegnate_;
+                    return true;
+                case Blocchi::Esito::Fine: return false;
+                case Blocchi::Esito::Troncata: Riesegui(); break;
+            }
+        }
+        return LeggiRiga(st, colonne_, riga);
+    }
+
+    // A value did not fit its array: the statement runs again row by row and
+    // goes on past the rows already handed out, once they are found the same.
+    void Riesegui() {
+        const Stmt& st = *eseguita_.st;
+        RigaPerRiga(st);
+        blocchi_.reset();
+        SQLFreeStmt(st.h, SQL_CLOSE);
+        st.Verifica(SQLExecute(st.h));
+        if (PrimoConRighe(st) != static_cast<SQLSMALLINT>(colonne_.size()))
+            throw EDatabaseError("The rows changed while being read");
+        std::uint64_t impronta = kSeme;
+        std::vector<Variant> r;
+        for (std::uint64_t n = 0; n < consegnate_; ++n) {
+            if (!LeggiRiga(st, colonne_, r)) throw EDatabaseError("The rows changed while being read");
+            impronta = Impronta(impronta, r);
+        }
+        if (impronta != impronta_) throw EDatabaseError("The rows changed while being read");
+    }
+
     void Chiudi() {
         lato_.Dimentica(this);
         eseguita_ = {};
+        blocchi_.reset();
     }
 
     TBackendOdbc& lato_;
+    std::unique_ptr<Blocchi> blocchi_;  // declared before the statement, so freed after it
     Eseguita eseguita_;
     std::vector<ColonnaRisultato> colonne_;
     std::vector<Variant> riga_;
+    std::uint64_t impronta_ = kSeme;  // of the rows handed out from blocks
+    std::uint64_t consegnate_ = 0;
     std::vector<std::vector<Variant>> resto_;  // the rows read when drained
     std::size_t prossima_ = 0;
     std::string errore_;

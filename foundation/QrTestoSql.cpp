@@ -75,6 +75,7 @@ ParametriSql ScansionaParametri(const std::string& sql) {
             r.testoPunti += '?';
             ++i;
         } else {
+            if (c == ';') r.separatore = true;
             r.testoPunti += c;
             ++i;
         }

@@ -12,10 +12,11 @@ namespace sorvi::qr {
 
 // The parameters of a statement in order of occurrence (":name" gives "name",
 // "?" gives ""), outside literals, quoted names and comments; and the text with
-// each of them replaced by "?".
+// each of them replaced by "?"; and whether a ";" parts statements there.
 struct ParametriSql {
     std::string testoPunti;
     std::vector<std::string> occorrenze;
+    bool separatore = false;
 };
 ParametriSql ScansionaParametri(const std::string& sql);
 

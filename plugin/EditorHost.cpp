@@ -55,6 +55,10 @@ void InstallaEditorHost() {
     editor::ImpostaFonteContainerRecente(ApriContainerRecente);
 }
 
-void RimuoviEditorHost() { editor::ImpostaFonteContainerRecente({}); }
+void RimuoviEditorHost() {
+    ImpostaApriGuidata(nullptr);
+    editor::ImpostaFonteOgivo({});
+    editor::ImpostaFonteContainerRecente({});
+}
 
 }  // namespace sorvi

@@ -8,8 +8,9 @@ namespace sorvi {
 // strings and its component-initialisation state. Once, when the plug-in loads.
 // Also lets the editor ask the most recent container (UltimoContainer).
 void InstallaEditorHost();
-// Removes what only the plug-in's objects can answer (the most recent
-// container); at unload, after the editor window is freed.
+// Removes the hooks that reach into the plug-in's objects (the guided window,
+// the Ogivo connections, the most recent container); at unload, after the
+// editor window is freed.
 void RimuoviEditorHost();
 
 }  // namespace sorvi

@@ -73,19 +73,6 @@ protected:
         return r;
     }
     std::string Errore() const { return ctl->Testo("CMP_CREA_ERRORE").value_or("(mancante)"); }
-    // The host commands and events, in order, as "C:" / "E:" lines.
-    Righe Dialogo() const {
-        Righe r;
-        for (const ChiamataMotore& c : ctl->Chiamate()) {
-            if (c.operazione == "EseguiComando") r.push_back("C:" + c.argomenti.at(0));
-            if (c.operazione == "LanciaEvento") r.push_back("E:" + c.argomenti.at(1));
-        }
-        return r;
-    }
-    std::string Temp() const { return CartellaTemp(); }
-    std::string RigaRecCmp(const std::string& cod) const {
-        return "rec_cmp \"" + Temp() + "zuvdll.cmp\" \"" + cod + "\"";
-    }
     // The host will store the script of cod when asked.
     void HostSalva(const std::string& cod, const std::string& script) {
         ctl->ImpostaFileComando(RigaRecCmp(cod), Temp() + "zuvdll.cmp", script);

@@ -23,7 +23,7 @@
 #include "host/engine/OrvaneControllo.h"
 #include "platform/CartellaTemp.h"
 #include "platform/DialoghiScriptati.h"
-#include "tests/support/CartellaProva.h"
+#include "tests/support/HostFixture.h"
 #include "tests/support/SqlProva.h"
 
 namespace sorvi::prova {
@@ -46,15 +46,12 @@ inline std::string Png(int w, int h, ColoreRGBA colore = 0xFF2040C0u) {
     return png ? std::string(png->begin(), png->end()) : std::string();
 }
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public HostTest {
 protected:
     void SetUp() override {
-        ctl = CaricaControlloMotore();
-        ASSERT_NE(ctl, nullptr);
-        ctl->Azzera();
-        ReimpostaHostPerProva();
+        HostTest::SetUp();
         ReimpostaInOutDllPerProva();
-        cartella = cartellaProva_.Percorso() + "/";
+        Cartella();
         std::filesystem::create_directories(cartella + "tmp");
         std::filesystem::create_directories(cartella + "lista");
         ImpostaBaseCartellaTemp(cartella + "tmp");
@@ -70,8 +67,7 @@ protected:
         ReimpostaInOutDllPerProva();
         LiberaTraduttore();
         ImpostaBaseCartellaTemp("");
-        ReimpostaHostPerProva();
-        if (ctl) ctl->Azzera();
+        HostTest::TearDown();
     }
 
     // The list at table version versione with compounds C1, C2, C3, opened.
@@ -103,23 +99,7 @@ protected:
         std::sort(r.begin(), r.end());
         return r;
     }
-    // The host commands and events, in order, as "C:" / "E:" lines.
-    Righe Dialogo() const {
-        Righe r;
-        for (const ChiamataMotore& c : ctl->Chiamate()) {
-            if (c.operazione == "EseguiComando") r.push_back("C:" + c.argomenti.at(0));
-            if (c.operazione == "LanciaEvento") r.push_back("E:" + c.argomenti.at(1));
-        }
-        return r;
-    }
-    std::string Temp() const { return CartellaTemp(); }
-    std::string RigaRecCmp(const std::string& cod) const {
-        return "rec_cmp \"" + Temp() + "zuvdll.cmp\" \"" + cod + "\"";
-    }
 
-    ControlloMotore* ctl = nullptr;
-    sorvi::prova::CartellaProva cartellaProva_;
-    std::string cartella;  // ends with "/"
     std::string file_;
     std::unique_ptr<TDMMain> dm;
     DialoghiScriptati dialoghi;

@@ -159,6 +159,7 @@ protected:
     }
     void TearDown() override {
         LiberaEditor();
+        RimuoviEditorHost();
         EditorTest::TearDown();
     }
     QAction* VoceCodici(const QString& testo) {

@@ -57,6 +57,7 @@ protected:
     }
     void TearDown() override {
         LiberaEditor();
+        RimuoviEditorHost();
         LiberaTraduttore();
         ReimpostaHostPerProva();
         ctl->Azzera();

@@ -314,36 +314,41 @@ TEST_P(ListinoDueLati, ForwardReadGivesTheBufferedValues) {
         ASSERT_TRUE(q->EseguiSQL(false)) << riga;
     }
 
-    // Every column type, an expression and a parameter: the forward pass reads what the buffer holds.
-    const std::string sql = "SELECT t.*, i + 1 AS calcolo, :p AS par FROM tipi t ORDER BY rowid";
-    auto tamponata = conn.GetQuery();
-    tamponata->SQL()->SetText(sql);
-    tamponata->SetParamByName("p", "valore");
-    tamponata->Open();
-    auto avanti = conn.GetQuery();
-    avanti->SQL()->SetText(sql);
-    avanti->SetParamByName("p", "valore");
-    avanti->ApriAvanti();
-    ASSERT_TRUE(avanti->DataSet()->ForwardOnly());
-    EXPECT_EQ(avanti->RecordCount(), -1);
-    ASSERT_EQ(avanti->DataSet()->FieldCount(), tamponata->DataSet()->FieldCount());
-    int righe = 0;
-    for (avanti->First(), tamponata->First(); !tamponata->Eof(); avanti->Next(), tamponata->Next(), ++righe) {
-        ASSERT_FALSE(avanti->Eof()) << "riga " << righe;
-        for (int c = 0; c < tamponata->DataSet()->FieldCount(); ++c) {
-            const TCampo* a = avanti->DataSet()->Field(c);
-            const TCampo* t = tamponata->DataSet()->Field(c);
-            EXPECT_EQ(a->FieldName(), t->FieldName());
-            EXPECT_EQ(a->DataType(), t->DataType()) << t->FieldName();
-            EXPECT_EQ(a->Value(), t->Value()) << "riga " << righe << " colonna " << t->FieldName();
-            std::string appoggio;
-            EXPECT_EQ(avanti->DataSet()->Testo(c, appoggio), t->AsString())
-                << "riga " << righe << " colonna " << t->FieldName();
+    // Every column type, an expression and a parameter: the forward pass reads
+    // what the buffer holds; without the long text the ODBC side reads in blocks.
+    for (const std::string sql : {"SELECT t.*, i + 1 AS calcolo, :p AS par FROM tipi t ORDER BY rowid",
+                                  "SELECT s, nt, b, d, img, i, si, bi, f, c, x, i + 1 AS calcolo, :p AS par "
+                                  "FROM tipi ORDER BY rowid"}) {
+        SCOPED_TRACE(sql);
+        auto tamponata = conn.GetQuery();
+        tamponata->SQL()->SetText(sql);
+        tamponata->SetParamByName("p", "valore");
+        tamponata->Open();
+        auto avanti = conn.GetQuery();
+        avanti->SQL()->SetText(sql);
+        avanti->SetParamByName("p", "valore");
+        avanti->ApriAvanti();
+        ASSERT_TRUE(avanti->DataSet()->ForwardOnly());
+        EXPECT_EQ(avanti->RecordCount(), -1);
+        ASSERT_EQ(avanti->DataSet()->FieldCount(), tamponata->DataSet()->FieldCount());
+        int righe = 0;
+        for (avanti->First(), tamponata->First(); !tamponata->Eof(); avanti->Next(), tamponata->Next(), ++righe) {
+            ASSERT_FALSE(avanti->Eof()) << "riga " << righe;
+            for (int c = 0; c < tamponata->DataSet()->FieldCount(); ++c) {
+                const TCampo* a = avanti->DataSet()->Field(c);
+                const TCampo* t = tamponata->DataSet()->Field(c);
+                EXPECT_EQ(a->FieldName(), t->FieldName());
+                EXPECT_EQ(a->DataType(), t->DataType()) << t->FieldName();
+                EXPECT_EQ(a->Value(), t->Value()) << "riga " << righe << " colonna " << t->FieldName();
+                std::string appoggio;
+                EXPECT_EQ(avanti->DataSet()->Testo(c, appoggio), t->AsString())
+                    << "riga " << righe << " colonna " << t->FieldName();
+            }
         }
+        EXPECT_EQ(righe, 5);
+        EXPECT_TRUE(avanti->Eof());
+        EXPECT_TRUE(avanti->GetFieldValue("s").IsNull());
     }
-    EXPECT_EQ(righe, 5);
-    EXPECT_TRUE(avanti->Eof());
-    EXPECT_TRUE(avanti->GetFieldValue("s").IsNull());
 }
 
 // Loaders run other statements while a forward read is open (a driver
@@ -418,6 +423,145 @@ TEST_P(ListinoDueLati, ForwardReadRefusesWhatNeedsTheBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lati, ListinoDueLati, ::testing::Bool(), Nome);
+
+// A thousand rows of bounded columns: every 100th from 56 is Null throughout,
+// row 300 holds a text and row 700 bytes far longer than their declared sizes.
+const char* const kMolte =
+    "CREATE TABLE molte (n INTEGER PRIMARY KEY, s VARCHAR(10), d DATETIME, f FLOAT, b BIT, v VARBINARY(4), "
+    "q INTEGER);"
+    "WITH RECURSIVE c(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM c WHERE n < 999) "
+    "INSERT INTO molte SELECT n, 'r' || n, strftime('%Y-%m-%d %H:%M:%S', '2024-01-01', '+' || n || ' minutes'), "
+    "n / 4.0, n % 2, CAST(char(65 + n % 26, 48 + n % 10) AS BLOB), -3 * n FROM c;"
+    "UPDATE molte SET s = NULL, d = NULL, f = NULL, b = NULL, v = NULL, q = NULL WHERE n % 100 = 56;"
+    "UPDATE molte SET s = replace(hex(zeroblob(500)), '0', 'x') || 'è€' WHERE n = 300;"
+    "UPDATE molte SET v = zeroblob(3000) WHERE n = 700;";
+
+// Checks the current row of a read of kMolte against row n.
+void VerificaMolte(TBraskQuery2& q, int n) {
+    SCOPED_TRACE("riga " + std::to_string(n));
+    ASSERT_FALSE(q.Eof());
+    ASSERT_EQ(q.GetFieldValue("n"), Variant(n));
+    if (n % 100 == 56) {
+        for (const char* c : {"s", "d", "f", "b", "v", "q"}) EXPECT_TRUE(q.GetFieldValue(c).IsNull()) << c;
+        return;
+    }
+    const std::string s = n == 300 ? std::string(1000, 'x') + "è€" : "r" + std::to_string(n);
+    const Blob v = n == 700 ? Blob(3000, 0)
+                            : Blob{static_cast<std::uint8_t>(65 + n % 26), static_cast<std::uint8_t>(48 + n % 10)};
+    EXPECT_EQ(q.GetFieldValue("s"), Variant(s));
+    ASSERT_EQ(q.GetFieldValue("d").tipo(), Variant::Tipo::DataOra);
+    EXPECT_NEAR(q.GetFieldValue("d").Data().giorni, 45292 + n / 1440.0, 1e-8);
+    EXPECT_EQ(q.GetFieldValue("f").AsFloat(), n / 4.0);
+    EXPECT_EQ(q.GetFieldValue("b"), Variant(n % 2 == 1));
+    EXPECT_EQ(q.FieldByName("v")->AsBytes(), v);
+    EXPECT_EQ(q.GetFieldValue("q"), Variant(-3 * n));
+}
+
+class ListinoMolte : public ListinoDueLati {
+protected:
+    void SetUp() override {
+        ListinoDueLati::SetUp();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, kMolte, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        conn_.SetConnectionString(Cs());
+        ASSERT_TRUE(conn_.ConnettiConProvider()) << conn_.UltimoErrore();
+    }
+    TBraskConnection conn_;
+};
+
+// Rows on both sides of each block boundary, Nulls of every type, and values
+// longer than their columns declare, read straight through.
+TEST_P(ListinoMolte, ForwardReadAcrossBlocksGivesEveryValue) {
+    auto q = conn_.GetQuery();
+    q->SQL()->SetText("SELECT n, s, d, f, b, v, q FROM molte ORDER BY n");
+    q->ApriAvanti();
+    int n = 0;
+    for (; !q->Eof() && n < 1000; q->Next(), ++n) {
+        VerificaMolte(*q, n);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(n, 1000);
+    EXPECT_TRUE(q->Eof());
+}
+
+// Another statement and a transaction while a block is half read: the rest of
+// the read, the long values past that point included, is kept and handed out.
+TEST_P(ListinoMolte, ForwardReadDrainedMidBlockKeepsItsRows) {
+    auto q = conn_.GetQuery();
+    q->SQL()->SetText("SELECT n, s, d, f, b, v, q FROM molte WHERE n >= :da ORDER BY n");
+    q->SetParamByName("da", 0);
+    q->ApriAvanti();
+    int n = 0;
+    for (; n < 270; q->Next(), ++n) VerificaMolte(*q, n);
+    auto altra = conn_.GetQuery();
+    altra->SQL()->SetText("UPDATE molte SET s = 'dopo' WHERE n = 999");
+    ASSERT_TRUE(altra->EseguiSQL(false));
+    conn_.BeginTrans();
+    conn_.CommitTrans();
+    for (; !q->Eof() && n < 999; q->Next(), ++n) {
+        VerificaMolte(*q, n);
+        if (HasFatalFailure()) return;
+    }
+    ASSERT_EQ(q->GetFieldValue("n"), Variant(999));
+    // Over ODBC the rest was read before the update ran; SQLite steps on and sees it.
+    if (GetParam()) {
+        EXPECT_EQ(q->GetFieldValue("s"), Variant("r999"));
+    }
+    q->Next();
+    EXPECT_TRUE(q->Eof());
+}
+
+// Long texts and blobs beside bounded columns.
+TEST_P(ListinoMolte, ForwardReadOfLongTextsAndBlobs) {
+    auto q = conn_.GetQuery();
+    q->SQL()->SetText("CREATE TABLE lunghe (n INTEGER, t TEXT, img IMAGE, s VARCHAR(10))");
+    ASSERT_TRUE(q->EseguiSQL(false));
+    q->SQL()->SetText(
+        "INSERT INTO lunghe SELECT n, CASE WHEN n % 3 = 0 THEN NULL ELSE replace(hex(zeroblob(5000 + n)), '0', 'y') "
+        "|| 'è' END, CASE WHEN n % 5 = 0 THEN NULL ELSE zeroblob(20000 + n) END, 'c' || n FROM molte WHERE n < 300");
+    ASSERT_TRUE(q->EseguiSQL(false));
+    q->SQL()->SetText("SELECT n, t, img, s FROM lunghe ORDER BY n");
+    q->ApriAvanti();
+    int n = 0;
+    for (; !q->Eof(); q->Next(), ++n) {
+        SCOPED_TRACE("riga " + std::to_string(n));
+        ASSERT_EQ(q->GetFieldValue("n"), Variant(n));
+        EXPECT_EQ(q->GetFieldValue("t"), n % 3 == 0 ? Variant() : Variant(std::string(10000 + 2 * n, 'y') + "è"));
+        EXPECT_EQ(q->GetFieldValue("img"), n % 5 == 0 ? Variant() : Variant(Blob(20000 + n, 0)));
+        EXPECT_EQ(q->GetFieldValue("s"), Variant("c" + std::to_string(n)));
+    }
+    EXPECT_EQ(n, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lati, ListinoMolte, ::testing::Bool(), Nome);
+
+// A row already handed out that changed before a long value had the read run
+// again: the read stops with an error instead of giving other rows.
+TEST_F(Listino, ForwardReadStopsWhenRowsChangeUnderIt) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, kMolte, nullptr, nullptr, nullptr), SQLITE_OK);
+    TBraskConnection conn;
+    conn.SetConnectionString(Odbc(file_));
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    auto q = conn.GetQuery();
+    q->SQL()->SetText("SELECT n, s FROM molte ORDER BY n");
+    q->ApriAvanti();
+    int n = 0;
+    for (; n < 10; q->Next(), ++n) ASSERT_EQ(q->GetFieldValue("n"), Variant(n));
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE molte SET s = 'cambiata' WHERE n = 5", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    auto avanti = [&] {
+        for (; !q->Eof() && n < 1000; ++n) {
+            EXPECT_EQ(q->GetFieldValue("n"), Variant(n));
+            q->Next();
+        }
+    };
+    EXPECT_THROW(avanti(), EDatabaseError);
+    EXPECT_EQ(n, 299);  // row 300 holds the long text
+}
 
 TEST_F(Listino, NoKindMeansNeutralAnswers) {
     TBraskConnection conn;

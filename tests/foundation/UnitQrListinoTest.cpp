@@ -200,6 +200,10 @@ TEST(Statement, ParameterScan) {
     EXPECT_EQ(r.testoPunti,
               "SELECT ':x', \"a:b\", [c:d] FROM t -- :c\n WHERE a = ? AND b=? /* :z */ AND c = ? AND d = ? "
               "AND e::text = 'it''s :q'");
+    EXPECT_FALSE(r.separatore);
+    // A ";" parts statements only outside literals and comments.
+    EXPECT_FALSE(qr::ScansionaParametri("SELECT ';', [a;b] -- ;\n/* ; */").separatore);
+    EXPECT_TRUE(qr::ScansionaParametri("SELECT 1; DELETE FROM t").separatore);
 }
 
 TEST(Statement, DeclaredTypesAndDates) {

@@ -68,7 +68,7 @@ ISorviTree* Nodo(ISorviTree* t, const std::string& desc) {
 class Comandi : public AvvioTest {
 protected:
     void Prepara() override {
-        cartella = cartellaProva_.Percorso() + "/";
+        Cartella();
         l0 = cartella + "l0.sqlite";
         l1 = cartella + "l1.sqlite";
         CreaListinoZero(l0);
@@ -111,8 +111,7 @@ protected:
     }
     TGestore& G() { return *c->Gestore(); }
 
-    sorvi::prova::CartellaProva cartellaProva_;
-    std::string cartella, l0, l1;
+    std::string l0, l1;
     SinkOspite sink;
     TSorviContainer* c = nullptr;
 };

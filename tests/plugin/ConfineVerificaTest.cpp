@@ -62,7 +62,7 @@ TEST_F(AvvioTest, StatusSinkInterfaceTable) {
 class ConfineContainer : public AvvioTest {
 protected:
     void Prepara() override {
-        cartella = cartellaProva_.Percorso() + "/";
+        Cartella();
         CreaListinoZero(cartella + "l0.sqlite");
         CreaListinoUno(cartella + "l1.sqlite");
         PreparaListini();
@@ -73,8 +73,6 @@ protected:
     }
     virtual void PreparaListini() {}
 
-    sorvi::prova::CartellaProva cartellaProva_;
-    std::string cartella;
 };
 
 // The tree as one line: descriptions, children in brackets.

@@ -37,7 +37,7 @@ std::vector<std::string> Figli(ISorviTree* t) {
 class ContainerInternoTest : public AvvioTest {
 protected:
     void Prepara() override {
-        cartella = cartellaProva_.Percorso() + "/";
+        Cartella();
         CreaListinoZero(cartella + "l0.sqlite");
         ctl->ImpostaCartellaConfigurazione(cartella);
         ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + cartella + "l0.sqlite");
@@ -45,8 +45,6 @@ protected:
     }
     virtual void PreparaVariabili() {}
 
-    sorvi::prova::CartellaProva cartellaProva_;
-    std::string cartella;
 };
 
 TEST_F(ContainerInternoTest, ReleasedContainerIsForgotten) {

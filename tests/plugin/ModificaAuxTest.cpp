@@ -38,7 +38,7 @@ void Scrivi(const std::string& file, const std::string& dati) { std::ofstream(fi
 class ModificaAux : public AvvioTest {
 protected:
     void Prepara() override {
-        cartella = cartellaProva_.Percorso() + "/";
+        Cartella();
         file = cartella + "l0.sqlite";
         CreaListinoZero(file);
         ctl->ImpostaCartellaConfigurazione(cartella);
@@ -108,8 +108,7 @@ protected:
                      "legami where Codice = '" + cod + "' order by CodCaratt");
     }
 
-    sorvi::prova::CartellaProva cartellaProva_;
-    std::string cartella, file;
+    std::string file;
     TSorviContainer* c = nullptr;
     ISorviTree* radice = nullptr;
 };

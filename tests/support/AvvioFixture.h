@@ -14,6 +14,7 @@
 #include "foundation/Host.h"
 #include "host/engine/OrvaneControllo.h"
 #include "platform/DialoghiScriptati.h"
+#include "tests/support/HostFixture.h"
 
 namespace sorvi::prova {
 
@@ -45,13 +46,10 @@ public:
     std::function<void()> allUltimoRilascio;  // run when the plug-in lets its reference go
 };
 
-class AvvioTest : public ::testing::Test {
+class AvvioTest : public HostTest {
 protected:
     void SetUp() override {
-        ctl = CaricaControlloMotore();
-        ASSERT_NE(ctl, nullptr);
-        ctl->Azzera();
-        ReimpostaHostPerProva();
+        HostTest::SetUp();
         Prepara();
         AvvioLibreria();
         ctl->AzzeraChiamate();
@@ -60,8 +58,7 @@ protected:
         ChiusuraLibreria();
         Moduli() = {};
         CreaContainer = nullptr;
-        ReimpostaHostPerProva();
-        ctl->Azzera();
+        HostTest::TearDown();
         EXPECT_TRUE(dialoghi.Inattese().empty()) << dialoghi.Inattese().front();
     }
     // What a test sets on the engine before the start-up binds it.
@@ -85,7 +82,6 @@ protected:
         return static_cast<TSorviContainer*>(static_cast<ISorviContainer*>(p));
     }
 
-    ControlloMotore* ctl = nullptr;
     DialoghiScriptati dialoghi;
 };
 

@@ -5,9 +5,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/Host.h"
 #include "host/engine/OrvaneControllo.h"
+#include "platform/CartellaTemp.h"
 #include "tests/support/CartellaProva.h"
 
 namespace sorvi::prova {
@@ -31,6 +33,21 @@ protected:
     void Collega() {
         CaricaHost();
         ctl->AzzeraChiamate();
+    }
+
+    // The host commands and events, in order, as "C:" / "E:" lines.
+    std::vector<std::string> Dialogo() const {
+        std::vector<std::string> r;
+        for (const ChiamataMotore& c : ctl->Chiamate()) {
+            if (c.operazione == "EseguiComando") r.push_back("C:" + c.argomenti.at(0));
+            if (c.operazione == "LanciaEvento") r.push_back("E:" + c.argomenti.at(1));
+        }
+        return r;
+    }
+    std::string Temp() const { return CartellaTemp(); }
+    // The command that asks the host to store the script of cod.
+    std::string RigaRecCmp(const std::string& cod) const {
+        return "rec_cmp \"" + Temp() + "zuvdll.cmp\" \"" + cod + "\"";
     }
 
     // A private folder of this test (made on first use), ending with "/".

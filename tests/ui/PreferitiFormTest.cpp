@@ -320,11 +320,11 @@ TEST_F(PreferitiLogica, WithoutTheEngineClosingSavesNothingAndSendsNothing) {
 class PreferitiChiusura : public AvvioTest {
 protected:
     void SetUp() override {
-        cartella = cartellaProva_.Percorso();
+        Cartella();
         AvvioTest::SetUp();
         t = std::make_unique<AlberoPreferiti>();
         EventoGlobale()->SettaSink(&sink);
-        file = cartella + "/.pref_Prova";
+        file = cartella + ".pref_Prova";
     }
     void TearDown() override {
         if (EventoGlobale()) EventoGlobale()->SettaSink(nullptr);
@@ -342,8 +342,7 @@ protected:
         return e;
     }
 
-    sorvi::prova::CartellaProva cartellaProva_;
-    std::string cartella, file;
+    std::string file;
     std::unique_ptr<AlberoPreferiti> t;
     SinkOspite sink;
     TPreferitiLogica l;
@@ -399,7 +398,7 @@ TEST_F(PreferitiChiusura, AParentFolderRefusesTheWaitingCodeAndNoEventGoes) {
 }
 
 TEST_F(PreferitiChiusura, AFailedSaveReachesTheCallerBeforeAnyEvent) {
-    ctl->ImpostaCartellaConfigurazione(cartella + "/manca/ancora");
+    ctl->ImpostaCartellaConfigurazione(cartella + "manca/ancora");
     l.Init(*t->g, nullptr);
     l.Seleziona(3);
     dialoghi.Attendi({DialoghiScriptati::Tipo::Input, "", Risposta::Ok, true, "X"});
@@ -496,7 +495,7 @@ TEST_F(PreferitiChiusura, EntryPointsOpenTheOneWindowModally) {
     EXPECT_THAT(Codici(t->Cartella(3)), ElementsAre("K")) << "placed on closing";
 
     // What the save throws reaches the caller of the entry point.
-    ctl->ImpostaCartellaConfigurazione(cartella + "/manca/ancora");
+    ctl->ImpostaCartellaConfigurazione(cartella + "manca/ancora");
     chiudiAllApertura();
     EXPECT_THROW(MostraPreferiti(*t->g), std::system_error);
     LiberaPreferitiGlobale();
