@@ -159,8 +159,9 @@ int main(int argc, char** argv) {
                         "columns looked up by name for every field of every compound (lower-casing "
                         "and comparing names), values copied out of each row (bodies and blobs)");
         StampaObiettivo("text import / the same inserts in SQLite", t("BM_ImportaTesto"), t("BM_InsertSqlite"), 2,
-                        "one committed transaction per compound block: most of the time waits on "
-                        "journal syncs, the rest is statements run per line");
+                        "per compound the import deletes the code from eight tables first (OrdineCodici "
+                        "has no index by code: a scan each), opens and releases a savepoint and writes "
+                        "the body with a second statement; every statement binds through the query layer");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_testo: %s\n", e.what());
         esito = 1;

@@ -288,26 +288,29 @@ void TDataSet::ImpostaCorrente(int c, const Variant& v) {
 
 // ---- TLineeSQL ----
 
-void TLineeSQL::SetText(const std::string& testo) {
+void TLineeSQL::Clear() {
     linee_.clear();
+    testo_.clear();
+}
+
+void TLineeSQL::Add(const std::string& riga) {
+    if (!linee_.empty()) testo_ += '\n';
+    testo_ += riga;
+    linee_.push_back(riga);
+}
+
+void TLineeSQL::SetText(const std::string& testo) {
+    if (&testo == &testo_) return;  // its own text: already cut
+    Clear();
     std::size_t a = 0;
     while (a < testo.size()) {
         std::size_t b = testo.find('\n', a);
         if (b == std::string::npos) b = testo.size();
-        std::string r = testo.substr(a, b - a);
-        if (!r.empty() && r.back() == '\r') r.pop_back();
-        linee_.push_back(std::move(r));
+        std::string_view r(testo.data() + a, b - a);
+        if (!r.empty() && r.back() == '\r') r.remove_suffix(1);
+        Add(std::string(r));
         a = b + 1;
     }
-}
-
-std::string TLineeSQL::Text() const {
-    std::string t;
-    for (std::size_t i = 0; i < linee_.size(); ++i) {
-        if (i) t += '\n';
-        t += linee_[i];
-    }
-    return t;
 }
 
 }  // namespace sorvi

@@ -183,15 +183,17 @@ private:
 // The statement text as lines.
 class TLineeSQL {
 public:
-    void Clear() { linee_.clear(); }
-    void Add(const std::string& riga) { linee_.push_back(riga); }
+    void Clear();
+    void Add(const std::string& riga);
     void SetText(const std::string& testo);  // cut at line breaks
-    std::string Text() const;                // lines joined by "\n"
+    // The lines joined by "\n", kept ready: statements run again read it for every run.
+    const std::string& Text() const { return testo_; }
     int Count() const { return static_cast<int>(linee_.size()); }
     const std::string& operator[](int i) const { return linee_.at(i); }
 
 private:
     std::vector<std::string> linee_;
+    std::string testo_;
 };
 
 }  // namespace sorvi

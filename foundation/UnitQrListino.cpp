@@ -434,6 +434,7 @@ void TBraskQuery2::Esegui(bool conRighe, bool avanti) {
     qr::TBackend* b = Lato();
     AllineaParametri();
     std::vector<qr::ValoreParametro> valori;
+    valori.reserve(parametri_.size());
     for (const auto& p : parametri_) valori.push_back({p.nome, p.valore, p.tipo});
     const bool conParametri = tipo_ != tcAdo || paramCheck_;
     if (!conRighe) {

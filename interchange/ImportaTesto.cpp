@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -12,8 +13,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <unordered_map>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "foundation/Host.h"
@@ -27,6 +32,7 @@
 #include "interchange/EsportaTesto.h"
 #include "interchange/LogImportazione.h"
 #include "interchange/RicostruisciCaratt.h"
+#include "interchange/TransazioniRighe.h"
 #include "platform/CodePage.h"
 
 namespace sorvi {
@@ -52,10 +58,38 @@ std::string Pulito(std::string_view s) { return Trim(s); }
 
 // The position of a technical field name, any case; npos when it is none.
 std::size_t PosizioneTecnica(const std::string& chiave) {
-    const std::string k = Minuscolo(chiave);
-    for (std::size_t i = 0; i < kCampiTecnici.size(); ++i)
-        if (Minuscolo(kCampiTecnici[i]) == k) return i;
-    return std::string::npos;
+    static const std::unordered_map<std::string, std::size_t> posizioni = [] {
+        std::unordered_map<std::string, std::size_t> m;
+        for (std::size_t i = 0; i < kCampiTecnici.size(); ++i) m.emplace(Minuscolo(kCampiTecnici[i]), i);
+        return m;
+    }();
+    const auto p = posizioni.find(Minuscolo(chiave));
+    return p == posizioni.end() ? std::string::npos : p->second;
+}
+
+// The technical fields stored from files (sheet and photo) rather than from the line's value.
+bool DaFile(std::size_t pos) { return kCampiTecnici[pos] == "SchedaTecnica" || kCampiTecnici[pos] == "Foto"; }
+
+// The statement writing the technical fields whose positions are set in
+// campi: the insert of a new row with them (code first) or the update of the
+// row (code last).
+std::string TestoTecnici(bool nuova, std::uint32_t campi) {
+    std::string colonne, segni;
+    for (std::size_t i = 0; i < kCampiTecnici.size(); ++i) {
+        if (!(campi >> i & 1u)) continue;
+        colonne += (colonne.empty() ? "" : ", ") + kCampiTecnici[i] + (nuova ? "" : " = ?");
+        segni += ", ?";
+    }
+    if (nuova) return "insert into infaus (Codice, Modello" + (colonne.empty() ? "" : ", " + colonne) +
+                      ") values (?, '_'" + segni + ")";
+    return "update infaus set " + colonne + " where Codice = ?";
+}
+
+// The insert of an OrdineCodici row, with Val2 to Val9 when extra.
+std::string TestoInserisciOrdinamento(bool extra) {
+    return std::string("INSERT INTO OrdineCodici (ValPri, ValSec, Codice, Ordine \n") +
+           (extra ? ", Val2, Val3, Val4, Val5, Val6, Val7, Val8, Val9\n" : "") + ") VALUES (?, ?, ?, ? \n" +
+           (extra ? ", ?, ?, ?, ?, ?, ?, ?, ?\n" : "") + ")";
 }
 
 // A number with "," or "." as the decimal separator; nothing for anything else.
@@ -93,31 +127,47 @@ std::optional<DataOra> LeggiDataItaliana(std::string_view t) {
     return ComponiData(p);
 }
 
-// A failure that ends one compound: its transaction is rolled back.
-class ErroreComposto : public std::runtime_error {
+// The import's statements, each made at its first use and run again with
+// new values for every compound.
+class Istruzioni {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Istruzioni(TDMMain& dm) : dm_(dm) {}
+
+    // Runs s with its parameters bound in order; false when it fails.
+    bool Prova(const std::string& s, const std::vector<Variant>& parametri) {
+        return Lega(s, parametri).EseguiSQL(false);
+    }
+    // As Prova; a failure throws with the statement's first words.
+    void Esegui(const std::string& s, const std::vector<Variant>& parametri) {
+        if (!Prova(s, parametri)) throw ErroreRiga("Errore SQL: " + s.substr(0, s.find('(')));
+    }
+    // True when s gives a row.
+    bool Esiste(const std::string& s, const std::vector<Variant>& parametri) {
+        return Lega(s, parametri).preparaQuery0();
+    }
+
+private:
+    TBraskQuery2& Lega(const std::string& s, const std::vector<Variant>& parametri) {
+        std::unique_ptr<TBraskQuery2>& q = tenute_[s];
+        if (!q) {
+            q = dm_.GetQuery();
+            if (!q) throw EDatabaseError("Listino non connesso");
+            q->SQL()->SetText(s);
+        }
+        q->Close();
+        for (std::size_t i = 0; i < parametri.size(); ++i) q->SetParam(static_cast<int>(i), parametri[i]);
+        return *q;
+    }
+
+    TDMMain& dm_;
+    std::unordered_map<std::string, std::unique_ptr<TBraskQuery2>> tenute_;
 };
-
-// Runs s with its parameters bound in order; a failure throws with the statement's first words.
-void Esegui(TDMMain& dm, const std::string& s, const std::vector<Variant>& parametri) {
-    auto q = dm.GetQuery();
-    if (!q) throw EDatabaseError("Listino non connesso");
-    q->SQL()->SetText(s);
-    for (std::size_t i = 0; i < parametri.size(); ++i) q->SetParam(static_cast<int>(i), parametri[i]);
-    if (!q->EseguiSQL(false)) throw ErroreComposto("Errore SQL: " + s.substr(0, s.find('(')));
-}
-
-bool Esiste(TDMMain& dm, const std::string& s, const std::vector<Variant>& parametri) {
-    std::unique_ptr<TBraskQuery2> q;
-    return dm.preparaQueryDaLiberare(s, parametri, q);
-}
 
 std::string LeggiFileBinario(const std::string& nome) {
     try {
         return LeggiFileEsterno(nome, LimiteFileEsterno);
     } catch (const std::system_error&) {
-        throw ErroreComposto("File non leggibile: " + nome);
+        throw ErroreRiga("File non leggibile: " + nome);
     }
 }
 
@@ -146,6 +196,15 @@ struct Composto {
     std::optional<DataOra> dataCreazione;  // none: no date stored
     int generico = 0;
     bool salta = false, inserito = false, tecnicoPronto = false;
+    // Its rows were deleted at its "*=*" line: the rows of the code are then
+    // those this block wrote, kept here too (links: generic, characteristic,
+    // value; orderings: ValPri, ValSec, Val2 to Val9).
+    bool svuotato = false;
+    std::set<std::tuple<bool, int, int>> legami;
+    std::set<std::array<int, 10>> ordini;
+    // Technical values not yet written (null: not given), by position.
+    std::vector<Variant> tecnici = std::vector<Variant>(kCampiTecnici.size());
+    bool tecniciDaScrivere = false;
     // Objects and versioned pictures, stored after the compound's transaction.
     std::vector<std::pair<std::string, std::string>> oggetti, immVersione;  // (name, file)
 };
@@ -166,11 +225,31 @@ public:
           idLingua_(idLingua),
           desDaDB_(desDaDB),
           soloNuovi_(soloNuovi),
-          importati_(importati) {}
+          importati_(importati),
+          nuovoOrdinamento_(dm.IsNuovoOrdinamento()),
+          insComposto_(TestoInsComposto()),
+          insOrdinamento_(TestoInserisciOrdinamento(nuovoOrdinamento_)),
+          cercaOrdinamento_(TestoCercaOrdinamento()) {
+        for (const std::string& t : TabelleComposto(dm.GetVersioneTabelle()))
+            cancellazioni_.push_back("delete from " + t + " where Codice = ?");
+    }
 
     // Reads the compound blocks to the end of the file; false when the user
-    // stopped the import (between two blocks).
+    // stopped the import (between two blocks). The compounds confirmed so far
+    // are committed also when a failure ends the import.
     bool Leggi(LettoreRighe& file, int totale) {
+        try {
+            const bool finito = LeggiBlocchi(file, totale);
+            Salva();
+            return finito;
+        } catch (...) {
+            Interrotta();
+            throw;
+        }
+    }
+
+private:
+    bool LeggiBlocchi(LettoreRighe& file, int totale) {
         const auto inizio = std::chrono::steady_clock::now();
         int contatore = 1;
         std::string riga, chiave, valore;
@@ -205,7 +284,6 @@ public:
         return true;
     }
 
-private:
     void Nuovo(const std::string& codice, bool cancella) {
         c_.emplace();
         c_->codice = codice;
@@ -213,7 +291,58 @@ private:
         c_->dataCreazione = OraSenzaMillisecondi();
         if (desDaDB_) c_->descrizione = DesArticolo(codice);
         fallito_ = false;
-        trans_ = std::make_unique<TransazioneConnessione>(dm_.GetDatabase());
+        Transazione([&] { trans_.Inizia(); });
+        aperta_ = true;
+    }
+
+    // Runs a command of the list's transaction. When one fails, nothing that
+    // was not committed can be trusted: it is all undone, and the failure
+    // ends the import.
+    template <class F>
+    void Transazione(F&& comando) {
+        try {
+            comando();
+        } catch (...) {
+            Perdi();
+            throw;
+        }
+    }
+
+    // Commits the confirmed compounds and counts those inserted.
+    void Salva() {
+        Transazione([&] { trans_.Fine(); });
+        Conta();
+    }
+
+    void Conta() {
+        importati_ += inLotto_;
+        dm_.TotaleImportati += inLotto_;
+        inLotto_ = 0;
+    }
+
+    // The list's transaction failed: nothing that was not committed is kept.
+    void Perdi() {
+        trans_.Abbandona();
+        aperta_ = false;
+        const int persi = std::exchange(inLotto_, 0);
+        if (persi > 0) log_.Riga("Scrittura non riuscita : " + std::to_string(persi) + " composti annullati");
+    }
+
+    // The import ends on a failure: the open compound is undone, the
+    // confirmed ones are committed when the list's transaction still can be.
+    void Interrotta() noexcept {
+        try {
+            Annulla();
+            Salva();
+        } catch (...) {
+            // Already undone, and logged when the log could be written.
+        }
+    }
+
+    // Undoes the open compound.
+    void Annulla() {
+        if (!std::exchange(aperta_, false)) return;
+        Transazione([&] { trans_.Annulla(); });
     }
 
     // Runs one step of the compound; a failure rolls the whole compound back.
@@ -224,8 +353,8 @@ private:
             f();
         } catch (const std::exception& e) {
             fallito_ = true;
-            trans_.reset();
             log_.Riga("Errore codice : " + c_->codice + " : " + e.what());
+            Annulla();
         }
     }
 
@@ -233,19 +362,16 @@ private:
     // objects and versioned pictures.
     void Chiudi() {
         if (!c_) return;
-        if (!fallito_ && trans_) {
-            try {
-                trans_->Conferma();
-                if (c_->inserito) ++importati_;
-            } catch (const std::exception& e) {
-                fallito_ = true;
-                log_.Riga("Errore codice : " + c_->codice + " : " + e.what());
-            }
-        }
-        trans_.reset();
-        // Only a compound that really went in counts.
-        if (!fallito_ && c_->inserito) ++dm_.TotaleImportati;
+        Passo([&] { ScriviTecnici(); });
         if (!fallito_) {
+            // Only a compound that really went in counts, once committed.
+            if (c_->inserito) ++inLotto_;
+            aperta_ = false;
+            bool salvati = false;
+            Transazione([&] { salvati = trans_.Conferma(); });
+            if (salvati) Conta();
+            // Objects and versioned pictures run in transactions of their own.
+            if (!c_->oggetti.empty() || !c_->immVersione.empty()) Salva();
             std::string errore;
             for (const auto& [nome, f] : c_->oggetti)
                 if (!ImportaOggetto(dm_, c_->codice, nome, f, errore))
@@ -260,7 +386,7 @@ private:
     // The current block ends before its separator (cut off): nothing of it is kept.
     void Troncato() {
         if (!c_) return;
-        trans_.reset();
+        Annulla();
         if (!fallito_) log_.Riga("Errore codice : " + c_->codice + " : blocco incompleto, annullato");
         c_.reset();
     }
@@ -268,27 +394,60 @@ private:
     // True when the row that line riga would add is in the list already (the
     // line repeats an earlier one): logged, and the caller passes over it.
     bool Ripetuta(const std::string& riga, const std::string& sql, const std::vector<Variant>& parametri) {
-        if (!Esiste(dm_, sql, parametri)) return false;
+        if (!sql_.Esiste(sql, parametri)) return false;
+        log_.Riga("Riga ripetuta ignorata : " + riga);
+        return true;
+    }
+
+    // As Ripetuta; after the block's deletion the rows this block wrote
+    // answer, in chiave (the row's values) among gia.
+    template <class Chiave>
+    bool Ripetuta(const std::string& riga, std::set<Chiave>& gia, const Chiave& chiave, const std::string& sql,
+                  const std::vector<Variant>& parametri) {
+        if (!c_->svuotato) return Ripetuta(riga, sql, parametri);
+        if (gia.insert(chiave).second) return false;
         log_.Riga("Riga ripetuta ignorata : " + riga);
         return true;
     }
 
     bool OrdinamentoRipetuto(const std::string& riga, int valPri, int valSec, const TOrdinamentiExtra& altri) {
-        std::string sql = "select Codice from OrdineCodici where Codice = ? and ValPri = ? and ValSec = ?";
+        std::array<int, 10> chiave{valPri, valSec};
         std::vector<Variant> par{c_->codice, valPri, valSec};
-        if (dm_.IsNuovoOrdinamento())
+        if (nuovoOrdinamento_)
             for (std::size_t i = 0; i < altri.size(); ++i) {
-                sql += " and Val" + std::to_string(i + 2) + " = ?";
+                chiave[i + 2] = altri[i];
                 par.emplace_back(altri[i]);
             }
-        return Ripetuta(riga, sql, par);
+        return Ripetuta(riga, c_->ordini, chiave, cercaOrdinamento_, par);
     }
 
     bool LegameRipetuto(const std::string& riga, bool generico, int car, int val) {
-        return Ripetuta(riga,
-                        std::string("select Codice from ") + (generico ? "legami_generici" : "legami") +
-                            " where Codice = ? and Modello = '_' and CodCaratt = ? and CodValori = ?",
+        static const std::string cerca[2] = {
+            "select Codice from legami where Codice = ? and Modello = '_' and CodCaratt = ? and CodValori = ?",
+            "select Codice from legami_generici where Codice = ? and Modello = '_' and CodCaratt = ? and "
+            "CodValori = ?"};
+        return Ripetuta(riga, c_->legami, std::tuple<bool, int, int>{generico, car, val}, cerca[generico],
                         {c_->codice, car, val});
+    }
+
+    // The texts made once for the import.
+    std::string TestoInsComposto() const {
+        const int v = dm_.GetVersioneTabelle();
+        std::string colonne = "Codice, Modello, DescrEstesa, Filtro, FiltroP4, FiltroModalita, FiltroEsteso";
+        if (v >= VersioneAttributo) colonne += ", Attributo";
+        if (v >= VersioneDataCreazione) colonne += ", DataCreazione";
+        if (dm_.IsGenericiEnabled()) colonne += ", Generico";
+        std::string segni = "?";
+        for (std::size_t i = 1, n = static_cast<std::size_t>(std::count(colonne.begin(), colonne.end(), ',')) + 1;
+             i < n; ++i)
+            segni += ", ?";
+        return "INSERT INTO composti (" + colonne + ") VALUES (" + segni + ")";
+    }
+    std::string TestoCercaOrdinamento() const {
+        std::string sql = "select Codice from OrdineCodici where Codice = ? and ValPri = ? and ValSec = ?";
+        if (nuovoOrdinamento_)
+            for (int i = 2; i <= 9; ++i) sql += " and Val" + std::to_string(i) + " = ?";
+        return sql;
     }
 
     void Scartata(const std::string& riga) { log_.Riga("Riga non valida : " + riga); }
@@ -304,11 +463,15 @@ private:
     }
 
     // A file of the import folder's sub-folder, its name cleaned; empty when there is none.
-    std::string FileDi(const char* sottocartella, const std::string& nome) const {
+    std::string FileDi(const char* sottocartella, const std::string& nome) {
+        // A sub-folder the export did not make is looked for once, not once per line.
+        const auto [c, nuova] = sottocartelle_.try_emplace(sottocartella);
+        std::error_code ec;
+        if (nuova) c->second = fs::is_directory(cartella_ + sottocartella, ec);
+        if (!c->second) return {};
         const std::string pulito = PulisciNomeFile(nome);
         if (pulito.empty() || pulito == "." || pulito == "..") return {};
         const std::string f = cartella_ + sottocartella + pulito;
-        std::error_code ec;
         return fs::is_regular_file(f, ec) ? f : std::string();
     }
 
@@ -325,6 +488,11 @@ private:
 
     void Chiave(const std::string& riga, const std::string& chiave, const std::string& valore) {
         Composto& c = *c_;
+        if (const std::size_t pos = PosizioneTecnica(chiave); pos != std::string::npos) {
+            if (!c.salta) Tecnico(riga, pos, valore);
+            return;
+        }
+        ScriviTecnici();
         if (chiave == "Mdl") c.modello = valore;
         else if (chiave == "DesEstes") {
             if (desDaDB_ && c.descrizione) {
@@ -342,7 +510,7 @@ private:
         else if (chiave == "DataCreazione") {
             const std::string data = Pulito(valore);
             c.dataCreazione = data.empty() ? std::nullopt : LeggiDataItaliana(data);
-            if (!data.empty() && !c.dataCreazione) throw ErroreComposto("Data non valida : " + valore);
+            if (!data.empty() && !c.dataCreazione) throw ErroreRiga("Data non valida : " + valore);
         } else if (chiave == "Generico") {
             int g = 0;
             if (!LeggiIntero(valore, g)) return Scartata(riga);
@@ -359,8 +527,7 @@ private:
         } else if (chiave == "ImmVersione") {
             if (const std::string f = FileDi(CartellaImmVersione, valore); !f.empty())
                 c.immVersione.emplace_back(NomeDaFile(f, true), f);
-        } else if (const std::size_t pos = PosizioneTecnica(chiave); pos != std::string::npos && !c.salta)
-            Tecnico(riga, pos, valore);
+        }
     }
 
     void Inserisci() {
@@ -370,31 +537,24 @@ private:
             c.salta = true;
             return;
         }
-        if (!dm_.EliminaRigheComposto(c.codice)) throw ErroreComposto("Cancellazione non riuscita");
+        for (const std::string& t : cancellazioni_)
+            if (!sql_.Prova(t, {c.codice})) throw ErroreRiga("Cancellazione non riuscita");
+        c.svuotato = true;
+        c.legami.clear();
+        c.ordini.clear();
         if (c.salta || c.codice.empty()) return;
         const int v = dm_.GetVersioneTabelle();
-        std::string colonne = "Codice, Modello, DescrEstesa, Filtro, FiltroP4, FiltroModalita, FiltroEsteso";
         std::vector<Variant> par{c.codice,      "_",         Opz(c.descrizione),   Opz(c.filtro),
                                  Opz(c.filtroP4), Opz(c.filtroModalita), Opz(c.filtroEsteso)};
-        if (v >= VersioneAttributo) {
-            colonne += ", Attributo";
-            par.push_back(Opz(c.attributo));
-        }
-        if (v >= VersioneDataCreazione) {
-            colonne += ", DataCreazione";
-            par.push_back(Opz(c.dataCreazione));
-        }
-        if (dm_.IsGenericiEnabled()) {
-            colonne += ", Generico";
-            par.emplace_back(c.generico);
-        }
-        std::string segni = "?";
-        for (std::size_t i = 1; i < par.size(); ++i) segni += ", ?";
-        Esegui(dm_, "INSERT INTO composti (" + colonne + ") VALUES (" + segni + ")", par);
-        if (const std::string f = FileDi(CartellaBmp, c.immagine); !c.immagine.empty() && !f.empty())
-            if (!dm_.CaricaImmagineSuDB(c.codice, f)) throw ErroreComposto("Immagine non salvata");
-        Esegui(dm_, "insert into infcomp (Codice, Modello, Azioni, Connessioni) values (?, ?, ?, ?)",
-               {c.codice, c.modello, Opz(c.azioni), Opz(c.connessioni)});
+        if (v >= VersioneAttributo) par.push_back(Opz(c.attributo));
+        if (v >= VersioneDataCreazione) par.push_back(Opz(c.dataCreazione));
+        if (dm_.IsGenericiEnabled()) par.emplace_back(c.generico);
+        sql_.Esegui(insComposto_, par);
+        if (!c.immagine.empty())
+            if (const std::string f = FileDi(CartellaBmp, c.immagine); !f.empty())
+                if (!dm_.CaricaImmagineSuDB(c.codice, f)) throw ErroreRiga("Immagine non salvata");
+        sql_.Esegui("insert into infcomp (Codice, Modello, Azioni, Connessioni) values (?, ?, ?, ?)",
+                    {c.codice, c.modello, Opz(c.azioni), Opz(c.connessioni)});
         c.inserito = true;
     }
 
@@ -414,7 +574,7 @@ private:
         }
         if (c_->inserito)
             Passo([&] {
-                if (!dm_.SalvaBlobConn(c_->codice, corpo)) throw ErroreComposto("Corpo non salvato");
+                if (!dm_.SalvaBlobConn(c_->codice, corpo)) throw ErroreRiga("Corpo non salvato");
             });
         return true;
     }
@@ -441,7 +601,7 @@ private:
         if (LegameRipetuto(riga, generico, car, val)) return;
         if (!generico) dm_.AddLegame(c_->codice, car, val);
         else if (!dm_.AddLegameGenerico(c_->codice, car, val, nota))
-            throw ErroreComposto("Legame generico non inserito");
+            throw ErroreRiga("Legame generico non inserito");
     }
 
     static std::vector<std::string> Righe(const std::string& valore) {
@@ -463,15 +623,18 @@ private:
             TOrdinamentiExtra altri{};
             bool ok = (campo(0).empty() || LeggiIntero(campo(0), valPri)) && LeggiIntero(campo(1), valSec) &&
                       LeggiIntero(campo(2), ordine);
-            if (dm_.IsNuovoOrdinamento())
+            if (nuovoOrdinamento_)
                 for (std::size_t i = 0; i < altri.size() && ok; ++i)
                     ok = campo(3 + i).empty() || LeggiIntero(campo(3 + i), altri[i]);
             if (!ok) {
                 Scartata(riga);
                 continue;
             }
-            if (!OrdinamentoRipetuto(riga, valPri, valSec, altri))
-                InserisciOrdinamento(dm_, c_->codice, valPri, valSec, ordine, altri);
+            if (OrdinamentoRipetuto(riga, valPri, valSec, altri)) continue;
+            // As InserisciOrdinamento: a failure is not reported.
+            std::vector<Variant> par{valPri, valSec, c_->codice, ordine};
+            if (nuovoOrdinamento_) par.insert(par.end(), altri.begin(), altri.end());
+            sql_.Prova(insOrdinamento_, par);
         }
     }
 
@@ -492,7 +655,7 @@ private:
             std::string colonne = "INSERT INTO OrdineCodici (ValPri, ValSec, Codice, Ordine", valori = ") VALUES (?, ?, ?, ?";
             std::vector<Variant> par{valPri, valSec, c_->codice, ordine};
             TOrdinamentiExtra altri{};  // the values not given stay 0
-            if (dm_.IsNuovoOrdinamento())
+            if (nuovoOrdinamento_)
                 for (std::size_t i = 5, n = 2; n <= 9 && !campo(i).empty() && !campo(i + 1).empty(); i += 2) {
                     int vc = 0, vv = 0;
                     if (!CercaCodiciDaDescrizione(dm_, campo(i), campo(i + 1), vc, vv)) continue;
@@ -502,37 +665,66 @@ private:
                     par.emplace_back(vv);
                 }
             if (OrdinamentoRipetuto(riga, valPri, valSec, altri)) continue;
-            Esegui(dm_, colonne + valori + ")", par);
+            sql_.Esegui(colonne + valori + ")", par);
         }
     }
 
+    // A technical line: the sheet and the photo are written at once, the
+    // other values when the lines of technical values end (one update).
     void Tecnico(const std::string& riga, std::size_t pos, const std::string& valore) {
-        const std::string& codice = c_->codice;
-        if (!c_->tecnicoPronto) {
-            if (!Esiste(dm_, "select Codice from infaus where Codice = ?", {codice}))
-                Esegui(dm_, "insert into infaus (Codice, Modello) values (?, '_')", {codice});
-            c_->tecnicoPronto = true;
-        }
-        const std::string& campo = kCampiTecnici[pos];
-        if (campo == "SchedaTecnica") {
-            if (valore.rfind("lnk:", 0) == 0) {
-                Esegui(dm_, "update infaus set SchedaTecnica = ?, TipoSchedaTecnica = 'lnk' where Codice = ?",
-                       {valore.substr(4), codice});
-            } else if (const std::string f = FileDi(CartellaSchede, valore); !f.empty()) {
-                Esegui(dm_, "update infaus set SchedaTecnica = ?, TipoSchedaTecnica = ? where Codice = ?",
-                       {ComeBlob(LeggiFileBinario(f)), Estensione(f), codice});
+        Composto& c = *c_;
+        c.tecniciDaScrivere = true;
+        if (!DaFile(pos)) {
+            if (!Numerico(pos)) {
+                c.tecnici[pos] = valore;
+            } else if (const auto n = LeggiNumero(valore)) {
+                c.tecnici[pos] = *n;
+            } else {
+                Scartata(riga);
             }
-        } else if (campo == "Foto") {
-            if (const std::string f = FileDi(CartellaFoto, valore); !f.empty())
-                Esegui(dm_, "update infaus set Foto = ?, TipoFoto = ? where Codice = ?",
-                       {ComeBlob(LeggiFileBinario(f)), Estensione(f), codice});
-        } else if (Numerico(pos)) {
-            const auto n = LeggiNumero(valore);
-            if (!n) return Scartata(riga);
-            Esegui(dm_, "update infaus set " + campo + " = ? where Codice = ?", {*n, codice});
-        } else {
-            Esegui(dm_, "update infaus set " + campo + " = ? where Codice = ?", {valore, codice});
+            return;
         }
+        ScriviTecnici();
+        const std::string& codice = c.codice;
+        if (kCampiTecnici[pos] == "SchedaTecnica") {
+            if (valore.rfind("lnk:", 0) == 0) {
+                sql_.Esegui("update infaus set SchedaTecnica = ?, TipoSchedaTecnica = 'lnk' where Codice = ?",
+                            {valore.substr(4), codice});
+            } else if (const std::string f = FileDi(CartellaSchede, valore); !f.empty()) {
+                sql_.Esegui("update infaus set SchedaTecnica = ?, TipoSchedaTecnica = ? where Codice = ?",
+                            {ComeBlob(LeggiFileBinario(f)), Estensione(f), codice});
+            }
+        } else if (const std::string f = FileDi(CartellaFoto, valore); !f.empty()) {
+            sql_.Esegui("update infaus set Foto = ?, TipoFoto = ? where Codice = ?",
+                        {ComeBlob(LeggiFileBinario(f)), Estensione(f), codice});
+        }
+    }
+
+    // Makes the compound's technical row when it has none yet, then writes
+    // the technical values given since the last time.
+    void ScriviTecnici() {
+        Composto& c = *c_;
+        if (!std::exchange(c.tecniciDaScrivere, false)) return;
+        std::uint32_t campi = 0;
+        std::vector<Variant> par;
+        for (std::size_t i = 0; i < c.tecnici.size(); ++i) {
+            if (c.tecnici[i].IsNull()) continue;
+            campi |= 1u << i;
+            par.push_back(std::exchange(c.tecnici[i], Variant()));
+        }
+        // Right after the block's deletion the code has no row.
+        const bool nuova =
+            !c.tecnicoPronto && (c.svuotato || !sql_.Esiste("select Codice from infaus where Codice = ?", {c.codice}));
+        c.tecnicoPronto = true;
+        if (nuova) {
+            par.insert(par.begin(), c.codice);
+        } else {
+            if (campi == 0) return;
+            par.push_back(c.codice);
+        }
+        std::string& testo = testiTecnici_[std::uint64_t{campi} << 1 | nuova];
+        if (testo.empty()) testo = TestoTecnici(nuova, campi);
+        sql_.Esegui(testo, par);
     }
 
     TDMMain& dm_;
@@ -542,8 +734,19 @@ private:
     int idLingua_;
     bool desDaDB_, soloNuovi_;
     int& importati_;  // blocks committed with their compound
+    const bool nuovoOrdinamento_;
+    Istruzioni sql_{dm_};
+    const std::string insComposto_, insOrdinamento_, cercaOrdinamento_;
+    // The technical statements made so far, by the fields they write (TestoTecnici).
+    std::unordered_map<std::uint64_t, std::string> testiTecnici_;
+    std::vector<std::string> cancellazioni_;  // the deletions of a compound's rows
+    std::unordered_map<std::string, bool> sottocartelle_;  // whether each sub-folder exists
     std::optional<Composto> c_;
-    std::unique_ptr<TransazioneConnessione> trans_;
+    // Each compound is a row of trans_; inLotto_ counts those inserted and
+    // confirmed but not yet committed.
+    TransazioniRighe trans_{dm_};
+    int inLotto_ = 0;
+    bool aperta_ = false;  // the current compound's row is open
     bool fallito_ = false;
 };
 
@@ -584,11 +787,7 @@ bool InserisciOrdinamento(TDMMain& dm, const std::string& cod, int valPri, int v
     auto q = dm.GetQuery();
     if (!q) return false;
     const bool extra = dm.IsNuovoOrdinamento();
-    q->SQL()->Add("INSERT INTO OrdineCodici (ValPri, ValSec, Codice, Ordine ");
-    if (extra) q->SQL()->Add(", Val2, Val3, Val4, Val5, Val6, Val7, Val8, Val9");
-    q->SQL()->Add(") VALUES (?, ?, ?, ? ");
-    if (extra) q->SQL()->Add(", ?, ?, ?, ?, ?, ?, ?, ?");
-    q->SQL()->Add(")");
+    q->SQL()->SetText(TestoInserisciOrdinamento(extra));
     std::vector<Variant> par{valPri, valSec, cod, ordine};
     if (extra) par.insert(par.end(), altri.begin(), altri.end());
     for (std::size_t i = 0; i < par.size(); ++i) q->SetParam(static_cast<int>(i), par[i]);

@@ -1,8 +1,8 @@
 // The whole-list text import: a file in the export's layout read back into
 // the open list. The characteristics section, when the file has one, rebuilds
 // the list's tree in one transaction; then each compound the file names
-// replaces the list's compound of that code, in one transaction of its own. The import log
-// "sorvi.log" is written anew beside the imported file.
+// replaces the list's compound of that code, whole or not at all. The import
+// log "sorvi.log" is written anew beside the imported file.
 //
 // Everything runs on the user-interface thread.
 #pragma once
@@ -60,9 +60,13 @@ struct EsitoImportazioneTesto : Esito {
 // characteristic it lacks, or a tree rebuild that fails (rolled back, the
 // old tree kept): these three show their message and log it.
 // dm.TotaleImportati counts the compounds that went in (their transaction
-// committed).
+// committed). A commit that fails, or a failure that undoes the list's open
+// transaction, ends the import with Errore: the compounds not yet committed
+// are logged as lost and not counted.
 // Each compound block (from its "+Cod=" or "-Cod=" line to its separator
-// line) is written in one transaction: when one of its statements fails, one
+// line) is written whole or not at all (a savepoint inside a transaction
+// committed every few hundred compounds on a SQLite list, a transaction of
+// its own on other lists): when one of its statements fails, one
 // of its lines is malformed in a way that would store wrong data (a date that
 // cannot be read: a day that does not exist included), or the block never
 // reaches its separator (the next "+Cod=" or "-Cod=", or the end of the file,

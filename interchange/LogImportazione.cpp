@@ -31,18 +31,27 @@ LettoreRighe::LettoreRighe(const std::string& nome, std::function<void(const std
     : in_(nome, std::ios::binary), log_(std::move(log)) {
     if (!in_) throw std::runtime_error("Impossibile leggere il file " + nome);
     utf8_ = IsFileUTF8(nome);
-    if (utf8_) in_.seekg(3);
+    if (utf8_) {
+        in_.seekg(3);
+        letti_ = 3;
+    }
+}
+
+bool LettoreRighe::Fisica(std::string& riga) {
+    if (!std::getline(in_, riga)) return false;
+    letti_ += static_cast<long long>(riga.size()) + (in_.eof() ? 0 : 1);
+    return true;
 }
 
 bool LettoreRighe::Leggi(std::string& riga) {
-    if (!std::getline(in_, riga)) return false;
+    if (!Fisica(riga)) return false;
     numero_ = ++fisiche_;
     bool crlf = !riga.empty() && riga.back() == '\r';
     if (crlf) riga.pop_back();
     if (fisiche_ == 1) crlfFile_ = crlf;
     bool spezzata = false;
     // A lone LF: the line goes on in the next piece.
-    for (std::string pezzo; crlfFile_ && !crlf && !in_.eof() && std::getline(in_, pezzo);) {
+    for (std::string pezzo; crlfFile_ && !crlf && !in_.eof() && Fisica(pezzo);) {
         ++fisiche_;
         crlf = !pezzo.empty() && pezzo.back() == '\r';
         if (crlf) pezzo.pop_back();
@@ -68,10 +77,7 @@ void LettoreRighe::Segnala(const std::string& testo) {
     if (log_) log_("Riga " + std::to_string(numero_) + " : " + testo);
 }
 
-long long LettoreRighe::Posizione() {
-    const auto p = in_.tellg();
-    return p < 0 ? 0 : static_cast<long long>(p);
-}
+long long LettoreRighe::Posizione() const { return letti_; }
 
 std::string CartellaDelFile(const std::string& file) {
     const std::size_t barra = file.rfind('/');

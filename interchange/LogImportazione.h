@@ -39,7 +39,7 @@ public:
     explicit LettoreRighe(const std::string& nome, std::function<void(const std::string&)> log = {});
     bool Leggi(std::string& riga);
     // Bytes read so far.
-    long long Posizione();
+    long long Posizione() const;
     bool Utf8() const { return utf8_; }
 
 private:
@@ -51,6 +51,9 @@ private:
     bool crlfFile_ = false;
     long long fisiche_ = 0;  // physical lines read
     long long numero_ = 0;   // the physical line the last line began on
+    long long letti_ = 0;    // bytes read (counted: asking the stream costs a system call)
+    // Reads one physical line, its bytes counted.
+    bool Fisica(std::string& riga);
 };
 
 // The folder of a file, up to and including its last "/"; empty when it has none.

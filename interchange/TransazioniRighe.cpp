@@ -4,10 +4,6 @@
 
 namespace sorvi {
 
-namespace {
-constexpr int kRighePerLotto = 500;
-}
-
 void EseguiRiga(TDMMain& dm, const std::string& s, const std::vector<Variant>& parametri, const std::string& testo) {
     if (!dm.eseguiQuery(s, parametri)) throw ErroreRiga(testo);
 }
@@ -59,15 +55,18 @@ void TransazioniRighe::Inizia() {
     rigaAperta_ = true;
 }
 
-void TransazioniRighe::Conferma() {
+bool TransazioniRighe::Conferma() {
     rigaAperta_ = false;
     if (!savepoint_) {
-        riga_->Conferma();
-        riga_.reset();
-        return;
+        // Released first: a commit that fails rolls back as the transaction goes.
+        const auto riga = std::move(riga_);
+        riga->Conferma();
+        return true;
     }
     Comando(Rilascia);
-    if (++confermate_ % kRighePerLotto == 0) Fine();
+    if (++confermate_ % RighePerLotto != 0) return false;
+    Fine();
+    return true;
 }
 
 void TransazioniRighe::Annulla() {
@@ -80,10 +79,16 @@ void TransazioniRighe::Annulla() {
     Comando(Rilascia);
 }
 
+void TransazioniRighe::Abbandona() {
+    rigaAperta_ = false;
+    riga_.reset();
+    lotto_.reset();
+}
+
 void TransazioniRighe::Fine() {
     if (!lotto_) return;
-    lotto_->Conferma();
-    lotto_.reset();
+    const auto lotto = std::move(lotto_);
+    lotto->Conferma();
 }
 
 }  // namespace sorvi

@@ -1,6 +1,7 @@
 // One transaction per imported row, cheaply: on a SQLite list each row is a
-// savepoint inside a batch transaction committed every few hundred rows (a
-// commit per row would write the file to disk once per row); on other lists
+// savepoint inside a batch transaction committed every RighePerLotto rows (a
+// commit waits for the disk: one per row, or per few hundred rows, would make
+// an import of a whole list wait far longer than it works); on other lists
 // each row is a transaction of its own. Either way a row that is undone
 // leaves nothing of itself, and a row that is confirmed stays.
 #pragma once
@@ -16,6 +17,9 @@ namespace sorvi {
 
 class TDMMain;
 class Variant;
+
+// The rows of a batch on a SQLite list.
+inline constexpr int RighePerLotto = 5000;
 
 // A failure that ends one imported row: its transaction is undone.
 class ErroreRiga : public std::runtime_error {
@@ -37,11 +41,17 @@ public:
 
     // A row starts.
     void Inizia();
-    // The row is kept.
-    void Conferma();
+    // The row is kept. True when the confirmed rows are now committed (each
+    // row on other lists, a whole batch on SQLite); until then a failed
+    // commit can still undo them.
+    bool Conferma();
     // The row is undone.
     void Annulla();
-    // Commits the confirmed rows now (the end of the import).
+    // Undoes the open row and every confirmed row not yet committed (after a
+    // failure of the transaction itself, when nothing of it can be trusted).
+    void Abbandona();
+    // Commits the confirmed rows now (the end of the import). A commit that
+    // fails throws with them undone and no transaction left open.
     void Fine();
 
 private:

@@ -15,6 +15,7 @@
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/ImportaTesto.h"
+#include "interchange/TransazioniRighe.h"
 #include "tests/support/ModNBFixture.h"
 #include "ui/Splash1.h"
 
@@ -557,6 +558,32 @@ TEST_F(ImportaOstile, ImportAnswersItsOutcomeAndTheCompoundsThatWentIn) {
     const EsitoImportazioneTesto v = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
     EXPECT_EQ(v.stato, Esito::Stato::Errore);
     EXPECT_THAT(v.testo, ::testing::HasSubstr("non è compatibile"));
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+// Compounds are committed a batch at a time: a commit that fails ends the
+// import with Errore, and only what earlier commits stored stays and counts.
+TEST_F(ImportaOstile, CommitThatFailsKeepsOnlyTheCompoundsCommittedBefore) {
+    // A deferred foreign key breaks the commit that would store ULTIMO.
+    ASSERT_TRUE(dm_->eseguiQuery("PRAGMA foreign_keys = ON"));
+    Sql("create table vincolo (c text references assente (x) deferrable initially deferred);"
+        "create table assente (x text primary key);"
+        "create trigger rompe after insert on composti when new.Codice = 'ULTIMO'"
+        " begin insert into vincolo values ('nessuno'); end;");
+    V righe{"-----"};
+    for (int i = 0; i < RighePerLotto + 100; ++i) righe.insert(righe.end(), {"+Cod=C" + std::to_string(i), "*=*", "-----"});
+    righe.insert(righe.end(), {"+Cod=ULTIMO", "*=*", "Prezzo=1", "-----"});
+    Scrivi(f_, Testo(righe));
+    const EsitoImportazioneTesto r = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false, AvanzamentoMuto());
+    EXPECT_EQ(r.stato, Esito::Stato::Errore);
+    const int rimasti = std::stoi(Valori("select count(*) from composti where Codice <> 'A'").at(0));
+    EXPECT_GT(rimasti, 0);
+    EXPECT_LT(rimasti, RighePerLotto + 100);
+    EXPECT_EQ(r.importati, rimasti);
+    EXPECT_EQ(dm_->TotaleImportati, rimasti);
+    EXPECT_EQ(Valori("select count(*) from infcomp"), V{std::to_string(rimasti)});
+    EXPECT_EQ(Valori("select count(*) from infaus"), V{"0"});
+    EXPECT_TRUE(Contiene(RigheLog(Cartella()), "composti annullati"));
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
