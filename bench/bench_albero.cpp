@@ -289,13 +289,16 @@ int main(int argc, char** argv) {
         host.NessunMessaggio();
         std::printf("\n");
         const char* costruzione =
-            "allocation of the per-code strings and the codes' hash indexes (about a third of the load's time)";
+            "reading the main statement's columns through the data set (text views, number variants: about a "
+            "quarter of the load), the sub-tab levels' links grouped by value (~10%) and their case-blind code "
+            "sets (~8%)";
         StampaObiettivo("load / plain read of the load's statements", t("BM_Caricamento"), t("BM_LetturaIstruzioni"),
                         1.2, costruzione);
         StampaObiettivo("load / plain read of each row once", t("BM_Caricamento"), t("BM_LetturaRighe"), 1.5,
                         costruzione);
         StampaObiettivo("tree resident growth / bytes of its rows", crescita, byteRighe, 3,
-                        "each code holds about 25 separate strings (user fields, translations, technical fields)");
+                        "the code objects (~100 bytes each), their packed texts (~130 bytes: the technical "
+                        "fields' names repeat in each) and the tabs' code lists");
         StampaRapporto("FindCodici(\"*\") / plain read of the codes", t("BM_FindCodici"), t("BM_LetturaCodici"), "");
         StampaRapporto("filtered walk / plain read of its codes", t("BM_GiroFiltrato"), t("BM_LetturaGiro"), "");
         a.gestore.reset();

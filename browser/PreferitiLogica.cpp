@@ -34,8 +34,8 @@ void TPreferitiLogica::Init(TGestore& Gestore, TCodMdl* cm) {
     m_Caption = Traduci("Preferiti") + " ";
     m_Stato.clear();
     if (cm) {
-        m_Stato = Traduci("Selezionare la cartella dove inserire il composto") + " " + cm->cod + " " + cm->descr;
-        m_Caption += cm->cod + " " + cm->descr;
+        m_Stato = Traduci("Selezionare la cartella dove inserire il composto") + " " + cm->cod + " " + std::string(cm->Descr());
+        m_Caption += cm->cod + " " + std::string(cm->Descr());
     }
 }
 
@@ -128,7 +128,7 @@ std::vector<RigaPreferito> TPreferitiLogica::Righe() const {
     const TLinguettaTemporanea* lin = Cartella(m_Selezionata);
     if (!lin) return righe;
     for (TCodMdl* cm : lin->Codici())
-        righe.push_back({cm, m_VistaImmagini ? cm->cod + " | " + cm->descr : cm->cod, cm->descr});
+        righe.push_back({cm, m_VistaImmagini ? cm->cod + " | " + std::string(cm->Descr()) : cm->cod, std::string(cm->Descr())});
     return righe;
 }
 

@@ -3,6 +3,7 @@
 #include "browser/filtroNew.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -56,16 +57,108 @@ IdLinguettaDecodificato DecodificaIdLinguetta(std::int32_t id) {
 
 // ---- TCodMdl ---------------------------------------------------------------------
 
+TestiCodice::Campo TCodMdl::PosUser(int pos) {
+    if (pos < 1 || pos > TUser::Numero) throw std::out_of_range("TCodMdl: user field " + std::to_string(pos));
+    return static_cast<TestiCodice::Campo>(TestiCodice::User1 + static_cast<unsigned>(pos - 1));
+}
+
+void TCodMdl::SetDescr(std::string_view testo) {
+    // The untranslated description stays what it was.
+    if (m_OriComeDescr) {
+        const std::string ori(Descr());
+        m_OriComeDescr = false;
+        m_Testi.Scrivi(TestiCodice::DescrOri, ori);
+    }
+    m_Testi.Scrivi(TestiCodice::Descr, testo);
+}
+
+void TCodMdl::SetDescrizioneOri(std::string_view testo) {
+    m_OriComeDescr = false;
+    m_Testi.Scrivi(TestiCodice::DescrOri, testo);
+}
+
+TUser TCodMdl::Users() const {
+    TUser u;
+    for (int i = 1; i <= TUser::Numero; ++i) u[i] = User(i);
+    return u;
+}
+
+void TCodMdl::SetUsers(const TUser& user) {
+    for (int i = 1; i <= TUser::Numero; ++i) SetUser(i, user[i]);
+}
+
+void TCodMdl::SetCodview(std::string_view testo) {
+    m_CodviewComeCod = false;
+    m_Testi.Scrivi(TestiCodice::Codview, testo);
+}
+
+std::string_view TCodMdl::Traduzione(int pos) const {
+    if (pos < 1 || pos > MaxLingue) return {};
+    return m_Testi.Leggi(static_cast<TestiCodice::Campo>(TestiCodice::Traduzione1 + static_cast<unsigned>(pos - 1)));
+}
+
+void TCodMdl::SetTraduzione(int pos, std::string_view testo) {
+    if (pos < 1 || pos > MaxLingue) throw std::out_of_range("TCodMdl: translation " + std::to_string(pos));
+    m_Testi.Scrivi(static_cast<TestiCodice::Campo>(TestiCodice::Traduzione1 + static_cast<unsigned>(pos - 1)), testo);
+}
+
+TTraduzioni TCodMdl::Traduzioni() const {
+    TTraduzioni t;
+    for (int i = 1; i <= MaxLingue; ++i) t[i] = Traduzione(i);
+    return t;
+}
+
+void TCodMdl::SetTraduzioni(const TTraduzioni& trad) {
+    for (int i = 1; i <= MaxLingue; ++i) SetTraduzione(i, trad[i]);
+}
+
+void TCodMdl::SetCampiTecnici(const std::vector<std::string>& campi) {
+    m_Testi.Scrivi(TestiCodice::CampiTecnici, TestiCodice::ComponiLista(campi));
+}
+
+void TCodMdl::ComponiTesti(TestiCodice::Valori valori) {
+    m_CodviewComeCod = valori[TestiCodice::Codview] == cod;
+    if (m_CodviewComeCod) valori[TestiCodice::Codview] = {};
+    m_OriComeDescr = valori[TestiCodice::DescrOri] == valori[TestiCodice::Descr];
+    if (m_OriComeDescr) valori[TestiCodice::DescrOri] = {};
+    m_Testi.Componi(valori);
+}
+
+void TCodMdl::CampoTecnicoTesto(std::string& lista, std::string_view campo, std::string_view testo) {
+    if (testo.empty()) return;
+    std::string voce;
+    voce.reserve(campo.size() + 1 + testo.size());
+    voce.append(campo).append("=").append(testo);
+    TestiCodice::AggiungiALista(lista, voce);
+}
+
+void TCodMdl::CampoTecnicoNumero(std::string& lista, std::string_view campo, double numero) {
+    if (!(std::fabs(numero) > 0.01)) return;
+    // Without an exponent "%g" is the shortest general form to 15 digits:
+    // written in place, as Formatta would.
+    char buf[64];
+    const auto fine = std::to_chars(buf, buf + sizeof buf, numero, std::chars_format::general, 15).ptr;
+    std::string_view testo(buf, static_cast<std::size_t>(fine - buf));
+    if (!std::isfinite(numero) || testo.find('e') != std::string_view::npos)
+        return CampoTecnicoTesto(lista, campo, Formatta("%g", {numero}));
+    if (const std::size_t punto = testo.find('.'); punto != std::string_view::npos) buf[punto] = SeparatoreDecimale();
+    CampoTecnicoTesto(lista, campo, testo);
+}
+
 void TCodMdl::AggCampoTecnicoString(const std::string& campo, const Variant& valore) {
     if (valore.IsNull()) return;
-    std::string testo = valore.AsString();
-    if (!testo.empty()) m_CampiTecnici.push_back(campo + "=" + testo);
+    std::string lista(m_Testi.Leggi(TestiCodice::CampiTecnici));
+    const std::size_t prima = lista.size();
+    CampoTecnicoTesto(lista, campo, valore.AsString());
+    if (lista.size() != prima) m_Testi.Scrivi(TestiCodice::CampiTecnici, lista);
 }
 
 void TCodMdl::AggCampoTecnicoDouble(const std::string& campo, const Variant& valore) {
     if (valore.IsNull()) return;
-    const double numero = valore.AsFloat();
-    if (std::fabs(numero) > 0.01) m_CampiTecnici.push_back(campo + "=" + Formatta("%g", {numero}));
+    std::string lista(m_Testi.Leggi(TestiCodice::CampiTecnici));
+    const std::size_t prima = lista.size();
+    CampoTecnicoNumero(lista, campo, valore.AsFloat());
+    if (lista.size() != prima) m_Testi.Scrivi(TestiCodice::CampiTecnici, lista);
 }
 
 // ---- TListaCodici ------------------------------------------------------------------
@@ -76,7 +169,7 @@ TCodMdl* TListaCodici::Aggiungi(std::unique_ptr<TCodMdl> cm) {
     TCodMdl* p = cm.get();
     m_Possedute.push_back(std::move(cm));
     m_Codici.push_back(p);
-    Indicizza(p);
+    if (!m_Indice.empty()) Indicizza(p);
     return p;
 }
 
@@ -84,13 +177,32 @@ void TListaCodici::Aggiungi(TCodMdl* cm) {
     if (m_IsPri) throw std::logic_error("TListaCodici: an owner list takes codes over, not references");
     if (!cm) throw std::invalid_argument("TListaCodici: no code");
     m_Codici.push_back(cm);
-    Indicizza(cm);
+    if (!m_Indice.empty()) Indicizza(cm);
 }
 
-void TListaCodici::Indicizza(TCodMdl* cm) { m_PerCodice.try_emplace(cm->cod, cm); }
+void TListaCodici::CostruisciIndice(std::size_t posti) const {
+    m_Indice.assign(posti, nullptr);
+    m_Indicizzati = 0;
+    for (TCodMdl* c : m_Codici) Indicizza(c);
+}
+
+void TListaCodici::Indicizza(TCodMdl* cm) const {
+    // At most three quarters of the slots taken: past that the index doubles.
+    if ((m_Indicizzati + 1) * 4 > m_Indice.size() * 3) return CostruisciIndice(m_Indice.size() * 2);
+    const std::size_t maschera = m_Indice.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>{}(cm->cod) & maschera;; i = (i + 1) & maschera) {
+        if (!m_Indice[i]) {
+            m_Indice[i] = cm;
+            ++m_Indicizzati;
+            return;
+        }
+        if (m_Indice[i]->cod == cm->cod) return;  // the first in list order stays
+    }
+}
 
 void TListaCodici::Clear() {
-    m_PerCodice.clear();
+    m_Indice = {};
+    m_Indicizzati = 0;
     m_Codici.clear();
     m_Possedute.clear();
 }
@@ -100,8 +212,16 @@ TCodMdl* TListaCodici::DammiElemento(int i) const {
 }
 
 TCodMdl* TListaCodici::TrovaPerCodice(const std::string& cod) const {
-    const auto it = m_PerCodice.find(cod);
-    return it == m_PerCodice.end() ? nullptr : it->second;
+    if (m_Codici.empty()) return nullptr;
+    if (m_Indice.empty()) {
+        std::size_t posti = 16;
+        while (posti * 3 < m_Codici.size() * 4 + 4) posti *= 2;
+        CostruisciIndice(posti);
+    }
+    const std::size_t maschera = m_Indice.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>{}(cod) & maschera; m_Indice[i]; i = (i + 1) & maschera)
+        if (m_Indice[i]->cod == cod) return m_Indice[i];
+    return nullptr;
 }
 
 void TListaCodici::VisTutti() {
@@ -109,19 +229,18 @@ void TListaCodici::VisTutti() {
 }
 
 void TListaCodici::NacondiNonPresenti(const std::vector<std::string>& lista) {
-    std::unordered_set<std::string> presenti;
-    presenti.reserve(lista.size());
-    for (const std::string& s : lista) presenti.insert(Minuscolo(s));
+    std::unordered_set<std::string_view, TGestore::HashSenzaMaiuscole, TGestore::UgualeSenzaMaiuscole> presenti(
+        lista.begin(), lista.end());
     for (TCodMdl* c : m_Codici)
-        if (c->m_Visible) c->m_Visible = presenti.count(Minuscolo(c->cod)) > 0;
+        if (c->m_Visible) c->m_Visible = presenti.count(c->cod) > 0;
 }
 
 void TListaCodici::OrdinaPerIdOrdine() {
     std::stable_sort(m_Codici.begin(), m_Codici.end(),
                      [](const TCodMdl* a, const TCodMdl* b) { return a->m_IdOrdine < b->m_IdOrdine; });
     // "First in list order" may have changed for codes listed twice.
-    m_PerCodice.clear();
-    for (TCodMdl* c : m_Codici) Indicizza(c);
+    m_Indice = {};
+    m_Indicizzati = 0;
 }
 
 // ---- TLinguettaAlbero ----------------------------------------------------------------
@@ -176,22 +295,30 @@ TCodMdl* TVistiPri::AddCarvalNoCheck(std::string_view cod, std::string_view desc
                                      std::string_view filtroAux, bool ha_foto, bool ha_scheda, const TUser& user,
                                      std::string_view azioni, const TTraduzioni& trad, std::string_view attributo,
                                      std::string_view descr_ori, bool IsGenerico, bool IsOgivo) {
+    TestiCodice::Valori testi{};
+    testi[TestiCodice::Descr] = descr;
+    testi[TestiCodice::FiltroAux] = filtroAux;
+    for (int i = 1; i <= TUser::Numero; ++i) testi[TestiCodice::User1 + static_cast<unsigned>(i - 1)] = user[i];
+    testi[TestiCodice::Azioni] = azioni;
+    for (int i = 1; i <= MaxLingue; ++i) testi[TestiCodice::Traduzione1 + static_cast<unsigned>(i - 1)] = trad[i];
+    testi[TestiCodice::Attributo] = attributo;
+    testi[TestiCodice::DescrOri] = descr_ori;
+    return AddCarvalNoCheck(cod, filtro, testi, ha_foto, ha_scheda, IsGenerico, IsOgivo);
+}
+
+TCodMdl* TVistiPri::AddCarvalNoCheck(std::string_view cod, std::string_view filtro, TestiCodice::Valori testi,
+                                     bool ha_foto, bool ha_scheda, bool IsGenerico, bool IsOgivo) {
     auto cm = std::make_unique<TCodMdl>();
     cm->cod = cod;
-    cm->descr = descr;
     cm->filtro = filtro;
-    cm->filtroAux = filtroAux;
     cm->ha_foto = ha_foto;
     cm->ha_scheda = ha_scheda;
-    cm->user = user;
-    cm->m_codview = CodiceBase(cod);
-    cm->m_azioni = azioni;
-    cm->m_traduzioni = trad;
-    cm->m_attributo = Trim(attributo);
-    cm->m_descrizione_ori = descr_ori;
     cm->m_IdListino = m_IdListino;
     cm->m_isgenerico = IsGenerico;
     cm->m_isogivo = IsOgivo;
+    testi[TestiCodice::Codview] = std::string_view(cod).substr(0, cod.find('#'));  // CodiceBase(cod)
+    testi[TestiCodice::Attributo] = Rifila(testi[TestiCodice::Attributo]);
+    cm->ComponiTesti(testi);
     return m_ListaCodici.Aggiungi(std::move(cm));
 }
 
@@ -379,19 +506,18 @@ int TGestore::ContaCodiciGes(std::int32_t idP, std::int32_t idS, int& totfiltrat
 void TGestore::AggiornaDatiCodice(const std::string& cod, const std::string& descr, const std::string& filtro,
                                   const std::string& filtroAux, const TUser& user, const std::string& azioni,
                                   const TTraduzioni& trad, const std::string& attributo, bool IsGenerico) {
-    auto sostituisci = [](std::string& campo, const std::string& valore) {
-        if (!valore.empty()) campo = valore;
-    };
     for (const auto& p : m_Primarie) {
         TCodMdl* cm = p->TrovaCodice(cod);
         if (!cm) continue;
-        sostituisci(cm->descr, descr);
-        sostituisci(cm->filtro, filtro);
-        sostituisci(cm->filtroAux, filtroAux);
-        for (int i = 1; i <= TUser::Numero; ++i) sostituisci(cm->user[i], user[i]);
-        for (int i = 1; i <= 10; ++i) sostituisci(cm->m_traduzioni[i], trad[i]);
-        sostituisci(cm->m_azioni, azioni);
-        sostituisci(cm->m_attributo, attributo);
+        if (!descr.empty()) cm->SetDescr(descr);
+        if (!filtro.empty()) cm->filtro = filtro;
+        if (!filtroAux.empty()) cm->SetFiltroAux(filtroAux);
+        for (int i = 1; i <= TUser::Numero; ++i)
+            if (!user[i].empty()) cm->SetUser(i, user[i]);
+        for (int i = 1; i <= MaxLingue; ++i)
+            if (!trad[i].empty()) cm->SetTraduzione(i, trad[i]);
+        if (!azioni.empty()) cm->SetAzioni(azioni);
+        if (!attributo.empty()) cm->SetAttributo(attributo);
         cm->m_isgenerico = IsGenerico;
     }
 }

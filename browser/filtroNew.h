@@ -26,6 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "browser/TestiCodice.h"
 #include "browser/TipoLin.h"
 #include "sorvi/ComBase.h"
 #include "foundation/ULingueMot.h"
@@ -78,27 +79,58 @@ private:
     static std::size_t Indice(int pos) { return pos >= 1 ? static_cast<std::size_t>(pos - 1) : std::size_t{Numero}; }
 };
 
-// One code (a compound) as the tabs list it.
+// One code (a compound) as the tabs list it. Its texts other than the code
+// and the filter are packed (TestiCodice): they are read as views, valid
+// until that code's next change, and changed through the Set functions.
 struct TCodMdl {
-    std::string cod;        // the code
-    std::string descr;      // the description shown (in the list's language when it has one)
-    std::string filtro;     // filter text: model part, then "(X...)" groups
-    std::string filtroAux;  // column FiltroP4
+    std::string cod;     // the code
+    std::string filtro;  // filter text: model part, then "(X...)" groups
+    std::int32_t m_IdListino = 0;  // its list's id; -1 for the placeholder of a code found nowhere
+    std::int32_t m_IdOrdine = 0;   // sort key of the ordering
     bool ha_foto = false;
     bool ha_scheda = false;
-    TUser user;
-    std::string m_codview;  // CodiceBase(cod): the code as the user sees it
-    std::string m_azioni;   // action letters
-    TTraduzioni m_traduzioni;
-    std::string m_attributo;         // display attribute code
-    std::string m_descrizione_ori;   // the untranslated description
-    bool m_Visible = true;           // false while a characteristic filter hides it
-    std::int32_t m_IdListino = 0;    // its list's id; -1 for the placeholder of a code found nowhere
-    std::vector<std::string> m_CampiTecnici;  // "Name=value" per technical field present
-    std::int32_t m_IdOrdine = 0;     // sort key of the ordering
-    std::string m_TipoBitMap;        // extension of its picture
+    bool m_Visible = true;  // false while a characteristic filter hides it
     bool m_isgenerico = false;
-    bool m_isogivo = false;          // belongs to a list of the object product
+    bool m_isogivo = false;  // belongs to a list of the object product
+
+    // The description shown (in the list's language when it has one).
+    std::string_view Descr() const { return m_Testi.Leggi(TestiCodice::Descr); }
+    void SetDescr(std::string_view testo);
+    // The untranslated description.
+    std::string_view DescrizioneOri() const { return m_OriComeDescr ? Descr() : m_Testi.Leggi(TestiCodice::DescrOri); }
+    void SetDescrizioneOri(std::string_view testo);
+    // Column FiltroP4.
+    std::string_view FiltroAux() const { return m_Testi.Leggi(TestiCodice::FiltroAux); }
+    void SetFiltroAux(std::string_view testo) { m_Testi.Scrivi(TestiCodice::FiltroAux, testo); }
+    // User field pos (1..5); std::out_of_range outside.
+    std::string_view User(int pos) const { return m_Testi.Leggi(PosUser(pos)); }
+    void SetUser(int pos, std::string_view testo) { m_Testi.Scrivi(PosUser(pos), testo); }
+    TUser Users() const;
+    void SetUsers(const TUser& user);
+    // CodiceBase(cod): the code as the user sees it.
+    std::string_view Codview() const { return m_CodviewComeCod ? std::string_view(cod) : m_Testi.Leggi(TestiCodice::Codview); }
+    void SetCodview(std::string_view testo);
+    // Action letters.
+    std::string_view Azioni() const { return m_Testi.Leggi(TestiCodice::Azioni); }
+    void SetAzioni(std::string_view testo) { m_Testi.Scrivi(TestiCodice::Azioni, testo); }
+    // Translation pos (1..10); empty outside.
+    std::string_view Traduzione(int pos) const;
+    // std::out_of_range for pos outside 1..10.
+    void SetTraduzione(int pos, std::string_view testo);
+    TTraduzioni Traduzioni() const;
+    void SetTraduzioni(const TTraduzioni& trad);
+    // Display attribute code.
+    std::string_view Attributo() const { return m_Testi.Leggi(TestiCodice::Attributo); }
+    void SetAttributo(std::string_view testo) { m_Testi.Scrivi(TestiCodice::Attributo, testo); }
+    // Extension of its picture.
+    std::string_view TipoBitMap() const { return m_Testi.Leggi(TestiCodice::TipoBitMap); }
+    void SetTipoBitMap(std::string_view testo) { m_Testi.Scrivi(TestiCodice::TipoBitMap, testo); }
+    // "Name=value" per technical field present, in order.
+    std::vector<std::string_view> CampiTecnici() const { return m_Testi.ListaCampi(); }
+    void SetCampiTecnici(const std::vector<std::string>& campi);
+    // Every packed text at once (valori as TestiCodice numbers them; its
+    // Codview and DescrOri may equal cod and Descr, which then take no room).
+    void ComponiTesti(TestiCodice::Valori valori);
 
     // The id of the code's list.
     std::int32_t GetIdListino() const { return m_IdListino; }
@@ -108,6 +140,16 @@ struct TCodMdl {
     // above 0.01; general format, 15 significant digits, the process's
     // decimal separator.
     void AggCampoTecnicoDouble(const std::string& campo, const Variant& valore);
+    // The same two onto a technical-field list being made (TestiCodice::AggiungiALista).
+    static void CampoTecnicoTesto(std::string& lista, std::string_view campo, std::string_view testo);
+    static void CampoTecnicoNumero(std::string& lista, std::string_view campo, double numero);
+
+private:
+    static TestiCodice::Campo PosUser(int pos);
+
+    TestiCodice m_Testi;
+    bool m_OriComeDescr = false;    // the untranslated description is Descr()
+    bool m_CodviewComeCod = false;  // the code as seen is cod itself
 };
 
 // An ordered list of codes. An owner list (IsPri) owns its codes and frees
@@ -150,12 +192,17 @@ public:
     void ScriviListaCmpJson(std::vector<std::string>& lista) const;
 
 private:
-    void Indicizza(TCodMdl* cm);
+    void Indicizza(TCodMdl* cm) const;
+    void CostruisciIndice(std::size_t posti) const;
 
     bool m_IsPri;
     std::vector<TCodMdl*> m_Codici;
-    std::vector<std::unique_ptr<TCodMdl>> m_Possedute;        // owner lists only
-    std::unordered_map<std::string, TCodMdl*> m_PerCodice;    // first in list order
+    std::vector<std::unique_ptr<TCodMdl>> m_Possedute;  // owner lists only
+    // The first code in list order per code, open addressing (a power of two
+    // of slots, nil for a free one); made on the first look-up, kept by
+    // appends, dropped by a reordering.
+    mutable std::vector<TCodMdl*> m_Indice;
+    mutable std::size_t m_Indicizzati = 0;
 };
 
 // ---- Filters --------------------------------------------------------------------
@@ -356,6 +403,10 @@ public:
                               std::string_view filtroAux, bool ha_foto, bool ha_scheda, const TUser& user,
                               std::string_view azioni, const TTraduzioni& trad, std::string_view attributo,
                               std::string_view descr_ori, bool IsGenerico, bool IsOgivo);
+    // The same with the packed texts given at once (TestiCodice numbering;
+    // Codview is made from cod, Attributo trimmed).
+    TCodMdl* AddCarvalNoCheck(std::string_view cod, std::string_view filtro, TestiCodice::Valori testi,
+                              bool ha_foto, bool ha_scheda, bool IsGenerico, bool IsOgivo);
     // The first code of its own list equal to cod; nil when none.
     TCodMdl* TrovaCodice(const std::string& cod) const { return m_ListaCodici.TrovaPerCodice(cod); }
     // The number of its codes, and in totfiltrati the visible ones; 0 and 0
@@ -502,8 +553,33 @@ public:
     struct UgualeSenzaMaiuscole {
         bool operator()(std::string_view a, std::string_view b) const;
     };
-    // A set of codes looked up without regard to ASCII case.
-    using TInsiemeCodici = std::unordered_set<std::string, HashSenzaMaiuscole, UgualeSenzaMaiuscole>;
+    // A set of codes looked up without regard to ASCII case: views of texts
+    // that outlive the set (the codes' own cod), by open addressing.
+    class TInsiemeCodici {
+    public:
+        // The element equal to cod without regard to case; nil when none.
+        const std::string_view* Trova(std::string_view cod) const;
+        // Adds cod unless an equal one is there; whether it was added.
+        bool Inserisci(std::string_view cod) { return Inserisci(cod, HashSenzaMaiuscole{}(cod)); }
+        // The same with cod's hash already made (HashSenzaMaiuscole).
+        bool Inserisci(std::string_view cod, std::size_t hash);
+        // The element equal to cod, with its hash; nil when none.
+        const std::string_view* Trova(std::string_view cod, std::size_t& hash) const;
+        // Room for n elements without growing.
+        void Riserva(std::size_t n);
+        void clear();
+        std::size_t size() const { return m_Pieni; }
+
+    private:
+        struct Posto {
+            std::string_view testo;  // nil data: a free slot
+            std::size_t hash;
+        };
+        std::size_t Cerca(std::string_view cod, std::size_t hash) const;
+        std::unique_ptr<Posto[]> m_Posti;  // m_Numero of them, a power of two, at most half full
+        std::size_t m_Numero = 0;
+        std::size_t m_Pieni = 0;
+    };
     // Builds the sub-tabs below value CodValore: below pPri when pSecPadre is
     // nil (Level 1), else below pSecPadre. ListaId is the value-code path down
     // to CodValore; CodiciPadre the codes of the parent tab. Stops at a value
@@ -587,7 +663,7 @@ public:
 
     // Whether the host sees mc in the current walk; log := the reason when not
     // ("FILTRO ESTERNO", "FILTRO DLL", "FILTRO MODELLO", "FILTRO ESTESO"),
-    // empty when visible. The library may rewrite mc.m_attributo.
+    // empty when visible. The library may rewrite mc's attribute.
     bool IsVisibilePerFiltri(TCodMdl& mc, std::string& log);
     // The model test of filtro's model part (before its first "(") against
     // testo, or against the models of the multi-model filter.
@@ -603,8 +679,10 @@ public:
     // 0 and the library off when it has none of the entry points. Loads the
     // library on first need and keeps it until the manager goes. attr may be
     // replaced by the attribute the library writes. Texts UTF-8.
-    std::int32_t OkFiltroDaDll2(const std::string& grp, const std::string& filtroAux, const std::string& codArt,
+    std::int32_t OkFiltroDaDll2(const std::string& grp, std::string_view filtroAux, const std::string& codArt,
                                 std::string& attr);
+    // The same for cm, whose attribute the library may rewrite.
+    std::int32_t OkFiltroDaDll2(TCodMdl& cm);
 
     // ---- Walk over the current tab's codes (filtroNewFiltri.cpp) ---------------
     // Order: settaAtt, iteraStartAtt, then iteraAtt while iteraOKAtt answers true.

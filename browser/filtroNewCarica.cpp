@@ -260,6 +260,18 @@ struct SottoValore {
     std::int32_t ulteriore = -1;  // a further characteristic of its own, or -1
 };
 
+// The technical fields of a code, in the columns of the main statement.
+struct CampoTecnico {
+    const char* nome;
+    int colonna;
+    bool numero;  // a number, kept when above 0.01 in absolute value; else a text, kept when not empty
+};
+constexpr CampoTecnico CampiTecniciListino[] = {
+    {"CodProduttore", 10, false}, {"XReale", 11, true},  {"YReale", 12, true},         {"ZReale", 13, true},
+    {"Prezzo", 14, true},         {"CodLavorazione", 15, false}, {"XLav", 16, true}, {"YLav", 17, true},
+    {"ZLav", 18, true},           {"FileSat", 19, false}, {"Nota", 20, false},
+};
+
 bool SulPercorso(const std::vector<std::int32_t>& percorso, std::int32_t valore) {
     return std::find(percorso.begin(), percorso.end(), valore) != percorso.end();
 }
@@ -394,6 +406,52 @@ bool TGestore::UgualeSenzaMaiuscole::operator()(std::string_view a, std::string_
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return MinuscolaAscii(x) == MinuscolaAscii(y); });
 }
 
+std::size_t TGestore::TInsiemeCodici::Cerca(std::string_view cod, std::size_t hash) const {
+    const std::size_t maschera = m_Numero - 1;
+    std::size_t i = hash & maschera;
+    for (; m_Posti[i].testo.data(); i = (i + 1) & maschera)
+        if (m_Posti[i].hash == hash && UgualeSenzaMaiuscole{}(m_Posti[i].testo, cod)) break;
+    return i;
+}
+
+const std::string_view* TGestore::TInsiemeCodici::Trova(std::string_view cod) const {
+    std::size_t hash = 0;
+    return Trova(cod, hash);
+}
+
+const std::string_view* TGestore::TInsiemeCodici::Trova(std::string_view cod, std::size_t& hash) const {
+    hash = HashSenzaMaiuscole{}(cod);
+    if (m_Pieni == 0) return nullptr;
+    const Posto& p = m_Posti[Cerca(cod, hash)];
+    return p.testo.data() ? &p.testo : nullptr;
+}
+
+void TGestore::TInsiemeCodici::Riserva(std::size_t n) {
+    std::size_t numero = std::max<std::size_t>(16, m_Numero);
+    while (numero < n * 2) numero *= 2;
+    if (numero == m_Numero) return;
+    std::unique_ptr<Posto[]> vecchi = std::exchange(m_Posti, std::make_unique<Posto[]>(numero));
+    const std::size_t vecchiNumero = std::exchange(m_Numero, numero);
+    for (std::size_t i = 0; i < vecchiNumero; ++i)
+        if (vecchi[i].testo.data()) m_Posti[Cerca(vecchi[i].testo, vecchi[i].hash)] = vecchi[i];
+}
+
+bool TGestore::TInsiemeCodici::Inserisci(std::string_view cod, std::size_t hash) {
+    if (!cod.data()) cod = std::string_view("", 0);  // a nil view would read as a free slot
+    if ((m_Pieni + 1) * 2 > m_Numero) Riserva(std::max<std::size_t>(8, m_Pieni * 2));
+    Posto& p = m_Posti[Cerca(cod, hash)];
+    if (p.testo.data()) return false;
+    p = {cod, hash};
+    ++m_Pieni;
+    return true;
+}
+
+void TGestore::TInsiemeCodici::clear() {
+    m_Posti.reset();
+    m_Numero = 0;
+    m_Pieni = 0;
+}
+
 std::string TGestore::ChiaveListaId(const std::vector<std::int32_t>& ListaId) {
     std::string chiave;
     for (std::int32_t v : ListaId) chiave += IntToAnsi(v) + "-";
@@ -519,6 +577,7 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
         // Text columns are read in place; a column's text lasts until the next row.
         std::vector<std::string> appoggi(static_cast<std::size_t>(ds.FieldCount()));
         auto testo = [&](int i) { return ds.Testo(i, appoggi.at(static_cast<std::size_t>(i))); };
+        std::string filtro, campi;  // made anew for each row in the same room
         TCampo* const colonnaGenerico = ds.FieldByName("Generico");
 
         for (q->First(); !q->Eof(); q->Next()) {
@@ -535,7 +594,6 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
             }
             const std::string_view cod = testo(2);
             if (cod.empty()) continue;  // a value without codes (left join)
-            CodiciPadre.emplace(cod);
 
             const std::string_view descrOri = testo(3);
             std::string_view descr = descrOri;
@@ -546,36 +604,42 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
             bool haFoto = false, haScheda = false;
             if (m_gestionescheda) {
                 try {
-                    haFoto = !Utf8ToAnsi(testo(26)).empty();
-                    haScheda = !Utf8ToAnsi(testo(27)).empty();
+                    haFoto = !testo(26).empty() && !Utf8ToAnsi(testo(26)).empty();
+                    haScheda = !testo(27).empty() && !Utf8ToAnsi(testo(27)).empty();
                 } catch (const std::exception&) {
                     haFoto = haScheda = false;
                     m_gestionescheda = false;
                 }
             }
-            TUser user;
-            for (int n = 1; n <= TUser::Numero; ++n) user[n] = Trim(testo(20 + n));
-            TTraduzioni trad;
-            for (int n = 1; n <= MaxLingue; ++n) trad[n] = Trim(testo(27 + n));
-            std::string filtro(testo(4));
-            if (const std::string modalita = Trim(testo(6)); !modalita.empty()) filtro += " (M=" + modalita + ")";
-            filtro += Trim(testo(7));
+            TestiCodice::Valori testi{};
+            testi[TestiCodice::Descr] = descr;
+            testi[TestiCodice::DescrOri] = descrOri;
+            testi[TestiCodice::FiltroAux] = testo(5);
+            for (int n = 1; n <= TUser::Numero; ++n)
+                testi[TestiCodice::User1 + static_cast<unsigned>(n - 1)] = Rifila(testo(20 + n));
+            for (int n = 1; n <= MaxLingue; ++n)
+                testi[TestiCodice::Traduzione1 + static_cast<unsigned>(n - 1)] = Rifila(testo(27 + n));
+            testi[TestiCodice::Azioni] = testo(8);
+            testi[TestiCodice::Attributo] = testo(49);
+            testi[TestiCodice::TipoBitMap] = Rifila(testo(50));
+            filtro.assign(testo(4));
+            if (const std::string_view modalita = Rifila(testo(6)); !modalita.empty())
+                filtro.append(" (M=").append(modalita).append(")");
+            filtro.append(Rifila(testo(7)));
+            campi.clear();
+            for (const CampoTecnico& c : CampiTecniciListino) {
+                if (c.numero) {
+                    const Variant v = Colonna(ds, c.colonna);
+                    if (!v.IsNull()) TCodMdl::CampoTecnicoNumero(campi, c.nome, v.AsFloat());
+                } else {
+                    TCodMdl::CampoTecnicoTesto(campi, c.nome, testo(c.colonna));
+                }
+            }
+            testi[TestiCodice::CampiTecnici] = campi;
             const bool generico = colonnaGenerico->AsInteger() > 0;
 
-            TCodMdl* cm = pPri->AddCarvalNoCheck(cod, descr, filtro, testo(5), haFoto, haScheda, user, testo(8), trad,
-                                                 testo(49), descrOri, generico, dm.m_IsOgivos);
-            cm->AggCampoTecnicoString("CodProduttore", Colonna(ds, 10));
-            cm->AggCampoTecnicoDouble("XReale", Colonna(ds, 11));
-            cm->AggCampoTecnicoDouble("YReale", Colonna(ds, 12));
-            cm->AggCampoTecnicoDouble("ZReale", Colonna(ds, 13));
-            cm->AggCampoTecnicoDouble("Prezzo", Colonna(ds, 14));
-            cm->AggCampoTecnicoString("CodLavorazione", Colonna(ds, 15));
-            cm->AggCampoTecnicoDouble("XLav", Colonna(ds, 16));
-            cm->AggCampoTecnicoDouble("YLav", Colonna(ds, 17));
-            cm->AggCampoTecnicoDouble("ZLav", Colonna(ds, 18));
-            cm->AggCampoTecnicoString("FileSat", Colonna(ds, 19));
-            cm->AggCampoTecnicoString("Nota", Colonna(ds, 20));
-            cm->m_TipoBitMap = Trim(testo(50));
+            TCodMdl* cm = pPri->AddCarvalNoCheck(cod, filtro, testi, haFoto, haScheda, generico, dm.m_IsOgivos);
+            CodiciPadre.Inserisci(cm->cod);
         }
         chiudi();
         LogHost("  TGestore.ripristina_da_tab_new debug 1");
@@ -684,10 +748,14 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
                                          sv.traduzioni);
             ++fatte;
             TInsiemeCodici propri;
-            if (auto it = codiciPerValore.find(sv.valore); it != codiciPerValore.end())
+            if (auto it = codiciPerValore.find(sv.valore); it != codiciPerValore.end()) {
+                propri.Riserva(std::min(it->second.size(), CodiciPadre.size()));
+                std::size_t hash = 0;
                 for (const std::string& cod : it->second)
-                    if (CodiciPadre.count(cod) && propri.insert(cod).second)
+                    if (const std::string_view* padre = CodiciPadre.Trova(cod, hash);
+                        padre && propri.Inserisci(*padre, hash))
                         if (TCodMdl* cm = pPri->TrovaCodice(cod)) sec->AddCarvalNoCheck(cm);
+            }
             std::vector<std::int32_t> percorso = ListaId;
             percorso.push_back(sv.valore);
             const bool scende = sv.ulteriore > 0 && static_cast<int>(percorso.size()) < MaxValoriPercorso;

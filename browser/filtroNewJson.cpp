@@ -57,16 +57,16 @@ void ScriviTraduzioni(const TTraduzioni& trad, const char* chiusura, std::vector
 void ScriviCmpJson(const TCodMdl& cm, std::vector<std::string>& lista) {
     lista.push_back("{");
     lista.push_back(Membro("codice", StringaJson(cm.cod)));
-    lista.push_back(Membro("descrizione", StringaJson(cm.descr)));
+    lista.push_back(Membro("descrizione", StringaJson(cm.Descr())));
     if (!cm.filtro.empty()) lista.push_back(Membro("filtro", StringaJson(cm.filtro)));
-    if (!cm.filtroAux.empty()) lista.push_back(Membro("filtroAux", StringaJson(cm.filtroAux)));
+    if (!cm.FiltroAux().empty()) lista.push_back(Membro("filtroAux", StringaJson(cm.FiltroAux())));
     lista.push_back(Membro("ha_foto", Bool(cm.ha_foto)));
     lista.push_back(Membro("ha_scheda", Bool(cm.ha_scheda)));
-    lista.push_back(Membro("azioni", StringaJson(cm.m_azioni)));
-    if (!cm.m_attributo.empty()) lista.push_back(Membro("attributo", StringaJson(cm.m_attributo)));
-    const std::string immagine = cm.cod + (cm.m_TipoBitMap.empty() ? ".dis" : "." + cm.m_TipoBitMap);
+    lista.push_back(Membro("azioni", StringaJson(cm.Azioni())));
+    if (!cm.Attributo().empty()) lista.push_back(Membro("attributo", StringaJson(cm.Attributo())));
+    const std::string immagine = cm.cod + "." + std::string(cm.TipoBitMap().empty() ? "dis" : cm.TipoBitMap());
     lista.push_back(Membro("NomeImmagine", StringaJson(immagine)));
-    ScriviTraduzioni(cm.m_traduzioni, "  }", lista);
+    ScriviTraduzioni(cm.Traduzioni(), "  }", lista);
     lista.push_back("}");
 }
 

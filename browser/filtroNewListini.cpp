@@ -165,22 +165,24 @@ TCodMdl* TGestore::CaricaCodiceInvisibile(const std::string& cod) {
         auto cm = std::make_unique<TCodMdl>();
         cm->m_IdListino = id;
         cm->cod = testo("Codice");
-        cm->m_descrizione_ori = testo("DescrEstesa");
-        cm->descr = cm->m_descrizione_ori;
+        const std::string descrOri = testo("DescrEstesa");
+        std::string descr = descrOri;
         if (lingua > 0) {
             const std::string tradotta = testo("Descr" + IntToAnsi(lingua));
-            if (!tradotta.empty()) cm->descr = tradotta;
+            if (!tradotta.empty()) descr = tradotta;
         }
+        cm->SetDescr(descr);
+        cm->SetDescrizioneOri(descrOri);
         cm->filtro = testo("Filtro");
-        cm->filtroAux = testo("FiltroP4");
+        cm->SetFiltroAux(testo("FiltroP4"));
         cm->ha_foto = !testo("TipoFoto").empty();
         cm->ha_scheda = !testo("TipoSchedaTecnica").empty();
-        for (int i = 1; i <= TUser::Numero; ++i) cm->user[i] = Trim(testo("User" + IntToAnsi(i)));
-        for (int i = 1; i <= 10; ++i) cm->m_traduzioni[i] = Trim(testo("Descr" + IntToAnsi(i)));
-        cm->m_codview = CodiceBase(cm->cod);
-        cm->m_azioni = testo("Azioni");
-        cm->m_attributo = Trim(testo("Attributo"));
-        cm->m_TipoBitMap = Trim(testo("TipoBitMap"));
+        for (int i = 1; i <= TUser::Numero; ++i) cm->SetUser(i, Trim(testo("User" + IntToAnsi(i))));
+        for (int i = 1; i <= 10; ++i) cm->SetTraduzione(i, Trim(testo("Descr" + IntToAnsi(i))));
+        cm->SetCodview(CodiceBase(cm->cod));
+        cm->SetAzioni(testo("Azioni"));
+        cm->SetAttributo(Trim(testo("Attributo")));
+        cm->SetTipoBitMap(Trim(testo("TipoBitMap")));
         cm->m_isogivo = dm.m_IsOgivos;
         return m_ListaCodiciInvisibili.Aggiungi(std::move(cm));
     }

@@ -56,15 +56,15 @@ private:
     // language when there is one, else the description.
     std::string Descrizione(const TCodMdl& cm, const TDMMain* dm) const {
         const int lingua = dm ? dm->GetIdLingua() : 0;
-        if (lingua > 0 && lingua <= 10 && !cm.m_traduzioni[lingua].empty()) return cm.m_traduzioni[lingua];
-        return cm.descr;
+        if (const std::string_view t = cm.Traduzione(lingua); !t.empty()) return std::string(t);
+        return std::string(cm.Descr());
     }
 
     bool Corrisponde(const TCodMdl& cm, const std::string& des) const {
         if (maschera_.Corrisponde(suDescrizione_ ? des : cm.cod)) return true;
         if (!CercaSuUser) return false;
         for (int i = 1; i <= TUser::Numero; ++i)
-            if (maschera_.Corrisponde(cm.user[i])) return true;
+            if (maschera_.Corrisponde(std::string(cm.User(i)))) return true;
         return false;
     }
 
@@ -82,7 +82,7 @@ private:
 
         bool attivo = true;
         if (libreria)
-            attivo = g_.OkFiltroDaDll2(cm.filtro, cm.filtroAux, cm.cod, cm.m_attributo) != 0;
+            attivo = g_.OkFiltroDaDll2(cm) != 0;
         else if (!modello.empty())
             attivo = g_.OkFiltroModello(modello, cm.filtro);
         if (!attivo && !(g_.m_CercaNonVisibiliSuModello && cm.cod == CodiceBase(cm.cod))) return;
@@ -98,17 +98,17 @@ private:
         e->m_codice = cm.cod;
         e->m_descrizione = des;
         e->m_IdLinguetta = idLinguetta;
-        e->m_descrizione_ori = cm.m_descrizione_ori;
+        e->m_descrizione_ori = cm.DescrizioneOri();
         e->m_is_attivo_in_modello = attivo;
-        e->m_user = cm.user;
-        e->m_azioni = cm.m_azioni;
+        e->m_user = cm.Users();
+        e->m_azioni = cm.Azioni();
         e->m_filtro = cm.filtro;
         e->m_ha_foto = cm.ha_foto;
         e->m_ha_scheda = cm.ha_scheda;
-        e->m_attributo = cm.m_attributo;
+        e->m_attributo = cm.Attributo();
         e->m_isgenerico = cm.m_isgenerico;
         e->m_isogivo = cm.m_isogivo;
-        e->m_traduzioni = cm.m_traduzioni;
+        e->m_traduzioni = cm.Traduzioni();
         risultato_.Aggiungi(std::move(e));
     }
 
@@ -139,7 +139,7 @@ std::vector<std::string> TGestore::CercaCodiciCancelletto(const std::string& cod
     for (const auto& p : m_Primarie)
         for (const TCodMdl* cm : p->m_ListaCodici.Codici()) {
             if (cm->cod != codice_view && cm->cod.rfind(prefisso, 0) != 0) continue;
-            if (perCampo && cm->user[IdCampoUser] != valore) continue;
+            if (perCampo && cm->User(IdCampoUser) != valore) continue;
             codici.push_back(cm->cod);
         }
     return codici;

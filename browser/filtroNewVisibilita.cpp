@@ -111,7 +111,7 @@ bool TGestore::OkFiltroEsteso(const std::string& filtro) const {
 
 // ---- Filter library ------------------------------------------------------------------
 
-std::int32_t TGestore::OkFiltroDaDll2(const std::string& grp, const std::string& filtroAux,
+std::int32_t TGestore::OkFiltroDaDll2(const std::string& grp, std::string_view filtroAux,
                                       const std::string& codArt, std::string& attr) {
     if (!m_con_filtro_dll) return 0;
     if (!m_handle_OkFiltroDaDll.Caricata()) {
@@ -146,6 +146,13 @@ std::int32_t TGestore::OkFiltroDaDll2(const std::string& grp, const std::string&
     return m_OkFiltroDaDll(g.c_str(), cod.c_str());
 }
 
+std::int32_t TGestore::OkFiltroDaDll2(TCodMdl& cm) {
+    std::string attributo(cm.Attributo());
+    const std::int32_t r = OkFiltroDaDll2(cm.filtro, cm.FiltroAux(), cm.cod, attributo);
+    if (attributo != cm.Attributo()) cm.SetAttributo(attributo);
+    return r;
+}
+
 // ---- Visibility of one code ----------------------------------------------------------
 
 bool TGestore::IsVisibilePerFiltri(TCodMdl& mc, std::string& log) {
@@ -167,7 +174,7 @@ bool TGestore::IsVisibilePerFiltri(TCodMdl& mc, std::string& log) {
         return false;
     }
     if (libreria) {
-        if (OkFiltroDaDll2(mc.filtro, mc.filtroAux, mc.cod, mc.m_attributo) <= 0) {
+        if (OkFiltroDaDll2(mc) <= 0) {
             log = "FILTRO DLL";
             return false;
         }

@@ -211,7 +211,9 @@ private:
 std::vector<std::string> ColonneDestinazione(sqlite3* db, const std::string& tabella) {
     Stmt s = Prepara(db, "PRAGMA table_info(" + Virgolette(tabella) + ")");
     std::vector<std::string> nomi;
-    while (sqlite3_step(s.get()) == SQLITE_ROW) nomi.push_back(TestoColonna(s.get(), 1));
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) nomi.push_back(TestoColonna(s.get(), 1));
+    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
     if (nomi.empty()) throw std::runtime_error("La tabella " + tabella + " non esiste nel nuovo listino");
     return nomi;
 }
@@ -299,7 +301,8 @@ std::optional<TabellaSorgente> SorgenteSQLite::Tabella(const std::string& nome) 
     if (t.nome.empty()) return std::nullopt;
     Stmt s = Prepara(db_, "PRAGMA table_info(" + Virgolette(t.nome) + ")");
     std::vector<std::pair<int, std::string>> chiave;
-    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         ColonnaSorgente c;
         c.nome = TestoColonna(s.get(), 1);
         const std::string dichiarato = TestoColonna(s.get(), 2);
@@ -308,6 +311,8 @@ std::optional<TabellaSorgente> SorgenteSQLite::Tabella(const std::string& nome) 
         if (const int pk = sqlite3_column_int(s.get(), 5); pk > 0) chiave.emplace_back(pk, c.nome);
         t.colonne.push_back(std::move(c));
     }
+    // A structure that could not be read is an error, not a table without columns.
+    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
     std::sort(chiave.begin(), chiave.end());
     for (auto& [n, c] : chiave) t.chiave.push_back(c);
     return t;

@@ -367,10 +367,14 @@ std::vector<std::string> TBackendSqlite::ChiavePrimaria(const std::string& tabel
     q += '"';
     const std::string sql = "PRAGMA table_info(" + q + ")";
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &ist.st, nullptr) != SQLITE_OK) Errore(db_);
-    while (sqlite3_step(ist.st) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(ist.st)) == SQLITE_ROW) {
         const int pk = sqlite3_column_int(ist.st, 5);
         if (pk > 0) chiave.emplace_back(pk, Testo(sqlite3_column_value(ist.st, 1)));
     }
+    // A read that stopped part-way is no answer: an update keyed on a partial
+    // key would match other rows.
+    if (rc != SQLITE_DONE) Errore(db_);
     std::sort(chiave.begin(), chiave.end());
     std::vector<std::string> r;
     for (auto& [n, nome] : chiave) r.push_back(nome);

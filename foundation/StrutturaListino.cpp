@@ -295,6 +295,9 @@ std::string ScriptCreazioneSQLite(bool senzaDati) {
     // codes linked to a value, and a sub-tab level the codes of its primary value.
     s += "CREATE INDEX [IX_valori_Caratt] ON [valori] ([Caratt], [Ordine]);\n";
     s += "CREATE INDEX [IX_legami_CodValori] ON [legami] ([CodValori], [CodCaratt]);\n";
+    // Replacing or deleting a compound removes its ordering rows, whose key
+    // starts with the values.
+    s += "CREATE INDEX [IX_OrdineCodici_Codice] ON [OrdineCodici] ([Codice]);\n";
     s += "insert into opzioni (IdxPrimaria, PathRec )  VALUES (1,'" + std::to_string(VersioneTabelleProgramma) +
          "');\n";
     if (!senzaDati)

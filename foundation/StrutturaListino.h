@@ -56,8 +56,9 @@ std::string IstruzioneCreazione(const TabellaListino& tabella);
 const std::vector<std::string>& IstruzioniCreazione();
 
 // The whole creation text, one statement after another each ended by ";": the
-// tables, the secondary indexes IX_valori_Caratt (valori by Caratt, Ordine)
-// and IX_legami_CodValori (legami by CodValori, CodCaratt), the opzioni row (IdxPrimaria 1, PathRec "23") and, unless senzaDati,
+// tables, the secondary indexes IX_valori_Caratt (valori by Caratt, Ordine),
+// IX_legami_CodValori (legami by CodValori, CodCaratt) and IX_OrdineCodici_Codice
+// (OrdineCodici by Codice), the opzioni row (IdxPrimaria 1, PathRec "23") and, unless senzaDati,
 // the group, characteristic and value 1 of a new list.
 std::string ScriptCreazioneSQLite(bool senzaDati);
 

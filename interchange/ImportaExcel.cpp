@@ -476,12 +476,9 @@ int GetIdxCarattFiglie(TDMMain& dm, const std::string& descCaratPadre) {
 }
 
 int GetCarattFiglia(TDMMain& dm, int codValore) {
-    try {
-        return PrimoIntero(dm, "select CodCaratt from ragni2 where CodValore = ?", {codValore}, "CodCaratt")
-            .value_or(-1);
-    } catch (const std::exception&) {
-        return -1;
-    }
+    // A failed read is no answer: taken for "none" it would make a second
+    // characteristic under the value.
+    return PrimoIntero(dm, "select CodCaratt from ragni2 where CodValore = ?", {codValore}, "CodCaratt").value_or(-1);
 }
 
 int CreaGruppoCarattFiglie(TDMMain& dm, const std::string& descCarat, int idxGrpImp) {

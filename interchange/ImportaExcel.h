@@ -68,7 +68,8 @@ bool InsInfComp(TDMMain& dm, const std::string& cod, const std::string& model, c
 // The code of the characteristic described descCaratPadre; -1 when none.
 // Database errors reach the caller.
 int GetIdxCarattFiglie(TDMMain& dm, const std::string& descCaratPadre);
-// The characteristic under value codValore (ragni2); -1 when none or on error.
+// The characteristic under value codValore (ragni2); -1 when none. Database
+// errors reach the caller.
 int GetCarattFiglia(TDMMain& dm, int codValore);
 // Makes the characteristic DescCarat in group idxGrpImp with the next free
 // code; answers the code, -1 when it fails.

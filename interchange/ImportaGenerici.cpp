@@ -250,6 +250,7 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
     avanzamento.Inizia(static_cast<int>(std::min<std::uintmax_t>(ec ? 0 : dimensione, 0x7FFFFFF0) + 2),
                        TraduciTesto("MSG", "Caricamento file composti"));
     Esito esito;
+    int fallite = 0;
     TransazioniRighe trans(dm);
     for (std::string riga; file.Leggi(riga);) {
         if (avanzamento.Annullato()) {
@@ -267,9 +268,13 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
         } catch (const std::exception& e) {
             trans.Annulla();
             log.Riga("Errore codice : " + campi[0] + " : " + e.what());
+            ++fallite;
         }
     }
     trans.Fine();
+    // Lines left undone are a failure of the run, not a success.
+    if (fallite > 0 && esito.Riuscito())
+        esito = Esito::Errore("Codici non aggiornati: " + std::to_string(fallite) + " (" + log.File() + ")");
     log.Riga("Fine inserimento ora : " + Adesso("%H:%M:%S"));
     return esito;
 }

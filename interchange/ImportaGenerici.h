@@ -40,8 +40,9 @@ int CercaValoreGenerico(TDMMain& dm, int caratt, const std::string& descrizione)
 // Updates the compounds named by nomeFile (UTF-8 when it starts with the
 // UTF-8 signature, otherwise 7-bit text). Nothing happens when the file does
 // not exist (answers success). Each line is one transaction; a line whose
-// statements fail is logged and left out, and the run goes on. A
-// cancellation stops before the next line.
+// statements fail is logged and left out, and the run goes on; the answer is
+// then an error naming how many lines and the log. A cancellation stops
+// before the next line.
 Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanzamento = AvanzamentoCorrente());
 
 }  // namespace sorvi

@@ -82,7 +82,7 @@ void Elimina(const std::string& file) { fs::remove(file); }
 
 // The technical field of that name ("Name=value" pairs); empty when absent.
 std::string CampoTecnico(const TCodMdl& cm, std::string_view nome) {
-    for (const std::string& voce : cm.m_CampiTecnici) {
+    for (const std::string_view voce : cm.CampiTecnici()) {
         std::string chiave, valore;
         if (DividiChiaveValore(voce, chiave, valore) && chiave == nome) return valore;
     }
@@ -93,9 +93,9 @@ std::string CampoTecnico(const TCodMdl& cm, std::string_view nome) {
 // filters; until then the library is taken as silent.
 template <class G>
 std::int32_t OkFiltroDaDll2(G& g, const TCodMdl& cm, const std::string& cod) {
-    std::string attributo = cm.m_attributo;  // the library may rewrite it; queryListino does not keep it
-    if constexpr (requires { g.OkFiltroDaDll2(cm.filtro, cm.filtroAux, cod, attributo); })
-        return g.OkFiltroDaDll2(cm.filtro, cm.filtroAux, cod, attributo);
+    std::string attributo(cm.Attributo());  // the library may rewrite it; queryListino does not keep it
+    if constexpr (requires { g.OkFiltroDaDll2(cm.filtro, cm.FiltroAux(), cod, attributo); })
+        return g.OkFiltroDaDll2(cm.filtro, cm.FiltroAux(), cod, attributo);
     else
         return 0;
 }
@@ -117,11 +117,10 @@ std::string DescrizioneEstesa(TGestore& g, const TCodMdl& cm) {
     if (const TDMMain* dm = ListinoAperto(g, cm)) {
         const int pos = dm->m_lingue.GetIdLinguaPelmor();
         if (pos > 0) {
-            std::string tradotta = cm.m_traduzioni.Testo(pos);
-            if (!tradotta.empty()) return tradotta;
+            if (const std::string_view tradotta = cm.Traduzione(pos); !tradotta.empty()) return std::string(tradotta);
         }
     }
-    return cm.descr;
+    return std::string(cm.Descr());
 }
 
 // The code's value of the characteristic described as descrizione, read from
@@ -151,14 +150,14 @@ std::optional<std::string> ValoreCampo(TGestore& g, const TCodMdl& cm, const std
         return CampoTecnico(cm, campo);
     if (campo.starts_with("User")) {
         const int n = campo.size() > 4 && campo[4] >= '0' && campo[4] <= '9' ? campo[4] - '0' : 0;
-        return n >= 1 && n <= TUser::Numero ? cm.user[n] : std::string();
+        return n >= 1 && n <= TUser::Numero ? std::string(cm.User(n)) : std::string();
     }
     if (campo == "Filtro") return cm.filtro;
     if (campo == "OkFiltroDaDll") return OkFiltroDaDll2(g, cm, cod) == 1 ? "SI" : "NO";
     if (campo == "SINO") return "SI";
-    if (campo == "Azioni") return cm.m_azioni;
+    if (campo == "Azioni") return std::string(cm.Azioni());
     if (campo == "DescrEstesa") return DescrizioneEstesa(g, cm);
-    if (campo == "Attributo") return cm.m_attributo;
+    if (campo == "Attributo") return std::string(cm.Attributo());
     return ValoreCaratteristica(g, cm, cod, AnsiToUtf8(campo));
 }
 
@@ -195,7 +194,7 @@ std::int32_t findCmpName(TGestore* g, const char* pCod) {
     const std::string cod = DaHost(pCod);
     const CodiceAperto c = CercaAperto(g, cod);
     if (!c) return 0;
-    if (c.cm->m_azioni.find('E') != std::string::npos) {
+    if (c.cm->Azioni().find('E') != std::string_view::npos) {
         const std::string file = CartellaTemp() + "sorvi.bdm";
         Elimina(file);
         sorvi::getCompostoDB(cod, file, c.dm, StatoScriptProcesso());
@@ -303,7 +302,7 @@ std::int32_t getOggetto(TGestore* g, const char* codice, const char* nome_oggett
 std::int32_t getAzioni(TGestore* g, const char* szCod, char* szRet) {
     TCodMdl* cm = CercaCodice(g, DaHost(szCod));
     if (!cm) return 0;
-    AlHost(cm->m_azioni, szRet);
+    AlHost(std::string(cm->Azioni()), szRet);
     return 1;
 }
 

@@ -81,21 +81,21 @@ TDMMain* ListinoGenerici(TGestore* g) {
 std::unique_ptr<TCodiceListino> GeneraDaCodMdl(const TGestore* g, const TCodMdl& pCM, TDMMain* DMMainLoc) {
     auto c = std::make_unique<TCodiceListino>(pCM.GetIdListino(), DMMainLoc);
     c->m_codice = pCM.cod;
-    c->m_descrizione = pCM.descr;
+    c->m_descrizione = pCM.Descr();
     if (const TDMMain* dm = g ? g->GetDMMain(pCM.GetIdListino()) : nullptr) {
         const int lingua = dm->m_lingue.GetIdLinguaPelmor();
-        if (lingua > 0 && !pCM.m_traduzioni.Testo(lingua).empty()) c->m_descrizione = pCM.m_traduzioni.Testo(lingua);
+        if (!pCM.Traduzione(lingua).empty()) c->m_descrizione = pCM.Traduzione(lingua);
     }
-    c->m_descrizione_ori = pCM.m_descrizione_ori;
+    c->m_descrizione_ori = pCM.DescrizioneOri();
     c->m_ha_scheda = pCM.ha_scheda;
     c->m_ha_foto = pCM.ha_foto;
-    c->m_attributo = pCM.m_attributo;
+    c->m_attributo = pCM.Attributo();
     c->m_isgenerico = pCM.m_isgenerico;
     c->m_isogivo = pCM.m_isogivo;
-    c->m_user = pCM.user;
-    c->m_azioni = pCM.m_azioni;
+    c->m_user = pCM.Users();
+    c->m_azioni = pCM.Azioni();
     c->m_filtro = pCM.filtro;
-    c->m_traduzioni = pCM.m_traduzioni;
+    c->m_traduzioni = pCM.Traduzioni();
     return c;
 }
 

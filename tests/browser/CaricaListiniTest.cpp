@@ -271,19 +271,19 @@ TEST_F(CaricaListini, CodeFieldsAreReadFromTheListTables) {
     EXPECT_EQ(p.m_traduzioni[2], "Doors");
     const TCodMdl* q = p.TrovaCodice("Q#1");
     ASSERT_NE(q, nullptr);
-    EXPECT_EQ(q->descr, "Des Q#1");
+    EXPECT_EQ(q->Descr(), "Des Q#1");
     EXPECT_EQ(q->filtro, "F1 (M=mm)(X2)");
-    EXPECT_EQ(q->filtroAux, "P4");
-    EXPECT_EQ(q->user[2], "u2");
-    EXPECT_EQ(q->m_traduzioni[3], "drei");
+    EXPECT_EQ(q->FiltroAux(), "P4");
+    EXPECT_EQ(q->User(2), "u2");
+    EXPECT_EQ(q->Traduzione(3), "drei");
     EXPECT_TRUE(q->ha_foto);
     EXPECT_FALSE(q->ha_scheda);
-    EXPECT_EQ(q->m_azioni, "AZ");
-    EXPECT_EQ(q->m_attributo, "AT");
-    EXPECT_EQ(q->m_TipoBitMap, "png");
+    EXPECT_EQ(q->Azioni(), "AZ");
+    EXPECT_EQ(q->Attributo(), "AT");
+    EXPECT_EQ(q->TipoBitMap(), "png");
     EXPECT_TRUE(q->m_isgenerico);
-    EXPECT_EQ(q->m_codview, "Q");
-    EXPECT_THAT(q->m_CampiTecnici, ElementsAre("CodProduttore=P-1", "XReale=12.5"));
+    EXPECT_EQ(q->Codview(), "Q");
+    EXPECT_THAT(q->CampiTecnici(), ElementsAre("CodProduttore=P-1", "XReale=12.5"));
 }
 
 // ---- Value-path cache -----------------------------------------------------------------------
@@ -541,7 +541,7 @@ TEST_F(CaricaListini, AuxiliaryPrefixReadsOnlyTheTreeTablesOfTheFirstList) {
         EXPECT_EQ(Albero(*g), c.atteso);
         // The compound's own data is read without the prefix.
         if (TCodMdl* cm = g->Primarie()[0]->TrovaCodice("A1")) {
-            EXPECT_EQ(cm->descr, "Des A1");
+            EXPECT_EQ(cm->Descr(), "Des A1");
         }
         EXPECT_TRUE(dialoghi.Completo()) << ::testing::PrintToString(dialoghi.Inattese());
     }
@@ -617,12 +617,12 @@ TEST_F(CaricaListini, WebTreeMergesConsecutiveTabsOfOneValue) {
     EXPECT_EQ(p.getDesPri(), "Ante");
     const TCodMdl* a1 = p.TrovaCodice("A1");
     ASSERT_NE(a1, nullptr);
-    EXPECT_EQ(a1->descr, "Anta");
-    EXPECT_EQ(a1->m_descrizione_ori, "Anta");
+    EXPECT_EQ(a1->Descr(), "Anta");
+    EXPECT_EQ(a1->DescrizioneOri(), "Anta");
     EXPECT_EQ(a1->filtro, "F (M=m)(X1)");
-    EXPECT_EQ(a1->user[1], "u1");
-    EXPECT_EQ(a1->m_traduzioni[2], "Door");
-    EXPECT_EQ(a1->m_azioni, "AB");
+    EXPECT_EQ(a1->User(1), "u1");
+    EXPECT_EQ(a1->Traduzione(2), "Door");
+    EXPECT_EQ(a1->Azioni(), "AB");
     EXPECT_FALSE(a1->ha_foto);
     EXPECT_EQ(a1->GetIdListino(), 2);
     EXPECT_EQ(p.Figli()[0]->getDesSec(), "Vetro");

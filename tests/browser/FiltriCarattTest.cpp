@@ -258,7 +258,7 @@ TEST_F(FiltriCaratt, AppliedFiltersThatConcernTheCurrentTab) {
 
 TEST_F(FiltriCaratt, SearchMatchesTheDescriptionInTheActiveLanguage) {
     ASSERT_TRUE(t->g->GetDMMain(0)->SetIdLingua(2));
-    t->A->TrovaCodice("A1")->m_traduzioni[2] = "Door one";
+    t->A->TrovaCodice("A1")->SetTraduzione(2, "Door one");
     TSorviCodici* r = TSorviCodici::Crea(nullptr);
     t->g->FindCodici(r, "door*", true);
     // List 1 has no data module here: its code keeps its description.
@@ -314,7 +314,7 @@ TEST_F(ListiniMisti, LookUpPassesOverWebListsAndListsNotOpen) {
     TCodMdl* q = g->CercaCodice("Q", true);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->GetIdListino(), 1);
-    EXPECT_EQ(q->descr, "Quadro");
+    EXPECT_EQ(q->Descr(), "Quadro");
     EXPECT_EQ(g->CercaCodice("Q", true), q);
     // List 2 holds R but is not open.
     EXPECT_EQ(g->CercaCodice("R", true), nullptr);

@@ -57,7 +57,7 @@ TEST(Json, CodeObjectLayout) {
     g.TrovaOInserisciPri(1, 7, -1, -1, 0, -1, "P", "", "", "", pri, sec, 0, {}, false);
     TCodMdl* c = pri->AddCarvalNoCheck("C1", "Caff\xC3\xA8", "AB(M=1)", "P4", true, false, TUser{}, "",
                                        Traduzioni({{1, "Coffee"}}), " AT ", "Caff\xC3\xA8", false, false);
-    c->m_TipoBitMap = "png";
+    c->SetTipoBitMap("png");
     AlberoDueListini::Codice(*pri, "C2", "Due");
     std::vector<std::string> righe;
     g.ScriviGestJson(righe);
@@ -163,7 +163,7 @@ TEST(Json, TextsAreEscapedAndStayValid) {
 TEST(Json, DescriptionWithQuoteGivesValidDump) {
     AlberoDueListini t;
     t.A->desValPriOri = "Ante \"speciali\"";
-    t.B->TrovaCodice("K")->descr = "Comune\\\"";
+    t.B->TrovaCodice("K")->SetDescr("Comune\\\"");
     std::vector<std::string> righe;
     t.g->ScriviGestJson(righe);
     const json j = json::parse(Unisci(righe));

@@ -86,7 +86,7 @@ TEST(Albero, TabsKnowTheirParentsListAndDescriptions) {
     // Codes made in a tab belong to the tab's list.
     EXPECT_EQ(t.C->TrovaCodice("A1")->GetIdListino(), 1);
     EXPECT_EQ(t.A->TrovaCodice("A1")->GetIdListino(), 0);
-    EXPECT_EQ(t.A->TrovaCodice("A2#X")->m_codview, "A2");
+    EXPECT_EQ(t.A->TrovaCodice("A2#X")->Codview(), "A2");
 }
 
 TEST(Albero, FindOrInsertReusesTheTabOfTheSameListOnly) {
@@ -265,30 +265,30 @@ TEST(Codici, CodeUnderTwoPrimaryValuesIsTwoObjectsAndAnUpdateReachesBoth) {
     user[2] = "u2";
     t.g->AggiornaDatiCodice("K", "Nuova", "F(M=1)", "P4", user, "AB", Traduzioni({{3, "drei"}}), "ATT", true);
     for (TCodMdl* k : {kA, kB}) {
-        EXPECT_EQ(k->descr, "Nuova");
+        EXPECT_EQ(k->Descr(), "Nuova");
         EXPECT_EQ(k->filtro, "F(M=1)");
-        EXPECT_EQ(k->filtroAux, "P4");
-        EXPECT_EQ(k->user[2], "u2");
-        EXPECT_EQ(k->m_traduzioni[3], "drei");
-        EXPECT_EQ(k->m_azioni, "AB");
-        EXPECT_EQ(k->m_attributo, "ATT");
+        EXPECT_EQ(k->FiltroAux(), "P4");
+        EXPECT_EQ(k->User(2), "u2");
+        EXPECT_EQ(k->Traduzione(3), "drei");
+        EXPECT_EQ(k->Azioni(), "AB");
+        EXPECT_EQ(k->Attributo(), "ATT");
         EXPECT_TRUE(k->m_isgenerico);
-        EXPECT_EQ(k->m_descrizione_ori, "Comune");  // never changed
+        EXPECT_EQ(k->DescrizioneOri(), "Comune");  // never changed
     }
 }
 
 TEST(Codici, UpdateWithEmptyTextsChangesOnlyTheGenericFlag) {
     AlberoDueListini t;
     TCodMdl* a1 = t.A->TrovaCodice("A1");
-    a1->user[1] = "u1";
-    a1->m_traduzioni[2] = "two";
+    a1->SetUser(1, "u1");
+    a1->SetTraduzione(2, "two");
     a1->m_isgenerico = true;
     const TCodMdl prima = *a1;
     t.g->AggiornaDatiCodice("A1", "", "", "", TUser{}, "", TTraduzioni{}, "", false);
     EXPECT_FALSE(a1->m_isgenerico);
-    EXPECT_EQ(a1->descr, prima.descr);
-    EXPECT_EQ(a1->user, prima.user);
-    EXPECT_EQ(a1->m_traduzioni, prima.m_traduzioni);
+    EXPECT_EQ(a1->Descr(), prima.Descr());
+    EXPECT_EQ(a1->Users(), prima.Users());
+    EXPECT_EQ(a1->Traduzioni(), prima.Traduzioni());
     // The sub-tabs list the same object.
     EXPECT_EQ(t.S11->m_ListaCodici.TrovaPerCodice("A1"), a1);
     // The other list's A1 is another object, also updated.
@@ -339,7 +339,7 @@ TEST(Codici, TechnicalFields) {
         SeparatoreDecimaleTemporaneo virgola(',');
         cm.AggCampoTecnicoDouble("YLav", Variant(0.1));
     }
-    EXPECT_THAT(cm.m_CampiTecnici, ElementsAre("CodProduttore=P-1", "XReale=1.5", "YReale=-0.25",
+    EXPECT_THAT(cm.CampiTecnici(), ElementsAre("CodProduttore=P-1", "XReale=1.5", "YReale=-0.25",
                                                "XLav=1234567.125", "YLav=0,1"));
 }
 
@@ -529,18 +529,18 @@ TEST_F(Listini, CodeInNoTabIsLoadedOnceFromTheFirstListThatHasIt) {
     TCodMdl* q = g.CercaCodice("Q#1", true);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->GetIdListino(), 1);
-    EXPECT_EQ(q->descr, "Quadro");
-    EXPECT_EQ(q->m_descrizione_ori, "Quadro");
+    EXPECT_EQ(q->Descr(), "Quadro");
+    EXPECT_EQ(q->DescrizioneOri(), "Quadro");
     EXPECT_EQ(q->filtro, "F1");
-    EXPECT_EQ(q->filtroAux, "P4");
-    EXPECT_EQ(q->user[2], "u2");
-    EXPECT_EQ(q->m_traduzioni[3], "drei");
+    EXPECT_EQ(q->FiltroAux(), "P4");
+    EXPECT_EQ(q->User(2), "u2");
+    EXPECT_EQ(q->Traduzione(3), "drei");
     EXPECT_TRUE(q->ha_foto);
     EXPECT_FALSE(q->ha_scheda);
-    EXPECT_EQ(q->m_codview, "Q");
-    EXPECT_EQ(q->m_azioni, "AZ");
-    EXPECT_EQ(q->m_attributo, "AT");
-    EXPECT_EQ(q->m_TipoBitMap, "png");
+    EXPECT_EQ(q->Codview(), "Q");
+    EXPECT_EQ(q->Azioni(), "AZ");
+    EXPECT_EQ(q->Attributo(), "AT");
+    EXPECT_EQ(q->TipoBitMap(), "png");
     EXPECT_TRUE(q->m_Visible);
     EXPECT_EQ(g.CercaCodice("Q#1", true), q);
     EXPECT_EQ(g.m_ListaCodiciInvisibili.Count(), 1);

@@ -54,8 +54,8 @@ protected:
 
 TEST_F(Ricerca, MasksOverCodesDescriptionsAndUserFields) {
     AlberoRicerca t;
-    t.D->TrovaCodice("ac")->user[3] = "Rosso";
-    t.B->TrovaCodice("K")->user[5] = "rovere";
+    t.D->TrovaCodice("ac")->SetUser(3, "Rosso");
+    t.B->TrovaCodice("K")->SetUser(5, "rovere");
     struct Caso {
         const char* maschera;
         bool suDescrizione;
@@ -172,12 +172,12 @@ TEST_F(Ricerca, AFoundEntryCarriesTheCode) {
     TCodMdl* cm = t.B->TrovaCodice("Caff\xC3\xA8");
     cm->filtro = "F";
     cm->ha_foto = true;
-    cm->user[4] = "u4";
-    cm->m_azioni = "AZ";
-    cm->m_attributo = "AT";
+    cm->SetUser(4, "u4");
+    cm->SetAzioni("AZ");
+    cm->SetAttributo("AT");
     cm->m_isgenerico = true;
-    cm->m_traduzioni[3] = "Coffee";
-    cm->m_descrizione_ori = "Macchina";
+    cm->SetTraduzione(3, "Coffee");
+    cm->SetDescrizioneOri("Macchina");
     Codici r(TSorviCodici::Crea(nullptr));
     t.g->FindCodici(r.get(), "caff*", false);
     ASSERT_EQ(r->Conta(), 1);
@@ -227,7 +227,7 @@ TEST_F(RicercaConLibreria, LibraryAnswerZeroDropsTheCodeAndMaySetItsAttribute) {
     AlberoRicerca t;
     ASSERT_TRUE(t.g->m_con_filtro_dll);
     EXPECT_THAT(t.Trova("*"), ElementsAre("A1@2", "Caff\xC3\xA8@4", "A1@6", "ABC@7", "abx@7", "ac@7", "abc@7"));
-    EXPECT_EQ(t.B->TrovaCodice("Caff\xC3\xA8")->m_attributo, "ROSSO");
+    EXPECT_EQ(t.B->TrovaCodice("Caff\xC3\xA8")->Attributo(), "ROSSO");
     // The object product's list is not asked.
     for (const ChiamataFiltro& c : dll->Chiamate()) EXPECT_NE(c.cod, "abx");
 

@@ -243,7 +243,7 @@ TEST_F(Libreria, ThreeArgumentEntryWithAttributeIsPreferred) {
     cm.filtro = "AB";
     std::string motivo;
     EXPECT_TRUE(g->IsVisibilePerFiltri(cm, motivo));
-    EXPECT_EQ(cm.m_attributo, "\xC3\x84rger");
+    EXPECT_EQ(cm.Attributo(), "\xC3\x84rger");
     // Library off: 0, and the library is not asked.
     g->m_con_filtro_dll = false;
     dll->AzzeraChiamate();
@@ -483,9 +483,9 @@ TEST(Cancelletto, CodesEqualOrWithASuffix) {
     r[2] = "R";
     for (const char* c : {"A1#2", "A10", "A1#X"}) {
         TCodMdl* cm = AlberoDueListini::Codice(*t.D, c, "");
-        if (std::string(c) != "A1#X") cm->user = r;
+        if (std::string(c) != "A1#X") cm->SetUsers(r);
     }
-    t.A->TrovaCodice("A1")->user[2] = "R ";
+    t.A->TrovaCodice("A1")->SetUser(2, "R ");
     EXPECT_THAT(t.g->CercaCodiciCancelletto("A1", 0, "R"), ElementsAre("A1", "A1", "A1#2", "A1#X"));
     EXPECT_THAT(t.g->CercaCodiciCancelletto("A1", 2, "R"), ElementsAre("A1#2"));
     EXPECT_THAT(t.g->CercaCodiciCancelletto("A1", 6, "R"), ElementsAre("A1", "A1", "A1#2", "A1#X"));

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "ListinoEtichette.h"
+#include "NodoProva.h"
 #include "ui/editor/Anagrafica.h"
 
 namespace sorvi::prova {
@@ -11,15 +12,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Tipo = DialoghiScriptati::Tipo;
-
-NodoScelto Nodo(int tipo, std::int32_t id, std::string testo, bool figli = false) {
-    NodoScelto n;
-    n.tipo = tipo;
-    n.id = id;
-    n.testo = std::move(testo);
-    n.haFigli = figli;
-    return n;
-}
 
 std::vector<RigaOrdine> R(std::initializer_list<std::pair<int, int>> righe) {
     std::vector<RigaOrdine> r;

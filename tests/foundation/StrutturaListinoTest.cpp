@@ -304,14 +304,16 @@ TEST_F(NuovoListino, IndexesAreTheKeysAndTheTabTreeLookups) {
     const auto chiavi = RigheDb(db.get(), "select name from sqlite_master where type = 'index' and sql is null");
     EXPECT_EQ(chiavi.size(), 16u);  // one per key; opzioni has none
     for (const auto& r : chiavi) EXPECT_EQ(r[0].rfind("sqlite_autoindex_", 0), 0u) << r[0];
-    // Besides the keys only the secondary indexes of the tab tree's lookups.
+    // Besides the keys only the secondary indexes of the tab tree's lookups
+    // and of a compound's ordering rows.
     const auto secondari =
         RigheDb(db.get(), "select m.tbl_name || '.' || m.name || ':' || group_concat(i.name, ',') from sqlite_master m, "
                         "pragma_index_info(m.name) i where m.type = 'index' and m.sql is not null group by m.name "
                         "order by m.name");
-    ASSERT_EQ(secondari.size(), 2u);
-    EXPECT_EQ(secondari[0][0], "legami.IX_legami_CodValori:CodValori,CodCaratt");
-    EXPECT_EQ(secondari[1][0], "valori.IX_valori_Caratt:Caratt,Ordine");
+    ASSERT_EQ(secondari.size(), 3u);
+    EXPECT_EQ(secondari[0][0], "OrdineCodici.IX_OrdineCodici_Codice:Codice");
+    EXPECT_EQ(secondari[1][0], "legami.IX_legami_CodValori:CodValori,CodCaratt");
+    EXPECT_EQ(secondari[2][0], "valori.IX_valori_Caratt:Caratt,Ordine");
 }
 
 TEST_F(NuovoListino, DefaultsFillWhatAnInsertLeavesOut) {

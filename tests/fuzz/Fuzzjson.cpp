@@ -89,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
         TCodMdl* cm = pri->AddCarvalNoCheck(parte(0), parte(1), parte(2), parte(3), false, false, TUser{}, parte(4),
                                            trad, parte(5), parte(1), false, false);
         if (sec) sec->AddCarvalNoCheck(cm);
-        scritti.push_back({cm->cod, cm->descr, cm->filtro, cm->filtroAux, cm->m_azioni, cm->m_attributo,
-                           cm->m_traduzioni[1], pri, sec});
+        scritti.push_back({cm->cod, std::string(cm->Descr()), cm->filtro, std::string(cm->FiltroAux()),
+                           std::string(cm->Azioni()), std::string(cm->Attributo()), std::string(cm->Traduzione(1)),
+                           pri, sec});
     }
     const auto dump = fuzz::DumpJson(g);
     std::set<std::int64_t> indici;

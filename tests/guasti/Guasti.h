@@ -24,6 +24,9 @@
 namespace sorvi::prova {
 
 using V = std::vector<std::string>;
+// The kinds of fault a loop runs, one after the other.
+using Colpi = std::vector<Colpo>;
+inline const Colpi kOgniColpo = {Colpo::File, Colpo::Istruzione};
 constexpr int kMassimo = 2000;  // a loop that never completes is a fault too
 
 // What one run with a planned fault gave.
@@ -115,12 +118,13 @@ protected:
     }
 
     // Runs op (answering whether it reported success; a thrown exception is a
-    // reported failure) with the nth write, sync or truncate failing: odd n
-    // with an I/O error, even n with a full disk.
+    // reported failure) with the nth write, sync or truncate failing (odd n
+    // with an I/O error, even n with a full disk), or with colpo Istruzione
+    // the nth statement interrupted.
     template <class Op>
-    static Giro Prova(VfsGuasto& vfs, int n, Op op) {
+    static Giro Prova(VfsGuasto& vfs, int n, Op op, Colpo colpo = Colpo::File) {
         Giro g;
-        vfs.Guasta(n, n % 2 ? SQLITE_IOERR : SQLITE_FULL);
+        vfs.Guasta(n, n % 2 ? SQLITE_IOERR : SQLITE_FULL, colpo);
         try {
             g.riuscita = op();
         } catch (const std::exception&) {
@@ -157,11 +161,19 @@ protected:
     }
 
     // The rows of one compound in every table that holds compounds, as text
-    // (times of the run left out).
+    // (times of the run left out, links by description).
     V StatoComposto(const std::string& codice) {
         V r;
         for (const char* t : {"composti", "infcomp", "infaus", "legami", "legami_generici", "oggetti", "immagini"}) {
-            V righe = Valori("select " + Riga(t) + " from " + t + " where Codice = '" + codice + "'");
+            const bool legame = std::string(t).rfind("legami", 0) == 0;
+            // A link by the descriptions it names: the codes of values an
+            // import makes depend on the rows that went in before.
+            const std::string sql =
+                legame ? "select l.Modello || '|' || quote(c.Descrizione) || '|' || quote(v.Descrizione) from " +
+                             std::string(t) + " l left join caratt c on c.Codice = l.CodCaratt" +
+                             " left join valori v on v.Codice = l.CodValori where l.Codice = '" + codice + "'"
+                       : "select " + Riga(t) + " from " + t + " where Codice = '" + codice + "'";
+            V righe = Valori(sql);
             std::sort(righe.begin(), righe.end());
             // The import's stamp in a body is the time of the run.
             static const std::regex stampa(R"(\[\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\])");
@@ -170,18 +182,37 @@ protected:
         return r;
     }
 
+    // The characteristics and values by description, each with how many
+    // rows bear it.
+    std::map<std::string, int> Registro() {
+        std::map<std::string, int> r;
+        for (const std::string& d :
+             Valori("select 'caratt:' || quote(Descrizione) from caratt union all"
+                    " select 'valori:' || quote(v.Descrizione) || '/' || quote(c.Descrizione) from valori v"
+                    " left join caratt c on c.Codice = v.Caratt"))
+            ++r[d];
+        return r;
+    }
+
     // As CicloSuCopia for operations that write compound by compound (the
     // imports): after each run every compound of codici is as before or as
-    // after whole, all as after when the run reported success.
+    // after whole, all as after when the run reported success, and no
+    // characteristic or value is there more times than before or after.
     template <class Apri, class Op, class Chiudi>
-    void CicloPerComposti(const std::string& modello, const V& codici, Apri apri, Op op, Chiudi chiudi) {
+    void CicloPerComposti(const std::string& modello, const V& codici, Apri apri, Op op, Chiudi chiudi,
+                          const Colpi& colpi = kOgniColpo) {
         std::map<std::string, std::pair<V, V>> stati;
         Ripristina(modello);
         for (const std::string& c : codici) stati[c].first = StatoComposto(c);
+        std::map<std::string, int> registro = Registro();
         ASSERT_NO_FATAL_FAILURE(CorsaPulita(modello, apri, op, chiudi));
         for (const std::string& c : codici) stati[c].second = StatoComposto(c);
+        for (const auto& [d, n] : Registro()) registro[d] = std::max(registro[d], n);
         Giri(modello, apri, op, chiudi, [&](const Giro& g) {
             EXPECT_EQ(Integrita(), "ok");
+            for (const auto& [d, n] : Registro()) {
+                EXPECT_LE(n, registro[d]) << d << " made again";
+            }
             for (const auto& [codice, stato] : stati) {
                 const V ora = StatoComposto(codice);
                 if (g.riuscita) {
@@ -189,10 +220,11 @@ protected:
                         << codice << ": success reported, not written:" << Differenza(ora, stato.second);
                 } else {
                     EXPECT_TRUE(ora == stato.first || ora == stato.second)
-                        << codice << ": written in part:" << Differenza(ora, stato.first);
+                        << codice << ": written in part:" << Differenza(ora, stato.first)
+                        << "\nagainst the whole change:" << Differenza(ora, stato.second);
                 }
             }
-        });
+        }, colpi);
     }
 
     // The lines of a that b lacks ("+") and those of b that a lacks ("-").
@@ -214,9 +246,9 @@ protected:
     // The loop over one operation on copies of the list modello (at file_):
     // apri opens the copy, op runs (answering success) under the fault,
     // chiudi closes what apri opened. A run without faults first gives the
-    // content the operation leads to.
+    // content the operation leads to. Each kind of colpi is looped in turn.
     template <class Apri, class Op, class Chiudi>
-    void CicloSuCopia(const std::string& modello, Apri apri, Op op, Chiudi chiudi) {
+    void CicloSuCopia(const std::string& modello, Apri apri, Op op, Chiudi chiudi, const Colpi& colpi = kOgniColpo) {
         Ripristina(modello);
         apri();
         chiudi();
@@ -224,7 +256,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(CorsaPulita(modello, apri, op, chiudi));
         const V dopo = Contenuto();
         ASSERT_NE(prima, dopo) << "the operation changes nothing";
-        Giri(modello, apri, op, chiudi, [&](const Giro& g) { VerificaGiro(g, prima, dopo); });
+        Giri(modello, apri, op, chiudi, [&](const Giro& g) { VerificaGiro(g, prima, dopo); }, colpi);
     }
 
     // One run of op on a fresh copy of modello without faults; it must succeed.
@@ -237,16 +269,26 @@ protected:
         ASSERT_TRUE(fatto) << "the operation fails without faults";
     }
 
-    // Runs op on a fresh copy of modello with its nth write failing, n = 1,
-    // 2, ... until a run the fault did not reach: verifica checks each run,
-    // and nothing may be left beside the list.
+    // Runs op on a fresh copy of modello with its nth write (or statement,
+    // for each kind of colpi) failing, n = 1, 2, ... until a run the fault
+    // did not reach: verifica checks each run, and nothing may be left beside
+    // the list.
     template <class Apri, class Op, class Chiudi, class Verifica>
-    void Giri(const std::string& modello, Apri apri, Op op, Chiudi chiudi, Verifica verifica) {
+    void Giri(const std::string& modello, Apri apri, Op op, Chiudi chiudi, Verifica verifica,
+              const Colpi& colpi = kOgniColpo) {
+        for (const Colpo colpo : colpi) {
+            SCOPED_TRACE(std::string("failing ") + NomeColpo(colpo));
+            GiriDi(colpo, modello, apri, op, chiudi, verifica);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+    template <class Apri, class Op, class Chiudi, class Verifica>
+    void GiriDi(Colpo colpo, const std::string& modello, Apri apri, Op op, Chiudi chiudi, Verifica verifica) {
         VfsGuasto vfs;
         PerOgniGuasto([&](int n) {
             Ripristina(modello);
             apri();
-            const Giro g = Prova(vfs, n, op);
+            const Giro g = Prova(vfs, n, op, colpo);
             chiudi();
             verifica(g);
             const std::string cartella = std::filesystem::path(file_).parent_path().string();

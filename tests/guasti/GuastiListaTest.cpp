@@ -1,5 +1,5 @@
 // The copy into a new SQLite list and the structure upgrade, each run with
-// its Nth write, sync or truncate failing until it completes.
+// its Nth write, sync or truncate (then statement) failing until it completes.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,24 +21,27 @@ TEST_F(Guasti, CopyIntoSQLite) {
     const std::string cartella = Cartella() + "copia/";
     std::filesystem::create_directories(cartella);
     file_ = cartella + "lista.sqlite";
-    VfsGuasto vfs;
-    PerOgniGuasto([&](int n) {
-        EsitoConversione e;
-        const Giro g = Prova(vfs, n, [&] {
-            e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente, file_);
-            return e.Riuscito();
+    for (const Colpo colpo : kOgniColpo) {
+        SCOPED_TRACE(NomeColpo(colpo));
+        VfsGuasto vfs;
+        PerOgniGuasto([&](int n) {
+            EsitoConversione e;
+            const Giro g = Prova(vfs, n, [&] {
+                e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente, file_);
+                return e.Riuscito();
+            }, colpo);
+            EXPECT_EQ(std::filesystem::exists(file_), e.creato);
+            if (e.creato) {
+                EXPECT_EQ(Integrita(), "ok");
+                EXPECT_EQ(Contenuto(), attesi);
+            }
+            if (!g.riuscita) { EXPECT_FALSE(e.testo.empty()) << "a failure without its reason"; }
+            EXPECT_THAT(Estranei(cartella, file_), ::testing::IsEmpty());
+            if (!g.scattato) { EXPECT_TRUE(g.riuscita && e.creato); }
+            std::filesystem::remove(file_);
+            return g.scattato;
         });
-        EXPECT_EQ(std::filesystem::exists(file_), e.creato);
-        if (e.creato) {
-            EXPECT_EQ(Integrita(), "ok");
-            EXPECT_EQ(Contenuto(), attesi);
-        }
-        if (!g.riuscita) { EXPECT_FALSE(e.testo.empty()) << "a failure without its reason"; }
-        EXPECT_THAT(Estranei(cartella, file_), ::testing::IsEmpty());
-        if (!g.scattato) { EXPECT_TRUE(g.riuscita && e.creato); }
-        std::filesystem::remove(file_);
-        return g.scattato;
-    });
+    }
 }
 
 // The upgrade of a list of table version 19: a fault leaves the old

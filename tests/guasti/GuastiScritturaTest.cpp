@@ -23,30 +23,22 @@ TEST_F(Guasti, ListCreation) {
     ASSERT_TRUE(CreaListinoSQLite(file_, false));
     const V tabelle = Valori("select name from sqlite_master order by name");
     std::filesystem::remove(file_);
-    VfsGuasto vfs;
-    for (int n = 1; n < kMassimo; ++n) {
-        SCOPED_TRACE("failing operation " + std::to_string(n));
-        vfs.Guasta(n, n % 2 ? SQLITE_IOERR : SQLITE_FULL);
-        bool riuscita = false;
-        try {
-            riuscita = CreaListinoSQLite(file_, false);
-        } catch (const std::runtime_error&) {
-        }
-        const bool scattato = vfs.Scattato();
-        vfs.Guasta(0);
-        EXPECT_EQ(std::filesystem::exists(file_), riuscita);
-        if (riuscita) {
-            EXPECT_EQ(Integrita(), "ok");
-            EXPECT_EQ(Valori("select name from sqlite_master order by name"), tabelle);
-        }
-        EXPECT_THAT(Estranei(cartella, file_), ::testing::IsEmpty());
-        std::filesystem::remove(file_);
-        if (!scattato) {
-            EXPECT_TRUE(riuscita);
-            return;
-        }
+    for (const Colpo colpo : kOgniColpo) {
+        SCOPED_TRACE(NomeColpo(colpo));
+        VfsGuasto vfs;
+        PerOgniGuasto([&](int n) {
+            const Giro g = Prova(vfs, n, [&] { return CreaListinoSQLite(file_, false); }, colpo);
+            EXPECT_EQ(std::filesystem::exists(file_), g.riuscita);
+            if (g.riuscita) {
+                EXPECT_EQ(Integrita(), "ok");
+                EXPECT_EQ(Valori("select name from sqlite_master order by name"), tabelle);
+            }
+            EXPECT_THAT(Estranei(cartella, file_), ::testing::IsEmpty());
+            std::filesystem::remove(file_);
+            if (!g.scattato) { EXPECT_TRUE(g.riuscita); }
+            return g.scattato;
+        });
     }
-    ADD_FAILURE() << "the creation never completed";
 }
 
 // The whole-list text import into a new list.
@@ -62,11 +54,11 @@ TEST_F(Guasti, TextImport) {
     std::filesystem::create_directories(cartella);
     file_ = cartella + "lista.sqlite";
     VfsGuasto vfs;
-    for (int n = 1; n < kMassimo; ++n) {
-        SCOPED_TRACE("failing operation " + std::to_string(n));
+    for (const Colpo colpo : kOgniColpo) PerOgniGuasto([&](int n) {
+        SCOPED_TRACE(colpo == Colpo::File ? "file fault" : "statement fault");
         std::filesystem::remove(file_);
         Apri();
-        vfs.Guasta(n, n % 2 ? SQLITE_IOERR : SQLITE_FULL);
+        vfs.Guasta(n, n % 2 ? SQLITE_IOERR : SQLITE_FULL, colpo);
         bool eccezione = false;
         try {
             ImportaTuttoUTF8(*dm_, uscita + FileTuttoLis, 0, false, false, false);
@@ -85,10 +77,9 @@ TEST_F(Guasti, TextImport) {
         if (!scattato) {
             EXPECT_FALSE(eccezione);
             EXPECT_EQ(presenti, attesi);
-            return;
         }
-    }
-    ADD_FAILURE() << "the import never completed";
+        return scattato;
+    });
 }
 
 }  // namespace

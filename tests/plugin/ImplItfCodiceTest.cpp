@@ -111,7 +111,7 @@ protected:
         user[5] = "quinto";
         a1 = tab->AddCarvalNoCheck("A1", "Anta uno", "MOD(E=1)", "P4", true, true, user, "AEB",
                                    Traduzioni({{2, "Door one"}}), "ATT", "Anta uno", false, false);
-        a1->m_CampiTecnici = {"CodProduttore=PRD-1", "XReale=600", "Prezzo=12.5", "Nota=con =uguale"};
+        a1->SetCampiTecnici({"CodProduttore=PRD-1", "XReale=600", "Prezzo=12.5", "Nota=con =uguale"});
         tab->AddCarvalNoCheck("A2#X", "Anta due", "", "", false, true, TUser{}, "", {}, "", "Anta due", false, false);
         tab->AddCarvalNoCheck("A3", "Anta tre", "", "", false, false, TUser{}, "x", {}, "", "Anta tre", false, false);
         g->TrovaOInserisciPri(1, 12, -1, -1, 1, -1, "Altre", "", "", "", tab, nessuna, 2, {}, false);
@@ -284,8 +284,8 @@ TEST_F(QueryCodiceListini, QueryListinoDescriptionInTheHostLanguageOfTheList) {
     ASSERT_TRUE(g->GetDMMain(0)->m_lingue.SettaLinguaId(2));
     EXPECT_EQ(Campo("A1", "DescrEstesa"), std::make_pair(1, std::string("Door one")));
     // Not translated there: the description, as 8-bit text.
-    a1->m_traduzioni[2] = "";
-    a1->descr = "Anta \xC3\xA8";
+    a1->SetTraduzione(2, "");
+    a1->SetDescr("Anta \xC3\xA8");
     EXPECT_EQ(Campo("A1", "DescrEstesa"), std::make_pair(1, std::string("Anta \xE8")));
 }
 
@@ -296,7 +296,7 @@ TEST_F(QueryCodiceListini, QueryListinoOnACodeInNoTabReadsItsOwnList) {
 }
 
 TEST_F(QueryCodiceListini, TextAnswersAreCutToTheHostBuffer) {
-    a1->m_azioni = std::string(2000, 'E');
+    a1->SetAzioni(std::string(2000, 'E'));
     std::vector<char> buf(DimensioneBufferHost + 16, '#');
     EXPECT_EQ(qc::getAzioni(g.get(), "A1", buf.data()), 1);
     EXPECT_EQ(std::strlen(buf.data()), DimensioneBufferHost - 1);
@@ -457,7 +457,7 @@ TEST_F(QueryCodiceListini, FindCmpNameLoadsTheScriptOfACodeWithActionE) {
     ctl->AzzeraChiamate();
     fs::remove(bdm);
     EXPECT_EQ(qc::findCmpName(g.get(), "A3"), 1);
-    a1->m_azioni = "aeb";
+    a1->SetAzioni("aeb");
     EXPECT_EQ(qc::findCmpName(g.get(), "A1"), 1);
     EXPECT_FALSE(fs::exists(bdm));
     EXPECT_EQ(ctl->BdmCaricati().size(), 1u);  // only the first call's

@@ -328,8 +328,8 @@ TEST_F(ModificaAux, CompoundTranslationsGoToInfausAndTheTabs) {
     EXPECT_THAT(Leggi("select Descr1, Descr2 from infaus where Codice = 'L1'"), ElementsAre("Lavabo|Sink"));
     TCodMdl* cm = k.Gestore()->CercaCodice("L1", false);
     ASSERT_NE(cm, nullptr);
-    EXPECT_EQ(cm->m_traduzioni[2], "Sink");
-    EXPECT_EQ(cm->m_traduzioni[1], "Lavabo") << "the other translations stay";
+    EXPECT_EQ(cm->Traduzione(2), "Sink");
+    EXPECT_EQ(cm->Traduzione(1), "Lavabo") << "the other translations stay";
 
     const Righe prima = Tutto();
     EXPECT_EQ(k.Mod_TraduzioneComposto("L1", 2, ""), 0);

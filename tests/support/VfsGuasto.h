@@ -1,6 +1,15 @@
 // A fault seam at the SQLite layer for tests: a VFS wrapping the default one,
 // made the default while it lives, that fails the Nth write, sync or truncate
-// (counted over every file SQLite opens) with the error chosen.
+// (counted over every file SQLite opens) with the error chosen, or the Nth
+// statement run on any connection opened while it lives.
+//
+// Statements are reached through each connection's own hooks, set by an
+// automatic extension on every open: SQLITE_TRACE_STMT marks each start of a
+// run (so a statement prepared once and stepped again after a reset counts
+// every time, which an authorizer, called only at prepare, would miss), and a
+// progress handler called every instruction interrupts the marked run before
+// it changes anything; inside a transaction SQLite then rolls it back, as it
+// does for a real interruption.
 #pragma once
 
 #include <sqlite3.h>
@@ -9,6 +18,13 @@
 #include <stdexcept>
 
 namespace sorvi::prova {
+
+// What the planned fault hits: a file operation (write, sync, truncate) or a
+// statement run.
+enum class Colpo { File, Istruzione };
+
+// A name for a test's trace.
+inline const char* NomeColpo(Colpo c) { return c == Colpo::File ? "file operation" : "statement"; }
 
 class VfsGuasto {
 public:
@@ -23,9 +39,12 @@ public:
         vfs_.xOpen = &Apri;
         Attuale() = this;
         if (sqlite3_vfs_register(&vfs_, 1) != SQLITE_OK) throw std::runtime_error("VFS not registered");
+        if (sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Aggancia)) != SQLITE_OK)
+            throw std::runtime_error("statement hooks not registered");
     }
     // Gives the default back to the VFS it wraps.
     ~VfsGuasto() {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Aggancia));
         sqlite3_vfs_unregister(&vfs_);
         sqlite3_vfs_register(base_, 1);
         Attuale() = nullptr;
@@ -34,12 +53,15 @@ public:
     VfsGuasto& operator=(const VfsGuasto&) = delete;
 
     // Fails the nth write, sync or truncate from now (1 = the next one) with
-    // errore; n = 0 fails none. Resets the count.
-    void Guasta(int n, int errore = SQLITE_IOERR) {
+    // errore, or with colpo Istruzione interrupts the nth statement run on a
+    // connection opened while the seam lives; n = 0 fails none. Resets the count.
+    void Guasta(int n, int errore = SQLITE_IOERR, Colpo colpo = Colpo::File) {
         soglia_ = n;
         errore_ = errore;
+        colpo_ = colpo;
         contati_ = 0;
         scattato_ = false;
+        interrompi_ = false;
     }
     // True when the planned failure was given.
     bool Scattato() const { return scattato_; }
@@ -57,12 +79,33 @@ private:
     }
     static sqlite3_file* Sotto(sqlite3_file* f) { return reinterpret_cast<File*>(f)->sotto(); }
 
-    // True when this counted operation is the one to fail.
-    bool Conta() {
-        if (soglia_ <= 0 || scattato_) return false;
+    // True when this counted operation of kind colpo is the one to fail.
+    bool Conta(Colpo colpo = Colpo::File) {
+        if (soglia_ <= 0 || scattato_ || colpo != colpo_) return false;
         if (++contati_ < soglia_) return false;
         scattato_ = true;
         return true;
+    }
+    // The hooks of every new connection.
+    static int Aggancia(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Inizio, nullptr);
+        sqlite3_progress_handler(db, 1, &Avanza, nullptr);
+        return SQLITE_OK;
+    }
+    // A statement starts (trigger programs, whose text opens with "--", are
+    // part of the statement that fired them).
+    static int Inizio(unsigned, void*, void*, void* testo) {
+        const char* t = static_cast<const char*>(testo);
+        VfsGuasto* v = Attuale();
+        if (v && !(t && t[0] == '-' && t[1] == '-') && v->Conta(Colpo::Istruzione)) v->interrompi_ = true;
+        return 0;
+    }
+    // Interrupts the marked run at its first step.
+    static int Avanza(void*) {
+        VfsGuasto* v = Attuale();
+        if (!v || !v->interrompi_) return 0;
+        v->interrompi_ = false;
+        return 1;
     }
     static int Errore(int codiceIo) {
         const int e = Attuale()->errore_;
@@ -133,7 +176,8 @@ private:
     sqlite3_vfs vfs_{};
     sqlite3_io_methods metodi_{};
     int soglia_ = 0, errore_ = SQLITE_IOERR, contati_ = 0;
-    bool scattato_ = false;
+    Colpo colpo_ = Colpo::File;
+    bool scattato_ = false, interrompi_ = false;
 };
 
 }  // namespace sorvi::prova

@@ -122,8 +122,9 @@ std::optional<std::string> TAnagrafica::Rinomina(const NodoScelto& s) {
         if (Caratteri(testo) <= MaxDescrizione) break;
         Avviso(TrMsg("Descrizione max 30 char"), IconaDialogo::Avviso, TrMsg("Attenzione"));
     }
-    EseguiQuery(*l_.db, "update " + Tabella(s.tipo) + " set Descrizione=:Descrizione where Codice =:Codice",
-                {Variant(testo), Variant(static_cast<int>(s.id))}, true);
+    if (!EseguiQuery(*l_.db, "update " + Tabella(s.tipo) + " set Descrizione=:Descrizione where Codice =:Codice",
+                     {Variant(testo), Variant(static_cast<int>(s.id))}, true))
+        return std::nullopt;  // the tree keeps the text the list still holds
     return testo;
 }
 

@@ -53,7 +53,8 @@ public:
     bool ScriviTraduzioni(const NodoScelto& s, const std::array<std::string, MaxLingue>& testi);
 
     // "Modifica": asks for the new description (again while longer than 30
-    // characters) and writes it. The new text, or nothing when cancelled.
+    // characters) and writes it. The new text, or nothing when cancelled or
+    // not written (message shown).
     std::optional<std::string> Rinomina(const NodoScelto& s);
     // "Crea nuovo gruppo" / "Crea nuova caratteristica" (in the group
     // given) / "Crea nuovo valore" (of the characteristic given). True when a

@@ -104,12 +104,28 @@ bool TEtichettatura::AggiungiGenerici(const NodoScelto& registro, const std::vec
         Messaggio(TrForm("Nodo non selezionato correttamente"));
         return false;
     }
+    const int valore = static_cast<int>(registro.id);
+    // A label the code already has is the one refusal that is no failure.
+    const auto presente = [&](const std::string& c) {
+        try {
+            return PrimoIntero(*l_.db,
+                               "select count(*) from legami_generici where Codice = :Codice and Modello = '_' and "
+                               "CodValori = :CodVal",
+                               {Variant(c), Variant(valore)})
+                       .value_or(0) > 0;
+        } catch (const EDatabaseError&) {
+            return false;
+        }
+    };
+    bool tutti = true;
     for (const std::string& c : codici)
-        EseguiQuery(*l_.db,
-                    "insert into legami_generici (Codice, Modello, CodCaratt, CodValori)\n select :Codice, '_', "
-                    "Caratt , Codice from " + l_.T("valori") + " where Codice = :CodVal",
-                    {Variant(c), Variant(static_cast<int>(registro.id))}, true);
-    return true;
+        if (!EseguiQuery(*l_.db,
+                         "insert into legami_generici (Codice, Modello, CodCaratt, CodValori)\n select :Codice, '_', "
+                         "Caratt , Codice from " + l_.T("valori") + " where Codice = :CodVal",
+                         {Variant(c), Variant(valore)}, true) &&
+            !presente(c))
+            tutti = false;
+    return tutti;
 }
 
 void TEtichettatura::Incolla(const std::vector<std::string>& codici) {

@@ -58,7 +58,8 @@ public:
     // transaction as above.
     void TrascinaCartella(const std::vector<std::int32_t>& valoriSulPercorso, const std::vector<std::string>& codici);
     // The drop on the generic labels: a refused row shows its message and
-    // the next code is tried. False when the registry node is not a value.
+    // the next code is tried. False when the registry node is not a value or
+    // a code is left without the label.
     bool AggiungiGenerici(const NodoScelto& registro, const std::vector<std::string>& codici);
 
     // "Copia selezionate" / "Incolla".
