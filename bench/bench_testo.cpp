@@ -160,9 +160,9 @@ int main(int argc, char** argv) {
                         "per compound, the count for the progress, the links' list of codes), some "
                         "thirty field reads per compound through the data set, and the 26 MB written");
         StampaObiettivo("text import / the same inserts in SQLite", t("BM_ImportaTesto"), t("BM_InsertSqlite"), 2,
-                        "per compound the import deletes the code from eight tables first (OrdineCodici "
-                        "has no index by code: a scan each), opens and releases a savepoint and writes "
-                        "the body with a second statement; every statement binds through the query layer");
+                        "per compound the import deletes the code from eight tables first, opens and "
+                        "releases a savepoint and writes the body with a second statement; every "
+                        "statement binds through the query layer, and the file is read twice");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_testo: %s\n", e.what());
         esito = 1;
