@@ -248,24 +248,12 @@ private:
     bool ScriviLegami(const std::string& codice, const std::vector<int>& legati) {
         if (legati.empty()) return true;
         if (!sqlite_) return false;
-        std::unique_ptr<TBraskQuery2>& q = insLegami_[legati.size() - 1];
-        if (!q) {
-            q = dm_.GetQuery();
-            if (!q) return false;
-            std::string testo = "insert into legami (Codice, Modello, CodCaratt, CodValori) values (?, ?, ?, ?)";
-            for (std::size_t i = 1; i < legati.size(); ++i) testo += ", (?, ?, ?, ?)";
-            q->SQL()->SetText(testo);
-        }
+        std::string testo = "insert into legami (Codice, Modello, CodCaratt, CodValori) values (?, ?, ?, ?)";
+        for (std::size_t i = 1; i < legati.size(); ++i) testo += ", (?, ?, ?, ?)";
+        std::vector<Variant> par;
+        for (int n : legati) par.insert(par.end(), {codice, "_", livelli_[n].caratt, livelli_[n].valore});
         try {
-            q->Close();
-            int p = 0;
-            for (int n : legati) {
-                q->SetParam(p++, codice);
-                q->SetParam(p++, "_");
-                q->SetParam(p++, livelli_[n].caratt);
-                q->SetParam(p++, livelli_[n].valore);
-            }
-            return q->EseguiSQL(false);
+            return legami_.Prova(testo, par);
         } catch (const std::exception&) {
             return false;
         }
@@ -369,7 +357,7 @@ private:
     // The row statements, made at their first use and run again for every row.
     const bool sqlite_ = dm_.GetDatabase().Tipo() == tcExpress;
     std::unique_ptr<TBraskQuery2> insComposto_;
-    std::array<std::unique_ptr<TBraskQuery2>, kLivelli> insLegami_;  // by number of links
+    IstruzioniTenute legami_{dm_};  // the links' inserts, by number of links
     std::string intestazione_, cartellaImmagini_;
     int gruppo_ = -1;
     std::set<std::string> esistenti_, visti_;  // codes in lower case

@@ -30,6 +30,7 @@
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
+#include "interchange/IstruzioniTenute.h"
 #include "interchange/LogImportazione.h"
 #include "interchange/RicostruisciCaratt.h"
 #include "interchange/TransazioniRighe.h"
@@ -127,40 +128,14 @@ std::optional<DataOra> LeggiDataItaliana(std::string_view t) {
     return ComponiData(p);
 }
 
-// The import's statements, each made at its first use and run again with
-// new values for every compound.
-class Istruzioni {
+// The import's statements, kept for every compound; a failure of Esegui
+// ends the compound with the statement's first words.
+class Istruzioni : public IstruzioniTenute {
 public:
-    explicit Istruzioni(TDMMain& dm) : dm_(dm) {}
-
-    // Runs s with its parameters bound in order; false when it fails.
-    bool Prova(const std::string& s, const std::vector<Variant>& parametri) {
-        return Lega(s, parametri).EseguiSQL(false);
-    }
-    // As Prova; a failure throws with the statement's first words.
+    using IstruzioniTenute::IstruzioniTenute;
     void Esegui(const std::string& s, const std::vector<Variant>& parametri) {
         if (!Prova(s, parametri)) throw ErroreRiga("Errore SQL: " + s.substr(0, s.find('(')));
     }
-    // True when s gives a row.
-    bool Esiste(const std::string& s, const std::vector<Variant>& parametri) {
-        return Lega(s, parametri).preparaQuery0();
-    }
-
-private:
-    TBraskQuery2& Lega(const std::string& s, const std::vector<Variant>& parametri) {
-        std::unique_ptr<TBraskQuery2>& q = tenute_[s];
-        if (!q) {
-            q = dm_.GetQuery();
-            if (!q) throw EDatabaseError("Listino non connesso");
-            q->SQL()->SetText(s);
-        }
-        q->Close();
-        for (std::size_t i = 0; i < parametri.size(); ++i) q->SetParam(static_cast<int>(i), parametri[i]);
-        return *q;
-    }
-
-    TDMMain& dm_;
-    std::unordered_map<std::string, std::unique_ptr<TBraskQuery2>> tenute_;
 };
 
 std::string LeggiFileBinario(const std::string& nome) {

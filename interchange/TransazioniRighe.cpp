@@ -8,7 +8,8 @@ void EseguiRiga(TDMMain& dm, const std::string& s, const std::vector<Variant>& p
     if (!dm.eseguiQuery(s, parametri)) throw ErroreRiga(testo);
 }
 
-TransazioniRighe::TransazioniRighe(TDMMain& dm) : dm_(dm), savepoint_(dm.GetDatabase().Tipo() == tcExpress) {
+TransazioniRighe::TransazioniRighe(TDMMain& dm)
+    : dm_(dm), savepoint_(dm.GetDatabase().Tipo() == tcExpress), comandi_(dm) {
     // The undo pages of each row stay in memory instead of a temporary file.
     if (savepoint_) {
         try {
@@ -27,22 +28,13 @@ TransazioniRighe::~TransazioniRighe() {
 }
 
 void TransazioniRighe::Comando(const char* sql) {
-    auto q = dm_.GetQuery();
-    if (!q) throw EDatabaseError("Listino non connesso");
-    q->SQL()->SetText(sql);
-    if (!q->EseguiSQL(false)) throw EDatabaseError(std::string("Transazione non riuscita: ") + sql);
+    if (!comandi_.Prova(sql, {})) throw EDatabaseError(std::string("Transazione non riuscita: ") + sql);
 }
 
 void TransazioniRighe::Comando(Comandi c) {
     static const char* const testi[NumComandi] = {"SAVEPOINT riga_importata", "RELEASE riga_importata",
                                                   "ROLLBACK TO riga_importata"};
-    std::unique_ptr<TBraskQuery2>& q = comandi_[c];
-    if (!q) {
-        q = dm_.GetQuery();
-        if (!q) throw EDatabaseError("Listino non connesso");
-        q->SQL()->SetText(testi[c]);
-    }
-    if (!q->EseguiSQL(false)) throw EDatabaseError(std::string("Transazione non riuscita: ") + testi[c]);
+    Comando(testi[c]);
 }
 
 void TransazioniRighe::Inizia() {

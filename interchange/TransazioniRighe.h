@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/UnitQrListino.h"
+#include "interchange/IstruzioniTenute.h"
 
 namespace sorvi {
 
@@ -55,11 +56,10 @@ public:
     void Fine();
 
 private:
-    // The savepoint commands, each on a statement made at its first use and
-    // run again for every row.
+    // The savepoint commands.
     enum Comandi { Salva, Rilascia, Ritorna, NumComandi };
     void Comando(Comandi c);
-    // A command run once.
+    // Runs a command of the transaction; EDatabaseError when it fails.
     void Comando(const char* sql);
 
     TDMMain& dm_;
@@ -67,7 +67,7 @@ private:
     bool rigaAperta_ = false;
     int confermate_ = 0;
     std::unique_ptr<TransazioneConnessione> lotto_, riga_;
-    std::unique_ptr<TBraskQuery2> comandi_[NumComandi];
+    IstruzioniTenute comandi_;  // each made at its first use and run again for every row
 };
 
 }  // namespace sorvi
