@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include "EditorFixture.h"
@@ -243,6 +244,119 @@ namespace sorvi::prova {
 namespace {
 
 using namespace sorvi::editor;
+
+// The body editor, opened on C1 of the tab holding C1 and C2.
+class EditorCorpi : public EditorConImmagini {
+protected:
+    void SetUp() override {
+        EditorConImmagini::SetUp();
+        Sql("update composti set CmpBlob = 'SECONDO', DescrEstesa = 'due' where Codice = 'C2'");
+        form->show();
+        form->SelezionaLinguetta({{12}, true, 0});
+        form->ApriEditorCorpi();
+        editor = form->findChild<TEditCmp*>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible());
+    }
+    // The user picks the code of row riga in the codes list.
+    void Scegli(int riga) {
+        QTableView* vista = form->VistaCodici();
+        vista->selectionModel()->setCurrentIndex(vista->model()->index(riga, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    void Scrivi(const QString& testo) { editor->Memo()->setPlainText(testo); }
+    Righe Corpi() { return Valori("select Codice || '=' || CmpBlob from composti order by Codice"); }
+
+    TEditCmp* editor = nullptr;
+};
+
+TEST_F(EditorCorpi, FollowsTheCurrentCodeAndSavesOnlyIntoTheCodeShown) {
+    EXPECT_EQ(editor->windowTitle(), "C1 vecchia");
+    Scegli(1);
+    EXPECT_EQ(form->CodiceCorrente(), "C2");
+    EXPECT_EQ(editor->windowTitle(), "C2 due");
+    EXPECT_EQ(editor->Memo()->toPlainText(), "SECONDO");
+    EXPECT_FALSE(editor->ActSalva()->isEnabled());
+
+    // With C1 and C2 selected and C2 shown, the save goes into C2 alone.
+    form->SelezionaRighe({0, 1});
+    form->VistaCodici()->selectionModel()->setCurrentIndex(form->VistaCodici()->model()->index(1, 0),
+                                                           QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(form->CodiciSelezionati().size(), 2u);
+    Scrivi("NUOVO C2");
+    editor->ActSalva()->trigger();
+    EXPECT_THAT(Corpi(), ElementsAre("C1=VECCHIO", "C2=NUOVO C2", "C3=VECCHIO"));
+    EXPECT_EQ(form->RecordBuffer().Valore("CmpBlob").AsString(), "NUOVO C2");
+}
+
+TEST_F(EditorCorpi, UnsavedTextIsOfferedToItsOwnCodeBeforeFollowing) {
+    struct Caso {
+        Risposta risposta;
+        const char* c1;
+    };
+    for (const Caso& caso : {Caso{Risposta::No, "C1=VECCHIO"}, Caso{Risposta::Si, "C1=SCRITTO IN C1"}}) {
+        Scegli(0);
+        ASSERT_EQ(editor->windowTitle(), "C1 vecchia");
+        Scrivi("SCRITTO IN C1");
+        dialoghi.AttendiMessaggio("C1 non è stato salvato", caso.risposta);
+        Scegli(1);
+        EXPECT_TRUE(dialoghi.Completo());
+        EXPECT_EQ(editor->windowTitle(), "C2 due");
+        EXPECT_EQ(editor->Memo()->toPlainText(), "SECONDO");
+        EXPECT_FALSE(editor->ActSalva()->isEnabled());
+        EXPECT_THAT(Corpi(), ElementsAre(caso.c1, "C2=SECONDO", "C3=VECCHIO"));
+    }
+    // The same code shown again (the list refreshed) keeps unsaved text without asking.
+    Scrivi("ANCORA");
+    form->AggiornaListaCodici("C2");
+    EXPECT_EQ(editor->Memo()->toPlainText(), "ANCORA");
+    EXPECT_TRUE(editor->ActSalva()->isEnabled());
+}
+
+TEST_F(EditorCorpi, CorpoWhileShownKeepsTheText) {
+    Scrivi("NON PERDERMI");
+    form->findChild<QAction*>("ActApriEditComposti")->trigger();
+    EXPECT_EQ(editor->Memo()->toPlainText(), "NON PERDERMI");
+    EXPECT_TRUE(editor->ActSalva()->isEnabled());
+}
+
+TEST_F(EditorCorpi, ClosingTheEditorAsksOnceAndNoCancels) {
+    Scrivi("NON PERDERMI");
+    dialoghi.AttendiMessaggio("Procedo con la chiusura?", Risposta::No);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->Memo()->toPlainText(), "NON PERDERMI");
+
+    dialoghi.AttendiMessaggio("Procedo con la chiusura?", Risposta::Si);
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(editor->isVisible());
+}
+
+TEST_F(EditorCorpi, HidingTheEditorHidesTheBodyEditorWithItsText) {
+    Scrivi("TENUTO");
+    form->hide();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(editor->Memo()->toPlainText(), "TENUTO");
+    EXPECT_TRUE(editor->ActSalva()->isEnabled());
+}
+
+TEST_F(EditorCorpi, AnotherListDetachesTheText) {
+    Scrivi("DEL VECCHIO LISTINO");
+    form->ActRicaricaExecute();
+    EXPECT_EQ(editor->Memo()->toPlainText(), "DEL VECCHIO LISTINO");
+    EXPECT_TRUE(editor->Memo()->isReadOnly());
+    EXPECT_FALSE(editor->ActSalva()->isEnabled());
+    EXPECT_EQ(editor->windowTitle(), "Modifica Composto");
+    // A code chosen then shows its body, editable again.
+    form->SelezionaLinguetta({{12}, true, 0});
+    EXPECT_EQ(editor->Memo()->toPlainText(), "VECCHIO");
+    EXPECT_FALSE(editor->Memo()->isReadOnly());
+    EXPECT_THAT(Corpi(), ElementsAre("C1=VECCHIO", "C2=SECONDO", "C3=VECCHIO"));
+}
 
 TEST_F(EditorConImmagini, PictureKindOfTheCompleteFetchTogglesFromBothItems) {
     QAction* completo = form->findChild<QAction*>("MIPrelievoCompleto");

@@ -76,13 +76,36 @@ TEditCmp::TEditCmp(QWidget* parent) : QWidget(parent, Qt::Window) {
 void TEditCmp::Apri(const std::string& codice, const std::string& descrizione, const std::string& corpo) {
     modello_.Codice = codice;
     modello_.Carica(corpo);
-    setWindowTitle(QString::fromStdString(codice + " " + descrizione));
+    setWindowTitle(codice.empty() ? QStringLiteral("Modifica Composto")
+                                  : QString::fromStdString(codice + " " + descrizione));
     MostraTesto();
+    // Without a code there is nowhere to save to.
+    memo_->setReadOnly(codice.empty());
+}
+
+void TEditCmp::Stacca() {
+    modello_.Codice.clear();
+    DisabilitaSalva();
+    memo_->setReadOnly(true);
+    setWindowTitle(QStringLiteral("Modifica Composto"));
 }
 
 void TEditCmp::DisabilitaSalva() {
     modello_.DisabilitaSalva();
     actSalva_->setEnabled(false);
+}
+
+void TEditCmp::Segui(const std::string& codice, const std::string& descrizione, const std::string& corpo) {
+    if (modello_.CambiaCodice(codice))
+        Apri(codice, descrizione, corpo);
+    else
+        actSalva_->setEnabled(modello_.SalvaAbilitato());
+}
+
+bool TEditCmp::PuoChiudere() {
+    const bool puo = modello_.PuoChiudere();
+    actSalva_->setEnabled(modello_.SalvaAbilitato());
+    return puo;
 }
 
 void TEditCmp::MostraTesto() {
@@ -128,7 +151,7 @@ void TEditCmp::hideEvent(QHideEvent* e) {
 }
 
 void TEditCmp::closeEvent(QCloseEvent* e) {
-    if (modello_.PuoChiudere())
+    if (PuoChiudere())
         e->accept();
     else
         e->ignore();

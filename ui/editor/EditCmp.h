@@ -26,6 +26,14 @@ public:
     void Apri(const std::string& codice, const std::string& descrizione, const std::string& corpo);
     // The opener disables saving when the current code changes.
     void DisabilitaSalva();
+    // The current code became codice: shows its body unless the text holds
+    // unsaved changes of that same code (TEditCmpModello::CambiaCodice).
+    void Segui(const std::string& codice, const std::string& descrizione, const std::string& corpo);
+    // Whether the window may go: asks while the text holds unsaved changes.
+    bool PuoChiudere();
+    // Another list was opened: the text stays to be read, but belongs to no
+    // code any more and cannot be edited or saved.
+    void Stacca();
 
     QAction* ActSalva() const { return actSalva_; }
     QPlainTextEdit* Memo() const { return memo_; }

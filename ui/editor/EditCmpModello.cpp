@@ -25,10 +25,24 @@ bool TEditCmpModello::Salva() {
     return chiamato;
 }
 
-bool TEditCmpModello::PuoChiudere() const {
+bool TEditCmpModello::PuoChiudere() {
     if (!salvaAbilitato_) return true;
-    return Dialoghi().Messaggio("ATTENZIONE", "Le modifiche effettuate andranno perse. Procedo con la chiusura?",
-                                IconaDialogo::Avviso, Pulsanti::SiNo) == Risposta::Si;
+    if (Dialoghi().Messaggio("ATTENZIONE", "Le modifiche effettuate andranno perse. Procedo con la chiusura?",
+                             IconaDialogo::Avviso, Pulsanti::SiNo) != Risposta::Si)
+        return false;
+    salvaAbilitato_ = false;
+    return true;
+}
+
+bool TEditCmpModello::CambiaCodice(const std::string& codice) {
+    if (!salvaAbilitato_) return true;
+    if (codice == Codice) return false;
+    // The text belongs to Codice: it is saved there or nowhere.
+    if (Dialoghi().Messaggio("ATTENZIONE", "Il corpo del composto " + Codice + " non è stato salvato. Lo salvo?",
+                             IconaDialogo::Domanda, Pulsanti::SiNo) == Risposta::Si)
+        Salva();
+    salvaAbilitato_ = false;
+    return true;
 }
 
 bool TEditCmpModello::PrelevaDaPelmor() {

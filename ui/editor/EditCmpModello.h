@@ -31,8 +31,14 @@ public:
     // disables saving. False when there was no callback.
     bool Salva();
     // Whether the window may close: asks (Yes / No) while unsaved changes
-    // exist; No keeps it open with its text.
-    bool PuoChiudere() const;
+    // exist; No keeps it open with its text, Yes drops the changes (the text
+    // stays, with nothing left to save).
+    bool PuoChiudere();
+    // The current code became codice: whether the text must now show
+    // codice's body. Unsaved text of the same code is kept (false); unsaved
+    // text of another code is first offered for saving into its own code
+    // (Yes saves it there, No drops it).
+    bool CambiaCodice(const std::string& codice);
     // "Preleva da Pelmor": the text replaced by the host's script of Codice
     // (nothing saved until the user saves). False, after the message, when
     // the host cannot give it.

@@ -2,8 +2,11 @@
 #include "ui/editor/PagineImmaginiEditor.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QHideEvent>
 #include <QActionGroup>
 #include <QMenu>
+#include <QPointer>
 #include <QTabWidget>
 #include <memory>
 
@@ -14,6 +17,7 @@
 #include "ui/editor/GrigliaRecord.h"
 #include "ui/editor/ImmaginiEditor.h"
 #include "ui/editor/ListaCodici.h"
+#include "ui/editor/OperazioniComposti.h"
 #include "ui/editor/PagineImmagini.h"
 #include "ui/editor/PrelievoComposti.h"
 
@@ -127,20 +131,59 @@ void MenuPrelievo(TFormEdit& form, TLogicaImmagini& logica) {
     articoli("Preleva filtro", &TPrelievoComposti::PrelevaFiltro);
 }
 
-// The body editor, made on first use, one per window.
+// Hides the body editor with its window, and lets the window close only
+// when the body editor's unsaved text may go.
+class TGuardiaEditorCorpi : public QObject {
+public:
+    TGuardiaEditorCorpi(TFormEdit& form, TEditCmp& editor) : QObject(&form), editor_(&editor) {
+        form.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        if (!editor_) return QObject::eventFilter(oggetto, evento);
+        if (evento->type() == QEvent::Close && editor_->isVisible() && !editor_->PuoChiudere()) {
+            evento->ignore();
+            return true;
+        }
+        if (evento->type() == QEvent::Hide && !static_cast<QHideEvent*>(evento)->spontaneous()) editor_->hide();
+        return QObject::eventFilter(oggetto, evento);
+    }
+
+private:
+    QPointer<TEditCmp> editor_;  // goes with the window, maybe before this
+};
+
+// The body editor, made on first use, one per window. While shown it follows
+// the current code; a save writes only into the code whose body it shows.
 void EditorCorpi(TFormEdit& form) {
     auto* editor = new TEditCmp(&form);
-    editor->SettaChiamaSuSalva([&form](const std::string& testo) { form.SalvaCorpoComposto(testo); });
-    form.SuCambioCodice([editor](const std::string&) { editor->DisabilitaSalva(); });
-    form.ApriEditorCorpi = [&form, editor] {
+    editor->SettaChiamaSuSalva([&form, editor](const std::string& testo) {
+        const std::string& codice = editor->Modello().Codice;
+        if (codice.empty() || !form.Connesso()) return;
+        TOperazioniComposti(form.Connessione(), form.VersioneTabelle(), form.Prefisso()).SalvaCorpo({codice}, testo);
+        if (form.CodiceCorrente() == codice) form.RicaricaDatiComposto();
+    });
+    auto segui = [&form, editor] {
         const std::string codice = form.CodiceCorrente();
-        if (codice.empty()) return;
         const TTabellaRecord& r = form.RecordBuffer();
-        editor->Apri(codice, r.Attiva() ? r.Valore("DescrEstesa").AsString() : std::string(),
-                     r.Attiva() ? r.Valore("CmpBlob").AsString() : std::string());
+        const bool record = !codice.empty() && r.Attiva();
+        editor->Segui(codice, record ? r.Valore("DescrEstesa").AsString() : std::string(),
+                      record ? r.Valore("CmpBlob").AsString() : std::string());
+    };
+    form.SuCambioCodice([editor, segui](const std::string&) {
+        if (editor->isVisible()) segui();
+    });
+    // The shown code belonged to the list just closed.
+    form.SuCambioListino([editor] { editor->Stacca(); });
+    form.ApriEditorCorpi = [&form, editor, segui] {
+        // Already shown: it shows the current code's body, and its text stays.
+        if (editor->isVisible() || form.CodiceCorrente().empty()) return;
+        segui();
         editor->show();
         editor->raise();
     };
+    new TGuardiaEditorCorpi(form, *editor);
 }
 
 }  // namespace
