@@ -10,12 +10,16 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QListWidget>
+#include <QTreeWidget>
 
 #include "ContainerRecenteFinto.h"
 #include "ListinoEtichette.h"
 #include "ui/editor/EditorEtichette.h"
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/ListaCodici.h"
+#include "ui/editor/PagineImmagini.h"
+#include "ui/editor/PagineImmaginiEditor.h"
 #include "ui/DialoghiQt.h"
 
 namespace sorvi::prova {
@@ -103,6 +107,50 @@ TEST_F(FinestraEtichette, ValueAddedInTheRegistryShowsAfterReload) {
     EXPECT_EQ(Trova(pagina_->TVMain(), "Letti"), nullptr);
     form_->ActRicaricaExecute();
     EXPECT_NE(Trova(pagina_->TVMain(), "Letti"), nullptr);
+}
+
+// Objects and versioned pictures are read from the list of the tab chosen,
+// each time another tab is chosen.
+TEST_F(FinestraEtichette, ObjectsAndVersionedPicturesFollowTheListOfTheTab) {
+    std::string s;
+    for (const TabellaListino& tab : TabelleListino())
+        if (tab.nome == "oggetti" || tab.nome == "immagini") {
+            TabellaListino aux = tab;
+            aux.nome = "AUX_" + tab.nome;
+            s += IstruzioneCreazione(aux) + ";";
+        }
+    Sql(s + "insert into oggetti values ('A1', '_', 'Principale', 'dwg', x'00');"
+            "insert into AUX_oggetti values ('A1', '_', 'Ausiliario', 'dwg', x'00');"
+            "insert into immagini (Codice, Versione, TipoImmagine) values ('A1', 'VP', 'png');"
+            "insert into AUX_immagini (Codice, Versione, TipoImmagine) values ('A1', 'VA', 'png');");
+    editor::RegistraPagineImmagini();
+    form_ = std::make_unique<editor::TFormEdit>();
+    form_->show();
+    pagina_ = form_->findChild<TEditorEtichette*>();
+    auto* oggetti = form_->findChild<TPaginaOggetti*>("TabOggetti");
+    auto* versioni = form_->findChild<TPaginaImmagini*>("TabImmaginiVersione");
+    ASSERT_TRUE(pagina_ && oggetti && versioni);
+    auto mostrati = [&] {
+        form_->PagineInferiori()->setCurrentWidget(oggetti);
+        QTreeWidget* o = oggetti->Lista();
+        std::string r = o->topLevelItemCount() == 1 ? o->topLevelItem(0)->text(0).toStdString() : "?";
+        form_->PagineInferiori()->setCurrentWidget(versioni);
+        QListWidget* v = versioni->ListaVersioni();
+        return r + (v->count() == 1 ? " " + v->item(0)->text().toStdString() : " ?");
+    };
+    struct Caso {
+        QTreeWidget* albero;
+        const char* tab;
+        const char* atteso;
+    };
+    pagina_->TVMain()->expandAll();
+    for (const Caso& c : {Caso{pagina_->TVMain(), "Bianco", "Principale VP"},
+                          Caso{pagina_->TVAux(), "Base", "Ausiliario VA"},
+                          Caso{pagina_->TVMain(), "Armadi", "Principale VP"}}) {
+        c.albero->setCurrentItem(Trova(c.albero, c.tab));
+        ASSERT_EQ(form_->CodiceCorrente(), "A1") << c.tab;
+        EXPECT_EQ(mostrati(), c.atteso) << c.tab;
+    }
 }
 
 // The two highlight commands as the menus reach them: enabled and effective

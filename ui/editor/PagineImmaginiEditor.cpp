@@ -50,11 +50,15 @@ private:
         immagini_.reset();
     }
     void Prepara() {
-        if (immagini_ || !form_.Connesso()) return;
+        if (!immagini_) Crea();
+        // The tables of the list of the tab chosen now, main or auxiliary.
+        if (immagini_) immagini_->ImpostaPrefisso(form_.Prefisso());
+    }
+    void Crea() {
+        if (!form_.Connesso()) return;
         TDMMain* dm = form_.DammiDMMain();
         if (!dm) return;
         immagini_ = std::make_unique<TImmaginiEditor>(*dm);
-        immagini_->ImpostaPrefisso(form_.Prefisso());
         immagini_->OnRecordCambiato = [this](const std::string&) { form_.RicaricaDatiComposto(); };
         prelievo_ = std::make_unique<TPrelievoComposti>(*dm, *immagini_);
         prelievo_->PrelievoImmaginePelmor = pelmor_;
