@@ -17,6 +17,7 @@ namespace sorvi::prova {
 namespace {
 
 using Tipo = DialoghiScriptati::Tipo;
+using ::testing::ElementsAre;
 
 QTreeWidgetItem* Trova(QTreeWidget* t, const QString& testo) {
     const auto trovati = t->findItems(testo, Qt::MatchExactly | Qt::MatchRecursive);
@@ -99,6 +100,50 @@ TEST_F(Finestra, ValueAddedInTheRegistryAppearsInTheLabelTreeAfterReload) {
     ed_->LVLingue()->item(1, 0)->setText("Beds");
     EXPECT_EQ(Righe("select Descr2 from valori where Descrizione = 'Letti'"), std::vector<std::string>{"Beds"});
     Foto(*ed_->PaginaAnagrafica(), "Anagrafica");
+}
+
+TEST_F(Finestra, TranslationsGridShowsOnlyTheSelectedNode) {
+    QTreeWidget* reg = ed_->TVCaratts();
+    QTableWidget* grid = ed_->LVLingue();
+    Sql("update valori set Descr1 = 'White' where Codice = 20");
+    reg->expandAll();
+    reg->setCurrentItem(Trova(reg, "Bianco"));
+    ASSERT_TRUE(grid->isEnabled());
+    EXPECT_EQ(grid->item(0, 0)->text(), "White");
+    reg->setCurrentItem(Trova(reg, "Generale"));  // a group has no translations
+    EXPECT_FALSE(grid->isEnabled());
+    EXPECT_EQ(grid->item(0, 0), nullptr);
+    reg->setCurrentItem(Trova(reg, "Bianco"));
+    ed_->RicaricaCaratt();  // "Ricarica": nothing selected any more
+    EXPECT_EQ(reg->currentItem(), nullptr);
+    EXPECT_FALSE(grid->isEnabled());
+    EXPECT_EQ(grid->item(0, 0), nullptr);
+    // Text reaching the grid without a node is refused, never silently kept.
+    dialoghi_.AttendiMessaggio("traduzione non salvata");
+    grid->setItem(0, 0, new QTableWidgetItem("Kitchens"));
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_EQ(grid->item(0, 0), nullptr);
+    EXPECT_THAT(Righe("select count(*) from valori where Descr1 = 'Kitchens' or Descr2 = 'Kitchens'"),
+                ElementsAre("0"));
+}
+
+TEST_F(Finestra, EditingATranslationWritesOnlyItsColumn) {
+    QTreeWidget* reg = ed_->TVCaratts();
+    QTableWidget* grid = ed_->LVLingue();
+    Sql("update valori set Descr1 = 'White' where Codice = 20");
+    reg->expandAll();
+    reg->setCurrentItem(Trova(reg, "Bianco"));
+    grid->item(1, 0)->setText("Blanc");
+    EXPECT_THAT(Righe("select Descr1, Descr2, Descr3, Descr10 from valori where Codice = 20"),
+                ElementsAre("White|Blanc|NULL|NULL"));
+    grid->item(0, 0)->setText("");
+    EXPECT_THAT(Righe("select Descr1, Descr2 from valori where Codice = 20"), ElementsAre("NULL|Blanc"));
+    // A refused write: its message, and the grid shows what the list holds.
+    Sql("create trigger blocca before update on valori begin select raise(abort, 'bloccato'); end");
+    dialoghi_.AttendiMessaggio("bloccato");
+    grid->item(1, 0)->setText("Weiss");
+    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_EQ(grid->item(1, 0)->text(), "Blanc");
 }
 
 TEST_F(Finestra, CountingAnnotatesTheShownTreeAndWritesTheMainListsCache) {

@@ -114,6 +114,12 @@ bool TAnagrafica::ScriviTraduzioni(const NodoScelto& s, const std::array<std::st
     return EseguiQuery(*l_.db, "update " + Tabella(s.tipo) + " set " + set + " where Codice = ?", par, true);
 }
 
+bool TAnagrafica::ScriviTraduzione(const NodoScelto& s, int n, const std::string& testo) {
+    if (!l_.Connesso() || (s.tipo != NodoCaratt && s.tipo != NodoValore) || n < 1 || n > MaxLingue) return false;
+    return EseguiQuery(*l_.db, "update " + Tabella(s.tipo) + " set Descr" + IntToAnsi(n) + " = ? where Codice = ?",
+                       {testo.empty() ? Variant() : Variant(testo), Variant(static_cast<int>(s.id))}, true);
+}
+
 std::optional<std::string> TAnagrafica::Rinomina(const NodoScelto& s) {
     if (!l_.Connesso() || !s.Esiste()) return std::nullopt;
     std::string testo = s.testo;

@@ -51,6 +51,10 @@ public:
     std::array<std::string, MaxLingue> LeggiTraduzioni(const NodoScelto& s);
     // Writes them back to the row; false when it failed (message shown).
     bool ScriviTraduzioni(const NodoScelto& s, const std::array<std::string, MaxLingue>& testi);
+    // Writes one translation (language position n, 1..MaxLingue) to the row,
+    // Null when testo is empty; the other columns are left as they are.
+    // False when it failed (message shown) or s is no characteristic or value.
+    bool ScriviTraduzione(const NodoScelto& s, int n, const std::string& testo);
 
     // "Modifica": asks for the new description (again while longer than 30
     // characters) and writes it. The new text, or nothing when cancelled or

@@ -181,8 +181,8 @@ TEditorEtichette::TEditorEtichette(QWidget* parent) : QWidget(parent) {
     lvLingue_->setObjectName("LVLingue");
     lvLingue_->horizontalHeader()->setVisible(false);
     lvLingue_->horizontalHeader()->setStretchLastSection(true);
-    connect(lvLingue_, &QTableWidget::itemChanged, this, [this] {
-        if (!riempiendoTrad_) SalvaTraduzioni();
+    connect(lvLingue_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cella) {
+        if (!riempiendoTrad_) SalvaTraduzioni(cella);
     });
     auto* testata = new QHBoxLayout;
     testata->addWidget(titolo);
@@ -410,6 +410,7 @@ void TEditorEtichette::CaricaAlbero(int indice) {
 
 void TEditorEtichette::RicaricaCaratt() {
     tvCaratts_->clear();
+    SceltaAnagrafica();  // nothing selected any more
     if (!Listino() || !Listino()->Connesso()) return;
     tvCaratts_->setStyleSheet(QString("QTreeWidget { background: %1; }").arg(Colore().name()));
     Guardia g(riempiendoTrad_);
@@ -670,21 +671,28 @@ void TEditorEtichette::EsportaXls() {
 
 void TEditorEtichette::SceltaAnagrafica() {
     const NodoScelto s = Scelto(tvCaratts_);
-    if (!Listino() || lingue_.ContaLingue() == 0 || !s.Esiste()) return;
-    lvLingue_->setEnabled(s.tipo != NodoGruppo);
-    if (s.tipo == NodoGruppo) return;
+    if (lingue_.ContaLingue() == 0) return;
+    // The grid shows the selected node's translations, or none.
     Guardia g(riempiendoTrad_);
+    lvLingue_->clearContents();
+    const bool traducibile = Listino() && (s.tipo == NodoCaratt || s.tipo == NodoValore);
+    lvLingue_->setEnabled(traducibile);
+    if (!traducibile) return;
     const auto t = TAnagrafica(*Listino(), mostraIdAnag_).LeggiTraduzioni(s);
     for (int n = 0; n < MaxLingue; ++n) lvLingue_->setItem(n, 0, new QTableWidgetItem(Q(t[n])));
 }
 
-void TEditorEtichette::SalvaTraduzioni() {
+void TEditorEtichette::SalvaTraduzioni(QTableWidgetItem* cella) {
     const NodoScelto s = Scelto(tvCaratts_);
-    if (!Listino() || (s.tipo != NodoCaratt && s.tipo != NodoValore)) return;
-    std::array<std::string, MaxLingue> t{};
-    for (int n = 0; n < MaxLingue; ++n)
-        if (QTableWidgetItem* it = lvLingue_->item(n, 0)) t[n] = it->text().toStdString();
-    TAnagrafica(*Listino(), mostraIdAnag_).ScriviTraduzioni(s, t);
+    if (!cella || !Listino()) return;
+    if (s.tipo != NodoCaratt && s.tipo != NodoValore) {
+        Messaggio(TrMsg("Selezionare una caratteristica o un valore: traduzione non salvata"));
+        SceltaAnagrafica();
+        return;
+    }
+    // Only the cell changed is written; on failure the grid shows the row as the list holds it.
+    if (!TAnagrafica(*Listino(), mostraIdAnag_).ScriviTraduzione(s, cella->row() + 1, cella->text().toStdString()))
+        SceltaAnagrafica();
 }
 
 void TEditorEtichette::NuovoValore() {

@@ -16,6 +16,7 @@
 
 class QTabWidget;
 class QTableWidget;
+class QTableWidgetItem;
 class QAction;
 class QMenu;
 
@@ -122,7 +123,7 @@ private:
     void RiempiNodoAlbero(QTreeWidgetItem* it);
     void CaricaFiltri(QTreeWidgetItem* nodo);
     void SceltaAnagrafica();
-    void SalvaTraduzioni();
+    void SalvaTraduzioni(QTableWidgetItem* cella);
     void CostruisciMenu();
     QColor Colore() const;
 
