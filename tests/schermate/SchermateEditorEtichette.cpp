@@ -5,9 +5,11 @@
 #include <stdlib.h>
 
 #include <QHBoxLayout>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QWidget>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -50,8 +52,8 @@ insert into composti (Codice, Modello, DescrEstesa) values ('B60','_','Base 60')
 insert into legami values ('B60','_',1,10),('B60','_',2,20),('B60','_',3,30),('B90','_',1,10),('B90','_',2,20),
  ('B90','_',3,31),('P60','_',1,10),('P60','_',2,21),('A100','_',1,11),('A100','_',4,41);
 insert into lingue_lis values ('it','Italiano',1,'I'),('en','English',2,'E');
-insert into attributi (Codice, Descrizione, Descr2, FontName, FontSize, FontBold, BackgroundColor)
- values ('NUOVO','Novità','New','Sans',10,1,16777164);
+insert into attributi (Codice, Descrizione, Descr2, FontName, FontSize, FontColor, FontBold, FontItalic, BackgroundColor)
+ values ('NUOVO','Novità','New','Sans',10,255,1,0,16777164),('USATO','Usato','Used','Serif',9,8421504,NULL,1,NULL);
 )",
                      nullptr, nullptr, nullptr);
         sqlite3_close(s);
@@ -69,6 +71,15 @@ insert into attributi (Codice, Descrizione, Descr2, FontName, FontSize, FontBold
 ListaEtichette& Lista() {
     static ListaEtichette l;
     return l;
+}
+
+// Opens the editors of the named columns of record riga in a dialog grid.
+void ApriEditor(QTableView* griglia, int riga, std::initializer_list<const char*> colonne) {
+    QAbstractItemModel* m = griglia->model();
+    for (const char* nome : colonne)
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == QLatin1String(nome))
+                griglia->openPersistentEditor(m->index(riga, c));
 }
 
 // The page on the list, with the tab "Basi" chosen and the code B60 current.
@@ -102,13 +113,22 @@ SORVI_SCHERMATA("editor_anagrafica", [] {
     return w;
 });
 
+// The typed editors open on the first record: font name and size (colours
+// show as swatches, the font styles as check boxes).
 SORVI_SCHERMATA("editor_attributi", [] {
     static TLingue lingue;
     lingue.Update(VersioneTabelleProgramma, Lista().db->GetQuery(), false);
-    return new TFormAttributi(*Lista().db, lingue);
+    auto* d = new TFormAttributi(*Lista().db, lingue);
+    ApriEditor(d->Griglia(), 0, {"Font", "Dim"});
+    return d;
 });
 
-SORVI_SCHERMATA("editor_lingue", [] { return new TFormLingue(*Lista().db); });
+// "Posizione" as a spin box on every record.
+SORVI_SCHERMATA("editor_lingue", [] {
+    auto* d = new TFormLingue(*Lista().db);
+    for (int r = 0; r < d->Griglia()->model()->rowCount(); ++r) ApriEditor(d->Griglia(), r, {"Posizione"});
+    return d;
+});
 
 }  // namespace
 }  // namespace sorvi::schermate

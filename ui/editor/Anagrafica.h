@@ -93,6 +93,8 @@ public:
     int Righe() const { return static_cast<int>(righe_.size()); }
     const Variant& Valore(int riga, int col) const { return righe_.at(riga).valori.at(col); }
     int IdRecord(int riga) const { return righe_.at(riga).id; }
+    // Whether record riga was added here and not written yet.
+    bool Nuovo(int riga) const { return righe_.at(riga).nuovo; }
     int Colonna(const std::string& nome) const;  // -1 when missing
     // Changes a value in memory.
     void Imposta(int riga, int col, const Variant& v) { righe_.at(riga).valori.at(col) = v; }

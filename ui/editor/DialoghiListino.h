@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QStyledItemDelegate>
 #include <memory>
 
 #include "foundation/ULingueMot.h"
@@ -13,12 +14,35 @@ class QTableView;
 
 namespace sorvi {
 
-// A grid model over a dialog table; an edit is posted at once, a refused one
-// is shown through the dialogs seam and the cell keeps the new text in memory.
+// How a dialog column is shown and edited, and which values it takes.
+enum class TipoColonnaDialogo {
+    Testo,           // free text; empty is Null
+    Intero,          // a spin box from minimo to massimo
+    Colore,          // Qt's colour dialog; stored as 0x00BBGGRR
+    Font,            // a font-name combo box
+    Spunta,          // a check box; Null shows unchecked
+    SpuntaTreStati,  // a check box whose third, grey state is Null
+};
+
+struct ColonnaDialogo {
+    TipoColonnaDialogo tipo = TipoColonnaDialogo::Testo;
+    QString titolo;              // the header; the column's name when empty
+    int minimo = 0, massimo = 0;  // Intero only
+    bool obbligatoria = false;   // a record is written only when it holds a value
+    bool chiave = false;         // no two records hold the same value
+};
+
+// A grid model over a dialog table. A record is written as soon as it is
+// complete (every obligatory column holds a value) and at each later edit;
+// a value of the wrong kind for its column is refused before it reaches the
+// table, and a write the table refuses is told in the dialog's words (the
+// edited record then shows what the table holds).
 class ModelloTabellaDialogo : public QAbstractTableModel {
     Q_OBJECT
 public:
-    ModelloTabellaDialogo(TTabellaDialogo& tabella, std::vector<QString> intestazioni, QObject* parent = nullptr);
+    // colonne: one per table column (missing ones are plain text).
+    ModelloTabellaDialogo(TTabellaDialogo& tabella, std::vector<ColonnaDialogo> colonne, std::string finestra,
+                          QObject* parent = nullptr);
     int rowCount(const QModelIndex& = {}) const override { return tabella_.Righe(); }
     int columnCount(const QModelIndex& = {}) const override { return static_cast<int>(tabella_.Colonne().size()); }
     QVariant data(const QModelIndex& i, int ruolo) const override;
@@ -27,10 +51,37 @@ public:
     Qt::ItemFlags flags(const QModelIndex& i) const override;
     // Appends an empty record (the caller fills it).
     void AggiungiRiga(bool lingua);
+    const ColonnaDialogo& Colonna(int col) const { return colonne_.at(static_cast<std::size_t>(col)); }
+    // Delete on a cell: Null for the colour, font and optional number columns.
+    bool Svuota(const QModelIndex& i);
 
 private:
+    // Writes record riga when complete; false (after its message) when refused.
+    bool Scrivi(int riga);
+    void Rifiuta(const std::string& testo) const;
+
     TTabellaDialogo& tabella_;
-    std::vector<QString> intestazioni_;
+    std::vector<ColonnaDialogo> colonne_;
+    std::string finestra_;
+};
+
+// The typed editors of a dialog grid: spin boxes, font-name combo boxes and
+// Qt's colour dialog (check boxes are the model's).
+class DelegatoDialogo : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit DelegatoDialogo(ModelloTabellaDialogo& modello, QObject* parent = nullptr)
+        : QStyledItemDelegate(parent), modello_(modello) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& i) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* m, const QModelIndex& i) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& o, const QModelIndex& i) const override;
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+
+private:
+    ModelloTabellaDialogo& modello_;
 };
 
 // "Attributi": every column of attributi; Descr1..Descr10 shown for the
@@ -39,6 +90,7 @@ class TFormAttributi : public QDialog {
     Q_OBJECT
 public:
     TFormAttributi(TBraskConnection& db, const TLingue& lingue, QWidget* parent = nullptr);
+    ~TFormAttributi() override;
     QTableView* Griglia() const { return griglia_; }
 
 private:
@@ -52,6 +104,7 @@ class TFormLingue : public QDialog {
     Q_OBJECT
 public:
     explicit TFormLingue(TBraskConnection& db, QWidget* parent = nullptr);
+    ~TFormLingue() override;
     QTableView* Griglia() const { return griglia_; }
 
 private:
