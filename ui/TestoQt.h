@@ -4,11 +4,24 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
+
+#include "platform/CodePage.h"
 
 namespace sorvi {
 
 // A UTF-8 text as a QString.
 inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+// How many bytes of a text a tree or a list shows: longer texts are cut (on a
+// character boundary) and end with "…", since every layout of the view
+// measures them whole. The list keeps the whole text.
+inline constexpr std::size_t MaxTestoMostrato = 256;
+// A UTF-8 text as a tree or a list shows it.
+inline QString QMostrato(const std::string& s) {
+    if (s.size() <= MaxTestoMostrato) return Q(s);
+    const std::string_view t = TagliaUtf8(s, MaxTestoMostrato);
+    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())) + QChar(0x2026);
+}
 // A QString as UTF-8.
 inline std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 

@@ -11,6 +11,8 @@
 #include "ListinoEtichette.h"
 #include "ui/editor/DialoghiListino.h"
 #include "ui/editor/EditorEtichette.h"
+#include "ui/editor/ListaCodici.h"
+#include "ui/TestoQt.h"
 #include "ui/DialoghiQt.h"
 
 namespace sorvi::prova {
@@ -144,6 +146,35 @@ TEST_F(Finestra, EditingATranslationWritesOnlyItsColumn) {
     grid->item(1, 0)->setText("Weiss");
     EXPECT_TRUE(dialoghi_.Completo());
     EXPECT_EQ(grid->item(1, 0)->text(), "Blanc");
+}
+
+// A description of a megabyte is shown cut in the trees and lists (on a
+// character boundary); the list keeps it whole.
+TEST_F(Finestra, LongTextsAreCutForDisplayOnly) {
+    std::string lungo;
+    for (int i = 0; i < 600000; ++i) lungo += "\xC3\xA8";  // è, two bytes
+    Sql("update valori set Descrizione = '" + lungo + "' where Codice = 10;"
+        "update composti set DescrEstesa = '" + lungo + "' where Codice = 'A1'");
+    const QString mostrato = QString(MaxTestoMostrato / 2, QChar(0xE8)) + QChar(0x2026);
+    ed_->Ricarica();
+    for (QTreeWidget* albero : {ed_->TVMain(), ed_->TVCaratts()}) {
+        albero->expandAll();
+        EXPECT_TRUE(Colonna(albero).contains(mostrato)) << albero->objectName().toStdString();
+    }
+    ed_->TVMain()->setCurrentItem(ed_->TVMain()->topLevelItem(0));
+    ASSERT_EQ(Colonna(ed_->LVCodici()).front(), "A1");
+    EXPECT_EQ(ed_->LVCodici()->topLevelItem(0)->text(1), mostrato);
+    ed_->LVCodici()->topLevelItem(0)->setSelected(true);
+    bool etichetta = false;
+    for (int i = 0; i < ed_->LVLingCodice()->topLevelItemCount(); ++i)
+        etichetta = etichetta || ed_->LVLingCodice()->topLevelItem(i)->text(1) == mostrato;
+    EXPECT_TRUE(etichetta);
+    // The form's codes list as well; the code itself is never cut.
+    editor::TModelloCodici codici;
+    codici.Riempi({{std::string(300, 'C'), lungo, {}}});
+    EXPECT_EQ(codici.data(codici.index(0, 1), Qt::DisplayRole).toString(), mostrato);
+    EXPECT_EQ(codici.data(codici.index(0, 0), Qt::DisplayRole).toString().size(), 300);
+    EXPECT_THAT(Righe("select length(Descrizione) from valori where Codice = 10"), ElementsAre("600000"));
 }
 
 TEST_F(Finestra, CountingAnnotatesTheShownTreeAndWritesTheMainListsCache) {

@@ -21,6 +21,7 @@
 #include "platform/Dialoghi.h"
 #include "platform/Processi.h"
 #include "ui/CursoreAttesa.h"
+#include "ui/TestoQt.h"
 #include "ui/editor/ContainerRecente.h"
 #include "ui/editor/DialoghiListino.h"
 #include "ui/editor/FormEdit.h"
@@ -46,8 +47,6 @@ private:
     bool& f_;
     bool prima_;
 };
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QTreeWidget* Lista(QWidget* parent, QStringList colonne) {
     auto* l = new QTreeWidget(parent);
@@ -262,7 +261,7 @@ void TEditorEtichette::CostruisciMenu() {
         lvCodici_->clear();
         lvLing_->clear();
         for (const auto& [cod, des] : TAnagrafica(*Listino(), mostraIdAnag_).CodiciValore(s.id))
-            lvCodici_->addTopLevelItem(new QTreeWidgetItem(QStringList{Q(cod), Q(des)}));
+            lvCodici_->addTopLevelItem(new QTreeWidgetItem(QStringList{Q(cod), QMostrato(des)}));
         pagine_->setCurrentIndex(0);
     });
     menuCaratt_->addSeparator();
@@ -388,7 +387,7 @@ void TEditorEtichette::Ricarica() {
 void TEditorEtichette::Riempi(QTreeWidget* albero, QTreeWidgetItem* padre, const std::vector<NodoAlbero>& nodi) {
     for (const NodoAlbero& n : nodi) {
         auto* it = padre ? new QTreeWidgetItem(padre) : new QTreeWidgetItem(albero);
-        it->setText(0, Q(n.testo));
+        it->setText(0, QMostrato(n.testo));
         it->setData(0, RuoloTipo, n.tipo);
         it->setData(0, RuoloId, n.id);
         if (padre && padre->data(0, RuoloTipo).toInt() == NodoCaratt) {
@@ -526,7 +525,7 @@ void TEditorEtichette::CaricaCodiciLinguetta(QTreeWidgetItem* nodo) {
     TAlberoLinguette(*Listino(), opzioni_).CodiciNodoXls(righe, percorso, "");
     for (const std::string& r : righe) {
         const std::size_t a = r.find(';'), b = r.find(';', a + 1);
-        lvCodici_->addTopLevelItem(new QTreeWidgetItem(QStringList{Q(r.substr(a + 1, b - a - 1)), Q(r.substr(b + 1))}));
+        lvCodici_->addTopLevelItem(new QTreeWidgetItem(QStringList{Q(r.substr(a + 1, b - a - 1)), QMostrato(r.substr(b + 1))}));
     }
 }
 
@@ -560,7 +559,7 @@ void TEditorEtichette::CaricaEtichette() {
     TEtichettatura e(*Listino());
     auto mostra = [](QTreeWidget* l, const std::vector<Etichetta>& righe) {
         for (const Etichetta& r : righe) {
-            auto* it = new QTreeWidgetItem(l, QStringList{Q(r.caratt), Q(r.valore)});
+            auto* it = new QTreeWidgetItem(l, QStringList{QMostrato(r.caratt), QMostrato(r.valore)});
             it->setData(0, RuoloId, r.id);
         }
     };
@@ -645,7 +644,7 @@ std::vector<NodoAlbero> TEditorEtichette::DaWidget(QTreeWidgetItem* padre) {
 
 void TEditorEtichette::AlWidget(QTreeWidgetItem* padre, const std::vector<NodoAlbero>& nodi) {
     for (int k = 0; k < padre->childCount() && k < static_cast<int>(nodi.size()); ++k) {
-        padre->child(k)->setText(0, Q(nodi[k].testo));
+        padre->child(k)->setText(0, QMostrato(nodi[k].testo));
         AlWidget(padre->child(k), nodi[k].figli);
     }
 }

@@ -154,7 +154,7 @@ QVariant TModelloCodici::data(const QModelIndex& i, int role) const {
     const RigaCodice& r = righe_[static_cast<std::size_t>(i.row())];
     switch (role) {
         case Qt::DisplayRole:
-            return Q(i.column() == 0 ? r.codice : i.column() == 1 ? r.descrizione : r.extra);
+            return i.column() == 0 ? Q(r.codice) : QMostrato(i.column() == 1 ? r.descrizione : r.extra);
         case Qt::FontRole:
             if (r.extra.empty()) return {};
             if (const Aspetto& a = AspettoDi(r.extra); a.haFont) return a.font;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/ImageDBWidget.h"
+#include "ui/TestoQt.h"
 #include "ui/Ingrands.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "ui/editor/ImmaginiEditor.h"
@@ -137,7 +138,7 @@ void TPaginaImmagini::CaricaImmaginiVersione() {
     const auto righe = l->CaricaImmaginiVersione(codici_.corrente);
     if (!righe) return;
     for (const ImmagineVersione& r : *righe) {
-        auto* voce = new QListWidgetItem(QString::fromStdString(r.versione), versioni_);
+        auto* voce = new QListWidgetItem(QMostrato(r.versione), versioni_);
         voce->setData(Qt::UserRole, QString::fromStdString(r.versione));
         voce->setToolTip(QString::fromStdString(r.versione + " " + r.tipo));
         if (!r.miniatura.Vuota()) voce->setIcon(QIcon(QPixmap::fromImage(InQImage(r.miniatura))));
@@ -196,7 +197,7 @@ void TPaginaOggetti::CaricaOggetti(const std::string& codice) {
     TImmaginiEditor* l = logica_ ? logica_() : nullptr;
     if (!l || codice.empty()) return;
     for (const RigaOggetto& r : l->CaricaOggetti(codice))
-        new QTreeWidgetItem(lista_, {QString::fromStdString(r.nome), QString::fromStdString(r.tipo),
+        new QTreeWidgetItem(lista_, {QMostrato(r.nome), QMostrato(r.tipo),
                                      QString::fromStdString(r.kbyte)});
 }
 
