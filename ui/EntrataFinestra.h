@@ -12,19 +12,25 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/Host.h"
+
 namespace sorvi {
 
-// Logs and shows the failure of an entry of the window whose texts are
-// translated under the section sezione (e.g. "FormEdit"); errore is the
-// cause, shown after the window's words (empty when unknown). Never throws.
-void SegnalaErroreEntrata(const char* sezione, const std::string& errore) noexcept;
+// Logs and shows (unless mostra is false) the failure of an entry of the
+// window whose texts are translated under the section sezione (e.g.
+// "FormEdit"); errore is the cause, shown after the window's words (empty
+// when unknown). Never throws.
+void SegnalaErroreEntrata(const char* sezione, const std::string& errore, bool mostra = true) noexcept;
 
-// Runs corpo; answers false, after SegnalaErroreEntrata, when it threw.
+// Runs corpo; answers false, after SegnalaErroreEntrata, when it threw. An
+// ErroreMostrato was already shown: it is only logged.
 template <class F>
 bool EseguiEntrata(const char* sezione, F&& corpo) noexcept {
     try {
         std::forward<F>(corpo)();
         return true;
+    } catch (const ErroreMostrato& e) {
+        SegnalaErroreEntrata(sezione, e.what(), false);
     } catch (const std::exception& e) {
         SegnalaErroreEntrata(sezione, e.what());
     } catch (...) {
