@@ -10,6 +10,7 @@
 #include "ui/TraduciForm.h"
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
+#include "ui/EntrataFinestra.h"
 
 namespace sorvi {
 
@@ -67,7 +68,7 @@ QTableView* Impagina(QDialog& d, ModelloTabellaDialogo* modello, bool lingua) {
     griglia->verticalHeader()->setVisible(true);
     auto* aggiungi = new QPushButton("+", &d);
     auto* chiudi = new QPushButton("Chiudi", &d);
-    QObject::connect(aggiungi, &QPushButton::clicked, &d, [modello, lingua] { modello->AggiungiRiga(lingua); });
+    QObject::connect(aggiungi, &QPushButton::clicked, &d, Protetta("FormEdit", [modello, lingua] { modello->AggiungiRiga(lingua); }));
     QObject::connect(chiudi, &QPushButton::clicked, &d, &QDialog::accept);
     auto* pulsanti = new QHBoxLayout;
     pulsanti->addWidget(aggiungi);

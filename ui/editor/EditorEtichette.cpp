@@ -613,37 +613,29 @@ void TEditorEtichette::AggiungiFiltro() {
 
 void TEditorEtichette::ContaCodici() {
     if (!Listino()) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    std::string file;
+    {
+        CursoreAttesa attesa;
         // Only the main list's counts belong in the cache file the tab tree reads.
         ListinoEditor l = *Listino();
         if (attivo_ != 0) l.fileCache.clear();
         TAlberoLinguette a(l, opzioni_);
         QTreeWidgetItem* radice = tv_[attivo_]->invisibleRootItem();
         std::vector<NodoAlbero> nodi = DaWidget(radice);
-        const std::string file = a.ScriviCache(nodi);
+        file = a.ScriviCache(nodi);
         AlWidget(radice, nodi);
-        QApplication::restoreOverrideCursor();
-        if (!file.empty()) Messaggio("Generato file di cache " + file);
-        return;
-    } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        Messaggio(e.what());
     }
+    if (!file.empty()) Messaggio("Generato file di cache " + file);
 }
 
 void TEditorEtichette::EvidenziaNascoste() {
     const std::unique_ptr<editor::IContainerRecente> container = editor::ContainerRecente();
     if (!container) return;
-    try {
-        CursoreAttesa attesa;
-        QTreeWidgetItem* radice = tv_[attivo_]->invisibleRootItem();
-        std::vector<NodoAlbero> nodi = DaWidget(radice);
-        sorvi::EvidenziaNascoste(nodi, *container);
-        AlWidget(radice, nodi);
-    } catch (const std::exception& e) {
-        Messaggio(e.what());
-    }
+    CursoreAttesa attesa;
+    QTreeWidgetItem* radice = tv_[attivo_]->invisibleRootItem();
+    std::vector<NodoAlbero> nodi = DaWidget(radice);
+    sorvi::EvidenziaNascoste(nodi, *container);
+    AlWidget(radice, nodi);
 }
 
 std::vector<NodoAlbero> TEditorEtichette::DaWidget(QTreeWidgetItem* padre) {
@@ -668,18 +660,14 @@ void TEditorEtichette::EsportaXls() {
     std::string file;
     if (!Dialoghi().SalvaFile("Esporta Xls", "*.xlsx", file)) return;
     file = NomeWorkbookXls(file);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    {
+        CursoreAttesa attesa;
         TAlberoLinguette a(*Listino(), opzioni_);
         std::vector<std::string> cartelle, codici;
         a.ClassificazioneXls(cartelle, codici, a.Carica(), "");
         ScriviWorkbookXls(file, cartelle, codici);
-        QApplication::restoreOverrideCursor();
-        ApriDocumento(file);
-    } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        Messaggio(e.what());
     }
+    ApriDocumento(file);
 }
 
 void TEditorEtichette::SceltaAnagrafica() {

@@ -489,12 +489,14 @@ void TFormEdit::Generalistinosqlitevuoto1Click() {
 void TFormEdit::Comprimilistinosqlite1Click() {
     if (!Connesso() || ADOConnection1->GetTipoListino() != TL_SQLITE) return;
     const std::string file = ADOConnection1->PathDatabase();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Nothing of ours may hold the file while it is rebuilt.
-    ChiudiConnessione();
     std::string rapporto;
-    const EsitoCompressione esito = ComprimiListinoSQLite(file, rapporto);
-    QApplication::restoreOverrideCursor();
+    EsitoCompressione esito;
+    {
+        CursoreAttesa attesa;
+        // Nothing of ours may hold the file while it is rebuilt.
+        ChiudiConnessione();
+        esito = ComprimiListinoSQLite(file, rapporto);
+    }
     Messaggio(esito == EsitoCompressione::Fatto ? Tr("Listino compresso") + ": " + file : rapporto);
     ActRicaricaExecute();
 }

@@ -569,11 +569,12 @@ void TFormEdit::Elimina4Click() {
     if (Dialoghi().Messaggio("Sorvi", Tr("Cancello i Composti selezionati  ?"), IconaDialogo::Domanda,
                              Pulsanti::OkAnnulla) != Risposta::Ok)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TOperazioniComposti op(*ADOConnection1, m_versione_tabelle, Prefisso());
-    for (const std::string& c : codici)
-        if (!op.IsCompostoOggetto(c)) op.EliminaComposto(c);
-    QApplication::restoreOverrideCursor();
+    {
+        CursoreAttesa attesa;
+        TOperazioniComposti op(*ADOConnection1, m_versione_tabelle, Prefisso());
+        for (const std::string& c : codici)
+            if (!op.IsCompostoOggetto(c)) op.EliminaComposto(c);
+    }
     AggiornaListaCodici({});
 }
 
@@ -594,16 +595,12 @@ void TFormEdit::EvidenziaVisibilit1Click() {
     if (!container) return;
     LVCodici->setColumnHidden(2, false);
     LVCodici->setColumnWidth(2, 100);
-    try {
-        int visibili = 0;
-        {
-            CursoreAttesa attesa;
-            visibili = m_ModelloCodici->EvidenziaVisibilita(*container);
-        }
-        ImpostaPannello(0, Q(TestoCodiciVisibili(visibili, m_ModelloCodici->rowCount())));
-    } catch (const std::exception& e) {
-        Messaggio(e.what());
+    int visibili = 0;
+    {
+        CursoreAttesa attesa;
+        visibili = m_ModelloCodici->EvidenziaVisibilita(*container);
     }
+    ImpostaPannello(0, Q(TestoCodiciVisibili(visibili, m_ModelloCodici->rowCount())));
 }
 
 // ---- Order of a tab's codes ------------------------------------------------------------------------------------
