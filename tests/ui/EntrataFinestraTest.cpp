@@ -76,6 +76,11 @@ TEST_F(EntrataFinestra, ArgumentsReachTheBodyAndNothingIsShownWithoutAFault) {
     }));
     EXPECT_TRUE(dialoghi.Completo());
     EXPECT_EQ(Righe().size(), 1u);
+    // Already told by whoever threw it: only logged.
+    EXPECT_FALSE(EseguiEntrata("FormEdit", [] { throw ErroreMostrato("gia mostrato"); }));
+    EXPECT_TRUE(dialoghi.Completo());
+    ASSERT_EQ(Righe().size(), 2u);
+    EXPECT_THAT(Righe()[1], HasSubstr("gia mostrato"));
 }
 
 }  // namespace
