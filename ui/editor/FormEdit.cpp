@@ -321,9 +321,9 @@ bool TFormEdit::ApriConnessioneAttiva() {
         ChiudiConnessione();
         m_ParamListini.Clear();
         ImpostaPannello(1, Q(testoPannello));
-        Messaggio(messaggio);
         NotificaCambioCodice({});
         NotificaCambioListino();
+        Messaggio(messaggio);
         return false;
     };
     // Which list failed and why, for the message and the log.
