@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -74,6 +75,11 @@ void LogHost(const std::string& testo);
 // A modal message box captioned "Sorvi" with one OK button, owned by the
 // window that has the focus. Returns when the user closes it.
 void Messaggio(const std::string& testo);
+// An error whose message box was already shown: whoever catches it only logs it.
+class ErroreMostrato : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // ---- Host variables (IVarsFind / IVarsMake) ----------------------------------
 

@@ -344,7 +344,7 @@ bool CreaListinoSQLiteConScript(const std::string& file, const std::string& scri
     if (temporaneo.Nome().empty()) {
         const std::string testo = Fallita(file, ErroreSistema(errore));
         Messaggio(testo);
-        throw std::runtime_error(testo);
+        throw ErroreMostrato(testo);
     }
     {
         sqlite3* grezzo = nullptr;
@@ -353,7 +353,7 @@ bool CreaListinoSQLiteConScript(const std::string& file, const std::string& scri
         if (rc != SQLITE_OK) {
             const std::string testo = Fallita(file, grezzo ? sqlite3_errmsg(grezzo) : sqlite3_errstr(rc));
             Messaggio(testo);
-            throw std::runtime_error(testo);
+            throw ErroreMostrato(testo);
         }
         try {
             EseguiScript(db.get(), "BEGIN");

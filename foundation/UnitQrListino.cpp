@@ -318,7 +318,7 @@ bool TBraskConnection::ApriSqlite() {
     }
     // The file name is the connection's whole tail: its password with it.
     m_UltimoErrore = Mascherato(errore, m_PathDatabase);
-    if (!errore.empty()) Messaggio(m_UltimoErrore);
+    if (!errore.empty() && !m_SenzaMessaggi) Messaggio(m_UltimoErrore);
     return m_EXPConnection->Connesso();
 }
 

@@ -123,6 +123,9 @@ public:
     // Read-only opening (SQLite only), from the next opening.
     void SettaReadOnly(bool valore) { m_ReadOnly = valore; }
     bool ReadOnly() const { return m_ReadOnly; }
+    // True: a failed SQLite opening shows no message box (the caller tells
+    // the user; the reason is in UltimoErrore).
+    void SettaSenzaMessaggi(bool valore) { m_SenzaMessaggi = valore; }
 
     // A transaction on each side that is open (an Access list's holds no
     // changes: its writes are refused).
@@ -168,6 +171,7 @@ private:
     std::string m_PathDatabase;
     std::string m_AdoCs;  // the connection string the ODBC side holds
     std::string m_UltimoErrore;
+    bool m_SenzaMessaggi = false;
     std::vector<std::pair<std::string, std::string>> m_ParametriSqlite;
     std::string m_FileAccess;  // the Access file of the connection string; empty for other kinds
     std::string m_Snapshot;    // its snapshot while open

@@ -23,6 +23,8 @@ std::string TConnessioniListino::Etichetta(int k) const {
 bool ProvaConnessione(const std::string& conn) {
     try {
         TBraskConnection prova(false);
+        // A list that fails here is labelled "ERRORE " in the menu: no message box.
+        prova.SettaSenzaMessaggi(true);
         prova.SetConnectionString(conn);
         const bool ok = prova.ConnettiConProvider();
         prova.SetConnected(false);

@@ -16,6 +16,7 @@
 #include "platform/Dialoghi.h"
 #include "foundation/Host.h"
 #include "platform/Testo.h"
+#include "ui/EntrataFinestra.h"
 
 namespace sorvi {
 
@@ -259,7 +260,7 @@ QTableView* Impagina(QDialog& d, ModelloTabellaDialogo* modello, bool lingua) {
     QObject::connect(svuota, &QShortcut::activated, griglia, [griglia, modello] { modello->Svuota(griglia->currentIndex()); });
     auto* aggiungi = new QPushButton("+", &d);
     auto* chiudi = new QPushButton("Chiudi", &d);
-    QObject::connect(aggiungi, &QPushButton::clicked, &d, [modello, lingua] { modello->AggiungiRiga(lingua); });
+    QObject::connect(aggiungi, &QPushButton::clicked, &d, Protetta("FormEdit", [modello, lingua] { modello->AggiungiRiga(lingua); }));
     QObject::connect(chiudi, &QPushButton::clicked, &d, &QDialog::accept);
     auto* pulsanti = new QHBoxLayout;
     pulsanti->addWidget(aggiungi);

@@ -15,6 +15,7 @@
 #include "foundation/Host.h"
 #include "ui/PosizioneForm.h"
 #include "foundation/UnitTraduciMdb.h"
+#include "ui/EntrataFinestra.h"
 #include "ui/TraduciForm.h"
 
 namespace sorvi {
@@ -35,7 +36,7 @@ TEditCmp::TEditCmp(QWidget* parent) : QWidget(parent, Qt::Window) {
     actSalva_->setShortcutContext(Qt::WindowShortcut);
     actSalva_->setEnabled(false);
     addAction(actSalva_);
-    connect(actSalva_, &QAction::triggered, this, &TEditCmp::Salva);
+    connect(actSalva_, &QAction::triggered, this, Protetta("FormEdit", [this] { Salva(); }));
 
     auto* salva = new QToolButton(this);
     salva->setDefaultAction(actSalva_);
@@ -44,7 +45,7 @@ TEditCmp::TEditCmp(QWidget* parent) : QWidget(parent, Qt::Window) {
     bPreleva_ = new QPushButton("Preleva da Pelmor", this);
     bPreleva_->setObjectName("BPreleva");
     bPreleva_->setVisible(false);
-    connect(bPreleva_, &QPushButton::clicked, this, &TEditCmp::Preleva);
+    connect(bPreleva_, &QPushButton::clicked, this, Protetta("FormEdit", [this] { Preleva(); }));
     udFont_ = new QSpinBox(this);
     udFont_->setObjectName("UDFont");
     udFont_->setRange(6, 24);

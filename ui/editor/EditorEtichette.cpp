@@ -21,6 +21,7 @@
 #include "platform/Dialoghi.h"
 #include "platform/Processi.h"
 #include "ui/CursoreAttesa.h"
+#include "ui/EntrataFinestra.h"
 #include "ui/TestoQt.h"
 #include "ui/editor/ContainerRecente.h"
 #include "ui/editor/DialoghiListino.h"
@@ -32,6 +33,9 @@ namespace {
 
 // The auxiliary list's colour: its tree, and the lists while it is active.
 constexpr QRgb ColoreAux = 0xFFFFFAE1;
+
+// The section of the editor window's texts: its entries' messages are told in its words.
+constexpr char kSezione[] = "FormEdit";
 
 constexpr int RuoloTipo = Qt::UserRole, RuoloId = Qt::UserRole + 1, RuoloCaratt = Qt::UserRole + 2;
 
@@ -73,7 +77,8 @@ void AlberoDrop::dragMoveEvent(QDragMoveEvent* e) {
 }
 
 void AlberoDrop::dropEvent(QDropEvent* e) {
-    if (rilascia) rilascia(qobject_cast<QWidget*>(e->source()), itemAt(e->position().toPoint()));
+    if (rilascia)
+        EseguiEntrata(kSezione, [&] { rilascia(qobject_cast<QWidget*>(e->source()), itemAt(e->position().toPoint())); });
     e->setDropAction(Qt::IgnoreAction);
     e->accept();
 }
@@ -86,21 +91,21 @@ TEditorEtichette::TEditorEtichette(QWidget* parent) : QWidget(parent) {
         tv_[i]->setHeaderHidden(true);
         tv_[i]->setDragEnabled(true);
         tv_[i]->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(tv_[i], &QTreeWidget::currentItemChanged, this, [this, i](QTreeWidgetItem* it) {
+        connect(tv_[i], &QTreeWidget::currentItemChanged, this, Protetta(kSezione, [this, i](QTreeWidgetItem* it) {
             if (ricaricando_ || riempiendo_ || !it) return;
             SettaListinoAttivo(i);
             SceltaLinguetta(it, aggCompostiAlClick_);
-        });
-        connect(tv_[i], &QTreeWidget::itemDoubleClicked, this, [this, i](QTreeWidgetItem* it) {
+        }));
+        connect(tv_[i], &QTreeWidget::itemDoubleClicked, this, Protetta(kSezione, [this, i](QTreeWidgetItem* it) {
             if (ricaricando_ || !it) return;
             SettaListinoAttivo(i);
             SceltaLinguetta(it, true);
-        });
+        }));
         tv_[i]->installEventFilter(this);
-        connect(tv_[i], &QTreeWidget::customContextMenuRequested, this, [this, i](const QPoint& p) {
+        connect(tv_[i], &QTreeWidget::customContextMenuRequested, this, Protetta(kSezione, [this, i](const QPoint& p) {
             SettaListinoAttivo(i);
             menuAlbero_->popup(tv_[i]->viewport()->mapToGlobal(p));
-        });
+        }));
     }
     tv_[1]->hide();
     tv_[1]->setStyleSheet(QString("QTreeWidget { background: %1; }").arg(QColor(ColoreAux).name()));
@@ -110,9 +115,9 @@ TEditorEtichette::TEditorEtichette(QWidget* parent) : QWidget(parent) {
     lvCodici_ = Lista(codici, {"Codice", "Descrizione"});
     lvCodici_->setObjectName("LVCodici");
     lvCodici_->setDragEnabled(true);
-    connect(lvCodici_, &QTreeWidget::itemSelectionChanged, this, [this] {
+    connect(lvCodici_, &QTreeWidget::itemSelectionChanged, this, Protetta(kSezione, [this] {
         if (!riempiendoCodici_) CaricaEtichette();
-    });
+    }));
     auto* etichette = new QTabWidget(codici);
     lvLing_ = new AlberoDrop(etichette);
     lbGen_ = new AlberoDrop(etichette);
@@ -133,10 +138,10 @@ TEditorEtichette::TEditorEtichette(QWidget* parent) : QWidget(parent) {
         TEtichettatura(*Listino()).AggiungiGenerici(Scelto(tvCaratts_), CodiciScelti());
         CaricaEtichette();
     };
-    connect(lvLing_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* it) {
+    connect(lvLing_, &QTreeWidget::currentItemChanged, this, Protetta(kSezione, [this](QTreeWidgetItem* it) {
         if (riempiendoLing_ || !it) return;
         if (it->isSelected()) SelezionaNodoAnagrafica(NodoValore, it->data(0, RuoloId).toInt());
-    });
+    }));
     etichette->addTab(lvLing_, "Etichette");
     etichette->addTab(lbGen_, "Etichette Generici");
     auto* lc = new QVBoxLayout(codici);
@@ -152,7 +157,7 @@ TEditorEtichette::TEditorEtichette(QWidget* parent) : QWidget(parent) {
     anagrafica_ = new QWidget(this);
     auto* titolo = new QLabel("Anagrafica caratteristiche", anagrafica_);
     auto* ricarica = new QPushButton("Ricarica", anagrafica_);
-    connect(ricarica, &QPushButton::clicked, this, &TEditorEtichette::RicaricaCaratt);
+    connect(ricarica, &QPushButton::clicked, this, Protetta(kSezione, [this] { RicaricaCaratt(); }));
     tvCaratts_ = new AlberoDrop(anagrafica_);
     tvCaratts_->setObjectName("TVCaratts");
     tvCaratts_->setHeaderHidden(true);
@@ -175,14 +180,14 @@ TEditorEtichette::TEditorEtichette(QWidget* parent) : QWidget(parent) {
         for (int k = 0; k < caratt->childCount(); ++k)
             if (caratt->child(k)->data(0, RuoloId).toInt() == id) tvCaratts_->setCurrentItem(caratt->child(k));
     };
-    connect(tvCaratts_, &QTreeWidget::currentItemChanged, this, [this] { SceltaAnagrafica(); });
+    connect(tvCaratts_, &QTreeWidget::currentItemChanged, this, Protetta(kSezione, [this] { SceltaAnagrafica(); }));
     lvLingue_ = new QTableWidget(MaxLingue, 1, anagrafica_);
     lvLingue_->setObjectName("LVLingue");
     lvLingue_->horizontalHeader()->setVisible(false);
     lvLingue_->horizontalHeader()->setStretchLastSection(true);
-    connect(lvLingue_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cella) {
+    connect(lvLingue_, &QTableWidget::itemChanged, this, Protetta(kSezione, [this](QTableWidgetItem* cella) {
         if (!riempiendoTrad_) SalvaTraduzioni(cella);
-    });
+    }));
     auto* testata = new QHBoxLayout;
     testata->addWidget(titolo);
     testata->addStretch();
@@ -213,40 +218,40 @@ void TEditorEtichette::CostruisciMenu() {
     menuAlbero_ = new QMenu(this);
     QAction* caratt = menuAlbero_->addAction("Visualizza caratteristiche");
     caratt->setCheckable(true);
-    connect(caratt, &QAction::triggered, this, [this](bool on) {
+    connect(caratt, &QAction::triggered, this, Protetta(kSezione, [this](bool on) {
         opzioni_.mettiCaratt = on;
         Ricarica();
-    });
+    }));
     QAction* id = menuAlbero_->addAction("Visualizza Id");
     id->setCheckable(true);
-    connect(id, &QAction::triggered, this, [this](bool on) {
+    connect(id, &QAction::triggered, this, Protetta(kSezione, [this](bool on) {
         opzioni_.mettiCodici = on;
         Ricarica();
-    });
+    }));
     QAction* agg = menuAlbero_->addAction("Cambia finestra composti al click");
     agg->setCheckable(true);
     agg->setChecked(true);
-    connect(agg, &QAction::triggered, this, [this](bool on) {
+    connect(agg, &QAction::triggered, this, Protetta(kSezione, [this](bool on) {
         aggCompostiAlClick_ = on;
         for (AlberoDrop* t : tv_) t->setCursor(on ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    });
-    menuAlbero_->addAction("Conta Codici nelle cartelle", this, &TEditorEtichette::ContaCodici);
-    QAction* nascoste = menuAlbero_->addAction("Evidenzia cartelle nascoste", this, &TEditorEtichette::EvidenziaNascoste);
+    }));
+    menuAlbero_->addAction("Conta Codici nelle cartelle", this, Protetta(kSezione, [this] { ContaCodici(); }));
+    QAction* nascoste = menuAlbero_->addAction("Evidenzia cartelle nascoste", this, Protetta(kSezione, [this] { EvidenziaNascoste(); }));
     nascoste->setObjectName("Evidenziacartellenascoste1");
     // Only with a most recent container of the host to ask.
     connect(menuAlbero_, &QMenu::aboutToShow, nascoste,
-            [nascoste] { nascoste->setEnabled(editor::EsisteContainerRecente()); });
-    menuAlbero_->addAction("Esporta Xls", this, &TEditorEtichette::EsportaXls);
-    menuAlbero_->addAction("Elimina secondaria", this, [this] {
+            Protetta(kSezione, [nascoste] { nascoste->setEnabled(editor::EsisteContainerRecente()); }));
+    menuAlbero_->addAction("Esporta Xls", this, Protetta(kSezione, [this] { EsportaXls(); }));
+    menuAlbero_->addAction("Elimina secondaria", this, Protetta(kSezione, [this] {
         QTreeWidgetItem* s = tv_[attivo_]->currentItem();
         if (!s || !Listino()) return;
         QTreeWidgetItem* a = s->parent();
         while (a && a->data(0, RuoloTipo).toInt() != NodoValore) a = a->parent();
         if (TEtichettatura(*Listino()).EliminaSecondaria(NodoDi(s), NodoDi(a)) && a) RiempiNodoAlbero(a);
-    });
+    }));
 
     menuCaratt_ = new QMenu(this);
-    menuCaratt_->addAction("Mostra codici che usano questo valore", this, [this] {
+    menuCaratt_->addAction("Mostra codici che usano questo valore", this, Protetta(kSezione, [this] {
         const NodoScelto s = Scelto(tvCaratts_);
         if (s.tipo != NodoValore || !Listino()) return;
         if (ctx_) {
@@ -263,53 +268,53 @@ void TEditorEtichette::CostruisciMenu() {
         for (const auto& [cod, des] : TAnagrafica(*Listino(), mostraIdAnag_).CodiciValore(s.id))
             lvCodici_->addTopLevelItem(new QTreeWidgetItem(QStringList{Q(cod), QMostrato(des)}));
         pagine_->setCurrentIndex(0);
-    });
+    }));
     menuCaratt_->addSeparator();
-    menuCaratt_->addAction("Aggiungi come secondaria", this, &TEditorEtichette::AggiungiSecondaria);
-    menuCaratt_->addAction("Aggiungi A Filtri", this, &TEditorEtichette::AggiungiFiltro);
-    menuCaratt_->addAction("Aggiungi valore ai codici selezionati", this, &TEditorEtichette::AggiungiValoreAiCodici);
+    menuCaratt_->addAction("Aggiungi come secondaria", this, Protetta(kSezione, [this] { AggiungiSecondaria(); }));
+    menuCaratt_->addAction("Aggiungi A Filtri", this, Protetta(kSezione, [this] { AggiungiFiltro(); }));
+    menuCaratt_->addAction("Aggiungi valore ai codici selezionati", this, Protetta(kSezione, [this] { AggiungiValoreAiCodici(); }));
     menuCaratt_->addSeparator();
-    menuCaratt_->addAction("Crea nuovo gruppo", this, [this] {
+    menuCaratt_->addAction("Crea nuovo gruppo", this, Protetta(kSezione, [this] {
         if (Listino() && TAnagrafica(*Listino(), mostraIdAnag_).NuovoGruppo()) RicaricaCaratt();
-    });
-    menuCaratt_->addAction("Crea nuova caratteristica", this, [this] {
+    }));
+    menuCaratt_->addAction("Crea nuova caratteristica", this, Protetta(kSezione, [this] {
         QTreeWidgetItem* g = tvCaratts_->currentItem();
         while (g && g->parent()) g = g->parent();
         if (g && Listino() &&
             TAnagrafica(*Listino(), mostraIdAnag_).NuovaCaratteristica(g->data(0, RuoloId).toInt(), g->text(0).toStdString()))
             RicaricaCaratt();
-    });
-    menuCaratt_->addAction("Crea nuovo valore", this, &TEditorEtichette::NuovoValore);
-    menuCaratt_->addAction("Modifica", this, [this] {
+    }));
+    menuCaratt_->addAction("Crea nuovo valore", this, Protetta(kSezione, [this] { NuovoValore(); }));
+    menuCaratt_->addAction("Modifica", this, Protetta(kSezione, [this] {
         QTreeWidgetItem* s = tvCaratts_->currentItem();
         if (!s || !Listino()) return;
         if (auto t = TAnagrafica(*Listino(), mostraIdAnag_).Rinomina(NodoDi(s))) s->setText(0, Q(*t));
-    });
-    menuCaratt_->addAction("Elimina", this, &TEditorEtichette::EliminaAnagrafica);
+    }));
+    menuCaratt_->addAction("Elimina", this, Protetta(kSezione, [this] { EliminaAnagrafica(); }));
     menuCaratt_->addSeparator();
     QAction* mostraId = menuCaratt_->addAction("Visualizza Id");
     mostraId->setCheckable(true);
-    connect(mostraId, &QAction::triggered, this, [this](bool on) {
+    connect(mostraId, &QAction::triggered, this, Protetta(kSezione, [this](bool on) {
         mostraIdAnag_ = on;
         RicaricaCaratt();
-    });
+    }));
     connect(tvCaratts_, &QTreeWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { menuCaratt_->popup(tvCaratts_->viewport()->mapToGlobal(p)); });
+            Protetta(kSezione, [this](const QPoint& p) { menuCaratt_->popup(tvCaratts_->viewport()->mapToGlobal(p)); }));
 
     menuLing_ = new QMenu(this);
-    menuLing_->addAction("Copia selezionate", this, [this] {
+    menuLing_->addAction("Copia selezionate", this, Protetta(kSezione, [this] {
         copiate_.clear();
         for (QTreeWidgetItemIterator i(lvLing_, QTreeWidgetItemIterator::Selected); *i; ++i)
             copiate_.push_back((*i)->data(0, RuoloId).toInt());
-    });
-    menuLing_->addAction("Incolla", this, [this] {
+    }));
+    menuLing_->addAction("Incolla", this, Protetta(kSezione, [this] {
         if (!Listino()) return;
         TEtichettatura e(*Listino());
         e.Copia(copiate_);
         e.Incolla(CodiciScelti());
         CaricaEtichette();
-    });
-    menuLing_->addAction("Trova su Albero", this, [this] {
+    }));
+    menuLing_->addAction("Trova su Albero", this, Protetta(kSezione, [this] {
         QTreeWidgetItem* e = lvLing_->currentItem();
         if (ricaricando_ || !e) return;
         Guardia g(ricaricando_);
@@ -320,27 +325,27 @@ void TEditorEtichette::CostruisciMenu() {
                 if ((*i)->parent()) (*i)->parent()->setExpanded(true);
                 break;
             }
-    });
-    menuLing_->addAction("Elimina", this, [this] {
+    }));
+    menuLing_->addAction("Elimina", this, Protetta(kSezione, [this] {
         if (!Listino()) return;
         std::vector<std::int32_t> valori;
         for (QTreeWidgetItemIterator i(lvLing_, QTreeWidgetItemIterator::Selected); *i; ++i)
             valori.push_back((*i)->data(0, RuoloId).toInt());
         TEtichettatura(*Listino()).EliminaEtichette(CodiceAttuale(), CodiciScelti(), valori);
         CaricaEtichette();
-    });
+    }));
     lvLing_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvLing_, &QTreeWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { menuLing_->popup(lvLing_->viewport()->mapToGlobal(p)); });
+            Protetta(kSezione, [this](const QPoint& p) { menuLing_->popup(lvLing_->viewport()->mapToGlobal(p)); }));
 
     menuFiltri_ = new QMenu(this);
-    menuFiltri_->addAction("Elimina", this, [this] {
+    menuFiltri_->addAction("Elimina", this, Protetta(kSezione, [this] {
         if (!Listino()) return;
         QTreeWidgetItem* l = tv_[attivo_]->currentItem();
         if (TEtichettatura(*Listino()).EliminaFiltro(Scelto(tvFiltri_), NodoDi(l))) CaricaFiltri(l);
-    });
+    }));
     connect(tvFiltri_, &QTreeWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { menuFiltri_->popup(tvFiltri_->viewport()->mapToGlobal(p)); });
+            Protetta(kSezione, [this](const QPoint& p) { menuFiltri_->popup(tvFiltri_->viewport()->mapToGlobal(p)); }));
 }
 
 const ListinoEditor* TEditorEtichette::Listino(int i) const {
@@ -461,7 +466,8 @@ void TEditorEtichette::SceltaLinguetta(QTreeWidgetItem* it, bool carica) {
 bool TEditorEtichette::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::FocusIn)
         for (int i = 0; i < 2; ++i)
-            if (o == tv_[i] && i < static_cast<int>(liste_.size())) SettaListinoAttivo(i);
+            if (o == tv_[i] && i < static_cast<int>(liste_.size()))
+                EseguiEntrata(kSezione, [this, i] { SettaListinoAttivo(i, true); });
     return QWidget::eventFilter(o, e);
 }
 
@@ -503,15 +509,23 @@ void TEditorEtichette::RiempiNodoAlbero(QTreeWidgetItem* it) {
     it->setExpanded(true);
 }
 
-void TEditorEtichette::SettaListinoAttivo(int indice) {
+void TEditorEtichette::SettaListinoAttivo(int indice, bool ricarica) {
     if (indice == attivo_ || indice >= static_cast<int>(liste_.size())) return;
     attivo_ = indice;
     if (ctx_) ctx_->Parametri().SettaAtt(indice);
     RicaricaCaratt();
+    Colora();
+    // Entering the tree lists its chosen tab, as a click on it would.
+    if (ricarica && !ricaricando_)
+        if (QTreeWidgetItem* it = tv_[indice]->currentItem()) SceltaLinguetta(it, aggCompostiAlClick_);
+    if (!CodiceAttuale().empty()) CaricaEtichette();
+}
+
+void TEditorEtichette::Colora() {
     const QString sfondo = QString("QTreeWidget { background: %1; }").arg(Colore().name());
     lvLing_->setStyleSheet(sfondo);
     lbGen_->setStyleSheet(sfondo);
-    if (!CodiceAttuale().empty()) CaricaEtichette();
+    tvCaratts_->setStyleSheet(sfondo);
 }
 
 void TEditorEtichette::CaricaCodiciLinguetta(QTreeWidgetItem* nodo) {
@@ -599,37 +613,29 @@ void TEditorEtichette::AggiungiFiltro() {
 
 void TEditorEtichette::ContaCodici() {
     if (!Listino()) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    std::string file;
+    {
+        CursoreAttesa attesa;
         // Only the main list's counts belong in the cache file the tab tree reads.
         ListinoEditor l = *Listino();
         if (attivo_ != 0) l.fileCache.clear();
         TAlberoLinguette a(l, opzioni_);
         QTreeWidgetItem* radice = tv_[attivo_]->invisibleRootItem();
         std::vector<NodoAlbero> nodi = DaWidget(radice);
-        const std::string file = a.ScriviCache(nodi);
+        file = a.ScriviCache(nodi);
         AlWidget(radice, nodi);
-        QApplication::restoreOverrideCursor();
-        if (!file.empty()) Messaggio("Generato file di cache " + file);
-        return;
-    } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        Messaggio(e.what());
     }
+    if (!file.empty()) Messaggio("Generato file di cache " + file);
 }
 
 void TEditorEtichette::EvidenziaNascoste() {
     const std::unique_ptr<editor::IContainerRecente> container = editor::ContainerRecente();
     if (!container) return;
-    try {
-        CursoreAttesa attesa;
-        QTreeWidgetItem* radice = tv_[attivo_]->invisibleRootItem();
-        std::vector<NodoAlbero> nodi = DaWidget(radice);
-        sorvi::EvidenziaNascoste(nodi, *container);
-        AlWidget(radice, nodi);
-    } catch (const std::exception& e) {
-        Messaggio(e.what());
-    }
+    CursoreAttesa attesa;
+    QTreeWidgetItem* radice = tv_[attivo_]->invisibleRootItem();
+    std::vector<NodoAlbero> nodi = DaWidget(radice);
+    sorvi::EvidenziaNascoste(nodi, *container);
+    AlWidget(radice, nodi);
 }
 
 std::vector<NodoAlbero> TEditorEtichette::DaWidget(QTreeWidgetItem* padre) {
@@ -654,18 +660,14 @@ void TEditorEtichette::EsportaXls() {
     std::string file;
     if (!Dialoghi().SalvaFile("Esporta Xls", "*.xlsx", file)) return;
     file = NomeWorkbookXls(file);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    {
+        CursoreAttesa attesa;
         TAlberoLinguette a(*Listino(), opzioni_);
         std::vector<std::string> cartelle, codici;
         a.ClassificazioneXls(cartelle, codici, a.Carica(), "");
         ScriviWorkbookXls(file, cartelle, codici);
-        QApplication::restoreOverrideCursor();
-        ApriDocumento(file);
-    } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        Messaggio(e.what());
     }
+    ApriDocumento(file);
 }
 
 void TEditorEtichette::SceltaAnagrafica() {
@@ -760,6 +762,10 @@ void TEditorEtichette::SvuotaTutto() {
                            static_cast<QTreeWidget*>(tvCaratts_)})
         t->clear();
     tv_[1]->hide();
+    Colora();
+    // No list, no language rows: nothing of the list before stays in the translations.
+    lvLingue_->clearContents();
+    lvLingue_->hide();
 }
 
 void TEditorEtichette::InserisciIn(editor::TFormEdit& form) {
@@ -776,7 +782,7 @@ void TEditorEtichette::InserisciIn(editor::TFormEdit& form) {
     lbGen_->setObjectName("TabEtichetteGenerici");
     form.AggiungiPagina(editor::AreaEditor::Inferiore, lbGen_, "Etichette Generici");
     form.AggiungiPagina(editor::AreaEditor::Record, anagrafica_, "Anagrafica Caratteristiche");
-    form.MenuUtility()->addAction("Configura lingue", this, [this] { MostraLingue(); });
+    form.MenuUtility()->addAction("Configura lingue", this, Protetta(kSezione, [this] { MostraLingue(); }));
     form.ApriDialogoAttributi = [this] { MostraAttributi(); };
 
     form.SuCambioListino([this] {

@@ -87,7 +87,8 @@ public:
     // Handlers, reachable by tests as the menus and drops reach them.
     void CaricaCodiciLinguetta(QTreeWidgetItem* nodo);
     void CaricaEtichette();
-    void SettaListinoAttivo(int indice);
+    // Makes list indice active; ricarica (the tree got the focus) also lists its chosen tab.
+    void SettaListinoAttivo(int indice, bool ricarica = false);
     void RilasciaSuEtichette(QWidget* sorgente);
     void ContaCodici();
     // "Evidenzia cartelle nascoste": flags the active tree's nodes that the
@@ -126,6 +127,8 @@ private:
     void SalvaTraduzioni(QTableWidgetItem* cella);
     void CostruisciMenu();
     QColor Colore() const;
+    // The lists and the registry take the active list's colour.
+    void Colora();
 
     // The tab chosen: its codes (through the editor window when hosted) or its filters.
     bool FiltriVisibili() const;

@@ -40,6 +40,8 @@
 #include "ui/editor/GrigliaRecord.h"
 #include "ui/editor/ListaCodici.h"
 #include "ui/TestoQt.h"
+#include "ui/CursoreAttesa.h"
+#include "ui/EntrataFinestra.h"
 
 namespace sorvi::editor {
 
@@ -116,10 +118,18 @@ TFormEdit::TFormEdit(QWidget* parent)
         statusBar()->addWidget(m_Pannelli[n], n);
     }
 
+    // A failed opening is told once, by ApriConnessioneAttiva.
+    ADOConnection1->SettaSenzaMessaggi(true);
     m_ConnessioniListino.SuAggiunta = [this](int k) { AggiungiVoceMenu(k); };
-    QDatiCompostoForm.DopoPost = [this] { QDatiCompostoFormOldAfterPost(); };
+    // An edit the list refuses is told; then the record shows again what the list holds.
+    QDatiCompostoForm.DopoPost = [this] {
+        if (!EseguiEntrata(kSezione, [this] { QDatiCompostoFormOldAfterPost(); }))
+            QMetaObject::invokeMethod(this, Protetta(kSezione, [this] { RicaricaDatiComposto(); }), Qt::QueuedConnection);
+    };
     QDatiCompostoForm.DopoCambio = [this] { GridDatiComposto->viewport()->update(); };
 
+    // Read before the pages build their menus on it (FormShow reads it again at every show).
+    n_PrelievoImmaginePelmor = GetIniFile().ReadBool(kSezione, "PrelImm", true);
     for (const FabbricaPagina& f : Fabbriche()) f(*this);
 }
 
@@ -138,7 +148,7 @@ void TFormEdit::CreaMenu() {
     m_MenuUtility->setObjectName(QStringLiteral("MenuUtility"));
     ActRicaricaLinguette = new QAction(QStringLiteral("Ricarica"), this);
     ActRicaricaLinguette->setObjectName(QStringLiteral("ActRicaricaLinguette"));
-    connect(ActRicaricaLinguette, &QAction::triggered, this, [this] { ActRicaricaExecute(); });
+    connect(ActRicaricaLinguette, &QAction::triggered, this, Protetta(kSezione, [this] { ActRicaricaExecute(); }));
     m_MenuUtility->addAction(ActRicaricaLinguette);
 
     m_MenuListini = menuBar()->addMenu(QStringLiteral("Listini caricati"));
@@ -146,11 +156,14 @@ void TFormEdit::CreaMenu() {
 
     m_MenuExtra = menuBar()->addMenu(QStringLiteral("Extra"));
     m_MenuExtra->setObjectName(QStringLiteral("MenuExtra"));
-    m_MenuExtra->addAction(QStringLiteral("Carica listino ADO"), this, [this] { BtAddUserClick(); });
-    m_MenuExtra->addAction(QStringLiteral("Carica listino sqlite"), this, [this] { Aggiuntilistinoutentesqlite1Click(); });
+    m_MenuExtra->addAction(QStringLiteral("Carica listino ADO"), this, Protetta(kSezione, [this] { BtAddUserClick(); }));
+    m_MenuExtra->addAction(QStringLiteral("Carica listino sqlite"), this,
+                           Protetta(kSezione, [this] { Aggiuntilistinoutentesqlite1Click(); }));
     m_MenuExtra->addSeparator();
-    m_MenuExtra->addAction(QStringLiteral("Genera listino sqlite vuoto"), this, [this] { Generalistinosqlitevuoto1Click(); });
-    m_MenuExtra->addAction(QStringLiteral("Comprimi listino sqlite"), this, [this] { Comprimilistinosqlite1Click(); });
+    m_MenuExtra->addAction(QStringLiteral("Genera listino sqlite vuoto"), this,
+                           Protetta(kSezione, [this] { Generalistinosqlitevuoto1Click(); }));
+    m_MenuExtra->addAction(QStringLiteral("Comprimi listino sqlite"), this,
+                           Protetta(kSezione, [this] { Comprimilistinosqlite1Click(); }));
 }
 
 int TFormEdit::AggiungiPagina(AreaEditor area, QWidget* pagina, const QString& titolo) {
@@ -184,12 +197,12 @@ void TFormEdit::MessaggioForm(const std::string& testo) { Messaggio(Tr(testo)); 
 
 void TFormEdit::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
-    if (!e->spontaneous()) FormShow();
+    if (!e->spontaneous()) EseguiEntrata(kSezione, [this] { FormShow(); });
 }
 
 void TFormEdit::hideEvent(QHideEvent* e) {
     QMainWindow::hideEvent(e);
-    if (!e->spontaneous()) FormHide();
+    if (!e->spontaneous()) EseguiEntrata(kSezione, [this] { FormHide(); });
 }
 
 void TFormEdit::closeEvent(QCloseEvent* e) {
@@ -264,7 +277,7 @@ void TFormEdit::AggiungiVoceMenu(int k) {
     QAction* a = m_MenuListini->addAction(Q(m_ConnessioniListino.Etichetta(k)));
     a->setCheckable(true);
     a->setData(k);
-    connect(a, &QAction::triggered, this, [this, k] { CBLisChange(k); });
+    connect(a, &QAction::triggered, this, Protetta(kSezione, [this, k] { CBLisChange(k); }));
     if (m_ConnessioniListino.Elementi[static_cast<std::size_t>(k)].Tipo == TC_User) CBLisChange(k);
 }
 
@@ -303,11 +316,21 @@ bool TFormEdit::ApriConnessioneAttiva() {
         return false;
     }
     std::string conn, nome, alias;
+    // One message for a failure; the window is left empty, nothing of the list before stays on screen.
     auto fallisce = [this](const std::string& testoPannello, const std::string& messaggio) {
+        ChiudiConnessione();
+        m_ParamListini.Clear();
         ImpostaPannello(1, Q(testoPannello));
-        Messaggio(messaggio);
+        NotificaCambioCodice({});
         NotificaCambioListino();
+        Messaggio(messaggio);
         return false;
+    };
+    // Which list failed and why, for the message and the log.
+    auto dettaglio = [&](const std::string& testo, const std::string& perche) {
+        const std::string lista = (nome.empty() ? "" : nome + " ") + MascheraPassword(conn);
+        LogHost("Editor: " + testo + ": " + lista + ": " + perche);
+        return "Listino Elettronico: " + testo + "\n" + lista + (perche.empty() ? "" : "\n" + perche);
     };
     if (e->Tipo == TC_User) {
         conn = e->Connessione;
@@ -325,44 +348,51 @@ bool TFormEdit::ApriConnessioneAttiva() {
             return fallisce("Connesione Web " + MascheraPassword(conn), Tr("Connessione Web"));
     }
     bool aperta = false;
+    std::string perche;
     try {
         ADOConnection1->SetConnectionString(conn);
         aperta = ADOConnection1->ConnettiConProvider() && ADOConnection1->Connected();
+        perche = ADOConnection1->UltimoErrore();
     } catch (const std::exception& ex) {
-        LogHost("Editor: " + std::string(ex.what()));
+        perche = ex.what();
     }
     if (!aperta) {
         ADOConnection1->SetConnected(false);
-        return fallisce(Tr("Connessione Fallita"), "Listino Elettronico: " + Tr("Connessione Fallita"));
+        return fallisce(Tr("Connessione Fallita"), dettaglio(Tr("Connessione Fallita"), perche));
     }
-    m_versione_tabelle = 0;
-    int idPri = 0, versione = 0;
-    LeggiOpzioni(*ADOConnection1, "", idPri, versione);
-    m_versione_tabelle = versione;
-    if (idPri <= 0) Messaggio("$" + alias + " Errore nella configurazione. IdPrimaria non settata");
-    if (versione < 9) Messaggio("$" + alias + " Errore nella configurazione. Versione tabelle non valida");
-    ApplicaGates();
-    m_ParamListini.Aggiungi(nullptr, "", idPri);
-    m_ParamListini.SettaAtt(0);
-    m_lingue->Update(m_versione_tabelle, ADOConnection1->GetQuery(), false);
-    AggiornaRigheLingue();
-
     try {
-        std::string stato = nome;
-        stato += ADOConnection1->GetTipoListino() != TL_SQLSERVER ? "  (" + MascheraPassword(conn) + ")"
-                                                                  : ADOConnection1->GetInfo();
-        stato += " - Versione Tabelle = " + std::to_string(m_versione_tabelle);
-        ImpostaPannello(1, Q(stato));
-    } catch (const std::exception&) {
-        // The status line is only informative.
+        m_versione_tabelle = 0;
+        int idPri = 0, versione = 0;
+        LeggiOpzioni(*ADOConnection1, "", idPri, versione);
+        m_versione_tabelle = versione;
+        if (idPri <= 0) Messaggio("$" + alias + " Errore nella configurazione. IdPrimaria non settata");
+        if (versione < 9) Messaggio("$" + alias + " Errore nella configurazione. Versione tabelle non valida");
+        ApplicaGates();
+        m_ParamListini.Aggiungi(nullptr, "", idPri);
+        m_ParamListini.SettaAtt(0);
+        m_lingue->Update(m_versione_tabelle, ADOConnection1->GetQuery(), false);
+        AggiornaRigheLingue();
+
+        try {
+            std::string stato = nome;
+            stato += ADOConnection1->GetTipoListino() != TL_SQLSERVER ? "  (" + MascheraPassword(conn) + ")"
+                                                                      : ADOConnection1->GetInfo();
+            stato += " - Versione Tabelle = " + std::to_string(m_versione_tabelle);
+            ImpostaPannello(1, Q(stato));
+        } catch (const std::exception&) {
+            // The status line is only informative.
+        }
+        if (e->Tipo == TC_Standard && e->IdRelativo == 0) ApriAusiliario(alias);
+        for (int i = 0; i < PGEtOgg->count(); ++i)
+            if (PGEtOgg->widget(i)->objectName() == QLatin1String("TabEtichetteGenerici"))
+                PGEtOgg->setTabVisible(i, m_versione_tabelle > 20);
+        QDatiCompostoInterna = NuovaQuery(TestoDatiComposto(m_versione_tabelle));
+        CaricaAttributi();
+        NotificaCambioListino();
+    } catch (const std::exception& ex) {
+        // Open but not a readable list (no "opzioni", a damaged file...).
+        return fallisce(Tr("Listino non leggibile"), dettaglio(Tr("Listino non leggibile"), ex.what()));
     }
-    if (e->Tipo == TC_Standard && e->IdRelativo == 0) ApriAusiliario(alias);
-    for (int i = 0; i < PGEtOgg->count(); ++i)
-        if (PGEtOgg->widget(i)->objectName() == QLatin1String("TabEtichetteGenerici"))
-            PGEtOgg->setTabVisible(i, m_versione_tabelle > 20);
-    QDatiCompostoInterna = NuovaQuery(TestoDatiComposto(m_versione_tabelle));
-    CaricaAttributi();
-    NotificaCambioListino();
     return true;
 }
 
@@ -375,7 +405,14 @@ bool TFormEdit::ApriAusiliario(const std::string& alias) {
         return false;
     }
     int idPri = 0, versione = 0;
-    LeggiOpzioni(*ADOConnection1, P, idPri, versione);
+    try {
+        LeggiOpzioni(*ADOConnection1, P, idPri, versione);
+    } catch (const std::exception& e) {
+        // A warning like the others: the main list opens without it.
+        LogHost("Editor: listino ausiliario " + P + " non leggibile: " + e.what());
+        Messaggio("$" + alias + " " + Tr("Listino ausiliario non leggibile") + " (" + P + "opzioni): " + e.what());
+        return false;
+    }
     if (idPri <= 0) Messaggio("$" + alias + " Errore nella configurazione. IdPrimaria DB Aux non settata");
     if (versione != m_versione_tabelle) Messaggio("ATTENZIONE: Versioni Listino Aux e primario non allineate");
     m_ParamListini.Aggiungi(nullptr, P, idPri);
@@ -383,14 +420,8 @@ bool TFormEdit::ApriAusiliario(const std::string& alias) {
 }
 
 void TFormEdit::ActRicaricaExecute() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        ApriConnessioneAttiva();
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
+    CursoreAttesa attesa;
+    ApriConnessioneAttiva();
 }
 
 TDMMain* TFormEdit::DammiDMMain() {
@@ -451,22 +482,21 @@ void TFormEdit::Generalistinosqlitevuoto1Click() {
     raise();
     activateWindow();
     if (std::filesystem::path(file).extension().empty()) file += ".sqlite";
-    try {
-        if (CreaListinoSQLite(file, false)) Messaggio("Listino creato " + file);
-    } catch (const std::exception& e) {
-        Messaggio(e.what());
-    }
+    // A failure is told by the entry's guard, or already by the creation itself.
+    if (CreaListinoSQLite(file, false)) Messaggio("Listino creato " + file);
 }
 
 void TFormEdit::Comprimilistinosqlite1Click() {
     if (!Connesso() || ADOConnection1->GetTipoListino() != TL_SQLITE) return;
     const std::string file = ADOConnection1->PathDatabase();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Nothing of ours may hold the file while it is rebuilt.
-    ChiudiConnessione();
     std::string rapporto;
-    const EsitoCompressione esito = ComprimiListinoSQLite(file, rapporto);
-    QApplication::restoreOverrideCursor();
+    EsitoCompressione esito;
+    {
+        CursoreAttesa attesa;
+        // Nothing of ours may hold the file while it is rebuilt.
+        ChiudiConnessione();
+        esito = ComprimiListinoSQLite(file, rapporto);
+    }
     Messaggio(esito == EsitoCompressione::Fatto ? Tr("Listino compresso") + ": " + file : rapporto);
     ActRicaricaExecute();
 }

@@ -33,12 +33,14 @@
 #include "ui/editor/ListaCodici.h"
 #include "ui/editor/OperazioniComposti.h"
 #include "ui/CursoreAttesa.h"
+#include "ui/EntrataFinestra.h"
 #include "ui/TestoQt.h"
 
 namespace sorvi::editor {
 
 namespace {
 
+constexpr char kSezione[] = "FormEdit";
 
 // Rows of the record grid: caption (empty: the column name), column, editor, category.
 struct DefRiga {
@@ -127,13 +129,13 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     ricerca->addWidget(m_BtNegata);
     EdRCod = new QLineEdit(pagina);
     EdRCod->setObjectName(QStringLiteral("EdRCod"));
-    connect(EdRCod, &QLineEdit::returnPressed, this, [this] { RicercaCodici({}); });
+    connect(EdRCod, &QLineEdit::returnPressed, this, Protetta(kSezione, [this] { RicercaCodici({}); }));
     ricerca->addWidget(EdRCod, 1);
     m_BtUguale = interruttore("BtUguale", QStringLiteral("%"), QStringLiteral("=="), "Ricerca esatta");
     ricerca->addWidget(m_BtUguale);
     auto* bt = new QPushButton(QStringLiteral("Ricerca"), pagina);
     bt->setObjectName(QStringLiteral("BTRicerca"));
-    connect(bt, &QPushButton::clicked, this, [this] { RicercaCodici({}); });
+    connect(bt, &QPushButton::clicked, this, Protetta(kSezione, [this] { RicercaCodici({}); }));
     ricerca->addWidget(bt);
     v->addLayout(ricerca);
 
@@ -172,12 +174,13 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     LVCodici->setColumnHidden(2, true);
     LVCodici->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(LVCodici->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex&, const QModelIndex&) { CodiceScelto(); });
+            Protetta(kSezione, [this] { CodiceScelto(); }));
     m_ModelloCodici->PermettiSpostamento = [this] { return VerificaOrdinamento(nullptr) != 0; };
-    connect(m_ModelloCodici.get(), &TModelloCodici::righeSpostate, this, [this](const std::vector<int>& righe) {
-        ActSalvaVariazioneOrdinamento->setEnabled(true);
-        SelezionaRighe(righe);
-    });
+    connect(m_ModelloCodici.get(), &TModelloCodici::righeSpostate, this,
+            Protetta(kSezione, [this](const std::vector<int>& righe) {
+                ActSalvaVariazioneOrdinamento->setEnabled(true);
+                SelezionaRighe(righe);
+            }));
 
     PGEtOgg = new QTabWidget(divisore);
     PGEtOgg->setObjectName(QStringLiteral("PGEtOgg"));
@@ -198,7 +201,7 @@ void TFormEdit::CreaAzioniCodici() {
     auto azione = [this](const char* nome, const char* testo, auto&& f, bool barra) {
         auto* a = new QAction(QString::fromUtf8(testo), this);
         a->setObjectName(QString::fromLatin1(nome));
-        connect(a, &QAction::triggered, this, std::forward<decltype(f)>(f));
+        connect(a, &QAction::triggered, this, Protetta(kSezione, std::forward<decltype(f)>(f)));
         if (barra) m_Barra->addAction(a);
         PMCodici->addAction(a);
         return a;
@@ -220,7 +223,8 @@ void TFormEdit::CreaAzioniCodici() {
     azione("ActEvidenziaCodici", "Evidenzia Codici Gestionali", [this] { ActEvidenziaCodiciExecute(); }, false);
     auto* visibilita = azione("EvidenziaVisibilit1", "Evidenzia Visibilità", [this] { EvidenziaVisibilit1Click(); }, false);
     // Only with a most recent container of the host to ask.
-    connect(PMCodici, &QMenu::aboutToShow, visibilita, [visibilita] { visibilita->setEnabled(EsisteContainerRecente()); });
+    connect(PMCodici, &QMenu::aboutToShow, visibilita,
+            Protetta(kSezione, [visibilita] { visibilita->setEnabled(EsisteContainerRecente()); }));
     m_Barra->addSeparator();
     PMCodici->addSeparator();
     azione("ActSpostaSu", "Sposta su", [this] { SpostaSuGiuCodiciClick(true); }, false);
@@ -234,7 +238,7 @@ void TFormEdit::CreaAzioniCodici() {
     PopupAzioni->setObjectName(QStringLiteral("PopupAzioni"));
     for (const char* t : kLettere) {
         const char lettera = t[0];
-        PopupAzioni->addAction(QString::fromUtf8(t), this, [this, lettera] { SStrutturali1Click(lettera); });
+        PopupAzioni->addAction(QString::fromUtf8(t), this, Protetta(kSezione, [this, lettera] { SStrutturali1Click(lettera); }));
     }
     PopupAzioni->addSeparator();
     PopupAzioni->addAction(QStringLiteral("G = Composizione"));
@@ -440,13 +444,21 @@ void TFormEdit::MostraDatiComposto(const std::string& codice) {
     }
     m_CodAttuale = codice;
     TBraskQuery2& q = *QDatiCompostoInterna;
-    q.Close();
-    q.SetParamByName("Codice", Variant(codice), ftString);
-    q.Open();
-    if (!q.isEmpty() && (q.GetFieldValue("CodiceAus").IsNull() || q.GetFieldValue("CodiceComp").IsNull())) {
-        TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).AssicuraRigheInfo(codice);
+    try {
         q.Close();
+        q.SetParamByName("Codice", Variant(codice), ftString);
         q.Open();
+        if (!q.isEmpty() && (q.GetFieldValue("CodiceAus").IsNull() || q.GetFieldValue("CodiceComp").IsNull())) {
+            TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).AssicuraRigheInfo(codice);
+            q.Close();
+            q.Open();
+        }
+    } catch (...) {
+        // No record is shown rather than the previous code's under this code's name.
+        m_CodAttuale.clear();
+        QDatiCompostoForm.Chiudi();
+        GridDatiComposto->Lega(&QDatiCompostoForm);
+        throw;
     }
     if (!q.isEmpty()) Image->Modello().CaricaNoStretch(q.GetFieldValue("BitMap"));
     const TCampo* p4 = q.DataSet()->FindField("FiltroP4");
@@ -557,11 +569,12 @@ void TFormEdit::Elimina4Click() {
     if (Dialoghi().Messaggio("Sorvi", Tr("Cancello i Composti selezionati  ?"), IconaDialogo::Domanda,
                              Pulsanti::OkAnnulla) != Risposta::Ok)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TOperazioniComposti op(*ADOConnection1, m_versione_tabelle, Prefisso());
-    for (const std::string& c : codici)
-        if (!op.IsCompostoOggetto(c)) op.EliminaComposto(c);
-    QApplication::restoreOverrideCursor();
+    {
+        CursoreAttesa attesa;
+        TOperazioniComposti op(*ADOConnection1, m_versione_tabelle, Prefisso());
+        for (const std::string& c : codici)
+            if (!op.IsCompostoOggetto(c)) op.EliminaComposto(c);
+    }
     AggiornaListaCodici({});
 }
 
@@ -582,16 +595,12 @@ void TFormEdit::EvidenziaVisibilit1Click() {
     if (!container) return;
     LVCodici->setColumnHidden(2, false);
     LVCodici->setColumnWidth(2, 100);
-    try {
-        int visibili = 0;
-        {
-            CursoreAttesa attesa;
-            visibili = m_ModelloCodici->EvidenziaVisibilita(*container);
-        }
-        ImpostaPannello(0, Q(TestoCodiciVisibili(visibili, m_ModelloCodici->rowCount())));
-    } catch (const std::exception& e) {
-        Messaggio(e.what());
+    int visibili = 0;
+    {
+        CursoreAttesa attesa;
+        visibili = m_ModelloCodici->EvidenziaVisibilita(*container);
     }
+    ImpostaPannello(0, Q(TestoCodiciVisibili(visibili, m_ModelloCodici->rowCount())));
 }
 
 // ---- Order of a tab's codes ------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "ui/TestoQt.h"
 #include "ui/Ingrands.h"
 #include "foundation/UnitTraduciMdb.h"
+#include "ui/EntrataFinestra.h"
 #include "ui/editor/ImmaginiEditor.h"
 
 namespace sorvi {
@@ -56,7 +57,8 @@ TPaginaImmagini::TPaginaImmagini(FornitoreImmagini logica, TImageDBWidget* riqua
     versioni_->setIconSize(QSize(LatoMiniatura, LatoMiniatura));
     versioni_->setResizeMode(QListView::Adjust);
     versioni_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(versioni_, &QListWidget::customContextMenuRequested, this, &TPaginaImmagini::MenuVersioni);
+    connect(versioni_, &QListWidget::customContextMenuRequested, this,
+            Protetta("FormEdit", [this](const QPoint& p) { MenuVersioni(p); }));
 
     auto* layout = new QVBoxLayout(this);
     if (cornice) {
@@ -88,9 +90,9 @@ TImmaginiEditor* TPaginaImmagini::L() {
 void TPaginaImmagini::CreaMenuImmagine() {
     menuImmagine_ = new QMenu(Form("Immagine"), this);
     auto voce = [this](const char* testo, auto azione) {
-        connect(menuImmagine_->addAction(Form(testo)), &QAction::triggered, this, [this, azione] {
+        connect(menuImmagine_->addAction(Form(testo)), &QAction::triggered, this, Protetta("FormEdit", [this, azione] {
             if (TImmaginiEditor* l = L()) azione(*l);
-        });
+        }));
     };
     voce("Preleva immagine da Stampa Pelmor", [this](TImmaginiEditor& l) {
         l.PrelevaImmagineDaStampa(codici_.corrente, false);
@@ -115,9 +117,9 @@ void TPaginaImmagini::CreaMenuImmagine() {
 void TPaginaImmagini::CreaMenuScheda() {
     menuScheda_ = new QMenu(Form("Scheda Tecnica"), this);
     auto voce = [this](const char* testo, auto azione) {
-        connect(menuScheda_->addAction(Form(testo)), &QAction::triggered, this, [this, azione] {
+        connect(menuScheda_->addAction(Form(testo)), &QAction::triggered, this, Protetta("FormEdit", [this, azione] {
             if (TImmaginiEditor* l = L()) azione(*l);
-        });
+        }));
     };
     voce("Inserisci", [this](TImmaginiEditor& l) { l.InserisciScheda(codici_.corrente); });
     voce("Inserisci collegamento", [this](TImmaginiEditor& l) { l.InserisciCollegamento(codici_.corrente); });

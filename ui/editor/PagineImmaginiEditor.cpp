@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <memory>
 
+#include "ui/EntrataFinestra.h"
 #include "ui/ImageDBWidget.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "ui/editor/EditCmp.h"
@@ -25,7 +26,9 @@ namespace sorvi::editor {
 
 namespace {
 
-QString Form(const char* testo) { return QString::fromStdString(TraduciTesto("FormEdit", testo)); }
+constexpr char kSezione[] = "FormEdit";
+
+QString Form(const char* testo) { return QString::fromStdString(TraduciTesto(kSezione, testo)); }
 
 // The commands' logic on the window's data module, made again for each list
 // opened; a child of the window.
@@ -61,16 +64,13 @@ private:
         immagini_ = std::make_unique<TImmaginiEditor>(*dm);
         immagini_->OnRecordCambiato = [this](const std::string&) { form_.RicaricaDatiComposto(); };
         prelievo_ = std::make_unique<TPrelievoComposti>(*dm, *immagini_);
-        prelievo_->PrelievoImmaginePelmor = pelmor_;
+        prelievo_->PrelievoImmaginePelmor = form_.PrelievoImmaginePelmor();
         prelievo_->OnRecordCambiato = [this](const std::string&) { form_.RicaricaDatiComposto(); };
     }
 
     TFormEdit& form_;
     std::unique_ptr<TImmaginiEditor> immagini_;
     std::unique_ptr<TPrelievoComposti> prelievo_;
-
-public:
-    bool pelmor_ = true;  // the picture source of the complete fetch
 };
 
 CodiciScelti Codici(const TFormEdit& form) { return {form.CodiceCorrente(), form.CodiciSelezionati()}; }
@@ -79,9 +79,13 @@ CodiciScelti Codici(const TFormEdit& form) { return {form.CodiceCorrente(), form
 void MenuPrelievo(TFormEdit& form, TLogicaImmagini& logica) {
     QMenu* menu = form.MenuCodici();
     auto esegui = [&form, &logica](auto azione) {
-        return [&form, &logica, azione] {
-            if (TPrelievoComposti* p = logica.Prelievo()) azione(*p, Codici(form));
-        };
+        return Protetta(kSezione, [&form, &logica, azione] {
+            if (TPrelievoComposti* p = logica.Prelievo()) {
+                // The window's setting decides, as read at its last show.
+                p->PrelievoImmaginePelmor = form.PrelievoImmaginePelmor();
+                azione(*p, Codici(form));
+            }
+        });
     };
     QMenu* corpo = menu->addMenu(Form("Corpo Composto"));
     QObject::connect(corpo->addAction(Form("Preleva composto da Pelmor")), &QAction::triggered, &form,
@@ -97,8 +101,7 @@ void MenuPrelievo(TFormEdit& form, TLogicaImmagini& logica) {
                          p.PrelevaComposizione(c.corrente, static_cast<int>(c.selezionati.size()));
                      }));
 
-    logica.pelmor_ = form.PrelievoImmaginePelmor();
-    QAction* completo = menu->addAction(QString::fromStdString(TitoloPrelievoCompleto(logica.pelmor_)));
+    QAction* completo = menu->addAction(QString::fromStdString(TitoloPrelievoCompleto(form.PrelievoImmaginePelmor())));
     completo->setObjectName("MIPrelievoCompleto");
     QObject::connect(completo, &QAction::triggered, &form,
                      esegui([](TPrelievoComposti& p, const CodiciScelti& c) {
@@ -108,16 +111,19 @@ void MenuPrelievo(TFormEdit& form, TLogicaImmagini& logica) {
     QAction* pelmor = tipo->addAction("Pelmor");
     QAction* fulgo = tipo->addAction("Fulgo");
     for (QAction* a : {pelmor, fulgo}) a->setCheckable(true);
-    pelmor->setChecked(logica.pelmor_);
-    fulgo->setChecked(!logica.pelmor_);
+    // The menu shows the window's setting, read from the settings at every show.
+    auto mostra = [&form, pelmor, fulgo, completo] {
+        const bool p = form.PrelievoImmaginePelmor();
+        pelmor->setChecked(p);
+        fulgo->setChecked(!p);
+        completo->setText(QString::fromStdString(TitoloPrelievoCompleto(p)));
+    };
+    mostra();
+    QObject::connect(menu, &QMenu::aboutToShow, &form, mostra);
     // Both items toggle the source, whichever is checked.
-    auto cambia = [&form, &logica, pelmor, fulgo, completo] {
-        logica.pelmor_ = !logica.pelmor_;
-        form.ImpostaPrelievoImmaginePelmor(logica.pelmor_);  // saved with the window's settings
-        if (TPrelievoComposti* p = logica.Prelievo()) p->PrelievoImmaginePelmor = logica.pelmor_;
-        pelmor->setChecked(logica.pelmor_);
-        fulgo->setChecked(!logica.pelmor_);
-        completo->setText(QString::fromStdString(TitoloPrelievoCompleto(logica.pelmor_)));
+    auto cambia = [&form, mostra] {
+        form.ImpostaPrelievoImmaginePelmor(!form.PrelievoImmaginePelmor());  // saved with the window's settings
+        mostra();
     };
     QObject::connect(pelmor, &QAction::triggered, &form, cambia);
     QObject::connect(fulgo, &QAction::triggered, &form, cambia);
@@ -210,22 +216,22 @@ void AggiungiPagineImmagini(TFormEdit& form) {
         if (pagina == immagini) immagini->CaricaImmaginiVersione();
     };
     form.SuCambioCodice([carica](const std::string&) { carica(); });
-    QObject::connect(form.PagineInferiori(), &QTabWidget::currentChanged, &form, carica);
+    QObject::connect(form.PagineInferiori(), &QTabWidget::currentChanged, &form, Protetta(kSezione, carica));
 
     form.MenuCodici()->addSeparator();
     form.MenuCodici()->addMenu(immagini->MenuImmagine());
     MenuPrelievo(form, *logica);
     QObject::connect(form.MenuCodici()->addAction(Form("Esporta codici maschera su file")), &QAction::triggered,
-                     &form, [&form, logica] {
+                     &form, Protetta(kSezione, [&form, logica] {
                          std::vector<std::string> tutti;
                          for (const RigaCodice& r : form.ModelloCodici().Righe()) tutti.push_back(r.codice);
                          if (TImmaginiEditor* l = logica->Immagini()) l->EsportaCodici(tutti);
-                     });
+                     }));
     QAction* importa = form.MenuUtility()->addAction(Form("Importa, Confronta, Esporta "));
     importa->setObjectName("ActImporta");
-    QObject::connect(importa, &QAction::triggered, &form, [logica] {
+    QObject::connect(importa, &QAction::triggered, &form, Protetta(kSezione, [logica] {
         if (TImmaginiEditor* l = logica->Immagini()) l->ApriFinestraGuidata();
-    });
+    }));
 
     // The sheet menu on the record grid's sheet row.
     QObject::connect(form.Griglia(), &TGrigliaRecord::clicDestro, &form,
