@@ -86,8 +86,13 @@ pugi::xml_node FiglioLocale(const pugi::xml_node& n, std::string_view nome) {
 std::string TestoNumeroExcel(double v) {
     if (!std::isfinite(v)) return {};
     if (v == 0) return "0";
-    char buf[64];
-    const auto [fine, errore] = std::to_chars(buf, buf + sizeof buf, v);
+    char buf[400];
+    // Codes and descriptions are written out in full: a whole number with all
+    // its digits, any other number in the shortest fixed form that reads back
+    // the same. Only magnitudes no code or text holds keep the exponent form.
+    const double a = std::fabs(v);
+    const auto forma = a >= 1e-6 && a < 1e21 ? std::chars_format::fixed : std::chars_format::general;
+    const auto [fine, errore] = std::to_chars(buf, buf + sizeof buf, v, forma);
     if (errore != std::errc()) return {};
     std::string r(buf, fine);
     if (r.size() > 2 && r.compare(r.size() - 2, 2, ".0") == 0) r.resize(r.size() - 2);
@@ -214,12 +219,15 @@ private:
             throw ErroreCartella("File Excel troppo grande (" + nome + ")");
         zip_file_t* f = zip_fopen(zip_.get(), nome.c_str(), 0);
         if (!f) throw ErroreCartella("File Excel danneggiato (" + nome + " non leggibile)");
+        // A part that inflates past its declared size lies about it: it is
+        // refused there, before its excess reaches memory.
+        std::size_t limite = limiti_.byteParte;
+        if (st.valid & ZIP_STAT_SIZE) limite = std::min<std::size_t>(limite, st.size);
         std::string r;
         char buf[65536];
         zip_int64_t n = 0;
-        // The declared size is not trusted: reading stops at the limit whatever it says.
         while ((n = zip_fread(f, buf, sizeof buf)) > 0) {
-            if (r.size() + static_cast<std::size_t>(n) > limiti_.byteParte) {
+            if (r.size() + static_cast<std::size_t>(n) > limite) {
                 zip_fclose(f);
                 throw ErroreCartella("File Excel troppo grande (" + nome + ")");
             }
