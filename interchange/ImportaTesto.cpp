@@ -746,6 +746,7 @@ EsitoImportazioneTesto Rifiuto(LogImportazione* log, const std::string& testo) {
     if (log) log->Riga(testo);
     EsitoImportazioneTesto r;
     static_cast<Esito&>(r) = Esito::Errore(testo);
+    r.mostrato = true;
     return r;
 }
 
