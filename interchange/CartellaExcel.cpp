@@ -104,13 +104,16 @@ std::string TestoNumeroExcel(double v) {
 TFoglioExcel::TFoglioExcel(std::string nome, std::vector<std::string> intestazioni,
                            std::vector<std::vector<std::string>> righe)
     : nome_(std::move(nome)), intestazioni_(std::move(intestazioni)), righe_(std::move(righe)) {
-    for (auto& i : intestazioni_) i = Trim(i);
+    for (auto& i : intestazioni_) {
+        i = Trim(i);
+        minuscole_.push_back(Minuscolo(i));
+    }
 }
 
 int TFoglioExcel::Colonna(const std::string& nome) const {
     const std::string cerca = Minuscolo(Trim(nome));
-    for (std::size_t i = 0; i < intestazioni_.size(); ++i)
-        if (Minuscolo(intestazioni_[i]) == cerca) return static_cast<int>(i);
+    for (std::size_t i = 0; i < minuscole_.size(); ++i)
+        if (minuscole_[i] == cerca) return static_cast<int>(i);
     return -1;
 }
 
@@ -177,8 +180,9 @@ public:
 
     TFoglioExcel Leggi(std::size_t i) override {
         const auto& [nome, parte] = fogli_.at(i);
-        const pugi::xml_document doc = Xml(parte, true);
-        const pugi::xml_node dati = FiglioLocale(doc.document_element(), "sheetData");
+        ParteXml xml;
+        Xml(parte, true, xml);
+        const pugi::xml_node dati = FiglioLocale(xml.doc.document_element(), "sheetData");
         GrigliaExcel g{limiti_};
         std::size_t riga = 0;
         for (auto r = dati.first_child(); r; r = r.next_sibling()) {
@@ -206,7 +210,7 @@ public:
 
 private:
     // A part of the archive, refused beyond the part limit; empty when missing and not obbligatoria.
-    std::string Parte(const std::string& nome, bool obbligatoria) {
+    std::vector<char> Parte(const std::string& nome, bool obbligatoria) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat(zip_.get(), nome.c_str(), 0, &st) != 0) {
@@ -223,41 +227,56 @@ private:
         // refused there, before its excess reaches memory.
         std::size_t limite = limiti_.byteParte;
         if (st.valid & ZIP_STAT_SIZE) limite = std::min<std::size_t>(limite, st.size);
-        std::string r;
-        char buf[65536];
+        std::vector<char> r;
+        // Inflated straight into its place: one allocation, no copies as it grows.
+        r.reserve(limite + 1);
         zip_int64_t n = 0;
-        while ((n = zip_fread(f, buf, sizeof buf)) > 0) {
-            if (r.size() + static_cast<std::size_t>(n) > limite) {
+        for (;;) {
+            const std::size_t letti = r.size();
+            r.resize(std::min(limite, letti + 65536) + 1);
+            n = zip_fread(f, r.data() + letti, r.size() - letti);
+            if (n <= 0) {
+                r.resize(letti);
+                break;
+            }
+            r.resize(letti + static_cast<std::size_t>(n));
+            if (r.size() > limite) {
                 zip_fclose(f);
                 throw ErroreCartella("File Excel troppo grande (" + nome + ")");
             }
-            r.append(buf, static_cast<std::size_t>(n));
         }
         zip_fclose(f);
         if (n < 0) throw ErroreCartella("File Excel danneggiato (" + nome + " non leggibile)");
         return r;
     }
 
-    pugi::xml_document Xml(const std::string& nome, bool obbligatoria) {
-        const std::string testo = Parte(nome, obbligatoria);
+    // A part parsed in place: the document points into the text, so both live together.
+    struct ParteXml {
+        std::vector<char> testo;
         pugi::xml_document doc;
-        if (testo.empty() && !obbligatoria) return doc;
-        if (!doc.load_buffer(testo.data(), testo.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
+    };
+
+    void Xml(const std::string& nome, bool obbligatoria, ParteXml& parte) {
+        parte.testo = Parte(nome, obbligatoria);
+        if (parte.testo.empty() && !obbligatoria) return;
+        if (!parte.doc.load_buffer_inplace(parte.testo.data(), parte.testo.size(),
+                                           pugi::parse_default | pugi::parse_ws_pcdata_single))
             throw ErroreCartella("File Excel danneggiato (" + nome + " non valido)");
-        return doc;
     }
 
     // Sheet names and their parts, through the workbook's relationships.
     void LeggiCartella() {
-        const pugi::xml_document rels = Xml("xl/_rels/workbook.xml.rels", true);
+        ParteXml rels;
+        Xml("xl/_rels/workbook.xml.rels", true, rels);
         std::map<std::string, std::string> destinazioni;
-        for (auto r = rels.document_element().first_child(); r; r = r.next_sibling()) {
+        for (auto r = rels.doc.document_element().first_child(); r; r = r.next_sibling()) {
             std::string d = r.attribute("Target").value();
             d = d.rfind('/', 0) == 0 ? d.substr(1) : "xl/" + d;
             destinazioni[r.attribute("Id").value()] = d;
         }
-        const pugi::xml_document wb = Xml("xl/workbook.xml", true);
-        const pugi::xml_node fogli = FiglioLocale(wb.document_element(), "sheets");
+        ParteXml wb;
+        Xml("xl/workbook.xml", true, wb);
+        const pugi::xml_node fogli = FiglioLocale(wb.doc.document_element(), "sheets");
         for (auto s = fogli.first_child(); s; s = s.next_sibling()) {
             std::string id;
             for (auto a = s.first_attribute(); a; a = a.next_attribute()) {
@@ -271,9 +290,10 @@ private:
     }
 
     void LeggiStringhe() {
-        const pugi::xml_document doc = Xml("xl/sharedStrings.xml", false);
+        ParteXml xml;
+        Xml("xl/sharedStrings.xml", false, xml);
         std::size_t celle = 0;
-        for (auto si = doc.document_element().first_child(); si; si = si.next_sibling()) {
+        for (auto si = xml.doc.document_element().first_child(); si; si = si.next_sibling()) {
             if (NomeLocale(si) != "si") continue;
             if (++celle > limiti_.celle) throw ErroreCartella("File Excel con troppe stringhe");
             stringhe_.push_back(TestoRuns(si));

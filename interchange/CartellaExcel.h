@@ -63,6 +63,7 @@ public:
 private:
     std::string nome_;
     std::vector<std::string> intestazioni_;
+    std::vector<std::string> minuscole_;  // the column names in lower case, for the look-ups
     std::vector<std::vector<std::string>> righe_;
 };
 

@@ -169,7 +169,10 @@ public:
 
     // Reads every row; false when the user cancelled.
     bool Esegui(const TFoglioExcel& foglio, IAvanzamento& avanzamento) {
+        // The group goes in with the first batch of rows: no commit of its own.
+        trans_.IniziaSemplice();
         Gruppo();
+        trans_.Conferma();
         Esistenti();
         const bool conAzione = foglio.HaColonna("azione");
         const std::size_t n = foglio.NumeroRighe();
@@ -254,10 +257,18 @@ private:
             log_.Riga("Caratt.primaria ed nome dell'elemento mancanti per: " + codice);
             return;
         }
-        trans_.Inizia();
+        std::array<std::string, kLivelli> testi;
+        for (int n = 0; n < kLivelli; ++n) testi[n] = cella(kColonneLivelli[n]);
+        // Codes met earlier in this import were already replaced: only a duplicate comes back, and it is skipped.
+        const bool esisteva = !duplicato && esistenti_.count(chiave) > 0;
+        // A row that replaces no compound, makes no value of the tree and
+        // loads nothing more writes only statements that stand whole: on
+        // failure it undoes its compound row itself, without a savepoint.
+        const bool semplice = !esisteva && immagine.empty() && !o_.desDaDBLingua && LivelliNoti(testi);
+        semplice ? trans_.IniziaSemplice() : trans_.Inizia();
         try {
-            if (!duplicato) Composto(codice, descrizione, azione, immagine, archetipo, cella);
-            Legami(codice, cella, duplicato);
+            if (!duplicato) Composto(codice, descrizione, azione, immagine, archetipo, cella, esisteva, semplice);
+            Legami(codice, testi, duplicato);
             trans_.Conferma();
             ++esito_.TotaleImportati;
         } catch (const std::exception& e) {
@@ -269,10 +280,17 @@ private:
         }
     }
 
+    // True when every level of the row repeats the text remembered for it, up
+    // to the first empty one: the row only links to values already known.
+    bool LivelliNoti(const std::array<std::string, kLivelli>& testi) const {
+        for (int n = 0; n < kLivelli && !testi[n].empty(); ++n)
+            if (livelli_[n].testo != testi[n]) return false;
+        return true;
+    }
+
     void Composto(const std::string& codice, const std::string& descrizione, const std::string& azione,
-                  const std::string& immagine, const std::string& archetipo, const RigaFoglio& cella) {
-        // Codes met earlier in this import were already replaced: only a duplicate comes back, and it is skipped.
-        const bool esisteva = esistenti_.count(Minuscolo(codice)) > 0;
+                  const std::string& immagine, const std::string& archetipo, const RigaFoglio& cella, bool esisteva,
+                  bool semplice) {
         if (esisteva && !dm_.EliminaRigheComposto(codice))
             throw ErroreRiga("Errore in inserimento composto: " + codice + " cancellazione non riuscita");
         // The body goes in with the record: one statement instead of an insert and an update.
@@ -285,16 +303,17 @@ private:
         // letters added; any other code has none now (its old one went with the
         // compound), so the row is made without asking.
         const bool conInfComp = !esisteva && infcomp_.count(Minuscolo(codice)) > 0;
-        if (!(conInfComp ? EditAzione(dm_, codice, azione, err) : InsInfComp(dm_, codice, "_", azione, "", err)))
+        if (!(conInfComp ? EditAzione(dm_, codice, azione, err) : InsInfComp(dm_, codice, "_", azione, "", err))) {
+            if (semplice && !tenute_.Prova("delete from composti where Codice = ?", {codice}))
+                err += " (il composto inserito resta senza infcomp)";
             throw ErroreRiga("Errore in associazione azione: " + codice + " " + err);
+        }
         if (!immagine.empty() && !dm_.CaricaImmagineSuDB(codice, immagine))
             throw ErroreRiga("Errore in inserimento immagine: " + codice);
         if (o_.desDaDBLingua) AggiornaDescrizioniInfaus(dm_.GetQuery(), codice, dm_.m_lingue);
     }
 
-    void Legami(const std::string& codice, const RigaFoglio& cella, bool duplicato) {
-        std::array<std::string, kLivelli> testi;
-        for (int n = 0; n < kLivelli; ++n) testi[n] = cella(kColonneLivelli[n]);
+    void Legami(const std::string& codice, const std::array<std::string, kLivelli>& testi, bool duplicato) {
         std::vector<int> legati;  // the levels whose link is to be written
         for (int n = 0; n < kLivelli; ++n) {
             Livello& l = livelli_[n];
@@ -309,25 +328,18 @@ private:
             }
             if (l.caratt != -1 && l.valore != -1) legati.push_back(n);
         }
-        if (ScriviLegami(codice, legati)) return;
-        // One by one, so that each link that cannot be written is told apart.
+        // One row per statement: a statement of several rows would keep a journal
+        // of its own to undo them, and a link the list refuses must not keep out
+        // the others.
         for (int n : legati)
-            if (!dm_.AddLegame(codice, livelli_[n].caratt, livelli_[n].valore) && !duplicato)
-                log_.Riga(kErroreLegame[n] + codice);
+            if (!ScriviLegame(codice, livelli_[n]) && !duplicato) log_.Riga(kErroreLegame[n] + codice);
     }
 
-    // The links of the levels in one statement on a SQLite list; false when
-    // they were not written (another kind of list, or one of them failed and
-    // the statement left nothing).
-    bool ScriviLegami(const std::string& codice, const std::vector<int>& legati) {
-        if (legati.empty()) return true;
-        if (!sqlite_) return false;
-        std::string testo = "insert into legami (Codice, Modello, CodCaratt, CodValori) values (?, ?, ?, ?)";
-        for (std::size_t i = 1; i < legati.size(); ++i) testo += ", (?, ?, ?, ?)";
-        std::vector<Variant> par;
-        for (int n : legati) par.insert(par.end(), {codice, "_", livelli_[n].caratt, livelli_[n].valore});
+    // The link of a level; false when the list refuses it (an existing link included).
+    bool ScriviLegame(const std::string& codice, const Livello& l) {
         try {
-            return legami_.Prova(testo, par);
+            return tenute_.Prova("insert into legami (Codice, Modello, CodCaratt, CodValori) values (?, ?, ?, ?)",
+                                 {codice, "_", l.caratt, l.valore});
         } catch (const std::exception&) {
             return false;
         }
@@ -429,9 +441,8 @@ private:
     EsitoImportazione& esito_;
     TransazioniRighe trans_;
     // The row statements, made at their first use and run again for every row.
-    const bool sqlite_ = dm_.GetDatabase().Tipo() == tcExpress;
     std::unique_ptr<TBraskQuery2> insComposto_;
-    IstruzioniTenute legami_{dm_};  // the links' inserts, by number of links
+    IstruzioniTenute tenute_{dm_};  // the link insert and the undoing delete
     CartellaImmagini immagini_;
     std::string intestazione_;
     int gruppo_ = -1;

@@ -261,13 +261,17 @@ TEST_F(ImportaExcelTest, RowFailingPartWayLeavesNothingOfItself) {
     // infcomp refuses this code once its compound row is in: the row must vanish whole,
     // and the compound it replaced must stay.
     Sql("insert into composti (Codice, Modello, DescrEstesa) values ('ROTTO', '_', 'Vecchia');"
-        "create trigger rifiuta before insert on infcomp when new.Codice = 'ROTTO'"
+        "create trigger rifiuta before insert on infcomp when new.Codice in ('ROTTO', 'NUOVO')"
         " begin select raise(abort, 'rifiutato'); end;");
+    // NUOVO only links to values the row before it made: its compound row goes too.
     const EsitoImportazione e =
         Importa(Cartella(kIntestazione, {{"ROTTO", "ARCH", "Nuova", "Solo di ROTTO", "Sotto di ROTTO"},
-                                         {"BUONO", "ARCH", "Buona", "Solo di ROTTO", "Sotto di ROTTO"}}));
+                                         {"BUONO", "ARCH", "Buona", "Solo di ROTTO", "Sotto di ROTTO"},
+                                         {"NUOVO", "ARCH", "Nuovo", "Solo di ROTTO", "Sotto di ROTTO"}}));
     EXPECT_EQ(e.TotaleImportati, 1);
-    EXPECT_EQ(e.NonInseriti, 1);
+    EXPECT_EQ(e.NonInseriti, 2);
+    EXPECT_EQ(Conta("composti", "NUOVO"), 0);
+    EXPECT_EQ(Legami("NUOVO"), V{});
     EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'ROTTO'"), V{"Vecchia"});
     EXPECT_EQ(Legami("ROTTO"), V{});
     // The next row makes again what the failed row had made, and keeps it.
