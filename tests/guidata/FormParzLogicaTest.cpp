@@ -339,13 +339,13 @@ TEST_F(GuidataTest, DescriptionsFromTheArticleLibrary) {
     EXPECT_EQ(logica_->RiempiTraduzioniDaDB(false, false).stato, Esito::Stato::Annullato);
 
     // Languages only: the main description stays.
-    dialoghi_.AttendiMessaggio("Descrizioni prelevate dal DB per 2 codici");
+    dialoghi_.AttendiMessaggio("Caricamento massivo terminato: 2 codici esaminati");
     EXPECT_TRUE(logica_->RiempiTraduzioniDaDB(false, true).Riuscito());
     EXPECT_EQ(Valori("select DescrEstesa from composti order by Codice"), (V{"Armadio", "Tavolo"}));
     EXPECT_EQ(Valori("select ifnull(Descr1, '-') || '|' || Descr2 from infaus"), V{"-|Table"});
 
     // Main descriptions: "NODESC" never overwrites.
-    dialoghi_.AttendiMessaggio("Descrizioni prelevate dal DB per 2 codici");
+    dialoghi_.AttendiMessaggio("Caricamento massivo terminato: 2 codici esaminati");
     EXPECT_TRUE(logica_->RiempiTraduzioniDaDB(true, false).Riuscito());
     EXPECT_EQ(Valori("select DescrEstesa from composti order by Codice"), (V{"Armadio", "Tavolo dal gestionale"}));
     EXPECT_EQ(avanzamento_.testi.back(), "Importazione da DB");

@@ -185,6 +185,8 @@ TEST_F(FormParzTest, ChecksOfThePagesSayWhyOrMoveTheFocus) {
     f->BtAvvioMassivo->click();
     dialoghi_.AttendiMessaggio("Scegliere la cartella delle immagini");
     f->BTAggiornaImmagini->click();
+    dialoghi_.AttendiMessaggio("Scegliere il file da importare");
+    f->BtAvviaDati->click();
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 
     f->PageControl->setCurrentIndex(4);

@@ -199,8 +199,8 @@ Esito TLogicaParz::RiempiTraduzioniDaDB(bool principale, bool lingua) {
             LogHost("riempiTraduzioniDaDB " + codice + ": " + e.what());
         }
     });
-    MostraConteggio(esito.Riuscito() ? "Descrizioni prelevate dal DB per %d codici"
-                                     : "Caricamento annullato: descrizioni prelevate dal DB per %d codici",
+    MostraConteggio(esito.Riuscito() ? "Caricamento massivo terminato: %d codici esaminati"
+                                     : "Caricamento massivo annullato: %d codici esaminati",
                     fatti);
     return esito;
 }

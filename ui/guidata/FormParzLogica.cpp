@@ -166,6 +166,7 @@ Esito TLogicaParz::NonFatto(const std::string& testo) {
 Esito TLogicaParz::Importa(const OpzioniImportaParz& o) {
     risultato_.clear();
     if (!Pronto()) return Esito::Annullato();
+    if (Trim(o.file).empty()) return NonFatto("Scegliere il file da importare");
     if (!EsisteFile(o.file)) return NonFatto("File non trovato: " + o.file);
     return Protetto([&] {
         // Emptying first only for a file the import will take: one of another
@@ -217,6 +218,7 @@ void TLogicaParz::RisultatoImportazione(const Esito& esito, bool ripristinato) {
 
 Esito TLogicaParz::AggiornaDati(const std::string& file) {
     if (!Pronto()) return Esito::Annullato();
+    if (Trim(file).empty()) return NonFatto("Scegliere il file da importare");
     if (!EsisteFile(file)) return NonFatto("File non trovato: " + file);
     return Protetto([&] {
         const Esito esito = excel.importaDati(*dm_, file, avanzamento_);
