@@ -31,7 +31,7 @@ namespace {
 struct Ambiente {
     std::string cartella, cartellaExcel, modello, listino;
     int righe = 10000;
-    double importaSecondi = 0, sqliteSecondi = 0;
+    double importaSecondi = 0, sqliteSecondi = 0, letturaSecondi = 0;
 };
 Ambiente& Amb() {
     static Ambiente a;
@@ -147,6 +147,20 @@ void BM_InsertSqlite(benchmark::State& state) {
     a.sqliteSecondi = totale / static_cast<double>(state.iterations());
 }
 
+// The part of the import that reads the workbook: opening it and reading its sheet.
+void BM_LeggiCartella(benchmark::State& state) {
+    Ambiente& a = Amb();
+    double totale = 0;
+    for (auto _ : state) {
+        const auto inizio = std::chrono::steady_clock::now();
+        TCartellaExcel c = TCartellaExcel::Apri(a.cartellaExcel);
+        benchmark::DoNotOptimize(c.Foglio("Articoli").NumeroRighe());
+        totale += std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+    }
+    a.letturaSecondi = totale / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(BM_LeggiCartella)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_InsertSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportaExcel)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -172,7 +186,11 @@ int main(int argc, char** argv) {
                     std::chrono::duration<double>(lettura - inizio).count(),
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - lettura).count());
         benchmark::RunSpecifiedBenchmarks();
-        StampaRapporto("import / sqlite inserts", a.importaSecondi, a.sqliteSecondi, "  (goal: within 3)");
+        StampaObiettivo("import / sqlite inserts", a.importaSecondi, a.sqliteSecondi, 3,
+                        "reading the workbook (unzip, XML parse, one text per cell) is the part shown by "
+                        "BM_LeggiCartella; the rest is the row statements and the tree look-ups");
+        if (a.importaSecondi > 0)
+            std::printf("    of which reading the workbook: %.0f%%\n", 100 * a.letturaSecondi / a.importaSecondi);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_excel: %s\n", e.what());
         esito = 1;

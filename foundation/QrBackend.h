@@ -46,6 +46,8 @@ public:
     std::vector<std::string> ChiavePrimaria(const std::string& tabella) override;
     std::optional<std::int64_t> UltimoId() override;
     std::string Virgolette() const override { return "\""; }
+    // A transaction begun inside an open one is a savepoint of it: its commit
+    // keeps its work in the outer transaction, its rollback undoes only it.
     void IniziaTransazione() override;
     void ConfermaTransazione() override;
     void AnnullaTransazione() override;
@@ -66,6 +68,8 @@ private:
     // SQLite rolled the open transaction back after a failed write: every
     // statement is refused until the transaction is ended (committing it fails).
     bool transazionePersa_ = false;
+    // The open transactions, innermost last: true for one that is a savepoint.
+    std::vector<bool> annidate_;
     // Single-statement texts prepared once and reused (reset after each run); freed before closing.
     std::map<std::string, struct sqlite3_stmt*> tenute_;
 };

@@ -259,6 +259,7 @@ void TBackendSqlite::LiberaTenute() {
 
 void TBackendSqlite::Chiudi() {
     transazionePersa_ = false;
+    annidate_.clear();
     LiberaTenute();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -387,18 +388,46 @@ std::optional<std::int64_t> TBackendSqlite::UltimoId() {
 }
 
 void TBackendSqlite::IniziaTransazione() {
+    if (db_ && !sqlite3_get_autocommit(db_) && !annidate_.empty()) {
+        Esegui("SAVEPOINT annidata", {}, false, 0, nullptr);
+        annidate_.push_back(true);
+        return;
+    }
     transazionePersa_ = false;
     Esegui("BEGIN", {}, false, 0, nullptr);
+    annidate_.assign(1, false);
 }
 
 void TBackendSqlite::ConfermaTransazione() {
-    if (std::exchange(transazionePersa_, false)) throw EDatabaseError(TransazionePersa);
+    const bool annidata = !annidate_.empty() && annidate_.back();
+    if (annidata) {
+        // A lost transaction took the outer ones with it: the outermost reports it.
+        if (transazionePersa_) throw EDatabaseError(TransazionePersa);
+        Esegui("RELEASE annidata", {}, false, 0, nullptr);
+        annidate_.pop_back();
+        return;
+    }
+    if (std::exchange(transazionePersa_, false)) {
+        annidate_.clear();
+        throw EDatabaseError(TransazionePersa);
+    }
     Esegui("COMMIT", {}, false, 0, nullptr);
+    annidate_.clear();
 }
 
 void TBackendSqlite::AnnullaTransazione() {
+    const bool annidata = !annidate_.empty() && annidate_.back();
+    if (!annidate_.empty()) annidate_.pop_back();
     // A transaction SQLite already rolled back has nothing left to undo.
-    if (std::exchange(transazionePersa_, false)) return;
+    if (transazionePersa_) {
+        if (!annidata) transazionePersa_ = false;
+        return;
+    }
+    if (annidata) {
+        Esegui("ROLLBACK TO annidata", {}, false, 0, nullptr);
+        Esegui("RELEASE annidata", {}, false, 0, nullptr);
+        return;
+    }
     Esegui("ROLLBACK", {}, false, 0, nullptr);
 }
 

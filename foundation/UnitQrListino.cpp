@@ -396,7 +396,7 @@ qr::TBackend* TBraskQuery2::Lato() const {
 TLineeSQL* TBraskQuery2::SQL() { return tipo_ == tcNone ? nullptr : &sql_; }
 
 void TBraskQuery2::AllineaParametri() {
-    const std::string testo = sql_.Text();
+    const std::string& testo = sql_.Text();
     if (testo == sqlAllineato_) return;
     std::vector<Parametro> nuovi;
     std::size_t posizionali = 0;

@@ -86,8 +86,13 @@ pugi::xml_node FiglioLocale(const pugi::xml_node& n, std::string_view nome) {
 std::string TestoNumeroExcel(double v) {
     if (!std::isfinite(v)) return {};
     if (v == 0) return "0";
-    char buf[64];
-    const auto [fine, errore] = std::to_chars(buf, buf + sizeof buf, v);
+    char buf[400];
+    // Codes and descriptions are written out in full: a whole number with all
+    // its digits, any other number in the shortest fixed form that reads back
+    // the same. Only magnitudes no code or text holds keep the exponent form.
+    const double a = std::fabs(v);
+    const auto forma = a >= 1e-6 && a < 1e21 ? std::chars_format::fixed : std::chars_format::general;
+    const auto [fine, errore] = std::to_chars(buf, buf + sizeof buf, v, forma);
     if (errore != std::errc()) return {};
     std::string r(buf, fine);
     if (r.size() > 2 && r.compare(r.size() - 2, 2, ".0") == 0) r.resize(r.size() - 2);
@@ -99,13 +104,16 @@ std::string TestoNumeroExcel(double v) {
 TFoglioExcel::TFoglioExcel(std::string nome, std::vector<std::string> intestazioni,
                            std::vector<std::vector<std::string>> righe)
     : nome_(std::move(nome)), intestazioni_(std::move(intestazioni)), righe_(std::move(righe)) {
-    for (auto& i : intestazioni_) i = Trim(i);
+    for (auto& i : intestazioni_) {
+        i = Trim(i);
+        minuscole_.push_back(Minuscolo(i));
+    }
 }
 
 int TFoglioExcel::Colonna(const std::string& nome) const {
     const std::string cerca = Minuscolo(Trim(nome));
-    for (std::size_t i = 0; i < intestazioni_.size(); ++i)
-        if (Minuscolo(intestazioni_[i]) == cerca) return static_cast<int>(i);
+    for (std::size_t i = 0; i < minuscole_.size(); ++i)
+        if (minuscole_[i] == cerca) return static_cast<int>(i);
     return -1;
 }
 
@@ -172,8 +180,9 @@ public:
 
     TFoglioExcel Leggi(std::size_t i) override {
         const auto& [nome, parte] = fogli_.at(i);
-        const pugi::xml_document doc = Xml(parte, true);
-        const pugi::xml_node dati = FiglioLocale(doc.document_element(), "sheetData");
+        ParteXml xml;
+        Xml(parte, true, xml);
+        const pugi::xml_node dati = FiglioLocale(xml.doc.document_element(), "sheetData");
         GrigliaExcel g{limiti_};
         std::size_t riga = 0;
         for (auto r = dati.first_child(); r; r = r.next_sibling()) {
@@ -201,7 +210,7 @@ public:
 
 private:
     // A part of the archive, refused beyond the part limit; empty when missing and not obbligatoria.
-    std::string Parte(const std::string& nome, bool obbligatoria) {
+    std::vector<char> Parte(const std::string& nome, bool obbligatoria) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat(zip_.get(), nome.c_str(), 0, &st) != 0) {
@@ -214,42 +223,60 @@ private:
             throw ErroreCartella("File Excel troppo grande (" + nome + ")");
         zip_file_t* f = zip_fopen(zip_.get(), nome.c_str(), 0);
         if (!f) throw ErroreCartella("File Excel danneggiato (" + nome + " non leggibile)");
-        std::string r;
-        char buf[65536];
+        // A part that inflates past its declared size lies about it: it is
+        // refused there, before its excess reaches memory.
+        std::size_t limite = limiti_.byteParte;
+        if (st.valid & ZIP_STAT_SIZE) limite = std::min<std::size_t>(limite, st.size);
+        std::vector<char> r;
+        // Inflated straight into its place: one allocation, no copies as it grows.
+        r.reserve(limite + 1);
         zip_int64_t n = 0;
-        // The declared size is not trusted: reading stops at the limit whatever it says.
-        while ((n = zip_fread(f, buf, sizeof buf)) > 0) {
-            if (r.size() + static_cast<std::size_t>(n) > limiti_.byteParte) {
+        for (;;) {
+            const std::size_t letti = r.size();
+            r.resize(std::min(limite, letti + 65536) + 1);
+            n = zip_fread(f, r.data() + letti, r.size() - letti);
+            if (n <= 0) {
+                r.resize(letti);
+                break;
+            }
+            r.resize(letti + static_cast<std::size_t>(n));
+            if (r.size() > limite) {
                 zip_fclose(f);
                 throw ErroreCartella("File Excel troppo grande (" + nome + ")");
             }
-            r.append(buf, static_cast<std::size_t>(n));
         }
         zip_fclose(f);
         if (n < 0) throw ErroreCartella("File Excel danneggiato (" + nome + " non leggibile)");
         return r;
     }
 
-    pugi::xml_document Xml(const std::string& nome, bool obbligatoria) {
-        const std::string testo = Parte(nome, obbligatoria);
+    // A part parsed in place: the document points into the text, so both live together.
+    struct ParteXml {
+        std::vector<char> testo;
         pugi::xml_document doc;
-        if (testo.empty() && !obbligatoria) return doc;
-        if (!doc.load_buffer(testo.data(), testo.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
+    };
+
+    void Xml(const std::string& nome, bool obbligatoria, ParteXml& parte) {
+        parte.testo = Parte(nome, obbligatoria);
+        if (parte.testo.empty() && !obbligatoria) return;
+        if (!parte.doc.load_buffer_inplace(parte.testo.data(), parte.testo.size(),
+                                           pugi::parse_default | pugi::parse_ws_pcdata_single))
             throw ErroreCartella("File Excel danneggiato (" + nome + " non valido)");
-        return doc;
     }
 
     // Sheet names and their parts, through the workbook's relationships.
     void LeggiCartella() {
-        const pugi::xml_document rels = Xml("xl/_rels/workbook.xml.rels", true);
+        ParteXml rels;
+        Xml("xl/_rels/workbook.xml.rels", true, rels);
         std::map<std::string, std::string> destinazioni;
-        for (auto r = rels.document_element().first_child(); r; r = r.next_sibling()) {
+        for (auto r = rels.doc.document_element().first_child(); r; r = r.next_sibling()) {
             std::string d = r.attribute("Target").value();
             d = d.rfind('/', 0) == 0 ? d.substr(1) : "xl/" + d;
             destinazioni[r.attribute("Id").value()] = d;
         }
-        const pugi::xml_document wb = Xml("xl/workbook.xml", true);
-        const pugi::xml_node fogli = FiglioLocale(wb.document_element(), "sheets");
+        ParteXml wb;
+        Xml("xl/workbook.xml", true, wb);
+        const pugi::xml_node fogli = FiglioLocale(wb.doc.document_element(), "sheets");
         for (auto s = fogli.first_child(); s; s = s.next_sibling()) {
             std::string id;
             for (auto a = s.first_attribute(); a; a = a.next_attribute()) {
@@ -263,9 +290,10 @@ private:
     }
 
     void LeggiStringhe() {
-        const pugi::xml_document doc = Xml("xl/sharedStrings.xml", false);
+        ParteXml xml;
+        Xml("xl/sharedStrings.xml", false, xml);
         std::size_t celle = 0;
-        for (auto si = doc.document_element().first_child(); si; si = si.next_sibling()) {
+        for (auto si = xml.doc.document_element().first_child(); si; si = si.next_sibling()) {
             if (NomeLocale(si) != "si") continue;
             if (++celle > limiti_.celle) throw ErroreCartella("File Excel con troppe stringhe");
             stringhe_.push_back(TestoRuns(si));

@@ -63,6 +63,7 @@ public:
 private:
     std::string nome_;
     std::vector<std::string> intestazioni_;
+    std::vector<std::string> minuscole_;  // the column names in lower case, for the look-ups
     std::vector<std::vector<std::string>> righe_;
 };
 
@@ -100,8 +101,10 @@ std::string TipoCartellaDaFirma(const std::string& path);
 
 // ---- Pieces the two kinds of reader share ----------------------------------------
 
-// A number as the sheet shows it: the shortest text that reads back the same,
-// without a trailing ".0"; empty for a value that is no number.
+// A number as a code or description holds it: a whole number with all its
+// digits, any other in the shortest fixed form that reads back the same, no
+// exponent below 1e21 (nor above 1e-6 for fractions); empty for a value that
+// is no number.
 std::string TestoNumeroExcel(double v);
 
 // The cells of one sheet while it is read, the limits checked as it grows.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -79,6 +80,66 @@ bool EseguiInserimento(TBraskQuery2& q, const std::vector<Variant>& par, const c
     }
 }
 
+// The pictures of a folder found by name without regard to case, as a
+// folder copied from Windows needs: "\\" and "/" both separate sub-folders,
+// and among names that differ only in case the first in byte order wins.
+// Nothing outside the folder is reached (".." and links are not followed).
+// Each folder is listed once.
+class CartellaImmagini {
+public:
+    explicit CartellaImmagini(std::string radice) : radice_(std::move(radice)) {}
+
+    // The path of the picture nome (plus "." + estensione when that is not
+    // empty); empty when the folder holds none.
+    std::string Trova(const std::string& nome, const std::string& estensione) {
+        std::vector<std::string> parti;
+        std::string parte;
+        for (const char c : nome + (estensione.empty() ? "" : "." + estensione)) {
+            if (c != '/' && c != '\\') {
+                parte += c;
+                continue;
+            }
+            if (!parte.empty() && parte != ".") parti.push_back(parte);
+            parte.clear();
+        }
+        if (!parte.empty() && parte != ".") parti.push_back(parte);
+        std::string percorso = radice_;
+        for (std::size_t i = 0; i < parti.size(); ++i) {
+            if (parti[i] == "..") return {};
+            const auto& voci = Voci(percorso);
+            const auto v = voci.find(Minuscolo(parti[i]));
+            const bool ultima = i + 1 == parti.size();
+            if (v == voci.end() || v->second.cartella == ultima) return {};
+            percorso += v->second.nome + (ultima ? "" : "/");
+        }
+        return parti.empty() ? std::string() : percorso;
+    }
+
+private:
+    struct Voce {
+        std::string nome;
+        bool cartella;
+    };
+    // The regular files and folders of cartella, by their name in lower case.
+    const std::map<std::string, Voce>& Voci(const std::string& cartella) {
+        auto it = elenchi_.find(cartella);
+        if (it != elenchi_.end()) return it->second;
+        std::map<std::string, Voce> voci;
+        std::error_code ec;
+        for (fs::directory_iterator d(cartella.empty() ? "." : cartella, ec), fine; !ec && d != fine; d.increment(ec)) {
+            const fs::file_type tipo = d->symlink_status(ec).type();
+            if (tipo != fs::file_type::regular && tipo != fs::file_type::directory) continue;
+            const std::string n = d->path().filename().string();
+            auto [v, nuova] = voci.try_emplace(Minuscolo(n), Voce{n, tipo == fs::file_type::directory});
+            if (!nuova && n < v->second.nome) v->second = Voce{n, tipo == fs::file_type::directory};
+        }
+        return elenchi_.emplace(cartella, std::move(voci)).first->second;
+    }
+
+    std::string radice_;
+    std::map<std::string, std::map<std::string, Voce>> elenchi_;
+};
+
 // The text of a cell, trimmed.
 struct RigaFoglio {
     const TFoglioExcel& foglio;
@@ -96,16 +157,22 @@ class ImportazioneArticoli {
 public:
     ImportazioneArticoli(TDMMain& dm, const std::string& file, const OpzioniImportaExcel& o, LogImportazione& log,
                          EsitoImportazione& esito)
-        : dm_(dm), o_(o), log_(log), esito_(esito), trans_(dm) {
+        : dm_(dm), o_(o), log_(log), esito_(esito), trans_(dm), immagini_(CartellaConBarra(o.pathImmagini)) {
         intestazione_ = "//Importato da foglio Excel " + fs::path(file).filename().string() + " [" +
                         Adesso("%d/%m/%Y %H:%M:%S") + "]";
-        cartellaImmagini_ = o.pathImmagini;
-        if (!cartellaImmagini_.empty() && cartellaImmagini_.back() != '/') cartellaImmagini_ += '/';
+    }
+
+    static std::string CartellaConBarra(std::string c) {
+        if (!c.empty() && c.back() != '/' && c.back() != '\\') c += '/';
+        return c;
     }
 
     // Reads every row; false when the user cancelled.
     bool Esegui(const TFoglioExcel& foglio, IAvanzamento& avanzamento) {
+        // The group goes in with the first batch of rows: no commit of its own.
+        trans_.IniziaSemplice();
         Gruppo();
+        trans_.Conferma();
         Esistenti();
         const bool conAzione = foglio.HaColonna("azione");
         const std::size_t n = foglio.NumeroRighe();
@@ -142,12 +209,16 @@ private:
         }
     }
 
-    // The codes the list holds before the import (one reading instead of one look-up per row).
+    // The codes the list holds before the import, in composti and in infcomp
+    // (one reading each instead of look-ups for every row).
     void Esistenti() {
         try {
-            std::unique_ptr<TBraskQuery2> q;
-            if (!dm_.preparaQueryDaLiberare(" select Codice from composti order by Codice", q)) return;
-            for (; !q->Eof(); q->Next()) esistenti_.insert(Minuscolo(q->GetFieldValue("Codice").AsString()));
+            for (const auto& [s, codici] : {std::pair{" select Codice from composti order by Codice", &esistenti_},
+                                            std::pair{"select Codice from infcomp", &infcomp_}}) {
+                std::unique_ptr<TBraskQuery2> q;
+                if (!dm_.preparaQueryDaLiberare(s, q)) continue;
+                for (; !q->Eof(); q->Next()) codici->insert(Minuscolo(q->GetFieldValue("Codice").AsString()));
+            }
         } catch (const std::exception& e) {
             log_.Riga(std::string("Exception in creazione della cache articoli: ") + e.what());
         }
@@ -170,8 +241,12 @@ private:
         std::string azione = conAzione ? cella("azione") : std::string();
         if (azione.empty()) azione = o_.azione;
         std::string immagine;
-        if (const std::string nome = PulisciNomeFile(cella("c_immagine_sorvi")); !nome.empty() && nome != "..")
-            immagine = cartellaImmagini_ + nome + (o_.extImmagini.empty() ? "" : "." + o_.extImmagini);
+        if (const std::string nome = cella("c_immagine_sorvi"); !nome.empty()) {
+            immagine = immagini_.Trova(nome, o_.extImmagini);
+            if (immagine.empty())
+                log_.Riga("Immagine non trovata per: " + codice + " " + nome +
+                          (o_.extImmagini.empty() ? "" : "." + o_.extImmagini));
+        }
         std::string descrizione = cella("ds_articolo");
         if (o_.desDaDB) {
             const std::string lib = DesArticolo(codice);
@@ -182,10 +257,18 @@ private:
             log_.Riga("Caratt.primaria ed nome dell'elemento mancanti per: " + codice);
             return;
         }
-        trans_.Inizia();
+        std::array<std::string, kLivelli> testi;
+        for (int n = 0; n < kLivelli; ++n) testi[n] = cella(kColonneLivelli[n]);
+        // Codes met earlier in this import were already replaced: only a duplicate comes back, and it is skipped.
+        const bool esisteva = !duplicato && esistenti_.count(chiave) > 0;
+        // A row that replaces no compound, makes no value of the tree and
+        // loads nothing more writes only statements that stand whole: on
+        // failure it undoes its compound row itself, without a savepoint.
+        const bool semplice = !esisteva && immagine.empty() && !o_.desDaDBLingua && LivelliNoti(testi);
+        semplice ? trans_.IniziaSemplice() : trans_.Inizia();
         try {
-            if (!duplicato) Composto(codice, descrizione, azione, immagine, archetipo, cella);
-            Legami(codice, cella, duplicato);
+            if (!duplicato) Composto(codice, descrizione, azione, immagine, archetipo, cella, esisteva, semplice);
+            Legami(codice, testi, duplicato);
             trans_.Conferma();
             ++esito_.TotaleImportati;
         } catch (const std::exception& e) {
@@ -197,10 +280,17 @@ private:
         }
     }
 
+    // True when every level of the row repeats the text remembered for it, up
+    // to the first empty one: the row only links to values already known.
+    bool LivelliNoti(const std::array<std::string, kLivelli>& testi) const {
+        for (int n = 0; n < kLivelli && !testi[n].empty(); ++n)
+            if (livelli_[n].testo != testi[n]) return false;
+        return true;
+    }
+
     void Composto(const std::string& codice, const std::string& descrizione, const std::string& azione,
-                  const std::string& immagine, const std::string& archetipo, const RigaFoglio& cella) {
-        // Codes met earlier in this import were already replaced: only a duplicate comes back, and it is skipped.
-        const bool esisteva = esistenti_.count(Minuscolo(codice)) > 0;
+                  const std::string& immagine, const std::string& archetipo, const RigaFoglio& cella, bool esisteva,
+                  bool semplice) {
         if (esisteva && !dm_.EliminaRigheComposto(codice))
             throw ErroreRiga("Errore in inserimento composto: " + codice + " cancellazione non riuscita");
         // The body goes in with the record: one statement instead of an insert and an update.
@@ -209,18 +299,21 @@ private:
         std::string err;
         if (!InsCompostoConCorpo(codice, descrizione, cella, corpo, err))
             throw ErroreRiga("Errore in inserimento composto: " + codice + " " + err);
-        // The compound is new here, so it has no infcomp row yet: the action letters make one.
-        if (!InsInfComp(dm_, codice, "_", azione, "", err))
+        // A code whose infcomp row outlived its compound keeps that row and gets the
+        // letters added; any other code has none now (its old one went with the
+        // compound), so the row is made without asking.
+        const bool conInfComp = !esisteva && infcomp_.count(Minuscolo(codice)) > 0;
+        if (!(conInfComp ? EditAzione(dm_, codice, azione, err) : InsInfComp(dm_, codice, "_", azione, "", err))) {
+            if (semplice && !tenute_.Prova("delete from composti where Codice = ?", {codice}))
+                err += " (il composto inserito resta senza infcomp)";
             throw ErroreRiga("Errore in associazione azione: " + codice + " " + err);
-        std::error_code ec;
-        if (!immagine.empty() && fs::is_regular_file(immagine, ec) && !dm_.CaricaImmagineSuDB(codice, immagine))
+        }
+        if (!immagine.empty() && !dm_.CaricaImmagineSuDB(codice, immagine))
             throw ErroreRiga("Errore in inserimento immagine: " + codice);
         if (o_.desDaDBLingua) AggiornaDescrizioniInfaus(dm_.GetQuery(), codice, dm_.m_lingue);
     }
 
-    void Legami(const std::string& codice, const RigaFoglio& cella, bool duplicato) {
-        std::array<std::string, kLivelli> testi;
-        for (int n = 0; n < kLivelli; ++n) testi[n] = cella(kColonneLivelli[n]);
+    void Legami(const std::string& codice, const std::array<std::string, kLivelli>& testi, bool duplicato) {
         std::vector<int> legati;  // the levels whose link is to be written
         for (int n = 0; n < kLivelli; ++n) {
             Livello& l = livelli_[n];
@@ -235,25 +328,18 @@ private:
             }
             if (l.caratt != -1 && l.valore != -1) legati.push_back(n);
         }
-        if (ScriviLegami(codice, legati)) return;
-        // One by one, so that each link that cannot be written is told apart.
+        // One row per statement: a statement of several rows would keep a journal
+        // of its own to undo them, and a link the list refuses must not keep out
+        // the others.
         for (int n : legati)
-            if (!dm_.AddLegame(codice, livelli_[n].caratt, livelli_[n].valore) && !duplicato)
-                log_.Riga(kErroreLegame[n] + codice);
+            if (!ScriviLegame(codice, livelli_[n]) && !duplicato) log_.Riga(kErroreLegame[n] + codice);
     }
 
-    // The links of the levels in one statement on a SQLite list; false when
-    // they were not written (another kind of list, or one of them failed and
-    // the statement left nothing).
-    bool ScriviLegami(const std::string& codice, const std::vector<int>& legati) {
-        if (legati.empty()) return true;
-        if (!sqlite_) return false;
-        std::string testo = "insert into legami (Codice, Modello, CodCaratt, CodValori) values (?, ?, ?, ?)";
-        for (std::size_t i = 1; i < legati.size(); ++i) testo += ", (?, ?, ?, ?)";
-        std::vector<Variant> par;
-        for (int n : legati) par.insert(par.end(), {codice, "_", livelli_[n].caratt, livelli_[n].valore});
+    // The link of a level; false when the list refuses it (an existing link included).
+    bool ScriviLegame(const std::string& codice, const Livello& l) {
         try {
-            return legami_.Prova(testo, par);
+            return tenute_.Prova("insert into legami (Codice, Modello, CodCaratt, CodValori) values (?, ?, ?, ?)",
+                                 {codice, "_", l.caratt, l.valore});
         } catch (const std::exception&) {
             return false;
         }
@@ -355,12 +441,12 @@ private:
     EsitoImportazione& esito_;
     TransazioniRighe trans_;
     // The row statements, made at their first use and run again for every row.
-    const bool sqlite_ = dm_.GetDatabase().Tipo() == tcExpress;
     std::unique_ptr<TBraskQuery2> insComposto_;
-    IstruzioniTenute legami_{dm_};  // the links' inserts, by number of links
-    std::string intestazione_, cartellaImmagini_;
+    IstruzioniTenute tenute_{dm_};  // the link insert and the undoing delete
+    CartellaImmagini immagini_;
+    std::string intestazione_;
     int gruppo_ = -1;
-    std::set<std::string> esistenti_, visti_;  // codes in lower case
+    std::set<std::string> esistenti_, infcomp_, visti_;  // codes in lower case
     std::array<Livello, kLivelli> livelli_;
 };
 

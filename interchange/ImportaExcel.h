@@ -29,7 +29,9 @@ struct EsitoImportazione {
 
 // The options of the import of articles.
 struct OpzioniImportaExcel {
-    std::string pathImmagini;  // folder of the pictures named by c_immagine_sorvi
+    // Folder of the pictures named by c_immagine_sorvi; names ("\\" or "/" between
+    // sub-folders) and extensions are matched without regard to case.
+    std::string pathImmagini;
     std::string extImmagini;   // extension added to picture names, without the dot (empty: names as they are)
     std::string azione;        // default action letters
     bool desDaDB = false;        // descriptions from the article library

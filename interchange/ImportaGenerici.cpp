@@ -167,6 +167,8 @@ EsitoImportazione ImportaExcelGenericiNew(TDMMain& dm, const std::string& nomeFi
                 esito.esito = Esito::Errore("Foglio Generici non trovato");
                 log.Riga(esito.esito.testo);
                 Dialoghi().Messaggio("", esito.esito.testo, IconaDialogo::Errore, Pulsanti::Ok);
+            } else if (foglio->NumeroRighe() < 2) {
+                // No characteristics or no values row: nothing to import, and nothing wrong with the headings.
             } else if (!LeggiColonne(dm, *foglio, log, caratt, valori)) {
                 esito.esito = Esito::Errore("Caratteristiche o valori errati");
                 Messaggio(esito.esito.testo);

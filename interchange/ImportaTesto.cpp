@@ -31,6 +31,7 @@
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/IstruzioniTenute.h"
+#include "interchange/LeggiData.h"
 #include "interchange/LogImportazione.h"
 #include "interchange/RicostruisciCaratt.h"
 #include "interchange/TransazioniRighe.h"
@@ -95,38 +96,6 @@ std::string TestoInserisciOrdinamento(bool extra) {
 
 // A number with "," or "." as the decimal separator; nothing for anything else.
 std::optional<double> LeggiNumero(std::string_view testo) { return DecimaleControllato(testo); }
-
-// The whole number of 1 to massimo digits at t[pos], pos moved past it.
-bool Cifre(std::string_view t, std::size_t& pos, std::size_t massimo, int& r) {
-    std::size_t fine = pos;
-    while (fine < t.size() && fine - pos < massimo && t[fine] >= '0' && t[fine] <= '9') ++fine;
-    if (fine == pos || (fine < t.size() && t[fine] >= '0' && t[fine] <= '9')) return false;
-    std::from_chars(t.data() + pos, t.data() + fine, r);
-    pos = fine;
-    return true;
-}
-
-bool Segno(std::string_view t, std::size_t& pos, char c) {
-    if (pos >= t.size() || t[pos] != c) return false;
-    ++pos;
-    return true;
-}
-
-// "dd/mm/yyyy" with an optional " hh:nn:ss"; nothing when it is not a date
-// (a day the calendar lacks, such as 31/02, included).
-std::optional<DataOra> LeggiDataItaliana(std::string_view t) {
-    PartiData p{};
-    std::size_t i = 0;
-    if (!Cifre(t, i, 2, p.giorno) || !Segno(t, i, '/') || !Cifre(t, i, 2, p.mese) || !Segno(t, i, '/') ||
-        !Cifre(t, i, 4, p.anno))
-        return std::nullopt;
-    if (i < t.size() && (!Segno(t, i, ' ') || !Cifre(t, i, 2, p.ora) || !Segno(t, i, ':') ||
-                         !Cifre(t, i, 2, p.minuto) || !Segno(t, i, ':') || !Cifre(t, i, 2, p.secondo) || i != t.size()))
-        return std::nullopt;
-    if (!GiornoEsistente(p.anno, p.mese, p.giorno) || p.ora > 23 || p.minuto > 59 || p.secondo > 59)
-        return std::nullopt;
-    return ComponiData(p);
-}
 
 // The import's statements, kept for every compound; a failure of Esegui
 // ends the compound with the statement's first words.
@@ -777,6 +746,7 @@ EsitoImportazioneTesto Rifiuto(LogImportazione* log, const std::string& testo) {
     if (log) log->Riga(testo);
     EsitoImportazioneTesto r;
     static_cast<Esito&>(r) = Esito::Errore(testo);
+    r.mostrato = true;
     return r;
 }
 

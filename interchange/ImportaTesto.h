@@ -47,6 +47,7 @@ bool InserisciOrdinamento(TDMMain& dm, const std::string& cod, int valPri, int v
 // (their blocks committed; deletions not counted).
 struct EsitoImportazioneTesto : Esito {
     int importati = 0;
+    bool mostrato = false;  // the failure was already shown to the user
 };
 
 // Imports nomeFile (UTF-8 path) into the list open in dm.

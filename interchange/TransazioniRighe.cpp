@@ -45,6 +45,14 @@ void TransazioniRighe::Inizia() {
         Comando(Salva);
     }
     rigaAperta_ = true;
+    semplice_ = false;
+}
+
+void TransazioniRighe::IniziaSemplice() {
+    if (!savepoint_) return Inizia();
+    if (!lotto_) lotto_ = std::make_unique<TransazioneConnessione>(dm_.GetDatabase());
+    rigaAperta_ = true;
+    semplice_ = true;
 }
 
 bool TransazioniRighe::Conferma() {
@@ -55,7 +63,7 @@ bool TransazioniRighe::Conferma() {
         riga->Conferma();
         return true;
     }
-    Comando(Rilascia);
+    if (!semplice_) Comando(Rilascia);
     if (++confermate_ % RighePerLotto != 0) return false;
     Fine();
     return true;
@@ -67,6 +75,7 @@ void TransazioniRighe::Annulla() {
         riga_.reset();
         return;
     }
+    if (semplice_) return;
     Comando(Ritorna);
     Comando(Rilascia);
 }

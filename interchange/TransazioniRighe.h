@@ -42,6 +42,11 @@ public:
 
     // A row starts.
     void Inizia();
+    // A row starts whose statements each stand whole on their own, the caller
+    // undoing by itself what a failure leaves: on a SQLite list it takes no
+    // savepoint (whose copies of the pages it touches cost more than the row),
+    // and Annulla then undoes nothing; on other lists it is Inizia.
+    void IniziaSemplice();
     // The row is kept. True when the confirmed rows are now committed (each
     // row on other lists, a whole batch on SQLite); until then a failed
     // commit can still undo them.
@@ -65,6 +70,7 @@ private:
     TDMMain& dm_;
     bool savepoint_;
     bool rigaAperta_ = false;
+    bool semplice_ = false;  // the open row took no savepoint
     int confermate_ = 0;
     std::unique_ptr<TransazioneConnessione> lotto_, riga_;
     IstruzioniTenute comandi_;  // each made at its first use and run again for every row

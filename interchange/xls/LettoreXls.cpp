@@ -1,7 +1,8 @@
 // ".xls" workbooks, read only inside the helper program sorvi-xls: FreeXL reads the cells; a pass of our own over the
 // workbook stream first refuses encrypted and oversized workbooks (before the
 // library allocates a sheet's grid) and collects what the library leaves
-// out: the cached results of formula cells.
+// out: the cached results of formula cells and the string cells written as
+// records it does not read (rich text, old-style labels).
 #include <freexl.h>
 
 #include <cstdint>
@@ -174,7 +175,8 @@ std::string TestoBiff(const std::string& r, std::size_t p, std::size_t cch) {
 // What our pass over the workbook stream learns.
 struct StudioBiff {
     bool data1904 = false;
-    std::vector<std::map<std::pair<std::size_t, std::size_t>, std::string>> formule;  // per sheet: (row, col) -> result
+    // Per sheet: (row, col) -> text of the cells the library leaves blank.
+    std::vector<std::map<std::pair<std::size_t, std::size_t>, std::string>> celle;
 };
 
 // The records of the stream from pos up to the end of its substream (EOF).
@@ -201,7 +203,7 @@ StudioBiff Studia(const std::string& w, const LimitiCartella& limiti) {
         if (tipo == 0x0085 && r.size() >= 4) fogli.push_back(U32(r, 0));
     });
     for (const std::size_t inizio : fogli) {
-        auto& formule = s.formule.emplace_back();
+        auto& celle = s.celle.emplace_back();
         if (inizio >= w.size()) continue;
         std::optional<std::pair<std::size_t, std::size_t>> attesa;  // a formula whose text follows
         Records(w, inizio, [&](std::uint16_t tipo, const std::string& r) {
@@ -214,15 +216,18 @@ StudioBiff Studia(const std::string& w, const LimitiCartella& limiti) {
                 const std::pair<std::size_t, std::size_t> cella{U16(r, 0), U16(r, 2)};
                 attesa.reset();
                 if (U16(r, 12) != 0xFFFF) {
-                    formule[cella] = TestoNumeroExcel(F64(r, 6));
+                    celle[cella] = TestoNumeroExcel(F64(r, 6));
                 } else if (r[6] == 0) {
                     attesa = cella;
                 } else if (r[6] == 1) {
-                    formule[cella] = r[8] ? "TRUE" : "FALSE";
+                    celle[cella] = r[8] ? "TRUE" : "FALSE";
                 }
             } else if (tipo == 0x0207 && attesa && r.size() >= 3) {
-                formule[*attesa] = TestoBiff(r, 2, U16(r, 0));
+                celle[*attesa] = TestoBiff(r, 2, U16(r, 0));
                 attesa.reset();
+            } else if ((tipo == 0x00D6 || tipo == 0x0204) && r.size() >= 9) {
+                // RSTRING (rich text) and LABEL: the cell, then the text; the runs after it do not matter.
+                celle[{U16(r, 0), U16(r, 2)}] = TestoBiff(r, 8, U16(r, 6));
             }
         });
     }
@@ -300,9 +305,9 @@ public:
                 if (freexl_get_cell_value(h_, r, c, &v) != FREEXL_OK) continue;
                 g.Imposta(r, c, Testo(v));
             }
-        // Formula cells: the library leaves them blank; their cached results fill the gap.
-        if (i < studio_.formule.size())
-            for (const auto& [cella, valore] : studio_.formule[i]) g.Imposta(cella.first, cella.second, valore);
+        // Formula and rich-text cells: the library leaves them blank; our pass fills the gap.
+        if (i < studio_.celle.size())
+            for (const auto& [cella, valore] : studio_.celle[i]) g.Imposta(cella.first, cella.second, valore);
         return std::move(g).Foglio(nomi_.at(i));
     }
 

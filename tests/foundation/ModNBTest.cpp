@@ -411,6 +411,46 @@ TEST_F(ModNBEliminaTest, DeletionInsideTheCallersTransaction) {
     EXPECT_EQ(Conta("attributi", "X"), 1);
 }
 
+// A transaction begun inside another is a savepoint of it: undone alone, or
+// kept until the outer one ends.
+TEST_F(ModNBEliminaTest, TransactionInsideAnotherIsASavepoint) {
+    Apri();
+    Riempi("X");
+    Riempi("Y");
+    TBraskConnection& db = dm_->GetDatabase();
+    db.BeginTrans();
+    EXPECT_TRUE(dm_->eseguiQuery("delete from composti where Codice = 'X'"));
+    {
+        TransazioneConnessione annullata(db);
+        EXPECT_TRUE(dm_->eseguiQuery("delete from composti where Codice = 'Y'"));
+    }
+    {
+        TransazioneConnessione confermata(db);
+        EXPECT_TRUE(dm_->eseguiQuery("delete from legami where Codice = 'X'"));
+        confermata.Conferma();
+    }
+    db.RollbackTrans();
+    EXPECT_EQ(Conta("composti", "X"), 1);
+    EXPECT_EQ(Conta("legami", "X"), 1);
+
+    db.BeginTrans();
+    {
+        TransazioneConnessione annullata(db);
+        EXPECT_TRUE(dm_->eseguiQuery("delete from composti where Codice = 'Y'"));
+    }
+    {
+        TransazioneConnessione confermata(db);
+        EXPECT_TRUE(dm_->eseguiQuery("delete from composti where Codice = 'X'"));
+        confermata.Conferma();
+    }
+    db.CommitTrans();
+    EXPECT_EQ(Conta("composti", "X"), 0);
+    EXPECT_EQ(Conta("composti", "Y"), 1);
+    // No transaction is left open.
+    EXPECT_TRUE(dm_->eseguiQueryTrans("delete from legami where Codice = 'Y'", true));
+    EXPECT_EQ(Conta("legami", "Y"), 0);
+}
+
 TEST_F(ModNBEliminaTest, EmptyingByTag) {
     Apri();
     Riempi("X");

@@ -157,14 +157,90 @@ TEST_F(GuidataTest, EmptyingWaitsForAFileTheImportTakes) {
     OpzioniImportaParz o = Imp(f);
     o.svuota = true;
     logica_->Importa(o);
-    EXPECT_TRUE(dialoghi_.Completo());
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
     EXPECT_EQ(Valori("select Codice from composti order by Codice"), (V{"A.B", "TAV-1"}));
 
-    // A file of the list's version: emptied, then imported.
+    // A file of the list's version: asked first; No leaves the list and imports nothing.
     Scrivi(f, "\xEF\xBB\xBFVersione_tabelle=23\r\n------\r\n+Cod=NUOVO\r\n*=*\r\n------\r\n");
+    dialoghi_.AttendiMessaggio("Svuotare il listino?", Risposta::No);
+    EXPECT_EQ(logica_->Importa(o).stato, Esito::Stato::Annullato);
+    EXPECT_EQ(Valori("select Codice from composti order by Codice"), (V{"A.B", "TAV-1"}));
+    EXPECT_EQ(logica_->Risultato(), "");
+
+    // Yes: emptied, then imported.
+    dialoghi_.AttendiMessaggio("Svuotare il listino?", Risposta::Si);
     EXPECT_TRUE(logica_->Importa(o).Riuscito());
     EXPECT_EQ(Valori("select Codice from composti"), V{"NUOVO"});
     EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 1");
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+// An import that emptied the list and then is cancelled or fails gives the
+// list back as it was; the total line tells this run.
+TEST_F(GuidataTest, CancelledOrFailedImportAfterEmptyingLeavesTheListAsItWas) {
+    ApriLogica();
+    std::string testo = "\xEF\xBB\xBFVersione_tabelle=23\r\n------\r\n";
+    for (int i = 0; i < 6; ++i) testo += "+Cod=N" + std::to_string(i) + "\r\n*=*\r\n------\r\n";
+    const std::string f = Scrivi(Cartella() + "imp/TuttoLis.txt", testo);
+    const V prima = Valori("select Codice || '|' || ifnull(DescrEstesa, '') from composti order by Codice");
+    OpzioniImportaParz o = Imp(f);
+    o.svuota = true;
+
+    // Cancelled part-way.
+    avanzamento_.annullaDopo = 1;
+    dialoghi_.AttendiMessaggio("Svuotare il listino?", Risposta::Si);
+    EXPECT_EQ(logica_->Importa(o).stato, Esito::Stato::Annullato);
+    EXPECT_EQ(Valori("select Codice || '|' || ifnull(DescrEstesa, '') from composti order by Codice"), prima);
+    EXPECT_EQ(Valori("select count(*) from legami"), V{"1"});
+    EXPECT_EQ(logica_->Risultato(),
+              "Totale codici importati : 0 (importazione annullata: il listino è rimasto com'era)");
+    avanzamento_.annullaDopo = -1;
+
+    // Failed: the log cannot be made (a folder in its place); the failure is shown.
+    fs::remove(Cartella() + "imp/sorvi.log");
+    fs::create_directories(Cartella() + "imp/sorvi.log");
+    dialoghi_.AttendiMessaggio("Svuotare il listino?", Risposta::Si);
+    dialoghi_.AttendiMessaggio("sorvi.log");
+    EXPECT_EQ(logica_->Importa(o).stato, Esito::Stato::Errore);
+    EXPECT_EQ(Valori("select Codice || '|' || ifnull(DescrEstesa, '') from composti order by Codice"), prima);
+    EXPECT_EQ(logica_->Risultato(),
+              "Totale codici importati : 0 (importazione non riuscita: il listino è rimasto com'era)");
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+
+    // The list still works: a whole run commits.
+    fs::remove(Cartella() + "imp/sorvi.log");
+    dialoghi_.AttendiMessaggio("Svuotare il listino?", Risposta::Si);
+    EXPECT_TRUE(logica_->Importa(o).Riuscito());
+    EXPECT_EQ(Valori("select count(*) from composti"), V{"6"});
+    EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 6");
+}
+
+// A failure the text import answers without showing it, and the bulk update's
+// lines not updated, are shown; a cancelled run without emptying tells its count.
+TEST_F(GuidataTest, FailedOutcomesAreShownWithTheirMessage) {
+    ApriLogica();
+    std::string testo = "\xEF\xBB\xBFVersione_tabelle=23\r\n------\r\n";
+    for (int i = 0; i < 4; ++i) testo += "+Cod=N" + std::to_string(i) + "\r\n*=*\r\n------\r\n";
+    const std::string f = Scrivi(Cartella() + "imp/TuttoLis.txt", testo);
+    fs::create_directories(Cartella() + "imp/sorvi.log");
+    dialoghi_.AttendiMessaggio("sorvi.log");
+    EXPECT_EQ(logica_->Importa(Imp(f)).stato, Esito::Stato::Errore);
+    EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 0 (importazione non riuscita)");
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+    fs::remove(Cartella() + "imp/sorvi.log");
+
+    avanzamento_.annullaDopo = 1;
+    EXPECT_EQ(logica_->Importa(Imp(f)).stato, Esito::Stato::Annullato);
+    EXPECT_THAT(logica_->Risultato(), ::testing::EndsWith(" (importazione annullata)"));
+    avanzamento_.annullaDopo = -1;
+
+    Sql("create trigger blocca before update on composti when new.Codice = 'A.B'"
+        " begin select raise(abort, 'bloccato'); end;");
+    const std::string dati = Scrivi(Cartella() + "dati/dati.txt", "TAV-1;Nuovo\r\nA.B;Bloccato\r\n");
+    dialoghi_.AttendiMessaggio("bloccato");
+    dialoghi_.AttendiMessaggio("Codici non aggiornati: 1");
+    EXPECT_EQ(logica_->AggiornaDati(dati).stato, Esito::Stato::Errore);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
 TEST_F(GuidataTest, PicturesFromAFolderTakeTheFileFound) {
@@ -258,15 +334,18 @@ TEST_F(GuidataTest, DescriptionsFromTheArticleLibrary) {
     Sql("insert into lingue_lis values ('IT', 'Italiano', 1, 'IT'), ('EN', 'Inglese', 2, 'EN')");
     Riapri();
 
-    // Nothing asked, nothing done.
+    // Nothing asked, nothing done, and that is said.
+    dialoghi_.AttendiMessaggio("Scegliere almeno una delle due opzioni");
     EXPECT_EQ(logica_->RiempiTraduzioniDaDB(false, false).stato, Esito::Stato::Annullato);
 
     // Languages only: the main description stays.
+    dialoghi_.AttendiMessaggio("Caricamento massivo terminato: 2 codici esaminati");
     EXPECT_TRUE(logica_->RiempiTraduzioniDaDB(false, true).Riuscito());
     EXPECT_EQ(Valori("select DescrEstesa from composti order by Codice"), (V{"Armadio", "Tavolo"}));
     EXPECT_EQ(Valori("select ifnull(Descr1, '-') || '|' || Descr2 from infaus"), V{"-|Table"});
 
     // Main descriptions: "NODESC" never overwrites.
+    dialoghi_.AttendiMessaggio("Caricamento massivo terminato: 2 codici esaminati");
     EXPECT_TRUE(logica_->RiempiTraduzioniDaDB(true, false).Riuscito());
     EXPECT_EQ(Valori("select DescrEstesa from composti order by Codice"), (V{"Armadio", "Tavolo dal gestionale"}));
     EXPECT_EQ(avanzamento_.testi.back(), "Importazione da DB");

@@ -150,7 +150,11 @@ TEST_F(FormParzTest, PickersFillTheirBoxes) {
     EXPECT_EQ(f->FileImp->text(), "/dati/TuttoLis.txt");
     dialoghi_.Attendi(file(DialoghiScriptati::Tipo::ApriFile, "", false));
     f->BtSelFileImp->click();
-    EXPECT_EQ(f->FileImp->text(), "");  // cancelling empties it
+    EXPECT_EQ(f->FileImp->text(), "/dati/TuttoLis.txt");  // cancelling keeps the path typed
+    f->FileDati->setText("/dati/a mano.txt");
+    dialoghi_.Attendi(file(DialoghiScriptati::Tipo::ApriFile, "", false));
+    f->BtSelFile->click();
+    EXPECT_EQ(f->FileDati->text(), "/dati/a mano.txt");
 
     dialoghi_.Attendi(file(DialoghiScriptati::Tipo::SalvaFile, "/dati/copia"));
     f->BtExpSqlite->click();
@@ -162,20 +166,28 @@ TEST_F(FormParzTest, PickersFillTheirBoxes) {
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
-TEST_F(FormParzTest, ChecksOfThePagesShowNothingOrMoveTheFocus) {
+TEST_F(FormParzTest, ChecksOfThePagesSayWhyOrMoveTheFocus) {
     ApriLogica();
     auto f = Finestra();
     f->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
 
-    // Nothing to do: no message.
+    // Nothing to export: no message.
     f->AvvConfronto->click();
     f->BtSqlite->click();
+    EXPECT_TRUE(dialoghi_.Poste().empty());
+    // The pages that do nothing say why.
     f->FileImp->setText("/non/esiste.txt");
+    dialoghi_.AttendiMessaggio("File non trovato: /non/esiste.txt");
     f->AvvImporta->click();
     EXPECT_EQ(f->Label1->text(), "");
+    dialoghi_.AttendiMessaggio("Scegliere almeno una delle due opzioni");
     f->BtAvvioMassivo->click();
-    EXPECT_TRUE(dialoghi_.Poste().empty());
+    dialoghi_.AttendiMessaggio("Scegliere la cartella delle immagini");
+    f->BTAggiornaImmagini->click();
+    dialoghi_.AttendiMessaggio("Scegliere il file da importare");
+    f->BtAvviaDati->click();
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 
     f->PageControl->setCurrentIndex(4);
     f->edNameFileExcel->setText(QString::fromStdString(Cartella() + "manca.xlsx"));
@@ -207,7 +219,9 @@ TEST_F(FormParzTest, ExcelPageImportsTheWorkbookWithTheChosenAction) {
     dialoghi_.AttendiMessaggio("Importazione completata.", Risposta::No);
     f->btImpExcel->click();
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
-    EXPECT_EQ(f->Label1->text(), "Totale codici importati : 1");
+    // The total on the Excel page, not on the text import's.
+    EXPECT_EQ(f->LabelExcel->text(), "Totale codici importati : 1");
+    EXPECT_EQ(f->Label1->text(), "");
     EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'W1'"), V{"Nuovo articolo"});
     EXPECT_THAT(Valori("select Azioni from infcomp where Codice = 'W1'"), ::testing::ElementsAre(::testing::HasSubstr("G")));
 }
@@ -216,9 +230,11 @@ TEST_F(FormParzTest, BulkUpdatePageWritesTheFilesFields) {
     ApriLogica();
     auto f = Finestra();
     f->FileDati->setText(QString::fromStdString(Cartella() + "manca.txt"));
-    f->BtAvviaDati->click();  // a missing file: nothing
+    dialoghi_.AttendiMessaggio("File non trovato: " + Cartella() + "manca.txt");
+    f->BtAvviaDati->click();  // a missing file: nothing but the reason
     EXPECT_EQ(avanzamento_.fini, 0);
     f->FileDati->setText(QString::fromStdString(Scrivi(Cartella() + "dati.txt", "\xEF\xBB\xBFTAV-1;Tavolo nuovo;F7\r\n")));
+    dialoghi_.AttendiMessaggio("Aggiornamento dati terminato");
     f->BtAvviaDati->click();
     EXPECT_EQ(Valori("select DescrEstesa || '|' || Filtro from composti where Codice = 'TAV-1'"), V{"Tavolo nuovo|F7"});
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "interchange/CartellaExcel.h"
 #include "interchange/CartellaExcelXls.h"
@@ -83,6 +86,27 @@ TEST_P(CartellaExcelTest, CellsReadAsTheSheetShowsThem) {
     EXPECT_EQ(s.Cella(0, "nessuna"), "");
     EXPECT_FALSE(c.HaFoglio("Generici"));
     EXPECT_THROW(c.Foglio("Generici"), ErroreCartella);
+}
+
+// Number cells become the texts a code or description holds: every digit of a
+// whole number, never an exponent.
+TEST_P(CartellaExcelTest, NumbersReadInFullWithoutExponent) {
+    const struct {
+        const char* python;
+        const char* testo;
+    } casi[] = {{"100000", "100000"},           {"200000", "200000"},        {"1000000", "1000000"},
+                {"120000000", "120000000"},     {"123456789012", "123456789012"}, {"7.3", "7.3"},
+                {"0.1", "0.1"},                 {"1.5e-5", "0.000015"},      {"-42", "-42"},
+                {"1E+15", "1000000000000000"}, {"100000.0", "100000"},      {"-0.25", "-0.25"}};
+    Righe righe{{Py("numero")}};
+    for (const auto& c : casi) righe.push_back({c.python});
+    const std::string f = File(Xls() ? "numeri.xls" : "numeri.xlsx");
+    ASSERT_TRUE(CreaCartella(cartella_, f, {{"Articoli", righe}}, Xls()));
+    TCartellaExcel cartella = TCartellaExcel::Apri(f);
+    const TFoglioExcel& s = cartella.Foglio("Articoli");
+    ASSERT_EQ(s.NumeroRighe(), std::size(casi));
+    for (std::size_t i = 0; i < std::size(casi); ++i) EXPECT_EQ(s.Cella(i, "numero"), casi[i].testo) << casi[i].python;
+    EXPECT_EQ(TestoNumeroExcel(1e300).find('e') != std::string::npos, true);
 }
 
 TEST_P(CartellaExcelTest, KindToldByTheBytesNotTheName) {
@@ -206,6 +230,94 @@ TEST(CartellaXlsTest, WorkbooksThatBreakTheLibraryAreRefused) {
             EXPECT_THAT(e.what(), HasSubstr("File Excel")) << caso.nome;
         }
     }
+}
+
+// A string cell written as a BIFF RSTRING record (as Gnumeric writes rich
+// text), which the library skips: read as its text. The record takes the
+// place of a number record of the same size, so the file stays whole.
+TEST(CartellaXlsTest, RichTextRecordReadAsItsText) {
+    CartellaProva prova;
+    const std::string cartella = prova.Percorso() + "/";
+    const std::string f = cartella + "rstring.xls";
+    const std::string patch =
+        "i = dati.find(struct.pack('<HHHH', 0x0203, 14, 1, 1))\n"
+        "assert i > 0\n"
+        "xf = dati[i + 8:i + 10]\n"
+        "corpo = struct.pack('<HH', 1, 1) + xf + struct.pack('<HB', 3, 0) + b'Ric' + struct.pack('<H', 0)\n"
+        "dati = dati[:i] + struct.pack('<HH', 0x00D6, 14) + corpo + dati[i + 18:]\n";
+    ASSERT_TRUE(CreaCartella(cartella, f,
+                             {{"Articoli", {{Py("c_articolo"), Py("ds_articolo")}, {Py("A1"), "1.23456789"}, {Py("A2"), Py("x")}}}},
+                             true, patch));
+    TCartellaExcel c = TCartellaExcel::Apri(f);
+    const TFoglioExcel& s = c.Foglio("Articoli");
+    ASSERT_EQ(s.NumeroRighe(), 2u);
+    EXPECT_EQ(s.Cella(0, "ds_articolo"), "Ric");
+    EXPECT_EQ(s.Cella(1, "ds_articolo"), "x");
+}
+
+// A sheet whose zip entry declares a few bytes and inflates to 600 MiB: refused
+// as too large once it passes what it declared, without inflating the rest
+// into memory (measured in a child process, whose peak is its own).
+TEST(CartellaXlsxTest, LyingZipEntryRefusedWithoutInflatingIt) {
+    CartellaProva prova;
+    const std::string cartella = prova.Percorso() + "/";
+    const std::string f = cartella + "bomba.xlsx";
+    const std::string patch =
+        "zin = zipfile.ZipFile(io.BytesIO(dati))\nout = io.BytesIO()\n"
+        "zout = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED, compresslevel=1)\n"
+        "nome = 'xl/worksheets/sheet1.xml'\n"
+        "for i in zin.infolist():\n"
+        "    if i.filename != nome: zout.writestr(i, zin.read(i.filename)); continue\n"
+        "    with zout.open(nome, 'w') as w:\n"
+        "        w.write(b'<worksheet><sheetData>')\n"
+        "        blocco = b' ' * (1 << 20)\n"
+        "        for _ in range(600): w.write(blocco)\n"
+        "zout.close()\ndati = bytearray(out.getvalue())\n"
+        "b = nome.encode()\n"
+        "p = dati.find(b'PK\\x01\\x02')\n"
+        "while p >= 0:\n"
+        "    if dati[p + 46:p + 46 + len(b)] == b: dati[p + 24:p + 28] = struct.pack('<I', 2000)\n"
+        "    p = dati.find(b'PK\\x01\\x02', p + 4)\n"
+        "p = dati.find(b'PK\\x03\\x04')\n"
+        "while p >= 0:\n"
+        "    if dati[p + 30:p + 30 + len(b)] == b: dati[p + 22:p + 26] = struct.pack('<I', 2000)\n"
+        "    p = dati.find(b'PK\\x03\\x04', p + 4)\n"
+        "dati = bytes(dati)\n";
+    ASSERT_TRUE(CreaCartella(cartella, f, {{"Articoli", {{Py("c_articolo")}, {Py("A1")}}}}, false, patch));
+    ASSERT_LT(fs::file_size(f), 16u << 20);
+
+    int tubo[2];
+    ASSERT_EQ(::pipe(tubo), 0);
+    const pid_t figlio = ::fork();
+    ASSERT_GE(figlio, 0);
+    if (figlio == 0) {
+        ::close(tubo[0]);
+        rusage prima{};
+        ::getrusage(RUSAGE_SELF, &prima);
+        std::string esito = "letto";
+        try {
+            TCartellaExcel::Apri(f).Foglio("Articoli");
+        } catch (const std::exception& e) {
+            esito = e.what();
+        }
+        rusage dopo{};
+        ::getrusage(RUSAGE_SELF, &dopo);
+        const std::string r = std::to_string(dopo.ru_maxrss - prima.ru_maxrss) + "|" + esito;
+        if (::write(tubo[1], r.data(), r.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(tubo[1]);
+    std::string r;
+    char buf[512];
+    for (ssize_t n; (n = ::read(tubo[0], buf, sizeof buf)) > 0;) r.append(buf, static_cast<std::size_t>(n));
+    ::close(tubo[0]);
+    int stato = 0;
+    ::waitpid(figlio, &stato, 0);
+    ASSERT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0) << r;
+    const auto barra = r.find('|');
+    ASSERT_NE(barra, std::string::npos) << r;
+    EXPECT_THAT(r.substr(barra + 1), HasSubstr("File Excel troppo grande"));
+    EXPECT_LT(std::stol(r.substr(0, barra)), 128L * 1024) << "peak KiB over the start";
 }
 
 // A helper that fails without a reason or answers nonsense: the workbook is damaged.

@@ -191,6 +191,58 @@ TEST_F(ImportaExcelTest, ColumnsByNameInAnyCaseAndOrderWithCellsOfEveryKind) {
     EXPECT_EQ(Valori("select Azioni from infcomp where Codice in ('1001', 'B2') order by Codice"), (V{"AB", "Z"}));
 }
 
+// A code whose infcomp row has no compound: the row keeps its letters and gets
+// the new ones (once), and the compound goes in.
+TEST_F(ImportaExcelTest, ExistingActionRowGetsTheLettersAdded) {
+    Sql("insert into infcomp (Codice, Modello, Azioni, Connessioni) values ('ORF', '_', 'X', 'C1'), "
+        "('GIA', '_', 'BAB', null);");
+    const EsitoImportazione e = Importa(Cartella(kIntestazione, {{"ORF", "ARCH", "Orfano", "Porte"},
+                                                                 {"GIA", "ARCH", "Gia", "Porte"},
+                                                                 {"NUO", "ARCH", "Nuovo", "Porte"}}));
+    EXPECT_EQ(e.TotaleImportati, 3);
+    EXPECT_EQ(e.NonInseriti, 0);
+    EXPECT_EQ(Valori("select Codice || '=' || Azioni || '|' || ifnull(Connessioni, '-') from infcomp order by Codice"),
+              (V{"GIA=BAB|-", "NUO=AB|", "ORF=XAB|C1"}));
+    EXPECT_EQ(Valori("select Codice from composti where Codice in ('GIA', 'NUO', 'ORF') order by Codice"),
+              (V{"GIA", "NUO", "ORF"}));
+    EXPECT_THAT(RigheLog(), Not(Contains(HasSubstr("Errore in associazione azione"))));
+}
+
+// Pictures found by name and extension in any case, in sub-folders named with
+// "\\" or "/"; each picture not found is logged.
+TEST_F(ImportaExcelTest, PicturesFoundWithoutRegardToCase) {
+    const std::string img = ModNBTest::Cartella() + "img/";
+    Scrivi(img + "P1.JPG", "\xFF\xD8 uno");
+    Scrivi(img + "p2.jpg", "\xFF\xD8 due");
+    Scrivi(img + "Sotto/P3.Jpg", "\xFF\xD8 tre");
+    Scrivi(img + "dup.jpg", "\xFF\xD8 minuscolo");
+    Scrivi(img + "DUP.jpg", "\xFF\xD8 maiuscolo");
+    Scrivi(ModNBTest::Cartella() + "fuori.jpg", "\xFF\xD8 fuori");
+    V intestazione = kIntestazione;
+    intestazione.push_back("c_immagine_sorvi");
+    const V vuoti(kIntestazione.size() - 3, "");
+    auto riga = [&](const std::string& codice, const std::string& immagine) {
+        V r{codice, "ARCH", codice};
+        r.insert(r.end(), vuoti.begin(), vuoti.end());
+        r.push_back(immagine);
+        return r;
+    };
+    opz_.pathImmagini = ModNBTest::Cartella() + "img";
+    opz_.extImmagini = "Jpg";  // as the window's list shows it
+    const EsitoImportazione e = Importa(Cartella(intestazione, {riga("I1", "p1"), riga("I2", "P2"),
+                                                                riga("I3", "SOTTO\\p3"), riga("I4", "sotto/P3"),
+                                                                riga("I5", "Dup"), riga("I6", "manca"),
+                                                                riga("I7", "..\\fuori")}));
+    EXPECT_EQ(e.TotaleImportati, 7) << e.esito.testo;
+    EXPECT_EQ(Valori("select Codice || '=' || ifnull(BitMap, '-') from composti where Codice like 'I_' order by Codice"),
+              (V{"I1=\xFF\xD8 uno", "I2=\xFF\xD8 due", "I3=\xFF\xD8 tre", "I4=\xFF\xD8 tre",
+                 "I5=\xFF\xD8 maiuscolo", "I6=-", "I7=-"}));
+    const V log = RigheLog();
+    EXPECT_THAT(log, Contains("Immagine non trovata per: I6 manca.Jpg"));
+    EXPECT_THAT(log, Contains("Immagine non trovata per: I7 ..\\fuori.Jpg"));
+    EXPECT_THAT(log, Not(Contains(HasSubstr("Immagine non trovata per: I5"))));
+}
+
 TEST_F(ImportaExcelTest, MissingKeyColumnImportsNothing) {
     for (const char* manca : {"c_articolo", "c_archetipo"}) {
         V intestazione;
@@ -209,13 +261,17 @@ TEST_F(ImportaExcelTest, RowFailingPartWayLeavesNothingOfItself) {
     // infcomp refuses this code once its compound row is in: the row must vanish whole,
     // and the compound it replaced must stay.
     Sql("insert into composti (Codice, Modello, DescrEstesa) values ('ROTTO', '_', 'Vecchia');"
-        "create trigger rifiuta before insert on infcomp when new.Codice = 'ROTTO'"
+        "create trigger rifiuta before insert on infcomp when new.Codice in ('ROTTO', 'NUOVO')"
         " begin select raise(abort, 'rifiutato'); end;");
+    // NUOVO only links to values the row before it made: its compound row goes too.
     const EsitoImportazione e =
         Importa(Cartella(kIntestazione, {{"ROTTO", "ARCH", "Nuova", "Solo di ROTTO", "Sotto di ROTTO"},
-                                         {"BUONO", "ARCH", "Buona", "Solo di ROTTO", "Sotto di ROTTO"}}));
+                                         {"BUONO", "ARCH", "Buona", "Solo di ROTTO", "Sotto di ROTTO"},
+                                         {"NUOVO", "ARCH", "Nuovo", "Solo di ROTTO", "Sotto di ROTTO"}}));
     EXPECT_EQ(e.TotaleImportati, 1);
-    EXPECT_EQ(e.NonInseriti, 1);
+    EXPECT_EQ(e.NonInseriti, 2);
+    EXPECT_EQ(Conta("composti", "NUOVO"), 0);
+    EXPECT_EQ(Legami("NUOVO"), V{});
     EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'ROTTO'"), V{"Vecchia"});
     EXPECT_EQ(Legami("ROTTO"), V{});
     // The next row makes again what the failed row had made, and keeps it.

@@ -141,6 +141,21 @@ TEST_F(ImportaGenericiTest, HeadingsThatNameNothingImportNothing) {
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
+// A sheet without data rows, or without the values row, ends with the
+// closing question alone.
+TEST_F(ImportaGenericiTest, SheetWithoutItsTwoHeadingRowsClosesQuietly) {
+    for (const Righe& righe : {Righe{{Py("flag"), Py("codice"), Py("des"), Py("v")}},
+                               Righe{{Py("flag"), Py("codice"), Py("des"), Py("v")}, {"", "", "", Py("Colore")}}}) {
+        const std::string f = Cartella() + "vuoto.xlsx";
+        ASSERT_TRUE(CreaCartella(Cartella(), f, {{"Generici", righe}}));
+        dialoghi_.AttendiMessaggio("Inseriti 0 codici su 0 da importare", Risposta::No);
+        const EsitoImportazione e = ImportaExcelGenericiNew(*dm_, f, true, AvanzamentoMuto());
+        EXPECT_TRUE(e.esito.Riuscito()) << e.esito.testo;
+        EXPECT_EQ(e.TotaleImportati, 0);
+    }
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
 // ---- Bulk update ------------------------------------------------------------------------------
 
 TEST_F(ImportaGenericiTest, BulkUpdateWritesTheNonEmptyFields) {

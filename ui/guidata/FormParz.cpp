@@ -159,6 +159,8 @@ void TFormParz::SettaConnString(const std::string& conn) { logica_->SettaConnStr
 void TFormParz::showEvent(QShowEvent* e) {
     LabExp->setText(Q(TLogicaParz::DescrizioneEsportazione()));
     Label1->clear();
+    LabelExcel->clear();
+    LabelGenerici->clear();
     TraduciForm(*this);
     BTAggiorna->setText(Q(TLogicaParz::TestoAggiorna()));
     LbVersione->setText(Q(logica_->TestoVersione()));
@@ -322,6 +324,9 @@ QWidget* TFormParz::PaginaExcel() {
     btImpExcel = Bottone("btImpExcel", "Avvia");
     connect(btImpExcel, &QPushButton::clicked, this, &TFormParz::ImportaExcel);
     l->addWidget(btImpExcel, 0, Qt::AlignLeft);
+    LabelExcel = new QLabel;
+    LabelExcel->setObjectName("LabelExcel");
+    l->addWidget(LabelExcel);
     l->addWidget(Descrizione("Importazione accessori da file Excel. Il file deve contenere il foglio Articoli"));
     l->addStretch(1);
     return p;
@@ -368,6 +373,9 @@ QWidget* TFormParz::PaginaGenerici() {
     btImpExcelGenerici = Bottone("btImpExcelGenerici", "Avvia");
     connect(btImpExcelGenerici, &QPushButton::clicked, this, &TFormParz::ImportaGenerici);
     l->addWidget(btImpExcelGenerici, 0, Qt::AlignLeft);
+    LabelGenerici = new QLabel;
+    LabelGenerici->setObjectName("LabelGenerici");
+    l->addWidget(LabelGenerici);
     l->addStretch(1);
     return p;
 }
@@ -408,9 +416,9 @@ QWidget* TFormParz::PaginaHtml() {
 // ---- Pickers --------------------------------------------------------------------
 
 void TFormParz::ScegliFileTesto(QLineEdit* box) {
-    std::string file;
-    if (!Dialoghi().ApriFile("Apri", "File Testo (*.txt);;Tutti i File (*)", file)) file.clear();
-    box->setText(Q(file));
+    // Cancelling keeps what the box holds.
+    std::string file = S(box->text());
+    if (Dialoghi().ApriFile("Apri", "File Testo (*.txt);;Tutti i File (*)", file)) box->setText(Q(file));
 }
 
 void TFormParz::ScegliFileExcel(QLineEdit* box) {
@@ -448,9 +456,9 @@ void TFormParz::Importa() {
     o.traduzioni = CBTrad->isChecked();
     o.descrizioneDaDB = CBDescDBImp->isChecked();
     o.soloNuovi = CBSoloNuovi->isChecked();
-    Lavora([&] {
-        if (logica_->Importa(o).stato != Esito::Stato::Annullato) Label1->setText(Q(logica_->Risultato()));
-    });
+    // The total line always tells this run (empty when nothing ran).
+    Lavora([&] { logica_->Importa(o); });
+    Label1->setText(Q(logica_->Risultato()));
 }
 
 void TFormParz::AggiornaDati() {
@@ -479,14 +487,14 @@ void TFormParz::ImportaExcel() {
     Lavora([&] { esito = logica_->ImportaExcel(o); });
     if (logica_->Campo() == CampoParz::FileExcel) edNameFileExcel->setFocus();
     else if (logica_->Campo() == CampoParz::CartellaImmaginiExcel) edPathImgExcel->setFocus();
-    else if (esito.stato != Esito::Stato::Annullato) Label1->setText(Q(logica_->Risultato()));
+    else if (esito.stato != Esito::Stato::Annullato) LabelExcel->setText(Q(logica_->Risultato()));
 }
 
 void TFormParz::ImportaGenerici() {
     Esito esito;
     Lavora([&] { esito = logica_->ImportaGenerici(S(edNameFileExcelGenerici->text())); });
     if (logica_->Campo() == CampoParz::FileGenerici) edNameFileExcelGenerici->setFocus();
-    else if (esito.stato != Esito::Stato::Annullato) Label1->setText(Q(logica_->Risultato()));
+    else if (esito.stato != Esito::Stato::Annullato) LabelGenerici->setText(Q(logica_->Risultato()));
 }
 
 void TFormParz::AggiornaStruttura() {

@@ -54,7 +54,8 @@ public:
                 *btImpExcelGenerici = nullptr, *BTAggiorna = nullptr, *BtAvviaImmVer = nullptr,
                 *BTGeneraImmaginiHtml = nullptr, *BtEsci = nullptr;
     QRadioButton *RBSoloFile = nullptr, *RBEsegui = nullptr;
-    QLabel *LabExp = nullptr, *Label1 = nullptr, *LbVersione = nullptr;
+    // Label1: the text import's total; LabelExcel, LabelGenerici: the Excel imports' totals, each on its page.
+    QLabel *LabExp = nullptr, *Label1 = nullptr, *LbVersione = nullptr, *LabelExcel = nullptr, *LabelGenerici = nullptr;
     QPlainTextEdit* MemoAggiorna = nullptr;
     QProgressBar* PBImmaginiHtml = nullptr;
 

@@ -90,7 +90,8 @@ Esito PerOgni(IAvanzamento& a, const std::vector<T>& voci, const std::string& te
 
 Esito TLogicaParz::AggiornaImmagini(const std::string& cartella, int& conteggio) {
     conteggio = 0;
-    if (!Pronto() || Trim(cartella).empty()) return Esito::Annullato();
+    if (!Pronto()) return Esito::Annullato();
+    if (Trim(cartella).empty()) return NonFatto("Scegliere la cartella delle immagini");
     const auto files = FileImmagini(CartellaEsportazione(cartella), {"jpg", "bmp", "wmf", "emf"});
     const bool conTipo = dm_->GetVersioneTabelle() >= 14;
     auto q = dm_->GetQuery();
@@ -126,7 +127,8 @@ Esito TLogicaParz::AggiornaImmagini(const std::string& cartella, int& conteggio)
 
 Esito TLogicaParz::ImportaImmaginiVersione(const std::string& cartella, int& conteggio) {
     conteggio = 0;
-    if (!Pronto() || Trim(cartella).empty()) return Esito::Annullato();
+    if (!Pronto()) return Esito::Annullato();
+    if (Trim(cartella).empty()) return NonFatto("Scegliere la cartella delle immagini");
     const auto files = FileImmagini(CartellaEsportazione(Trim(cartella)), {"jpg", "bmp", "wmf", "emf", "png"});
     auto q = dm_->GetQuery();
     const Esito esito = PerOgni(avanzamento_, files, "Importa Immagini Versione", [&](const FileImmagine& f) {
@@ -175,7 +177,9 @@ bool TLogicaParz::RiempiCodice(const std::string& codice, bool principale, bool 
 }
 
 Esito TLogicaParz::RiempiTraduzioniDaDB(bool principale, bool lingua) {
-    if (!(principale || lingua) || !Pronto()) return Esito::Annullato();
+    if (!Pronto()) return Esito::Annullato();
+    if (!(principale || lingua))
+        return NonFatto("Scegliere almeno una delle due opzioni (descrizioni principali o in lingua)");
     struct Traccia {
         Traccia() { LogHost("{ riempiTraduzioniDaDB"); }
         ~Traccia() { LogHost("}// riempiTraduzioniDaDB"); }
@@ -187,13 +191,18 @@ Esito TLogicaParz::RiempiTraduzioniDaDB(bool principale, bool lingua) {
         return Fallita(e.what());
     }
     LogHost(" riempiTraduzioniDaDB  " + std::to_string(codici.size()));
-    return PerOgni(avanzamento_, codici, "Importazione da DB", [&](const std::string& codice) {
+    int fatti = 0;
+    const Esito esito = PerOgni(avanzamento_, codici, "Importazione da DB", [&](const std::string& codice) {
         try {
-            RiempiCodice(codice, principale, lingua);
+            if (RiempiCodice(codice, principale, lingua)) ++fatti;
         } catch (const std::exception& e) {
             LogHost("riempiTraduzioniDaDB " + codice + ": " + e.what());
         }
     });
+    MostraConteggio(esito.Riuscito() ? "Caricamento massivo terminato: %d codici esaminati"
+                                     : "Caricamento massivo annullato: %d codici esaminati",
+                    fatti);
+    return esito;
 }
 
 }  // namespace sorvi

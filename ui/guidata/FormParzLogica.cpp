@@ -1,6 +1,7 @@
 #include "ui/guidata/FormParzLogica.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "foundation/ConvertiSQLite.h"
@@ -157,24 +158,74 @@ Esito TLogicaParz::EsportaSQLite(const std::string& file) {
 
 void TLogicaParz::Totale() { risultato_ = "Totale codici importati : " + std::to_string(dm_->TotaleImportati); }
 
+Esito TLogicaParz::NonFatto(const std::string& testo) {
+    Mostra(testo, IconaDialogo::Avviso);
+    return Esito::Annullato(testo);
+}
+
 Esito TLogicaParz::Importa(const OpzioniImportaParz& o) {
-    if (!Pronto() || !EsisteFile(o.file)) return Esito::Annullato();
+    risultato_.clear();
+    if (!Pronto()) return Esito::Annullato();
+    if (Trim(o.file).empty()) return NonFatto("Scegliere il file da importare");
+    if (!EsisteFile(o.file)) return NonFatto("File non trovato: " + o.file);
     return Protetto([&] {
         // Emptying first only for a file the import will take: one of another
         // version would be refused after the list was already gone.
         int versione = 0;
         LeggiVersioneFile(o.file, versione);
-        if (o.svuota && versione == dm_->GetVersioneTabelle()) dm_->SvuotaDatabase("");
-        // The import shows its own refusals: its outcome is answered as it is.
-        const EsitoImportazioneTesto r =
-            ImportaTuttoUTF8(*dm_, o.file, o.traduzioni ? 1 : 0, false, o.descrizioneDaDB, o.soloNuovi, avanzamento_);
+        const bool svuota = o.svuota && versione == dm_->GetVersioneTabelle();
+        if (svuota && Dialoghi().Messaggio("Sorviatore",
+                                           "Tutti i codici del listino saranno cancellati prima dell'importazione. "
+                                           "Svuotare il listino?",
+                                           IconaDialogo::Domanda, Pulsanti::SiNo) != Risposta::Si)
+            return Esito::Annullato();
+        // On SQLite the emptying and the import are one transaction: an import
+        // that does not end well gives the list back as it was.
+        std::optional<TransazioneConnessione> tutto;
+        if (svuota) {
+            if (dm_->GetDatabase().Tipo() == tcExpress) tutto.emplace(dm_->GetDatabase());
+            dm_->SvuotaDatabase("");
+        }
+        dm_->TotaleImportati = 0;
+        EsitoImportazioneTesto r;
+        try {
+            r = ImportaTuttoUTF8(*dm_, o.file, o.traduzioni ? 1 : 0, false, o.descrizioneDaDB, o.soloNuovi,
+                                 avanzamento_);
+            if (tutto && r.Riuscito()) tutto->Conferma();
+        } catch (const std::exception& e) {
+            r = {};
+            static_cast<Esito&>(r) = Esito::Errore(e.what());
+        }
+        const bool ripristinato = tutto && !r.Riuscito();
+        if (ripristinato) {
+            tutto.reset();
+            dm_->InizializzaDopoConnessione();
+        }
+        RisultatoImportazione(r, ripristinato);
+        // The import shows its own refusals; every other failure is shown here.
+        if (r.stato == Esito::Stato::Errore && !r.mostrato) Fallita(r.testo);
         return static_cast<const Esito&>(r);
-    }, true);
+    }, false);
+}
+
+void TLogicaParz::RisultatoImportazione(const Esito& esito, bool ripristinato) {
+    const bool annullata = esito.stato == Esito::Stato::Annullato;
+    risultato_ = "Totale codici importati : " + std::to_string(ripristinato ? 0 : dm_->TotaleImportati);
+    if (esito.Riuscito()) return;
+    risultato_ += annullata ? " (importazione annullata" : " (importazione non riuscita";
+    risultato_ += ripristinato ? ": il listino è rimasto com'era)" : ")";
 }
 
 Esito TLogicaParz::AggiornaDati(const std::string& file) {
-    if (!Pronto() || !EsisteFile(file)) return Esito::Annullato();
-    return Protetto([&] { return excel.importaDati(*dm_, file, avanzamento_); }, false);
+    if (!Pronto()) return Esito::Annullato();
+    if (Trim(file).empty()) return NonFatto("Scegliere il file da importare");
+    if (!EsisteFile(file)) return NonFatto("File non trovato: " + file);
+    return Protetto([&] {
+        const Esito esito = excel.importaDati(*dm_, file, avanzamento_);
+        if (esito.stato == Esito::Stato::Errore) return Fallita(esito.testo);
+        Mostra(esito.Riuscito() ? "Aggiornamento dati terminato" : "Aggiornamento dati annullato");
+        return esito;
+    }, false);
 }
 
 // ---- Excel ----------------------------------------------------------------------

@@ -114,21 +114,27 @@ public:
 
     // ---- Aggiorna/Importa, Cambia dati ---------------------------------------
 
-    // The text import; nothing when the file is missing. The list is emptied
-    // first only when asked and when the file is of the list's table version.
-    // Risultato() then tells how many compounds went in.
+    // The text import; a missing file is shown and nothing is done. The list
+    // is emptied first only when asked, confirmed by the user and the file is
+    // of the list's table version; on SQLite the emptying and the import are
+    // one transaction, undone when the import is cancelled or fails. A
+    // failure the import did not show is shown. Risultato() then tells this
+    // run's count and whether it was cancelled (empty when nothing ran).
     Esito Importa(const OpzioniImportaParz& opzioni);
-    // The bulk update from a ";" file; nothing when the file is missing.
+    // The bulk update from a ";" file; ends with a message saying what it did
+    // (a missing file, lines not updated, a cancellation included).
     Esito AggiornaDati(const std::string& file);
     // Replaces the picture of every compound for which the folder holds a
     // "<code>.jpg|bmp|wmf|emf" file (code compared upper-cased, extension in
-    // any case); shows and answers the count in conteggio.
+    // any case); shows and answers the count in conteggio. An empty folder
+    // box is shown and nothing is done.
     Esito AggiornaImmagini(const std::string& cartella, int& conteggio);
 
     // ---- Caricamento massivo da DB -------------------------------------------
 
     // Fills the compounds' main and/or per-language descriptions from the
-    // article library. Nothing unless one of the two is asked.
+    // article library, and shows for how many codes. Nothing unless one of
+    // the two is asked (and that is shown).
     Esito RiempiTraduzioniDaDB(bool principale, bool lingua);
 
     // ---- Excel -----------------------------------------------------------------
@@ -173,6 +179,11 @@ public:
 private:
     bool Pronto() const;
     void Totale();
+    // The total line of a text import: its count, and whether it was
+    // cancelled or failed and the list given back as it was.
+    void RisultatoImportazione(const Esito& esito, bool ripristinato);
+    // Shows why a page did nothing; answers Annullato.
+    Esito NonFatto(const std::string& testo);
     // Shows and logs a failure; answers it.
     Esito Fallita(const std::string& testo);
     // Runs lavoro, a thrown failure shown and answered; with totale the
