@@ -85,7 +85,9 @@ TFormAttributi::TFormAttributi(TBraskConnection& db, const TLingue& lingue, QWid
     : QDialog(parent), tabella_(db) {
     setObjectName("FormAttributi");
     setWindowTitle("Attributi");
+    // The first ten columns in the order shown, with their translated captions.
     static const std::pair<const char*, const char*> titoli[] = {
+        {"Codice", "Codice"},              {"Descrizione", "Descrizione"},
         {"FontColor", "Colore Carattere"}, {"FontName", "Font"},         {"FontSize", "Dim"},
         {"FontBold", "Grassetto"},         {"FontItalic", "Corsivo"},    {"FontUnderline", "Sottolineato"},
         {"FontStrike", "Barrato"},         {"BackgroundColor", "Colore Sfondo"}};
@@ -107,11 +109,14 @@ TFormAttributi::TFormAttributi(TBraskConnection& db, const TLingue& lingue, QWid
     modello_ = new ModelloTabellaDialogo(tabella_, intestazioni, this);
     griglia_ = Impagina(*this, modello_, false);
     for (int c : nascoste) griglia_->setColumnHidden(c, true);
-    // Codice, Descrizione, the display columns, then the translations.
+    // Codice, Descrizione, the display columns, then the translations; any other column after them.
     QHeaderView* testata = griglia_->horizontalHeader();
+    int posizione = 0;
+    for (const auto& [col, titolo] : titoli)
+        if (const int c = tabella_.Colonna(col); c >= 0) testata->moveSection(testata->visualIndex(c), posizione++);
     for (int n = 1; n <= MaxLingue; ++n)
         if (const int c = tabella_.Colonna("Descr" + IntToAnsi(n)); c >= 0) {
-            testata->moveSection(testata->visualIndex(c), testata->count() - 1);
+            testata->moveSection(testata->visualIndex(c), posizione++);
             griglia_->setColumnWidth(c, 100);
         }
     if (const int c = tabella_.Colonna("Codice"); c >= 0) griglia_->setColumnWidth(c, 60);
