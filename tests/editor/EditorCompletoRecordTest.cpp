@@ -27,31 +27,7 @@ using namespace sorvi::editor;
 using ::testing::ElementsAre;
 using Tipo = DialoghiScriptati::Tipo;
 
-class EditorRecord : public EditorTest {
-protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        AssicuraApplicazione();
-        Apri();
-        Sql("insert into valori (Codice, Descrizione, Caratt, Ordine) values (12, 'Ante', 1, 1);"
-            "insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C1', '_', 1, 12);"
-            "insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C2', '_', 1, 12)");
-        dm.reset();
-        ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + file_);
-        InstallaEditorHost();
-        ASSERT_TRUE(showSorviLess());
-        form = EditorGlobale();
-        ASSERT_NE(form, nullptr);
-        form->SelezionaLinguetta({{12}, true, 0});
-        ASSERT_EQ(form->CodiceCorrente(), "C1");
-    }
-    void TearDown() override {
-        LiberaEditor();
-        RimuoviEditorHost();
-        EditorTest::TearDown();
-    }
-    TFormEdit* form = nullptr;
-};
+using EditorRecord = EditorAperto;
 
 TEST_F(EditorRecord, CompleteFetchShowsTheNewDescriptionAndPictureAtOnce) {
     ctl->ImpostaTesto("InOutDll", "inoutdll.dll");

@@ -50,43 +50,23 @@ QAction* Voce(QMenu* m, const QString& testo) {
     return nullptr;
 }
 
-class EditorCompleto : public ListinoEtichette {
+class EditorCompleto : public FinestraListino {
 protected:
     void SetUp() override {
-        ListinoEtichette::SetUp();
-        AssicuraApplicazione();
-        Crea();
-        ctl->ImpostaCartellaConfigurazione(Cartella());
+        FinestraListino::SetUp();
         ctl->ImpostaFileIni(Cartella() + "host.ini");
-        ctl->ImpostaTesto("AliasListino", Connessione());
-        ctl->ImpostaTesto("AliasListinoAux", "AUX_");
-        CaricaHost();
         // The host's order: the label pages, then the picture pages.
-        RegistraPagineEtichette();
         editor::RegistraPagineImmagini();
-    }
-    void Mostra() {
-        form_ = std::make_unique<editor::TFormEdit>();
-        form_->show();
-        pagina_ = form_->findChild<TEditorEtichette*>();
-        ASSERT_NE(pagina_, nullptr);
     }
     void TearDown() override {
         form_.reset();
         ReimpostaInOutDllPerProva();
-        ListinoEtichette::TearDown();
-    }
-    std::vector<std::string> Codici() const {
-        std::vector<std::string> c;
-        for (const editor::RigaCodice& r : form_->ModelloCodici().Righe()) c.push_back(r.codice);
-        return c;
+        FinestraListino::TearDown();
     }
     void Scegli(const char* testo) {
         pagina_->TVMain()->expandAll();
         pagina_->TVMain()->setCurrentItem(Trova(pagina_->TVMain(), testo));
     }
-    std::unique_ptr<editor::TFormEdit> form_;
-    TEditorEtichette* pagina_ = nullptr;
 };
 
 TEST_F(EditorCompleto, EveryTreeDrawsOneImagePerNodeKind) {
