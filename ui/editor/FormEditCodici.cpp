@@ -143,9 +143,7 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     ricerca->addWidget(bt);
     v->addLayout(ricerca);
 
-    // Made without a parent: the layout's reparenting tells the bar that it lies
-    // outside a main window, so its overflow button opens a menu.
-    m_Barra = new QToolBar;
+    m_Barra = new QToolBar(pagina);
     m_Barra->setObjectName(QStringLiteral("BarraCodici"));
     m_Barra->setToolButtonStyle(Qt::ToolButtonTextOnly);
     v->addWidget(m_Barra);
