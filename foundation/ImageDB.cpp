@@ -97,6 +97,17 @@ std::string TestoIntestazione(const std::uint8_t* dati, std::size_t n) {
     return testo;
 }
 
+std::string EstensioneImmagine(TTypeImageDB tipo) {
+    switch (tipo) {
+        case imdbMetafile: return "wmf";
+        case imdbBMP: return "bmp";
+        case imdbJPEG: return "jpg";
+        case imdbPNG: return "png";
+        case imdbNone: break;
+    }
+    return {};
+}
+
 TTypeImageDB TipoImmagineDaIntestazione(std::string_view testo) {
     auto contiene = [&](std::string_view s) { return testo.find(s) != std::string_view::npos; };
     if (contiene("JFIF") || contiene("Exif")) return imdbJPEG;

@@ -29,6 +29,10 @@ std::string TestoIntestazione(const std::uint8_t* dati, std::size_t n);
 // at the start -> metafile; "PNG" anywhere -> PNG; else (and empty) imdbNone.
 TTypeImageDB TipoImmagineDaIntestazione(std::string_view testo);
 
+// The file extension registered for a picture of that kind: "wmf", "bmp",
+// "jpg", "png"; empty for imdbNone.
+std::string EstensioneImmagine(TTypeImageDB tipo);
+
 // The kind of a picture file from its first 64 bytes (a shorter file is judged
 // on what it holds). Throws std::system_error when the file cannot be read.
 TTypeImageDB TipoImmagineFile(const std::string& nome);

@@ -158,6 +158,8 @@ bool IsCodGestionale(const std::string& codice) {
     return L().isCodGestionale(Utf8ToAnsi(codice).c_str()) != 0;
 }
 
+bool OffreIsCodGestionale() { return CaricaInOutDll() && L().isCodGestionale; }
+
 void AggiornaDescrizioniInfaus(std::unique_ptr<TBraskQuery2> Q, const std::string& codice, const TLingue& lingue) {
     std::vector<std::string> lista;
     if (!Q || !Q->SQL() || !DescrizioniLingue(codice, lingue, lista)) return;

@@ -55,6 +55,8 @@ std::string FiltroArticolo(const std::string& codice);
 // True when the library says the code belongs to the management system;
 // false when the library or its entry is missing.
 bool IsCodGestionale(const std::string& codice);
+// True when the library is usable and offers IsCodGestionale.
+bool OffreIsCodGestionale();
 
 // Fills infaus (Descr1..Descr10) of codice with its per-language
 // descriptions, making the row when missing; nothing when there is none.

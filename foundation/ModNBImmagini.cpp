@@ -26,14 +26,8 @@ std::string TipoBitMapFile(const std::string& nome) {
     std::string estensione = fs::path(nome).extension().string();
     if (!estensione.empty()) estensione.erase(0, 1);
     if (Minuscolo(estensione) != "dis") return estensione;
-    switch (TipoImmagineFile(nome)) {
-        case imdbMetafile: return "wmf";
-        case imdbBMP: return "bmp";
-        case imdbJPEG: return "jpg";
-        case imdbPNG: return "png";
-        case imdbNone: break;
-    }
-    return estensione;
+    const std::string daTipo = EstensioneImmagine(TipoImmagineFile(nome));
+    return daTipo.empty() ? estensione : daTipo;
 }
 
 // A control loaded from a blob column; data that cannot be decoded leaves it empty.

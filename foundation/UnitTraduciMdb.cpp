@@ -139,6 +139,8 @@ std::string TraduciTesto(const std::string& sezione, const std::string& testo) {
     return GetTraduttore().Traduci(sezione + "." + pulito, pulito);
 }
 
+std::string LinguaInterfaccia() { return CodiceLinguaHost(); }
+
 namespace test {
 void ImpostaCartellaLingue(std::string cartella) {
     CartellaLingue() = std::move(cartella);

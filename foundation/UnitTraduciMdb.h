@@ -55,6 +55,9 @@ void LiberaTraduttore();
 // untranslated (cleaned) when there is no translation. sezione is the
 // window's name, or "MSG" for messages.
 std::string TraduciTesto(const std::string& sezione, const std::string& testo);
+// The user-interface language code (key "Language" of section "Translate" of
+// the host's settings file); empty without one.
+std::string LinguaInterfaccia();
 
 namespace test {
 // Looks for the language database in cartella (ending with "/") instead of

@@ -1,5 +1,6 @@
 #include "ui/DialoghiQt.h"
 #include "ui/TestoQt.h"
+#include "ui/TraduciForm.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -22,7 +23,11 @@ Risposta RispostaPredefinita(Pulsanti pulsanti) {
 
 // True when the question can be shown; otherwise logs it (false).
 bool PuoChiedere(const char* tipo, const std::string& titolo, const std::string& testo) {
-    if (DomandePossibili()) return true;
+    if (DomandePossibili()) {
+        // Qt's own texts (Yes, No, Cancel, the file dialogs') in the interface language.
+        if (AssicuraApplicazione()) CaricaTraduzioniQt();
+        return true;
+    }
     RegistraSenzaSchermo(std::string(tipo) + " non mostrato (nessuno schermo): " + titolo + ": " + testo);
     return false;
 }

@@ -2,11 +2,16 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <map>
 
@@ -56,7 +61,32 @@ void RegistraClasseTraducibile(const std::string& nomeClasse, TraduciOggetto f) 
         Classi().erase(nomeClasse);
 }
 
+void CaricaTraduzioniQt() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    // One translator for the process, owned by the application; the language it holds.
+    static QPointer<QTranslator> traduttore;
+    static std::string lingua;
+    const std::string codice = LinguaInterfaccia();
+    if (traduttore && codice == lingua) return;
+    if (traduttore) {
+        QCoreApplication::removeTranslator(traduttore);
+        delete traduttore.data();
+    }
+    lingua = codice;
+    if (codice.empty()) return;
+    auto* t = new QTranslator(app);
+    if (t->load(QLocale(Q(codice)), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(t);
+        traduttore = t;
+    } else {
+        delete t;
+    }
+}
+
 void TraduciForm(QWidget& form) {
+    CaricaTraduzioniQt();
     const std::string sezione = S(form.objectName());
     const Tr tr = [&sezione](const QString& t) {
         return Q(TraduciTesto(sezione, S(t)));

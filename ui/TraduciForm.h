@@ -19,6 +19,13 @@ namespace sorvi {
 //   texts; QTabWidget tab texts; and the classes registered below.
 void TraduciForm(QWidget& form);
 
+// Installs Qt's own translations (qtbase: standard buttons, file dialogs) for
+// the interface language into the application, and replaces them when the
+// language changed; nothing without a Qt application, and Qt's English texts
+// stay where no translation file is installed. TraduciForm and the dialogs
+// call it.
+void CaricaTraduzioniQt();
+
 // How the texts of objects of one more exact class are translated by
 // TraduciForm (for the program's own widgets, such as the record grid's rows):
 // f receives the object and the translation of one text under the window's

@@ -92,13 +92,13 @@ struct CompostoEsempio {
     int linea, tipo, larghezza, colore;  // larghezza 0: none
     int l, p, h;                         // size in mm
     const char* azioni;
-    const char* attributo;
+    const char* attributo;  // as the attribute reader splits it: a prefix, then length ":" code
 };
 
 const CompostoEsempio Composti[] = {
     {"B45", "Base 45 un'anta", "Base unit 45, one door", 10, 20, 30, 40, 450, 560, 720, "E", ""},
     {"B45C", "Base 45 cassetti", "Base unit 45, drawers", 10, 20, 30, 41, 450, 560, 720, "E", ""},
-    {"B60", "Base 60 un'anta", "Base unit 60, one door", 10, 20, 31, 40, 600, 560, 720, "E", "PROMO"},
+    {"B60", "Base 60 un'anta", "Base unit 60, one door", 10, 20, 31, 40, 600, 560, 720, "E", ";5:PROMO"},
     {"B60C", "Base 60 cassetti", "Base unit 60, drawers", 10, 20, 31, 41, 600, 560, 720, "E", ""},
     {"B60L", "Base 60 lavello", "Sink base unit 60", 10, 20, 31, 42, 600, 560, 720, "E", ""},
     {"B90", "Base 90 due ante", "Base unit 90, two doors", 10, 20, 32, 40, 900, 560, 720, "E", ""},
@@ -106,7 +106,7 @@ const CompostoEsempio Composti[] = {
     {"B120", "Base 120 angolo", "Corner base unit 120", 10, 20, 33, 41, 1200, 560, 720, "E", ""},
     {"P45", "Pensile 45", "Wall unit 45", 10, 21, 30, 40, 450, 330, 720, "", ""},
     {"P60", "Pensile 60", "Wall unit 60", 10, 21, 31, 40, 600, 330, 720, "", ""},
-    {"P60V", "Pensile 60 vetro", "Wall unit 60, glass door", 10, 21, 31, 41, 600, 330, 720, "", "PROMO"},
+    {"P60V", "Pensile 60 vetro", "Wall unit 60, glass door", 10, 21, 31, 41, 600, 330, 720, "", ";5:PROMO"},
     {"P90", "Pensile 90", "Wall unit 90", 10, 21, 32, 42, 900, 330, 720, "", ""},
     {"P120", "Pensile 120 ribalta", "Wall unit 120, flap door", 10, 21, 33, 40, 1200, 330, 360, "", ""},
     {"C60F", "Colonna forno", "Oven tall unit", 10, 22, 0, 40, 600, 560, 2160, "E", ""},
@@ -115,7 +115,7 @@ const CompostoEsempio Composti[] = {
     {"ML60", "Mobile lavabo 60", "Vanity unit 60", 11, 23, 0, 40, 600, 460, 500, "E", ""},
     {"ML80", "Mobile lavabo 80", "Vanity unit 80", 11, 23, 0, 41, 800, 460, 500, "E", ""},
     {"ML100", "Mobile lavabo 100", "Vanity unit 100", 11, 23, 0, 42, 1000, 460, 500, "E", ""},
-    {"ML120", "Mobile lavabo doppio", "Double vanity unit", 11, 23, 0, 40, 1200, 460, 500, "E", "PROMO"},
+    {"ML120", "Mobile lavabo doppio", "Double vanity unit", 11, 23, 0, 40, 1200, 460, 500, "E", ";5:PROMO"},
     {"SP60", "Specchiera 60", "Mirror 60", 11, 24, 0, 40, 600, 30, 700, "", ""},
     {"SP80", "Specchiera 80 luce", "Mirror 80 with light", 11, 24, 0, 41, 800, 30, 700, "", ""},
     {"SP100", "Specchiera 100 contenitore", "Mirror cabinet 100", 11, 24, 0, 42, 1000, 150, 700, "", ""},
@@ -125,7 +125,7 @@ const CompostoEsempio Composti[] = {
     {"AB250", "Armadio 5 ante battenti", "Wardrobe, 5 hinged doors", 12, 25, 0, 40, 2500, 600, 2400, "E", ""},
     {"AS180", "Armadio 2 ante scorrevoli", "Wardrobe, 2 sliding doors", 12, 26, 0, 41, 1800, 650, 2400, "E", ""},
     {"AS240", "Armadio 3 ante scorrevoli", "Wardrobe, 3 sliding doors", 12, 26, 0, 42, 2400, 650, 2400, "E", ""},
-    {"AS300", "Armadio scorrevole grande", "Large sliding wardrobe", 12, 26, 0, 40, 3000, 650, 2400, "E", "PROMO"},
+    {"AS300", "Armadio scorrevole grande", "Large sliding wardrobe", 12, 26, 0, 40, 3000, 650, 2400, "E", ";5:PROMO"},
     {"AS180S", "Armadio scorrevole specchio", "Sliding wardrobe, mirror doors", 12, 26, 0, 41, 1800, 650, 2400, "E", ""},
     {"B30", "Base 30 portabottiglie", "Bottle rack base 30", 10, 20, 29, 42, 300, 560, 720, "E", ""},
     {"P30", "Pensile 30 a giorno", "Open wall unit 30", 10, 21, 29, 40, 300, 330, 720, "", ""},

@@ -25,6 +25,11 @@
 #include "platform/DialoghiScriptati.h"
 #include "tests/support/HostFixture.h"
 #include "tests/support/SqlProva.h"
+#include "plugin/Avvio.h"
+#include "plugin/EditorHost.h"
+#include "ui/DialoghiQt.h"
+#include "ui/editor/EditorGlobale.h"
+#include "ui/editor/FormEdit.h"
 
 namespace sorvi::prova {
 
@@ -103,6 +108,36 @@ protected:
     std::string file_;
     std::unique_ptr<TDMMain> dm;
     DialoghiScriptati dialoghi;
+};
+
+// The editor window opened as the host opens it (showSorviLess) on the list
+// of Apri, with C1 and C2 labelled on the tab "Ante" (12), which is chosen:
+// C1 is the current code.
+class EditorAperto : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        AssicuraApplicazione();
+        Apri();
+        Sql("insert into valori (Codice, Descrizione, Caratt, Ordine) values (12, 'Ante', 1, 1);"
+            "insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C1', '_', 1, 12);"
+            "insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C2', '_', 1, 12)");
+        dm.reset();
+        ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + file_);
+        InstallaEditorHost();
+        ASSERT_TRUE(showSorviLess());
+        form = editor::EditorGlobale();
+        ASSERT_NE(form, nullptr);
+        form->SelezionaLinguetta({{12}, true, 0});
+        ASSERT_EQ(form->CodiceCorrente(), "C1");
+    }
+    void TearDown() override {
+        editor::LiberaEditor();
+        RimuoviEditorHost();
+        EditorTest::TearDown();
+    }
+
+    editor::TFormEdit* form = nullptr;
 };
 
 }  // namespace sorvi::prova

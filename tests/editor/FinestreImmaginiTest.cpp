@@ -140,29 +140,8 @@ namespace {
 using namespace sorvi::editor;
 
 // The pages plugged into the editor window on the sample list.
-class EditorConImmagini : public EditorTest {
+class EditorConImmagini : public EditorAperto {
 protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        AssicuraApplicazione();
-        Apri();
-        Sql("insert into valori (Codice, Descrizione, Caratt, Ordine) values (12, 'Ante', 1, 1);"
-            "insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C1', '_', 1, 12);"
-            "insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C2', '_', 1, 12)");
-        dm.reset();
-        ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + file_);
-        InstallaEditorHost();
-        ASSERT_TRUE(showSorviLess());
-        form = EditorGlobale();
-        ASSERT_NE(form, nullptr);
-        form->SelezionaLinguetta({{12}, true, 0});
-        ASSERT_EQ(form->CodiceCorrente(), "C1");
-    }
-    void TearDown() override {
-        LiberaEditor();
-        RimuoviEditorHost();
-        EditorTest::TearDown();
-    }
     QAction* VoceCodici(const QString& testo) {
         for (QAction* a : form->MenuCodici()->actions()) {
             if (a->text() == testo) return a;
@@ -177,8 +156,6 @@ protected:
         QApplication::processEvents();
         EXPECT_TRUE(w.grab().save(QString::fromStdString(cartellaPng + "/" + nome)));
     }
-
-    TFormEdit* form = nullptr;
 };
 
 TEST_F(EditorConImmagini, PictureFromFileIntoTheRecordShowsInThePictureBox) {

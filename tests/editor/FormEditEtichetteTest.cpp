@@ -33,33 +33,12 @@ QTreeWidgetItem* Trova(QTreeWidget* t, const QString& testo) {
     return trovati.isEmpty() ? nullptr : trovati.front();
 }
 
-class FinestraEtichette : public ListinoEtichette {
+class FinestraEtichette : public FinestraListino {
 protected:
     void SetUp() override {
-        ListinoEtichette::SetUp();
-        AssicuraApplicazione();
-        Crea();
-        ctl->ImpostaCartellaConfigurazione(Cartella());
-        ctl->ImpostaTesto("AliasListino", Connessione());
-        ctl->ImpostaTesto("AliasListinoAux", "AUX_");
-        CaricaHost();
-        RegistraPagineEtichette();
-        form_ = std::make_unique<editor::TFormEdit>();
-        form_->show();
-        pagina_ = form_->findChild<TEditorEtichette*>();
-        ASSERT_NE(pagina_, nullptr);
+        FinestraListino::SetUp();
+        Mostra();
     }
-    void TearDown() override {
-        form_.reset();
-        ListinoEtichette::TearDown();
-    }
-    std::vector<std::string> Codici() const {
-        std::vector<std::string> c;
-        for (const editor::RigaCodice& r : form_->ModelloCodici().Righe()) c.push_back(r.codice);
-        return c;
-    }
-    std::unique_ptr<editor::TFormEdit> form_;
-    TEditorEtichette* pagina_ = nullptr;
 };
 
 TEST_F(FinestraEtichette, TreesOfBothListsAndATabsCodesInTheWindow) {

@@ -24,6 +24,10 @@
 #include "foundation/StrutturaListino.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
+#include "ui/DialoghiQt.h"
+#include "ui/editor/EditorEtichette.h"
+#include "ui/editor/FormEdit.h"
+#include "ui/editor/ListaCodici.h"
 #include "ui/editor/ListinoEditor.h"
 
 namespace sorvi::prova {
@@ -90,6 +94,40 @@ insert into AUX_legami values ('A1','_',1,50);
     std::string cartella_;
     int versione_ = VersioneTabelleProgramma;
     std::unique_ptr<TBraskConnection> db_;
+};
+
+// The editor window with the label pages on this list as the host names it
+// (the main list and the auxiliary prefix "AUX_"); Mostra makes and shows it.
+class FinestraListino : public ListinoEtichette {
+protected:
+    void SetUp() override {
+        ListinoEtichette::SetUp();
+        AssicuraApplicazione();
+        Crea();
+        ctl->ImpostaCartellaConfigurazione(Cartella());
+        ctl->ImpostaTesto("AliasListino", Connessione());
+        ctl->ImpostaTesto("AliasListinoAux", "AUX_");
+        CaricaHost();
+        RegistraPagineEtichette();
+    }
+    void TearDown() override {
+        form_.reset();
+        ListinoEtichette::TearDown();
+    }
+    void Mostra() {
+        form_ = std::make_unique<editor::TFormEdit>();
+        form_->show();
+        pagina_ = form_->findChild<TEditorEtichette*>();
+        ASSERT_NE(pagina_, nullptr);
+    }
+    // The codes the window's codes list shows.
+    std::vector<std::string> Codici() const {
+        std::vector<std::string> c;
+        for (const editor::RigaCodice& r : form_->ModelloCodici().Righe()) c.push_back(r.codice);
+        return c;
+    }
+    std::unique_ptr<editor::TFormEdit> form_;
+    TEditorEtichette* pagina_ = nullptr;
 };
 
 }  // namespace sorvi::prova

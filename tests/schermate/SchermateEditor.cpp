@@ -60,5 +60,23 @@ SORVI_SCHERMATA("editor", []() -> QWidget* {
     return f;
 });
 
+// The record with a photo in its "Foto" row: the compound's own picture assigned to it.
+SORVI_SCHERMATA("editor_foto", []() -> QWidget* {
+    if (!ApriListinoEsempio()) return nullptr;
+    auto* f = new editor::TFormEdit;
+    f->resize(1280, 760);
+    f->show();
+    f->SelezionaLinguetta({{10, 20}, false, 0});
+    if (f->ModelloCodici().rowCount() > 1) {
+        f->SelezionaRighe({1});
+        f->MostraDatiComposto(f->ModelloCodici().Righe()[1].codice);
+        const Variant immagine = f->RecordBuffer().Valore("BitMap");
+        if (immagine.tipo() == Variant::Tipo::Blob) f->GridDatiCompostoFotoEditPropertiesAssignPicture(immagine.Bytes());
+    }
+    f->PagineRecord()->setCurrentIndex(0);
+    f->Griglia()->scrollTo(f->Griglia()->IndiceValore("Foto"));
+    return f;
+});
+
 }  // namespace
 }  // namespace sorvi::schermate

@@ -285,7 +285,10 @@ TFormAttributi::TFormAttributi(TBraskConnection& db, const TLingue& lingue, QWid
         int minimo, massimo;
     };
     using T = TipoColonnaDialogo;
+    // The first ten columns in the order shown, with their translated captions and editors.
     static const Definizione definizioni[] = {
+        {"Codice", "Codice", T::Testo, 0, 0},
+        {"Descrizione", "Descrizione", T::Testo, 0, 0},
         {"FontColor", "Colore Carattere", T::Colore, 0, 0}, {"FontName", "Font", T::Font, 0, 0},
         {"FontSize", "Dim", T::Intero, 5, 32767},          {"FontBold", "Grassetto", T::SpuntaTreStati, 0, 0},
         {"FontItalic", "Corsivo", T::Spunta, 0, 0},         {"FontUnderline", "Sottolineato", T::Spunta, 0, 0},
@@ -312,16 +315,16 @@ TFormAttributi::TFormAttributi(TBraskConnection& db, const TLingue& lingue, QWid
     modello_ = new ModelloTabellaDialogo(tabella_, std::move(colonne), "Attributi", this);
     griglia_ = Impagina(*this, modello_, false);
     for (int c : nascoste) griglia_->setColumnHidden(c, true);
-    // Codice, Descrizione, the display columns, then the translations.
+    // Codice, Descrizione, the display columns, then the translations; any other column after them.
     QHeaderView* testata = griglia_->horizontalHeader();
+    int posizione = 0;
+    for (const Definizione& d : definizioni)
+        if (const int c = tabella_.Colonna(d.colonna); c >= 0) testata->moveSection(testata->visualIndex(c), posizione++);
     for (int n = 1; n <= MaxLingue; ++n)
         if (const int c = tabella_.Colonna("Descr" + IntToAnsi(n)); c >= 0) {
-            testata->moveSection(testata->visualIndex(c), testata->count() - 1);
+            testata->moveSection(testata->visualIndex(c), posizione++);
             griglia_->setColumnWidth(c, 100);
         }
-    // "Colore Carattere" before "Font".
-    if (const int c = tabella_.Colonna("FontColor"), f = tabella_.Colonna("FontName"); c >= 0 && f >= 0)
-        testata->moveSection(testata->visualIndex(c), testata->visualIndex(f));
     if (const int c = tabella_.Colonna("Codice"); c >= 0) griglia_->setColumnWidth(c, 60);
     if (const int c = tabella_.Colonna("Descrizione"); c >= 0) griglia_->setColumnWidth(c, 150);
     TraduciForm(*this);

@@ -5,9 +5,11 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -32,7 +34,29 @@ namespace sorvi {
 namespace {
 
 // The auxiliary list's colour: its tree, and the lists while it is active.
-constexpr QRgb ColoreAux = 0xFFFFFAE1;
+constexpr QRgb ColoreAux = editor::ColoreListinoAux;
+
+// The image of a node by its kind (characteristic, value, group), and the one
+// image of every selected node.
+QIcon IconaNodo(int tipo) {
+    auto icona = [](QStyle::StandardPixmap normale) {
+        QStyle* st = QApplication::style();
+        QIcon i = st->standardIcon(normale);
+        for (const QSize& d : {QSize(16, 16), QSize(32, 32)})
+            i.addPixmap(st->standardIcon(QStyle::SP_DirOpenIcon).pixmap(d), QIcon::Selected);
+        return i;
+    };
+    static const QIcon icone[] = {icona(QStyle::SP_FileDialogDetailedView), icona(QStyle::SP_DirClosedIcon),
+                                  icona(QStyle::SP_DriveHDIcon)};
+    return tipo >= 0 && tipo < 3 ? icone[tipo] : QIcon();
+}
+
+// The labels lists: the active tree's background, with grid lines between cells.
+QString StileEtichette(const QColor& sfondo) {
+    return QString("QTreeWidget { background: %1; } QTreeWidget::item { border-right: 1px solid #d4d4d4; "
+                   "border-bottom: 1px solid #d4d4d4; }")
+        .arg(sfondo.name());
+}
 
 // The section of the editor window's texts: its entries' messages are told in its words.
 constexpr char kSezione[] = "FormEdit";
@@ -93,6 +117,8 @@ TEditorEtichette::TEditorEtichette(QWidget* parent) : QWidget(parent) {
         tv_[i]->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tv_[i], &QTreeWidget::currentItemChanged, this, Protetta(kSezione, [this, i](QTreeWidgetItem* it) {
             if (ricaricando_ || riempiendo_ || !it) return;
+            // Another tab: a changed order of the old one can no longer be saved.
+            if (form_) form_->AzioneSalvaOrdinamento()->setEnabled(false);
             SettaListinoAttivo(i);
             SceltaLinguetta(it, aggCompostiAlClick_);
         }));
@@ -127,6 +153,9 @@ TEditorEtichette::TEditorEtichette(QWidget* parent) : QWidget(parent) {
         l->setSelectionMode(QAbstractItemView::ExtendedSelection);
         l->setAcceptDrops(true);
         l->setColumnWidth(0, 100);
+        l->header()->setStretchLastSection(false);
+        l->setColumnWidth(1, 200);
+        l->setStyleSheet(StileEtichette(Qt::white));
     }
     lvLing_->setObjectName("LVLingCodice");
     lbGen_->setObjectName("LBEtGenerici");
@@ -244,8 +273,9 @@ void TEditorEtichette::CostruisciMenu() {
     menuAlbero_->addAction("Esporta Xls", this, Protetta(kSezione, [this] { EsportaXls(); }));
     menuAlbero_->addAction("Elimina secondaria", this, Protetta(kSezione, [this] {
         QTreeWidgetItem* s = tv_[attivo_]->currentItem();
-        if (!s || !Listino()) return;
-        QTreeWidgetItem* a = s->parent();
+        if (!Listino()) return;
+        // Without a selected node the labelling refuses with its message.
+        QTreeWidgetItem* a = s ? s->parent() : nullptr;
         while (a && a->data(0, RuoloTipo).toInt() != NodoValore) a = a->parent();
         if (TEtichettatura(*Listino()).EliminaSecondaria(NodoDi(s), NodoDi(a)) && a) RiempiNodoAlbero(a);
     }));
@@ -393,6 +423,7 @@ void TEditorEtichette::Riempi(QTreeWidget* albero, QTreeWidgetItem* padre, const
     for (const NodoAlbero& n : nodi) {
         auto* it = padre ? new QTreeWidgetItem(padre) : new QTreeWidgetItem(albero);
         it->setText(0, QMostrato(n.testo));
+        it->setIcon(0, IconaNodo(n.tipo));
         it->setData(0, RuoloTipo, n.tipo);
         it->setData(0, RuoloId, n.id);
         if (padre && padre->data(0, RuoloTipo).toInt() == NodoCaratt) {
@@ -522,10 +553,9 @@ void TEditorEtichette::SettaListinoAttivo(int indice, bool ricarica) {
 }
 
 void TEditorEtichette::Colora() {
-    const QString sfondo = QString("QTreeWidget { background: %1; }").arg(Colore().name());
-    lvLing_->setStyleSheet(sfondo);
-    lbGen_->setStyleSheet(sfondo);
-    tvCaratts_->setStyleSheet(sfondo);
+    lvLing_->setStyleSheet(StileEtichette(Colore()));
+    lbGen_->setStyleSheet(StileEtichette(Colore()));
+    tvCaratts_->setStyleSheet(QString("QTreeWidget { background: %1; }").arg(Colore().name()));
 }
 
 void TEditorEtichette::CaricaCodiciLinguetta(QTreeWidgetItem* nodo) {

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <numeric>
 #include <regex>
 
 #include "foundation/ComprimiListino.h"
@@ -73,6 +74,31 @@ void LeggiOpzioni(TBraskConnection& db, const std::string& prefisso, int& idPri,
     versione = AnsiToInt(q->DataSet()->Field(1)->AsString());
 }
 
+// The translations grid of the registry page and the splitter that sizes it
+// ("Splitter3"), or nullptr while no page holds one.
+QSplitter* DivisoreLingue(const QWidget& form, QWidget*& griglia) {
+    griglia = form.findChild<QWidget*>(QStringLiteral("LVLingue"));
+    return griglia ? qobject_cast<QSplitter*>(griglia->parentWidget()) : nullptr;
+}
+
+// The editor's own widgets that the window translator reaches: the record
+// grid's captions and category rows, and the column captions of the lists
+// shown as tables (the codes list). Once per process.
+void RegistraTraduzioniEditor() {
+    static const bool fatto = [] {
+        RegistraClasseTraducibile(TGrigliaRecord::staticMetaObject.className(), [](QObject& o, const auto& tr) {
+            static_cast<TGrigliaRecord&>(o).TraduciDidascalie(tr);
+        });
+        RegistraClasseTraducibile("QTableView", [](QObject& o, const auto& tr) {
+            QAbstractItemModel* m = static_cast<QTableView&>(o).model();
+            for (int c = 0; m && c < m->columnCount(); ++c)
+                m->setHeaderData(c, Qt::Horizontal, tr(m->headerData(c, Qt::Horizontal).toString()));
+        });
+        return true;
+    }();
+    (void)fatto;
+}
+
 }  // namespace
 
 void RegistraPaginaEditor(FabbricaPagina fabbrica) { Fabbriche().push_back(std::move(fabbrica)); }
@@ -84,6 +110,7 @@ TFormEdit::TFormEdit(QWidget* parent)
       ADOConnection1(std::make_unique<TBraskConnection>(false)),
       m_lingue(std::make_unique<TLingue>()),
       m_ModelloCodici(std::make_unique<TModelloCodici>()) {
+    RegistraTraduzioniEditor();
     setObjectName(QStringLiteral("FormEdit"));
     setWindowTitle(QStringLiteral("Edit"));
     resize(1200, 760);
@@ -106,9 +133,12 @@ TFormEdit::TFormEdit(QWidget* parent)
     PagesCodiceAnag->setObjectName(QStringLiteral("PagesCodiceAnag"));
     CreaGriglia();
     PagesCodiceAnag->addTab(GridDatiComposto, QStringLiteral("Dati Codice"));
-    m_Splitter->setStretchFactor(0, 0);
-    m_Splitter->setStretchFactor(1, 1);
-    m_Splitter->setStretchFactor(2, 0);
+    // A narrower window takes width from every area, the centre keeping the
+    // room its search line needs (its edit has a minimum width).
+    m_Splitter->setStretchFactor(0, 1);
+    m_Splitter->setStretchFactor(1, 2);
+    m_Splitter->setStretchFactor(2, 1);
+    m_Splitter->setChildrenCollapsible(false);
     m_Splitter->setSizes({260, 560, 380});
     setCentralWidget(m_Splitter);
 
@@ -131,6 +161,9 @@ TFormEdit::TFormEdit(QWidget* parent)
     // Read before the pages build their menus on it (FormShow reads it again at every show).
     n_PrelievoImmaginePelmor = GetIniFile().ReadBool(kSezione, "PrelImm", true);
     for (const FabbricaPagina& f : Fabbriche()) f(*this);
+    // "Ricarica" ends the "Utility" menu, after the pages' commands.
+    m_MenuUtility->removeAction(ActRicaricaLinguette);
+    m_MenuUtility->addAction(ActRicaricaLinguette);
 }
 
 TFormEdit::~TFormEdit() {
@@ -176,6 +209,10 @@ int TFormEdit::AggiungiPagina(AreaEditor area, QWidget* pagina, const QString& t
             return PagesCodiciFiltri->addTab(pagina, titolo);
         case AreaEditor::Inferiore:
             PGEtOgg->show();
+            // The generic labels page stays last, whichever page is added after it.
+            for (int i = 0; i < PGEtOgg->count(); ++i)
+                if (PGEtOgg->widget(i)->objectName() == QLatin1String("TabEtichetteGenerici"))
+                    return PGEtOgg->insertTab(i, pagina, titolo);
             return PGEtOgg->addTab(pagina, titolo);
         case AreaEditor::Record:
             return PagesCodiceAnag->addTab(pagina, titolo);
@@ -230,6 +267,14 @@ void TFormEdit::FormShow() {
     larghezze[0] = ini.ReadInteger(kSezione, "Splitter1", larghezze[0]);
     larghezze[1] = std::max(100, totale - larghezze[0] - larghezze[2]);
     m_Splitter->setSizes(larghezze);
+    QWidget* lingue = nullptr;
+    if (QSplitter* d = DivisoreLingue(*this, lingue)) {
+        QList<int> l = d->sizes();
+        const int k = d->indexOf(lingue), tot = std::accumulate(l.begin(), l.end(), 0);
+        l[k] = ini.ReadInteger(kSezione, "Splitter3", l[k]);
+        if (l.size() == 2) l[1 - k] = std::max(50, tot - l[k]);
+        d->setSizes(l);
+    }
     n_PrelievoImmaginePelmor = ini.ReadBool(kSezione, "PrelImm", true);
     m_CompostoPopupHeight = ini.ReadInteger(kSezione, "CompostoPopupHeight", 400);
     m_CompostoPopupWidth = ini.ReadInteger(kSezione, "CompostoPopupWidth", 400);
@@ -254,6 +299,9 @@ void TFormEdit::FormHide() {
     const QList<int> larghezze = m_Splitter->sizes();
     ini.WriteInteger(kSezione, "Splitter1", larghezze[0]);
     ini.WriteInteger(kSezione, "Splitter2", larghezze[2]);
+    QWidget* lingue = nullptr;
+    if (QSplitter* d = DivisoreLingue(*this, lingue))
+        ini.WriteInteger(kSezione, "Splitter3", d->sizes()[d->indexOf(lingue)]);
     ini.WriteInteger(kSezione, "CompostoPopupHeight", m_CompostoPopupHeight);
     ini.WriteInteger(kSezione, "CompostoPopupWidth", m_CompostoPopupWidth);
     ini.WriteBool(kSezione, "PrelImm", n_PrelievoImmaginePelmor);

@@ -53,6 +53,10 @@ namespace sorvi::editor {
 class TGrigliaRecord;
 class TModelloCodici;
 
+// Background of the lists that belong to the auxiliary list (its label tree,
+// labels, objects, versioned pictures); the main list's are white.
+inline constexpr QRgb ColoreListinoAux = 0xFFFFFAE1;
+
 // Where a page goes.
 enum class AreaEditor {
     Alberi,     // the left panel (label trees): stacked top to bottom
@@ -159,6 +163,13 @@ public:
     void Salvavariazioneordinamento1Click();
     void ActEliminaOrdinamentoExecute();
     void ActEditAttributiExecute();
+    // The picture editor of the record grid's "Foto" row: the picture assigned
+    // (empty: cleared) goes into Foto, the extension registered for its format
+    // into TipoFoto (empty when cleared), and the record is posted.
+    void GridDatiCompostoFotoEditPropertiesAssignPicture(const Blob& dati);
+    // The row's "Carica...": a picture file chosen by the user is assigned;
+    // a file that is no picture is refused with "Immagine non Valida".
+    void CaricaFotoDaFile();
     // Action letters: toggles the letter in Azioni of the current record.
     void SStrutturali1Click(char lettera);
     // Answers the number of values in the chosen tab's path, 0 (after its
@@ -252,6 +263,7 @@ private:
     QMenu* m_MenuExtra = nullptr;
     QMenu* PMCodici = nullptr;
     QMenu* PopupAzioni = nullptr;
+    QMenu* PopupFoto = nullptr;
     QAction* ActRicaricaLinguette = nullptr;
     QAction* ActSalvaVariazioneOrdinamento = nullptr;
 };

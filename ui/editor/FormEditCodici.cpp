@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "foundation/ImageDB.h"
 #include "foundation/LibreriaArticoli.h"
 #include "foundation/Host.h"
 #include "ui/ImageDBWidget.h"
@@ -27,6 +28,7 @@
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
+#include "platform/FileEsterno.h"
 #include "ui/editor/ContainerRecente.h"
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/GrigliaRecord.h"
@@ -58,7 +60,7 @@ constexpr DefRiga kRighe[] = {
     {"", "FiltroModalita", EditorRiga::Predefinito, ""},
     {"Filtro Ausiliario", "FiltroP4", EditorRiga::Testo, ""},
     {"Scheda Tecnica", "TipoSchedaTecnica", EditorRiga::SolaLettura, ""},
-    {"", "Foto", EditorRiga::SolaLettura, ""},
+    {"", "Foto", EditorRiga::Immagine, ""},
     {"", "Descr1", EditorRiga::Testo, "Traduzioni"},
     {"", "Descr2", EditorRiga::Testo, "Traduzioni"},
     {"", "Descr3", EditorRiga::Testo, "Traduzioni"},
@@ -93,6 +95,9 @@ constexpr DefRiga kRighe[] = {
     {"Default 2", "rad_def2", EditorRiga::Spin, "Composto Radice"},
     {"Default 3", "rad_def3", EditorRiga::Spin, "Composto Radice"},
 };
+
+// The picture files the photo row loads.
+constexpr char kFiltroFoto[] = "Immagini (*.bmp *.emf *.wmf *.jpg *.jpeg *.png);;Tutti (*)";
 
 constexpr const char* kLettere[] = {"S  = Strutturali", "A = Attrezza",   "V = Vesti",
                                     "R = Riempi",       "M  = Stendi",    "X = Accessorio Non Graficabile",
@@ -129,6 +134,7 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     ricerca->addWidget(m_BtNegata);
     EdRCod = new QLineEdit(pagina);
     EdRCod->setObjectName(QStringLiteral("EdRCod"));
+    EdRCod->setMinimumWidth(120);
     connect(EdRCod, &QLineEdit::returnPressed, this, Protetta(kSezione, [this] { RicercaCodici({}); }));
     ricerca->addWidget(EdRCod, 1);
     m_BtUguale = interruttore("BtUguale", QStringLiteral("%"), QStringLiteral("=="), "Ricerca esatta");
@@ -257,9 +263,19 @@ void TFormEdit::CreaGriglia() {
         GridDatiComposto->AggiungiRiga({r.colonna, r.colonna, r.didascalia, r.editor}, cat);
     }
     GridDatiComposto->Lega(&QDatiCompostoForm);
+    // The photo's picture editor: a menu on the row, a double click loads.
+    PopupFoto = new QMenu(this);
+    PopupFoto->setObjectName(QStringLiteral("PopupFoto"));
+    PopupFoto->addAction(QStringLiteral("Carica..."), this, Protetta(kSezione, [this] { CaricaFotoDaFile(); }));
+    PopupFoto->addAction(QStringLiteral("Cancella"), this,
+                         Protetta(kSezione, [this] { GridDatiCompostoFotoEditPropertiesAssignPicture({}); }));
     connect(GridDatiComposto, &TGrigliaRecord::clicDestro, this, [this](const QString& id, const QPoint& p) {
         if (id == QLatin1String("Azioni") && QDatiCompostoForm.Attiva()) PopupAzioni->popup(p);
+        if (id == QLatin1String("Foto") && QDatiCompostoForm.Attiva()) PopupFoto->popup(p);
     });
+    connect(GridDatiComposto, &QAbstractItemView::doubleClicked, this, Protetta(kSezione, [this](const QModelIndex& i) {
+        if (GridDatiComposto->RigaIn(GridDatiComposto->visualRect(i).center()) == "Foto") CaricaFotoDaFile();
+    }));
 }
 
 // ---- Filling the codes list -----------------------------------------------------------------------------
@@ -394,6 +410,8 @@ void TFormEdit::ActInvisibiliExecute() {
     if (!Connesso()) return;
     m_CodiciSuLinguetta = false;
     m_Riempimento = Riempimento::Invisibili;
+    // No code is current until the user picks one: its labels and record go.
+    MostraDatiComposto({});
     std::unique_ptr<TBraskQuery2> q = NuovaQuery(TestoCodiciInvisibili(Prefisso(), m_ParamListini.IdPri(-1)));
     if (!q) return;
     m_RiempendoCodici = true;
@@ -518,6 +536,35 @@ void TFormEdit::SStrutturali1Click(char lettera) {
     QDatiCompostoForm.Post();
 }
 
+void TFormEdit::GridDatiCompostoFotoEditPropertiesAssignPicture(const Blob& dati) {
+    if (!QDatiCompostoForm.Attiva() || m_CodAttuale.empty() || QDatiCompostoForm.Indice("Foto") < 0) return;
+    const TTypeImageDB tipo =
+        dati.empty() ? imdbNone : TipoImmagineDaIntestazione(TestoIntestazione(dati.data(), dati.size()));
+    // A cleared picture is stored empty (a Null would not be written back).
+    QDatiCompostoForm.Imposta("Foto", Variant(dati));
+    QDatiCompostoForm.Imposta("TipoFoto", Variant(EstensioneImmagine(tipo)));
+    QDatiCompostoForm.Post();
+}
+
+void TFormEdit::CaricaFotoDaFile() {
+    if (!QDatiCompostoForm.Attiva() || m_CodAttuale.empty()) return;
+    std::string file;
+    if (!Dialoghi().ApriFile(Tr("Foto"), kFiltroFoto, file) || file.empty()) return;
+    std::string dati;
+    try {
+        dati = LeggiFileEsterno(file, LimiteFileEsterno);
+    } catch (const std::exception& e) {
+        Messaggio(e.what());
+        return;
+    }
+    const Blob b(dati.begin(), dati.end());
+    if (b.empty() || TipoImmagineDaIntestazione(TestoIntestazione(b.data(), b.size())) == imdbNone) {
+        MessaggioForm("Immagine non Valida");
+        return;
+    }
+    GridDatiCompostoFotoEditPropertiesAssignPicture(b);
+}
+
 // ---- Compounds ----------------------------------------------------------------------------------------------
 
 bool TFormEdit::ControllaCodice(const std::string& codice, bool perCopia) {
@@ -579,7 +626,7 @@ void TFormEdit::Elimina4Click() {
 }
 
 void TFormEdit::ActEvidenziaCodiciExecute() {
-    if (!CaricaInOutDll()) {
+    if (!OffreIsCodGestionale()) {
         Dialoghi().Messaggio("Errore", "Dll gestionale non abilitata a questa funzionalità", IconaDialogo::Errore,
                              Pulsanti::Ok);
         return;

@@ -6,11 +6,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <cmath>
 
+#include "foundation/ImageDB.h"
 #include "foundation/UAttributi.h"
+#include "ui/ImageDBWidget.h"
 #include "ui/TestoQt.h"
 
 namespace sorvi::editor {
@@ -43,6 +46,8 @@ public:
 
     std::vector<Nodo> nodi;
     TTabellaRecord* tabella = nullptr;
+    mutable Blob miniaturaDi_;
+    mutable QPixmap miniatura_;
     int memoAltezza = 400, memoLarghezza = 400;
 
     int Trova(const std::string& id) const {
@@ -104,6 +109,7 @@ public:
         switch (n->riga.editor) {
             case EditorRiga::Data:
             case EditorRiga::SolaLettura:
+            case EditorRiga::Immagine:
                 return f;
             case EditorRiga::Check:
                 return f | Qt::ItemIsUserCheckable;
@@ -131,9 +137,41 @@ public:
             if (role == Qt::CheckStateRole) return v.AsInteger() != 0 ? Qt::Checked : Qt::Unchecked;
             return {};
         }
+        if (n->riga.editor == EditorRiga::Immagine) return DatiImmagine(v, role);
         if (role == Qt::DisplayRole) return Mostra(*n, v);
         if (role == Qt::EditRole) return Modifica(*n, v, tabella->ColonnaN(c).tipo);
         return {};
+    }
+
+    // A picture row: its thumbnail, and room for it; nothing for a value that is no picture.
+    QVariant DatiImmagine(const Variant& v, int role) const {
+        if (role != Qt::DecorationRole && role != Qt::SizeHintRole) return {};
+        const QPixmap& p = Miniatura(v);
+        if (p.isNull()) return {};
+        if (role == Qt::SizeHintRole) return QSize(p.width() + 8, p.height() + 4);
+        return p;
+    }
+    // The thumbnail of the picture v, decoded once per picture.
+    const QPixmap& Miniatura(const Variant& v) const {
+        static const Blob nessuno;
+        const Blob& dati = v.tipo() == Variant::Tipo::Blob ? v.Bytes() : nessuno;
+        if (dati != miniaturaDi_) {
+            miniaturaDi_ = dati;
+            miniatura_ = QPixmap();
+            const TTypeImageDB tipo =
+                dati.empty() ? imdbNone : TipoImmagineDaIntestazione(TestoIntestazione(dati.data(), dati.size()));
+            if (tipo != imdbNone) {
+                try {
+                    TPicture immagine;
+                    immagine.Carica(tipo, dati);
+                    miniatura_ = QPixmap::fromImage(InQImage(immagine.Pixel()))
+                                     .scaledToHeight(AltezzaMiniaturaRiga, Qt::SmoothTransformation);
+                } catch (const std::exception&) {
+                    miniatura_ = QPixmap();  // not a picture we can draw: no thumbnail
+                }
+            }
+        }
+        return miniatura_;
     }
 
     QVariant Mostra(const Nodo& n, const Variant& v) const {
@@ -308,7 +346,8 @@ TGrigliaRecord::TGrigliaRecord(QWidget* parent) : QTreeView(parent), modello_(st
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::SelectedClicked);
     setAlternatingRowColors(true);
-    setUniformRowHeights(true);
+    // A picture row is taller than the others.
+    setUniformRowHeights(false);
     header()->setStretchLastSection(true);
     setColumnWidth(0, 150);
 }
@@ -356,6 +395,12 @@ void TGrigliaRecord::ImpostaDidascalia(const std::string& id, const std::string&
     modello_->nodi[static_cast<std::size_t>(n)].riga.didascalia = didascalia;
     const QModelIndex i = modello_->IndiceNodo(n, 0);
     emit modello_->dataChanged(i, i);
+}
+
+void TGrigliaRecord::TraduciDidascalie(const std::function<QString(const QString&)>& tr) {
+    for (TModelloRecord::Nodo& n : modello_->nodi)
+        n.riga.didascalia = S(tr(Q(n.riga.didascalia.empty() ? n.riga.colonna : n.riga.didascalia)));
+    viewport()->update();
 }
 
 void TGrigliaRecord::ImpostaEditor(const std::string& id, EditorRiga editor) {

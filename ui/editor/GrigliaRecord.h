@@ -10,6 +10,7 @@
 
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,7 +32,11 @@ enum class EditorRiga {
     Data,         // date and time, read-only
     SolaLettura,  // shown only
     ListaCheck,   // a list of items to check (ImpostaVoci); the value is an attribute field
+    Immagine,     // a picture (blob) shown as a thumbnail; the owner loads and clears it
 };
+
+// The height of a picture row's thumbnail.
+inline constexpr int AltezzaMiniaturaRiga = 64;
 
 // One row of the grid.
 struct RigaRecord {
@@ -60,6 +65,9 @@ public:
     void NascondiRiga(const std::string& id, bool nascosta = true);
     bool RigaNascosta(const std::string& id) const;
     void ImpostaDidascalia(const std::string& id, const std::string& didascalia);
+    // Every caption as shown (value and category rows) becomes tr of itself:
+    // the window's translation.
+    void TraduciDidascalie(const std::function<QString(const QString&)>& tr);
     void ImpostaEditor(const std::string& id, EditorRiga editor);
     // The items of a ListaCheck row: value (the attribute code) and text shown.
     void ImpostaVoci(const std::string& id, std::vector<std::pair<std::string, std::string>> voci);

@@ -114,8 +114,15 @@ int TModelloCodici::columnCount(const QModelIndex& parent) const { return parent
 
 QVariant TModelloCodici::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* const titoli[] = {"Codice", "Descrizione", "Extra"};
-    return section >= 0 && section < 3 ? QString::fromLatin1(titoli[section]) : QVariant();
+    return section >= 0 && section < 3 ? titoli_[section] : QVariant();
+}
+
+bool TModelloCodici::setHeaderData(int section, Qt::Orientation o, const QVariant& valore, int role) {
+    if (o != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole) || section < 0 || section >= 3)
+        return false;
+    titoli_[section] = valore.toString();
+    emit headerDataChanged(o, section, section);
+    return true;
 }
 
 Qt::ItemFlags TModelloCodici::flags(const QModelIndex& i) const {

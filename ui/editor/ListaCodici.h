@@ -68,6 +68,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& i, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    // The column captions ("Codice", "Descrizione", "Extra"), set when the window is translated.
+    bool setHeaderData(int section, Qt::Orientation o, const QVariant& valore, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& i) const override;
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
     QStringList mimeTypes() const override;
@@ -88,6 +90,7 @@ private:
     const Aspetto& AspettoDi(const std::string& extra) const;
 
     std::vector<RigaCodice> righe_;
+    QString titoli_[3] = {QStringLiteral("Codice"), QStringLiteral("Descrizione"), QStringLiteral("Extra")};
     const TAttributi* attributi_ = nullptr;
     mutable std::unordered_map<std::string, Aspetto> aspetti_;
 };

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QHideEvent>
 #include <QActionGroup>
+#include <QListWidget>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
@@ -62,10 +64,17 @@ private:
         TDMMain* dm = form_.DammiDMMain();
         if (!dm) return;
         immagini_ = std::make_unique<TImmaginiEditor>(*dm);
+        // The complete fetch shows its picture in the window's box, whichever page asked first.
+        immagini_->ImpostaRiquadro(&form_.RiquadroImmagine()->Modello());
         immagini_->OnRecordCambiato = [this](const std::string&) { form_.RicaricaDatiComposto(); };
         prelievo_ = std::make_unique<TPrelievoComposti>(*dm, *immagini_);
         prelievo_->PrelievoImmaginePelmor = form_.PrelievoImmaginePelmor();
         prelievo_->OnRecordCambiato = [this](const std::string&) { form_.RicaricaDatiComposto(); };
+        prelievo_->OnDescrizione = [this](const std::string& codice, const std::string& descrizione) {
+            TModelloCodici& codici = form_.ModelloCodici();
+            const int r = codici.Trova(codice);
+            if (r >= 0) codici.AggiornaRiga(r, descrizione, codici.Righe()[static_cast<std::size_t>(r)].extra);
+        };
     }
 
     TFormEdit& form_;
@@ -211,6 +220,11 @@ void AggiungiPagineImmagini(TFormEdit& form) {
     form.AggiungiPagina(AreaEditor::Inferiore, immagini, "Immagini Versione");
     // The lists are read when a code becomes current and its page is shown.
     auto carica = [&form, oggetti, immagini] {
+        // The lists show which list they belong to, as the labels do.
+        const QColor sfondo(form.Parametri().Att() == 1 ? ColoreListinoAux : QRgb(0xFFFFFFFF));
+        const QString stile = QString("QTreeWidget, QListWidget { background: %1; }").arg(sfondo.name());
+        oggetti->Lista()->setStyleSheet(stile);
+        immagini->ListaVersioni()->setStyleSheet(stile);
         const QWidget* pagina = form.PagineInferiori()->currentWidget();
         if (pagina == oggetti) oggetti->CaricaOggetti(form.CodiceCorrente());
         if (pagina == immagini) immagini->CaricaImmaginiVersione();
