@@ -24,6 +24,7 @@
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "interchange/LogImportazione.h"
+#include "platform/CodePage.h"
 
 namespace sorvi {
 
@@ -124,10 +125,13 @@ std::unique_ptr<TBraskQuery2> Apri(TDMMain& dm, const std::string& sql, const st
 }
 
 // The rows of one table for the compounds of a run, read in one forward pass
-// and handed out a code at a time as the compounds pass. The statement's
-// first column is the code and it is ordered by it as the compounds are, with
-// only codes of exported compounds: so the rows of a code are always next.
-// The rows of the last code stay for a compound repeated on the next row.
+// and handed out a compound at a time as the compounds pass. The statement
+// joins the table to composti on the code, so that the database matches codes
+// by its own rules (a case-blind or blank-padded column gives a compound its
+// rows as a statement per compound would), and its first two columns are the
+// compound's code and model from composti, by which it is ordered as the
+// compounds are: the rows of a compound are always next and carry its exact
+// bytes. The rows of the last compound stay for it repeated on the next row.
 // A row keeps the named columns only, in the order they were named.
 class RighePerCodice {
 public:
@@ -140,14 +144,15 @@ public:
         for (const auto& c : colonne) colonne_.push_back(Posizione(ds_, c));
     }
 
-    // The rows of codice, in the statement's order; empty when it has none.
-    // Valid until the next call.
-    std::span<const Riga> Di(std::string_view codice) {
-        if (letto_ && codice == codice_) return {righe_.data(), quante_};
+    // The rows of the compound codice/modello, in the statement's order; empty
+    // when it has none. Valid until the next call.
+    std::span<const Riga> Di(std::string_view codice, std::string_view modello) {
+        if (letto_ && codice == codice_ && modello == modello_) return {righe_.data(), quante_};
         letto_ = true;
         codice_ = codice;
+        modello_ = modello;
         quante_ = 0;
-        for (; !q_->Eof() && ds_.Testo(0, appoggio_) == codice; q_->Next()) {
+        for (; !q_->Eof() && Gruppo(codice, modello); q_->Next()) {
             // The rows of earlier codes are filled again, not made anew.
             if (quante_ == righe_.size()) righe_.emplace_back(colonne_.size());
             Riga& r = righe_[quante_++];
@@ -156,27 +161,72 @@ public:
         return {righe_.data(), quante_};
     }
 
+    // The rows no compound took, counted to the end, and the code of the
+    // first: none unless the two statements disagreed on the order.
+    std::pair<long, std::string> Rimaste() {
+        std::pair<long, std::string> r{0, {}};
+        for (; !q_->Eof(); q_->Next())
+            if (r.first++ == 0) r.second = ds_.Testo(0, appoggio_);
+        return r;
+    }
+
 private:
+    bool Gruppo(std::string_view codice, std::string_view modello) {
+        return ds_.Testo(0, appoggio_) == codice && ds_.Testo(1, appoggio_) == modello;
+    }
+
     std::unique_ptr<TBraskQuery2> q_;
     TDataSet& ds_;
     std::vector<int> colonne_;
     bool letto_ = false;
-    std::string codice_, appoggio_;
+    std::string codice_, modello_, appoggio_;
     std::vector<Riga> righe_;  // the first quante_ are codice_'s
     std::size_t quante_ = 0;
 };
 
-// The statement of the ordering rows of the codes that meet condizione (on
-// o.Codice), ordered by code; with testo, with the descriptions of their
-// primary and secondary values and characteristics.
-std::string SqlOrdinamenti(bool testo, const std::string& condizione) {
-    const std::string ordine = " order by o.Codice, o.ValPri, o.ValSec, o.Ordine";
-    if (!testo) return "select o.Codice as CodiceGruppo, o.* from OrdineCodici o where " + condizione + ordine;
-    return "select o.Codice as CodiceGruppo, o.*, cp.Descrizione as DesCarPri, vp.Descrizione as DesValPri, "
-           "cs.Descrizione as DesCarSec, vs.Descrizione as DesValSec from OrdineCodici o "
-           "inner join valori vp on vp.Codice = o.ValPri inner join caratt cp on cp.Codice = vp.Caratt "
-           "inner join valori vs on vs.Codice = o.ValSec inner join caratt cs on cs.Codice = vs.Caratt "
-           "where " + condizione + ordine;
+// How the statements of the rows by compound (RighePerCodice) reach their
+// compounds: the columns of the compound's code and model they open with, the
+// tables with their condition, and the leading order. For a run the table is
+// joined to composti k on its code (the code's comparison is the table's own,
+// as in a statement per compound), keeping the compounds to export; for one
+// code the table's rows of that code stand as that code's, model "".
+struct GruppiComposti {
+    std::string colonne;   // "... as CodiceGruppo, ... as ModelloGruppo"
+    std::string composti;  // a run: the condition on k, or empty for every compound
+    std::string codice;    // one code: the code quoted for SQL; empty for a run
+
+    static GruppiComposti Esportati(const std::string& condizione) {
+        return {"k.Codice as CodiceGruppo, k.Modello as ModelloGruppo", condizione, {}};
+    }
+    static GruppiComposti DelCodice(const std::string& codice) {
+        return {QuotaSql(codice) + " as CodiceGruppo, '' as ModelloGruppo", {}, QuotaSql(codice)};
+    }
+
+    // " from " tabella (with its alias; colonna its code column) and the
+    // joins unioni, then the condition.
+    std::string Da(const std::string& tabella, const std::string& colonna, const std::string& unioni = {}) const {
+        if (!codice.empty()) return " from " + tabella + unioni + " where " + colonna + " = " + codice;
+        return " from composti k inner join " + tabella + " on " + colonna + " = k.Codice" + unioni +
+               (composti.empty() ? std::string() : " where " + composti);
+    }
+    // " order by " the compound, then propri.
+    std::string Ordine(const std::string& propri) const {
+        return (codice.empty() ? " order by k.Codice, k.Modello, " : " order by ") + propri;
+    }
+};
+
+// The statement of the ordering rows of the compounds of gruppi, ordered by
+// compound; with testo, with the descriptions of their primary and secondary
+// values and characteristics.
+std::string SqlOrdinamenti(bool testo, const GruppiComposti& gruppi) {
+    const std::string ordine = gruppi.Ordine("o.ValPri, o.ValSec, o.Ordine");
+    if (!testo) return "select " + gruppi.colonne + ", o.*" + gruppi.Da("OrdineCodici o", "o.Codice") + ordine;
+    return "select " + gruppi.colonne + ", o.*, cp.Descrizione as DesCarPri, vp.Descrizione as DesValPri, "
+           "cs.Descrizione as DesCarSec, vs.Descrizione as DesValSec" +
+           gruppi.Da("OrdineCodici o", "o.Codice",
+                     " inner join valori vp on vp.Codice = o.ValPri inner join caratt cp on cp.Codice = vp.Caratt"
+                     " inner join valori vs on vs.Codice = o.ValSec inner join caratt cs on cs.Codice = vs.Caratt") +
+           ordine;
 }
 
 // The ordering texts of codes (see EsportaOrdinamenti) from their rows read by code.
@@ -186,10 +236,10 @@ public:
         : dm_(dm), righe_(std::move(q), Colonne(testo, dm.IsNuovoOrdinamento())), testo_(testo),
           extra_(dm.IsNuovoOrdinamento()) {}
 
-    // The ordering text of codice; empty when it has no rows.
-    std::string Di(std::string_view codice) {
+    // The ordering text of the compound codice/modello; empty when it has no rows.
+    std::string Di(std::string_view codice, std::string_view modello) {
         std::string r;
-        for (const auto& o : righe_.Di(codice)) {
+        for (const auto& o : righe_.Di(codice, modello)) {
             // Text: four descriptions and the order; code: two values and the order.
             const std::size_t primi = testo_ ? 4 : 2;
             for (std::size_t i = 0; i < primi; ++i) {
@@ -206,6 +256,8 @@ public:
         }
         return r;
     }
+
+    RighePerCodice& Righe() { return righe_; }
 
 private:
     // The columns a row keeps: the two values or their four descriptions,
@@ -236,6 +288,14 @@ private:
 };
 
 // ---- Files ------------------------------------------------------------------------
+
+// A text quoted in a log line: at most its first 40 bytes, with its length when longer.
+std::string Riassunto(std::string_view testo) {
+    constexpr std::size_t kMassimo = 40;
+    std::string r = "\"" + std::string(TagliaUtf8(testo, kMassimo)) + "\"";
+    if (testo.size() > kMassimo) r += " (" + std::to_string(testo.size()) + " byte)";
+    return r;
+}
 
 std::string Motivo(int errore) { return std::error_code(errore, std::generic_category()).message(); }
 
@@ -402,6 +462,7 @@ struct ColonneComposti {
             return CampoExport{nome, c.Index(), c.DataType() == ftFloat || c.DataType() == ftCurrency, 0, {}};
         };
         codice = Posizione(ds, "Codice");
+        modello = Posizione(ds, "Modello");
         descrEstesa = Posizione(ds, "DescrEstesa");
         azioni = campo("Azioni");
         for (const char* c : {"Filtro", "FiltroP4", "FiltroModalita", "FiltroEsteso"}) filtri.push_back(campo(c));
@@ -422,7 +483,7 @@ struct ColonneComposti {
         corpo = Posizione(ds, "CmpBlob");
     }
 
-    int codice, descrEstesa;
+    int codice, modello, descrEstesa;
     CampoExport azioni;
     std::vector<CampoExport> filtri;
     int dataCreazione = -1;  // -1: not in this table version
@@ -519,21 +580,22 @@ void AggiungiCampoExport(const TDataSet& ds, CampoExport& c, ScrittoreTesto& tes
 }
 
 // The statement of the links (legami) or, with generici, the generic links
-// (legami_generici, with their notes) of the codes that meet condizione (on
-// l.Codice), in the order of their key: by code, model, characteristic, value.
-std::string SqlLegami(bool generici, const std::string& condizione) {
-    return std::string("select l.Codice as CodiceGruppo, l.CodCaratt, l.CodValori") + (generici ? ", l.Nota" : "") +
-           " from " + (generici ? "legami_generici" : "legami") + " l where " + condizione +
-           " order by l.Codice, l.Modello, l.CodCaratt, l.CodValori";
+// (legami_generici, with their notes) of the compounds of gruppi, by
+// compound, then in the order of their key: model, characteristic, value.
+std::string SqlLegami(bool generici, const GruppiComposti& gruppi) {
+    return "select " + gruppi.colonne + ", l.CodCaratt, l.CodValori" + (generici ? ", l.Nota" : "") +
+           gruppi.Da(generici ? "legami_generici l" : "legami l", "l.Codice") +
+           gruppi.Ordine("l.Modello, l.CodCaratt, l.CodValori");
 }
 
 // The "Legame" lines or, with generici, the "LegameGen" lines of codice:
 // its links whose characteristic and value are in the list, by
 // characteristic and value (then by model).
-void AggiungiLegami(Esportazione& e, const std::string& codice, bool generici, ScrittoreTesto& testo) {
+void AggiungiLegami(Esportazione& e, const std::string& codice, const std::string& modello, bool generici,
+                    ScrittoreTesto& testo) {
     auto& scelti = e.legamiCodice;
     scelti.clear();
-    for (const auto& l : (generici ? *e.legamiGenerici : *e.legami).Di(codice)) {
+    for (const auto& l : (generici ? *e.legamiGenerici : *e.legami).Di(codice, modello)) {
         const auto car = e.descrizioni.caratt.find(l[0].AsInteger());
         const auto val = e.descrizioni.valori.find(l[1].AsInteger());
         if (car != e.descrizioni.caratt.end() && val != e.descrizioni.valori.end())
@@ -556,11 +618,11 @@ void AggiungiLegami(Esportazione& e, const std::string& codice, bool generici, S
     }
 }
 
-// The block of one compound (the current row of ds, code codice) in testo;
+// The block of one compound (the current row of ds, code codice, model modello) in testo;
 // writes its object and versioned-picture files on the way. nome is N, the
 // name of its files; nomi receives the names given to its picture, sheet and photo.
 void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, int progr,
-                     const std::string& codice, const std::string& nome, const std::string& tipoImmagine,
+                     const std::string& codice, const std::string& modello, const std::string& nome, const std::string& tipoImmagine,
                      ScrittoreTesto& testo, NomiFile& nomi) {
     nomi = {};
     testo.Riga({"Progr=", std::to_string(progr)});
@@ -594,7 +656,7 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
     }
 
     // Objects: name, type, contents.
-    for (const auto& o : e.oggetti->Di(codice)) {
+    for (const auto& o : e.oggetti->Di(codice, modello)) {
         const std::string_view oggetto = Vista(o[2], e.appoggio[0]);
         if (oggetto.size() <= 10) continue;
         std::string tipo = Trim(o[1].AsString());
@@ -605,13 +667,13 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
         ScriviFile(e.cartella + CartellaOggetti, file, oggetto);
     }
 
-    const std::string ordine = e.ordini->Di(codice);
+    const std::string ordine = e.ordini->Di(codice, modello);
     if (!ordine.empty()) testo.Riga({e.perDescrizione ? "OrdineTesto=" : "Ordine=", ordine});
-    AggiungiLegami(e, codice, false, testo);
+    AggiungiLegami(e, codice, modello, false, testo);
 
     if (e.immagini) {
         // Versioned pictures: version, picture, type.
-        for (const auto& i : e.immagini->Di(codice)) {
+        for (const auto& i : e.immagini->Di(codice, modello)) {
             if (i[1].IsNull()) continue;
             // Captures keep the type with its dot (".png"): one dot is written all the same.
             std::string tipo = i[2].AsString();
@@ -622,7 +684,7 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
             ScriviFile(e.cartella + CartellaImmVersione, file, Vista(i[1], e.appoggio[0]));
         }
     }
-    if (e.legamiGenerici) AggiungiLegami(e, codice, true, testo);
+    if (e.legamiGenerici) AggiungiLegami(e, codice, modello, true, testo);
 
     testo.Riga({"Composto="});
     try {
@@ -670,7 +732,7 @@ std::unique_ptr<TBraskQuery2> IstruzioneComposti(TDMMain& dm, const std::vector<
     const int v = dm.GetVersioneTabelle();
     auto q = Istruzione(dm, {});
     TLineeSQL& s = *q->SQL();
-    s.Add("SELECT composti.Codice ,composti.DescrEstesa, composti.Filtro,composti.FiltroP4, "
+    s.Add("SELECT composti.Codice, composti.Modello ,composti.DescrEstesa, composti.Filtro,composti.FiltroP4, "
           "composti.FiltroModalita, composti.FiltroEsteso, composti.CmpBlob");
     if (v >= VersioneAttributo) s.Add(", composti.Attributo");
     s.Add(",infcomp.Azioni");
@@ -684,7 +746,8 @@ std::unique_ptr<TBraskQuery2> IstruzioneComposti(TDMMain& dm, const std::vector<
     if (v >= VersioneTipoBitMap) s.Add(", composti.TipoBitMap ");
     s.Add(dm.IsGenericiEnabled() ? ", composti.Generico " : ", 0 as Generico ");
     s.Add(DaComposti(codici));
-    s.Add("order by composti.Codice ");
+    // The model orders the rows of a code as the statements of the rows by compound do.
+    s.Add("order by composti.Codice, composti.Modello ");
     return q;
 }
 
@@ -694,17 +757,9 @@ int ContaComposti(TDMMain& dm, const std::vector<std::string>& codici) {
     return q->Eof() ? 0 : static_cast<int>(q->FieldByName("N")->AsInteger());
 }
 
-// The condition on colonna that keeps the codes of the compounds to export.
-std::string CondizioneComposti(const std::string& colonna, const std::vector<std::string>& codici) {
-    return colonna + " in (select Codice from composti" +
-           (codici.empty() ? std::string() : " where Codice in (" + ElencoCodici(codici) + ")") + ")";
-}
-
-// The condition of CondizioneComposti tested row by row: cheaper for a table
-// of few rows than gathering every code of the compounds first.
-std::string CondizioneCompostiPerRiga(const std::string& colonna, const std::vector<std::string>& codici) {
-    return "exists (select 1 from composti k where k.Codice = " + colonna +
-           (codici.empty() ? std::string() : " and k.Codice in (" + ElencoCodici(codici) + ")") + ")";
+// The condition on composti k that keeps the compounds to export; empty for all.
+std::string CondizioneComposti(const std::vector<std::string>& codici) {
+    return codici.empty() ? std::string() : "k.Codice in (" + ElencoCodici(codici) + ")";
 }
 
 }  // namespace
@@ -790,34 +845,48 @@ std::vector<std::string> EsportaCaratteristiche(TDMMain& dm) {
 }
 
 std::string EsportaOrdinamenti(TDMMain& dm, const std::string& codice, bool testo) {
-    return Ordinamenti(dm, Apri(dm, SqlOrdinamenti(testo, "o.Codice = ?"), {codice}), testo).Di(codice);
+    return Ordinamenti(dm, Apri(dm, SqlOrdinamenti(testo, GruppiComposti::DelCodice(codice))), testo).Di(codice, "");
 }
 
 namespace {
 
-// Opens the statements of e's rows by code for the compounds to export.
+// Opens the statements of e's rows by compound for the compounds to export.
 void ApriRighePerCodice(Esportazione& e, const std::vector<std::string>& codici) {
+    const GruppiComposti gruppi = GruppiComposti::Esportati(CondizioneComposti(codici));
     e.oggetti = std::make_unique<RighePerCodice>(
-        Apri(e.dm, "select Codice as CodiceGruppo, NomeOggetto, TipoOggetto, Oggetto from oggetti where " +
-                       CondizioneCompostiPerRiga("oggetti.Codice", codici) + " order by Codice, NomeOggetto"),
+        Apri(e.dm, "select " + gruppi.colonne + ", x.NomeOggetto, x.TipoOggetto, x.Oggetto" +
+                       gruppi.Da("oggetti x", "x.Codice") + gruppi.Ordine("x.NomeOggetto, x.Modello")),
         std::vector<std::string>{"NomeOggetto", "TipoOggetto", "Oggetto"});
     if (e.versione >= VersioneImmagini)
         e.immagini = std::make_unique<RighePerCodice>(
-            Apri(e.dm, "select Codice as CodiceGruppo, Versione, Immagine, TipoImmagine from immagini where " +
-                           CondizioneCompostiPerRiga("immagini.Codice", codici) + " order by Codice, Versione"),
+            Apri(e.dm, "select " + gruppi.colonne + ", x.Versione, x.Immagine, x.TipoImmagine" +
+                           gruppi.Da("immagini x", "x.Codice") + gruppi.Ordine("x.Versione")),
             std::vector<std::string>{"Versione", "Immagine", "TipoImmagine"});
     auto legami = [&](bool generici) {
         std::vector<std::string> colonne{"CodCaratt", "CodValori"};
         if (generici) colonne.emplace_back("Nota");
-        return std::make_unique<RighePerCodice>(Apri(e.dm, SqlLegami(generici, generici ? CondizioneCompostiPerRiga("l.Codice", codici)
-                                                                          : CondizioneComposti("l.Codice", codici))),
-                                                colonne);
+        return std::make_unique<RighePerCodice>(Apri(e.dm, SqlLegami(generici, gruppi)), colonne);
     };
     e.descrizioni = LeggiDescrizioniCodici(e.dm);
     e.legami = legami(false);
     if (e.versione >= VersioneLegamiGenerici) e.legamiGenerici = legami(true);
-    e.ordini = std::make_unique<Ordinamenti>(
-        e.dm, Apri(e.dm, SqlOrdinamenti(e.perDescrizione, CondizioneCompostiPerRiga("o.Codice", codici))), e.perDescrizione);
+    e.ordini = std::make_unique<Ordinamenti>(e.dm, Apri(e.dm, SqlOrdinamenti(e.perDescrizione, gruppi)),
+                                             e.perDescrizione);
+}
+
+// Logs the rows of e's tables that no compound took: none unless the
+// database ordered the compounds and their rows apart.
+void RigheNonEsportate(Esportazione& e) {
+    const std::pair<const char*, RighePerCodice*> tabelle[] = {
+        {"oggetti", e.oggetti.get()}, {"immagini", e.immagini.get()}, {"legami", e.legami.get()},
+        {"legami_generici", e.legamiGenerici.get()}, {"OrdineCodici", e.ordini ? &e.ordini->Righe() : nullptr}};
+    for (const auto& [tabella, righe] : tabelle) {
+        if (!righe) continue;
+        const auto [quante, primo] = righe->Rimaste();
+        if (quante > 0)
+            LogHost("Esportazione: " + std::to_string(quante) + " righe di " + tabella +
+                    " non scritte con il loro composto (la prima del codice " + Riassunto(primo) + ")");
+    }
 }
 
 // The run; failures throw. Answers Annullato when the user stopped it between two compounds.
@@ -868,17 +937,19 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
             return Esito::Annullato("Esportazione interrotta dopo " + std::to_string(progr - 1) + " composti");
         }
         const std::string codice(ds.Testo(k.codice, e.appoggio[0]));
+        const std::string modello(ds.Testo(k.modello, e.appoggio[0]));
         const std::string nome = conImmNomeCod ? PulisciNomeFile(codice) : std::to_string(progr);
         if (!conImmNomeCod) e.nomiUsati.clear();
         std::string tipoImmagine;
         if (k.tipoBitMap >= 0) tipoImmagine = Trim(ds.Testo(k.tipoBitMap, e.appoggio[0]));
         if (tipoImmagine.empty()) tipoImmagine = "dis";
 
-        EsportaComposto(e, ds, k, progr, codice, nome, tipoImmagine, testo, nomi);
+        EsportaComposto(e, ds, k, progr, codice, modello, nome, tipoImmagine, testo, nomi);
         testo.ScriviBlocco();
         if (!senza_immagini) ScriviImmagini(e, ds, k, nome, nomi);
         avanzamento.Passo();
     }
+    RigheNonEsportate(e);
     testo.Chiudi();
     return Esito::Ok();
 }
