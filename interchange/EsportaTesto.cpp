@@ -25,6 +25,7 @@
 #include "foundation/Utility.h"
 #include "interchange/LogImportazione.h"
 #include "platform/CodePage.h"
+#include "platform/FileAtomico.h"
 
 namespace sorvi {
 
@@ -299,32 +300,44 @@ std::string Riassunto(std::string_view testo) {
 
 std::string Motivo(int errore) { return std::error_code(errore, std::generic_category()).message(); }
 
-// Makes cartella (its parent must exist); an existing folder stays.
+// Makes cartella (its parent must exist); an existing folder stays. A
+// symbolic link in its place is replaced by a folder, never followed out of
+// the export's folder.
 void CreaCartella(const std::string& cartella) {
+    std::string nome = cartella;
+    while (nome.size() > 1 && nome.back() == '/') nome.pop_back();  // a trailing "/" would follow a link
+    const std::filesystem::path p(nome);
     std::error_code ec;
-    std::filesystem::create_directory(cartella, ec);
-    if (ec || !std::filesystem::is_directory(cartella))
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec))) std::filesystem::remove(p, ec);
+    ec.clear();
+    std::filesystem::create_directory(p, ec);
+    if (ec || !std::filesystem::is_directory(std::filesystem::symlink_status(p)))
         throw EErroreEsportazione("Impossibile creare la cartella " + cartella + ": " +
                                   (ec ? ec.message() : Motivo(ENOTDIR)));
 }
 
+// Files the export writes are made again from the list when lost: replaced
+// at once, without waiting for the disk.
+constexpr auto kScarico = SostituzioneFile::Scarico::Nessuno;
+
 // The name of a file written from data: the forbidden characters dropped.
 std::string NomeFile(const std::string& nome) { return PulisciNomeFile(nome); }
 
-// Writes dati as the file nome (already cleaned) of cartella, replacing an
-// existing one; makes cartella when missing. A name that would not stay in
-// its folder is refused.
+// Writes dati as the file nome (already cleaned) of cartella, replacing
+// whatever stands under that name; makes cartella when missing. A name that
+// would not stay in its folder is refused.
 void ScriviFile(const std::string& cartella, const std::string& nome, std::string_view dati) {
     if (nome.empty() || nome == "." || nome == ".." || nome.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
         throw EErroreEsportazione("Nome di file non valido in " + cartella + ": \"" + nome + "\"");
     CreaCartella(cartella);
     const std::string file = cartella + nome;
-    errno = 0;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) throw EErroreEsportazione("Impossibile scrivere il file " + file + ": " + Motivo(errno ? errno : EIO));
-    out.write(dati.data(), static_cast<std::streamsize>(dati.size()));
-    out.close();
-    if (!out) throw EErroreEsportazione("Impossibile scrivere il file " + file + ": " + Motivo(errno ? errno : EIO));
+    try {
+        SostituzioneFile nuovo(file, kScarico);
+        if (!nuovo.Scrivi(dati.data(), dati.size())) throw std::system_error(errno, std::generic_category());
+        nuovo.Conferma();
+    } catch (const std::system_error& e) {
+        throw EErroreEsportazione("Impossibile scrivere il file " + file + ": " + e.code().message());
+    }
 }
 
 // The text file: UTF-8 with its signature, every line ended by CR LF. Lines
@@ -333,18 +346,27 @@ void ScriviFile(const std::string& cartella, const std::string& nome, std::strin
 // a one-line field holding one) is written as a blank and logged with the
 // block, so that no text of a field can be read back as a line of its own.
 // Written blocks wait in memory up to kLotto bytes, and go out at the
-// latest when the writer closes or is destroyed.
+// latest when the writer closes or is destroyed. The file is written under a
+// temporary name and takes its own name when closed or destroyed, replacing
+// whatever stood there.
 class ScrittoreTesto {
 public:
     explicit ScrittoreTesto(std::string file) : file_(std::move(file)) {
-        errno = 0;
-        out_.open(file_, std::ios::binary | std::ios::trunc);
-        if (!out_) Errore();
+        try {
+            out_.emplace(file_, kScarico);
+        } catch (const std::system_error& e) {
+            Errore(e.code().value());
+        }
         uscita_ = "\xEF\xBB\xBF";
     }
     ~ScrittoreTesto() {
         // A run stopped by a failure keeps the blocks written so far.
-        if (out_.is_open()) out_.write(uscita_.data(), static_cast<std::streamsize>(uscita_.size()));
+        if (!out_) return;
+        try {
+            if (out_->Scrivi(uscita_.data(), uscita_.size())) out_->Conferma();
+        } catch (const std::exception& e) {
+            LogHost("Esportazione " + file_ + ": " + e.what());
+        }
     }
     ScrittoreTesto(const ScrittoreTesto&) = delete;
     ScrittoreTesto& operator=(const ScrittoreTesto&) = delete;
@@ -387,8 +409,13 @@ public:
     }
     void Chiudi() {
         Svuota();
-        out_.close();
-        if (!out_) Errore();
+        try {
+            out_->Conferma();
+        } catch (const std::system_error& e) {
+            out_.reset();
+            Errore(e.code().value());
+        }
+        out_.reset();
     }
 
 private:
@@ -411,19 +438,23 @@ private:
         blocco_ += "\r\n";
     }
     // The blocks waiting in memory written to the file.
+    // A write that fails drops the new file: the old one, if any, stays.
     void Svuota() {
-        out_.write(uscita_.data(), static_cast<std::streamsize>(uscita_.size()));
+        if (!out_->Scrivi(uscita_.data(), uscita_.size())) {
+            const int errore = errno;
+            out_.reset();
+            Errore(errore);
+        }
         uscita_.clear();
-        if (!out_) Errore();
     }
-    [[noreturn]] void Errore() {
-        throw EErroreEsportazione("Impossibile scrivere il file " + file_ + ": " + Motivo(errno ? errno : EIO));
+    [[noreturn]] void Errore(int errore) {
+        throw EErroreEsportazione("Impossibile scrivere il file " + file_ + ": " + Motivo(errore ? errore : EIO));
     }
 
     static constexpr std::size_t kLotto = 1 << 18;
 
     std::string file_;
-    std::ofstream out_;
+    std::optional<SostituzioneFile> out_;  // none once closed
     std::string uscita_;  // written blocks not yet in the file
     int numero_ = 0;      // lines written
     std::string blocco_;

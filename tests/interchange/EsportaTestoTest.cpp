@@ -4,6 +4,9 @@
 // only skip a picture.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -388,6 +391,44 @@ TEST_F(Esporta, ExistingFilesAreReplaced) {
     EXPECT_EQ(Leggi(f + "bmp/3.jpg"), kJpg);
     EXPECT_EQ(Leggi(f + "TuttoLis.txt").substr(0, 24), "\xEF\xBB\xBFVersione_tabelle=23\r\n");
     EXPECT_EQ(Leggi(f + "TuttoLis.txt").find('~'), std::string::npos);
+}
+
+// Links and FIFOs standing where the export writes (the text file, a picture
+// folder, files inside the folders) are replaced by the export's own files and
+// folders: nothing outside the folder is written, nothing blocks.
+TEST_F(Esporta, LinksAndFifosWhereItWritesAreReplacedNeverFollowed) {
+    ApriLista();
+    SeparatoreDecimaleTemporaneo virgola(',');
+    const std::string f = Uscita() + "/", fuori = Cartella() + "fuori/";
+    const std::string segreto = Scrivi(fuori + "segreto.txt", "segreto");
+    fs::create_directories(f + "oggetti");
+    fs::create_directories(f + "schede");
+    fs::create_directories(f + "foto");
+    fs::create_symlink(segreto, f + "TuttoLis.txt");
+    fs::create_symlink(segreto, f + "oggetti/3_Disegno.dwg");
+    fs::create_directory_symlink(fuori, f + "bmp");
+    // A reader holds each FIFO open, so that a writer following it would not wait for ever.
+    std::vector<int> lettori;
+    for (const std::string& fifo : {f + "schede/3.pdf", f + "foto/1.png"}) {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        lettori.push_back(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    }
+
+    const Esito e = EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false);
+    for (int fd : lettori) ::close(fd);
+    EXPECT_TRUE(e.Riuscito()) << e.testo;
+    EXPECT_EQ(Leggi(segreto), "segreto");
+    EXPECT_EQ(File(fuori), std::set<std::string>{"segreto.txt"});
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(f + "bmp")));
+    const std::pair<std::string, std::string> scritti[] = {
+        {"TuttoLis.txt", kTestoCompleto}, {"oggetti/3_Disegno.dwg", kDwg}, {"bmp/3.jpg", kJpg},
+        {"schede/3.pdf", kPdf}, {"foto/1.png", kFotoPng}};
+    for (const auto& [nome, dati] : scritti) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f + nome))) << nome;
+        EXPECT_EQ(Leggi(f + nome), dati) << nome;
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(File(f).size(), 8u);
 }
 
 // Which lines of TAV-1 and of the section each table version writes.
