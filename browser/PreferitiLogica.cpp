@@ -90,7 +90,8 @@ bool TPreferitiLogica::ChiediNome(const std::string& domanda, std::string& nome)
         if (!Dialoghi().Input(Traduci("Preferiti"), Traduci(domanda), nome) || nome.empty()) return false;
         if (nome.find('|') == std::string::npos) return true;
         // "|" parts the fields of the favourites file: the name would be cut at the next load.
-        Errore("Il nome di una cartella non pu\xC3\xB2 contenere il carattere |");
+        Errore("Il nome di una cartella non pu\xC3\xB2 contenere il carattere \"|\", che separa i campi del file "
+               "dei preferiti");
     }
 }
 
