@@ -138,16 +138,18 @@ class RighePerCodice {
 public:
     using Riga = std::vector<Variant>;
 
-    // q opened for one forward pass; colonne the columns a row keeps (an
-    // unknown one throws EDatabaseError).
+    // q opened for one forward pass, or none for a table without rows;
+    // colonne the columns a row keeps (an unknown one throws EDatabaseError).
     RighePerCodice(std::unique_ptr<TBraskQuery2> q, const std::vector<std::string>& colonne)
-        : q_(std::move(q)), ds_(*q_->DataSet()) {
-        for (const auto& c : colonne) colonne_.push_back(Posizione(ds_, c));
+        : q_(std::move(q)), ds_(q_ ? q_->DataSet() : nullptr) {
+        for (const auto& c : colonne)
+            if (ds_) colonne_.push_back(Posizione(*ds_, c));
     }
 
     // The rows of the compound codice/modello, in the statement's order; empty
     // when it has none. Valid until the next call.
     std::span<const Riga> Di(std::string_view codice, std::string_view modello) {
+        if (!q_) return {};
         if (letto_ && codice == codice_ && modello == modello_) return {righe_.data(), quante_};
         letto_ = true;
         codice_ = codice;
@@ -157,7 +159,7 @@ public:
             // The rows of earlier codes are filled again, not made anew.
             if (quante_ == righe_.size()) righe_.emplace_back(colonne_.size());
             Riga& r = righe_[quante_++];
-            for (std::size_t i = 0; i < colonne_.size(); ++i) r[i] = ds_.Field(colonne_[i])->Value();
+            for (std::size_t i = 0; i < colonne_.size(); ++i) r[i] = ds_->Field(colonne_[i])->Value();
         }
         return {righe_.data(), quante_};
     }
@@ -166,18 +168,18 @@ public:
     // first: none unless the two statements disagreed on the order.
     std::pair<long, std::string> Rimaste() {
         std::pair<long, std::string> r{0, {}};
-        for (; !q_->Eof(); q_->Next())
-            if (r.first++ == 0) r.second = ds_.Testo(0, appoggio_);
+        for (; q_ && !q_->Eof(); q_->Next())
+            if (r.first++ == 0) r.second = ds_->Testo(0, appoggio_);
         return r;
     }
 
 private:
     bool Gruppo(std::string_view codice, std::string_view modello) {
-        return ds_.Testo(0, appoggio_) == codice && ds_.Testo(1, appoggio_) == modello;
+        return ds_->Testo(0, appoggio_) == codice && ds_->Testo(1, appoggio_) == modello;
     }
 
     std::unique_ptr<TBraskQuery2> q_;
-    TDataSet& ds_;
+    TDataSet* ds_;
     std::vector<int> colonne_;
     bool letto_ = false;
     std::string codice_, modello_, appoggio_;
@@ -587,6 +589,13 @@ std::string NomeLibero(Esportazione& e, const char* cartella, const std::string&
     }
 }
 
+// The name of a compound's one file of cartella (its picture, sheet or photo):
+// by running number no other compound's name can match it, so it is taken
+// as it is; by code, as NomeLibero gives it.
+std::string NomeProprio(Esportazione& e, const char* cartella, const std::string& testa, const std::string& coda) {
+    return e.nomeDaCodice ? NomeLibero(e, cartella, testa, coda) : testa + coda;
+}
+
 // The field rule: a line "nome=value" when the column is not Null; a real
 // column as a number (0 included), any other as trimmed text when not empty.
 void AggiungiCampoExport(const TDataSet& ds, CampoExport& c, ScrittoreTesto& testo) {
@@ -661,7 +670,7 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
     const std::string desArticolo = e.tipoScrittura == tsDESDADB ? DesArticolo(codice) : std::string();
     testo.Riga({"DesEstes=", ds.Testo(k.descrEstesa, e.appoggio[0]), ";", desArticolo});
     AggiungiCampoExport(ds, k.azioni, testo);
-    nomi.immagine = NomeLibero(e, CartellaBmp, nome, NomeFile("." + tipoImmagine));
+    nomi.immagine = NomeProprio(e, CartellaBmp, nome, NomeFile("." + tipoImmagine));
     testo.Riga({"Immagine=", nomi.immagine});
     for (auto& c : k.filtri) AggiungiCampoExport(ds, c, testo);
     if (k.dataCreazione >= 0) {
@@ -679,10 +688,10 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
         if (tipo == "lnk")
             testo.Riga({"SchedaTecnica=lnk:", scheda});
         else
-            testo.Riga({"SchedaTecnica=", nomi.scheda = NomeLibero(e, CartellaSchede, nome, NomeFile("." + tipo))});
+            testo.Riga({"SchedaTecnica=", nomi.scheda = NomeProprio(e, CartellaSchede, nome, NomeFile("." + tipo))});
     }
     if (ds.Testo(k.foto, e.appoggio[0]).size() > 1) {
-        nomi.foto = NomeLibero(e, CartellaFoto, nome, NomeFile("." + std::string(ds.Testo(k.tipoFoto, e.appoggio[1]))));
+        nomi.foto = NomeProprio(e, CartellaFoto, nome, NomeFile("." + std::string(ds.Testo(k.tipoFoto, e.appoggio[1]))));
         testo.Riga({"Foto=", nomi.foto});
     }
 
@@ -782,15 +791,18 @@ std::unique_ptr<TBraskQuery2> IstruzioneComposti(TDMMain& dm, const std::vector<
     return q;
 }
 
-// The number of rows of the statement of the compounds to export.
-int ContaComposti(TDMMain& dm, const std::vector<std::string>& codici) {
-    auto q = Apri(dm, "select count(*) as N " + DaComposti(codici));
-    return q->Eof() ? 0 : static_cast<int>(q->FieldByName("N")->AsInteger());
-}
-
 // The condition on composti k that keeps the compounds to export; empty for all.
 std::string CondizioneComposti(const std::vector<std::string>& codici) {
     return codici.empty() ? std::string() : "k.Codice in (" + ElencoCodici(codici) + ")";
+}
+
+// The number of compounds to export, for the progress: the rows of composti
+// (a compound that several price rows repeat adds no step to the maximum;
+// counting the joined rows would read infaus and infcomp once more).
+int ContaComposti(TDMMain& dm, const std::vector<std::string>& codici) {
+    auto q = Apri(dm, "select count(*) as N from composti k" +
+                          (codici.empty() ? std::string() : " where " + CondizioneComposti(codici)));
+    return q->Eof() ? 0 : static_cast<int>(q->FieldByName("N")->AsInteger());
 }
 
 }  // namespace
@@ -881,27 +893,37 @@ std::string EsportaOrdinamenti(TDMMain& dm, const std::string& codice, bool test
 
 namespace {
 
+// The statement sql opened, or none when tabella has no row: joined to every
+// compound, even an empty table costs a pass over composti.
+std::unique_ptr<TBraskQuery2> ApriSePiena(TDMMain& dm, const char* tabella, const std::string& sql) {
+    if (Apri(dm, std::string("select 1 from ") + tabella)->Eof()) return nullptr;
+    return Apri(dm, sql);
+}
+
 // Opens the statements of e's rows by compound for the compounds to export.
 void ApriRighePerCodice(Esportazione& e, const std::vector<std::string>& codici) {
     const GruppiComposti gruppi = GruppiComposti::Esportati(CondizioneComposti(codici));
     e.oggetti = std::make_unique<RighePerCodice>(
-        Apri(e.dm, "select " + gruppi.colonne + ", x.NomeOggetto, x.TipoOggetto, x.Oggetto" +
-                       gruppi.Da("oggetti x", "x.Codice") + gruppi.Ordine("x.NomeOggetto, x.Modello")),
+        ApriSePiena(e.dm, "oggetti",
+                    "select " + gruppi.colonne + ", x.NomeOggetto, x.TipoOggetto, x.Oggetto" +
+                        gruppi.Da("oggetti x", "x.Codice") + gruppi.Ordine("x.NomeOggetto, x.Modello")),
         std::vector<std::string>{"NomeOggetto", "TipoOggetto", "Oggetto"});
     if (e.versione >= VersioneImmagini)
         e.immagini = std::make_unique<RighePerCodice>(
-            Apri(e.dm, "select " + gruppi.colonne + ", x.Versione, x.Immagine, x.TipoImmagine" +
-                           gruppi.Da("immagini x", "x.Codice") + gruppi.Ordine("x.Versione")),
+            ApriSePiena(e.dm, "immagini",
+                        "select " + gruppi.colonne + ", x.Versione, x.Immagine, x.TipoImmagine" +
+                            gruppi.Da("immagini x", "x.Codice") + gruppi.Ordine("x.Versione")),
             std::vector<std::string>{"Versione", "Immagine", "TipoImmagine"});
     auto legami = [&](bool generici) {
         std::vector<std::string> colonne{"CodCaratt", "CodValori"};
         if (generici) colonne.emplace_back("Nota");
-        return std::make_unique<RighePerCodice>(Apri(e.dm, SqlLegami(generici, gruppi)), colonne);
+        return std::make_unique<RighePerCodice>(
+            ApriSePiena(e.dm, generici ? "legami_generici" : "legami", SqlLegami(generici, gruppi)), colonne);
     };
     e.descrizioni = LeggiDescrizioniCodici(e.dm);
     e.legami = legami(false);
     if (e.versione >= VersioneLegamiGenerici) e.legamiGenerici = legami(true);
-    e.ordini = std::make_unique<Ordinamenti>(e.dm, Apri(e.dm, SqlOrdinamenti(e.perDescrizione, gruppi)),
+    e.ordini = std::make_unique<Ordinamenti>(e.dm, ApriSePiena(e.dm, "OrdineCodici", SqlOrdinamenti(e.perDescrizione, gruppi)),
                                              e.perDescrizione);
 }
 
