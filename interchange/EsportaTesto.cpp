@@ -27,6 +27,8 @@
 #include "platform/CodePage.h"
 #include "platform/FileAtomico.h"
 
+#include <sqlite3.h>
+
 namespace sorvi {
 
 namespace {
@@ -126,22 +128,25 @@ std::unique_ptr<TBraskQuery2> Apri(TDMMain& dm, const std::string& sql, const st
 }
 
 // The rows of one table for the compounds of a run, read in one forward pass
-// and handed out a compound at a time as the compounds pass. The statement
-// joins the table to composti on the code, so that the database matches codes
-// by its own rules (a case-blind or blank-padded column gives a compound its
-// rows as a statement per compound would), and its first two columns are the
-// compound's code and model from composti, by which it is ordered as the
-// compounds are: the rows of a compound are always next and carry its exact
-// bytes. The rows of the last compound stay for it repeated on the next row.
+// and handed out a compound at a time as the compounds pass. The statement's
+// first two columns name the compound a row belongs to (see GruppiComposti),
+// and it is ordered as the compounds are, so the rows of a compound are
+// always next. Joined to composti, a row carries its compound's exact code
+// and model, whatever the database's comparison matched (a case-blind or
+// blank-padded column gives a compound its rows as a statement per compound
+// would). Read by code alone, on a list that compares codes byte by byte, rows
+// whose code comes before the compound's belong to no compound and are passed
+// over. The rows of the last compound stay for it repeated on the next row.
 // A row keeps the named columns only, in the order they were named.
 class RighePerCodice {
 public:
     using Riga = std::vector<Variant>;
 
     // q opened for one forward pass, or none for a table without rows;
-    // colonne the columns a row keeps (an unknown one throws EDatabaseError).
-    RighePerCodice(std::unique_ptr<TBraskQuery2> q, const std::vector<std::string>& colonne)
-        : q_(std::move(q)), ds_(q_ ? q_->DataSet() : nullptr) {
+    // colonne the columns a row keeps (an unknown one throws EDatabaseError);
+    // perCodice: rows are matched by code alone, in byte order.
+    RighePerCodice(std::unique_ptr<TBraskQuery2> q, const std::vector<std::string>& colonne, bool perCodice)
+        : q_(std::move(q)), ds_(q_ ? q_->DataSet() : nullptr), perCodice_(perCodice) {
         for (const auto& c : colonne)
             if (ds_) colonne_.push_back(Posizione(*ds_, c));
     }
@@ -150,11 +155,13 @@ public:
     // when it has none. Valid until the next call.
     std::span<const Riga> Di(std::string_view codice, std::string_view modello) {
         if (!q_) return {};
-        if (letto_ && codice == codice_ && modello == modello_) return {righe_.data(), quante_};
+        if (letto_ && codice == codice_ && (perCodice_ || modello == modello_)) return {righe_.data(), quante_};
         letto_ = true;
         codice_ = codice;
         modello_ = modello;
         quante_ = 0;
+        if (perCodice_)
+            while (!q_->Eof() && ds_->Testo(0, appoggio_) < codice) q_->Next();
         for (; !q_->Eof() && Gruppo(codice, modello); q_->Next()) {
             // The rows of earlier codes are filled again, not made anew.
             if (quante_ == righe_.size()) righe_.emplace_back(colonne_.size());
@@ -164,22 +171,24 @@ public:
         return {righe_.data(), quante_};
     }
 
-    // The rows no compound took, counted to the end, and the code of the
-    // first: none unless the two statements disagreed on the order.
+    // Joined to composti: the rows no compound took, counted to the end, and
+    // the code of the first (none unless the two statements disagreed on the
+    // order). Read by code: none (what is left belongs to no compound).
     std::pair<long, std::string> Rimaste() {
         std::pair<long, std::string> r{0, {}};
-        for (; q_ && !q_->Eof(); q_->Next())
+        for (; q_ && !perCodice_ && !q_->Eof(); q_->Next())
             if (r.first++ == 0) r.second = ds_->Testo(0, appoggio_);
         return r;
     }
 
 private:
     bool Gruppo(std::string_view codice, std::string_view modello) {
-        return ds_->Testo(0, appoggio_) == codice && ds_->Testo(1, appoggio_) == modello;
+        return ds_->Testo(0, appoggio_) == codice && (perCodice_ || ds_->Testo(1, appoggio_) == modello);
     }
 
     std::unique_ptr<TBraskQuery2> q_;
     TDataSet* ds_;
+    bool perCodice_;
     std::vector<int> colonne_;
     bool letto_ = false;
     std::string codice_, modello_, appoggio_;
@@ -187,34 +196,49 @@ private:
     std::size_t quante_ = 0;
 };
 
-// How the statements of the rows by compound (RighePerCodice) reach their
-// compounds: the columns of the compound's code and model they open with, the
-// tables with their condition, and the leading order. For a run the table is
-// joined to composti k on its code (the code's comparison is the table's own,
-// as in a statement per compound), keeping the compounds to export; for one
-// code the table's rows of that code stand as that code's, model "".
+// How the statement of a table's rows by compound (RighePerCodice) reaches
+// its compounds: the columns naming the compound, the tables with their
+// condition, and the leading order; colonna is the table's code column.
+// - Unione: the table joined to composti k on its code (the comparison is
+//   the table's own, as in a statement per compound), keeping the compounds
+//   to export; the compound's code and model from k.
+// - PerCodice: the table alone in the order of its code, for a run of every
+//   compound on a list whose code columns compare byte by byte.
+// - UnCodice: the table's rows of one code.
 struct GruppiComposti {
-    std::string colonne;   // "... as CodiceGruppo, ... as ModelloGruppo"
-    std::string composti;  // a run: the condition on k, or empty for every compound
-    std::string codice;    // one code: the code quoted for SQL; empty for a run
+    enum class Modo { Unione, PerCodice, UnCodice };
+    Modo modo;
+    std::string composti;  // Unione: the condition on k, or empty for every compound
+    std::string codice;    // UnCodice: the code quoted for SQL
 
-    static GruppiComposti Esportati(const std::string& condizione) {
-        return {"k.Codice as CodiceGruppo, k.Modello as ModelloGruppo", condizione, {}};
+    bool SoloCodice() const { return modo != Modo::Unione; }
+    std::string Colonne(const std::string& colonna) const {
+        switch (modo) {
+            case Modo::Unione: return "k.Codice as CodiceGruppo, k.Modello as ModelloGruppo";
+            case Modo::PerCodice: return colonna + " as CodiceGruppo, '' as ModelloGruppo";
+            case Modo::UnCodice: break;
+        }
+        return codice + " as CodiceGruppo, '' as ModelloGruppo";
     }
-    static GruppiComposti DelCodice(const std::string& codice) {
-        return {QuotaSql(codice) + " as CodiceGruppo, '' as ModelloGruppo", {}, QuotaSql(codice)};
-    }
-
-    // " from " tabella (with its alias; colonna its code column) and the
-    // joins unioni, then the condition.
+    // " from " tabella (with its alias) and the joins unioni, then the condition.
     std::string Da(const std::string& tabella, const std::string& colonna, const std::string& unioni = {}) const {
-        if (!codice.empty()) return " from " + tabella + unioni + " where " + colonna + " = " + codice;
-        return " from composti k inner join " + tabella + " on " + colonna + " = k.Codice" + unioni +
-               (composti.empty() ? std::string() : " where " + composti);
+        switch (modo) {
+            case Modo::Unione:
+                return " from composti k inner join " + tabella + " on " + colonna + " = k.Codice" + unioni +
+                       (composti.empty() ? std::string() : " where " + composti);
+            case Modo::PerCodice: return " from " + tabella + unioni;
+            case Modo::UnCodice: break;
+        }
+        return " from " + tabella + unioni + " where " + colonna + " = " + codice;
     }
     // " order by " the compound, then propri.
-    std::string Ordine(const std::string& propri) const {
-        return (codice.empty() ? " order by k.Codice, k.Modello, " : " order by ") + propri;
+    std::string Ordine(const std::string& colonna, const std::string& propri) const {
+        switch (modo) {
+            case Modo::Unione: return " order by k.Codice, k.Modello, " + propri;
+            case Modo::PerCodice: return " order by " + colonna + ", " + propri;
+            case Modo::UnCodice: break;
+        }
+        return " order by " + propri;
     }
 };
 
@@ -222,9 +246,9 @@ struct GruppiComposti {
 // compound; with testo, with the descriptions of their primary and secondary
 // values and characteristics.
 std::string SqlOrdinamenti(bool testo, const GruppiComposti& gruppi) {
-    const std::string ordine = gruppi.Ordine("o.ValPri, o.ValSec, o.Ordine");
-    if (!testo) return "select " + gruppi.colonne + ", o.*" + gruppi.Da("OrdineCodici o", "o.Codice") + ordine;
-    return "select " + gruppi.colonne + ", o.*, cp.Descrizione as DesCarPri, vp.Descrizione as DesValPri, "
+    const std::string ordine = gruppi.Ordine("o.Codice", "o.ValPri, o.ValSec, o.Ordine");
+    if (!testo) return "select " + gruppi.Colonne("o.Codice") + ", o.*" + gruppi.Da("OrdineCodici o", "o.Codice") + ordine;
+    return "select " + gruppi.Colonne("o.Codice") + ", o.*, cp.Descrizione as DesCarPri, vp.Descrizione as DesValPri, "
            "cs.Descrizione as DesCarSec, vs.Descrizione as DesValSec" +
            gruppi.Da("OrdineCodici o", "o.Codice",
                      " inner join valori vp on vp.Codice = o.ValPri inner join caratt cp on cp.Codice = vp.Caratt"
@@ -235,8 +259,8 @@ std::string SqlOrdinamenti(bool testo, const GruppiComposti& gruppi) {
 // The ordering texts of codes (see EsportaOrdinamenti) from their rows read by code.
 class Ordinamenti {
 public:
-    Ordinamenti(TDMMain& dm, std::unique_ptr<TBraskQuery2> q, bool testo)
-        : dm_(dm), righe_(std::move(q), Colonne(testo, dm.IsNuovoOrdinamento())), testo_(testo),
+    Ordinamenti(TDMMain& dm, std::unique_ptr<TBraskQuery2> q, bool perCodice, bool testo)
+        : dm_(dm), righe_(std::move(q), Colonne(testo, dm.IsNuovoOrdinamento()), perCodice), testo_(testo),
           extra_(dm.IsNuovoOrdinamento()) {}
 
     // The ordering text of the compound codice/modello; empty when it has no rows.
@@ -623,9 +647,9 @@ void AggiungiCampoExport(const TDataSet& ds, CampoExport& c, ScrittoreTesto& tes
 // (legami_generici, with their notes) of the compounds of gruppi, by
 // compound, then in the order of their key: model, characteristic, value.
 std::string SqlLegami(bool generici, const GruppiComposti& gruppi) {
-    return "select " + gruppi.colonne + ", l.CodCaratt, l.CodValori" + (generici ? ", l.Nota" : "") +
+    return "select " + gruppi.Colonne("l.Codice") + ", l.CodCaratt, l.CodValori" + (generici ? ", l.Nota" : "") +
            gruppi.Da(generici ? "legami_generici l" : "legami l", "l.Codice") +
-           gruppi.Ordine("l.Modello, l.CodCaratt, l.CodValori");
+           gruppi.Ordine("l.Codice", "l.Modello, l.CodCaratt, l.CodValori");
 }
 
 // The "Legame" lines or, with generici, the "LegameGen" lines of codice:
@@ -888,7 +912,8 @@ std::vector<std::string> EsportaCaratteristiche(TDMMain& dm) {
 }
 
 std::string EsportaOrdinamenti(TDMMain& dm, const std::string& codice, bool testo) {
-    return Ordinamenti(dm, Apri(dm, SqlOrdinamenti(testo, GruppiComposti::DelCodice(codice))), testo).Di(codice, "");
+    const GruppiComposti uno{GruppiComposti::Modo::UnCodice, {}, QuotaSql(codice)};
+    return Ordinamenti(dm, Apri(dm, SqlOrdinamenti(testo, uno)), true, testo).Di(codice, "");
 }
 
 namespace {
@@ -900,31 +925,58 @@ std::unique_ptr<TBraskQuery2> ApriSePiena(TDMMain& dm, const char* tabella, cons
     return Apri(dm, sql);
 }
 
+// Whether the column Codice of tabella compares byte by byte (SQLite's
+// BINARY); false when it cannot be told (a list other than SQLite).
+bool CodiceBinario(TDMMain& dm, const char* tabella) {
+    sqlite3* db = dm.GetDatabase().HandleSqlite();
+    const char* confronto = nullptr;
+    return db &&
+           sqlite3_table_column_metadata(db, nullptr, tabella, "Codice", nullptr, &confronto, nullptr, nullptr,
+                                         nullptr) == SQLITE_OK &&
+           confronto && sqlite3_stricmp(confronto, "BINARY") == 0;
+}
+
 // Opens the statements of e's rows by compound for the compounds to export.
+// A run of every compound over code columns that compare byte by byte reads
+// each table in its own order, matched by code (no pass over composti per
+// table); any other run joins the table to composti.
 void ApriRighePerCodice(Esportazione& e, const std::vector<std::string>& codici) {
-    const GruppiComposti gruppi = GruppiComposti::Esportati(CondizioneComposti(codici));
-    e.oggetti = std::make_unique<RighePerCodice>(
-        ApriSePiena(e.dm, "oggetti",
-                    "select " + gruppi.colonne + ", x.NomeOggetto, x.TipoOggetto, x.Oggetto" +
-                        gruppi.Da("oggetti x", "x.Codice") + gruppi.Ordine("x.NomeOggetto, x.Modello")),
-        std::vector<std::string>{"NomeOggetto", "TipoOggetto", "Oggetto"});
-    if (e.versione >= VersioneImmagini)
-        e.immagini = std::make_unique<RighePerCodice>(
-            ApriSePiena(e.dm, "immagini",
-                        "select " + gruppi.colonne + ", x.Versione, x.Immagine, x.TipoImmagine" +
-                            gruppi.Da("immagini x", "x.Codice") + gruppi.Ordine("x.Versione")),
-            std::vector<std::string>{"Versione", "Immagine", "TipoImmagine"});
-    auto legami = [&](bool generici) {
+    const bool binari = codici.empty() && CodiceBinario(e.dm, "composti");
+    const auto gruppi = [&](const char* tabella) {
+        return binari && CodiceBinario(e.dm, tabella)
+                   ? GruppiComposti{GruppiComposti::Modo::PerCodice, {}, {}}
+                   : GruppiComposti{GruppiComposti::Modo::Unione, CondizioneComposti(codici), {}};
+    };
+    const auto righe = [&](const char* tabella, const GruppiComposti& g, const std::string& sql,
+                           std::vector<std::string> colonne) {
+        return std::make_unique<RighePerCodice>(ApriSePiena(e.dm, tabella, sql), colonne, g.SoloCodice());
+    };
+    const GruppiComposti oggetti = gruppi("oggetti");
+    e.oggetti = righe("oggetti", oggetti,
+                      "select " + oggetti.Colonne("x.Codice") + ", x.NomeOggetto, x.TipoOggetto, x.Oggetto" +
+                          oggetti.Da("oggetti x", "x.Codice") + oggetti.Ordine("x.Codice", "x.NomeOggetto, x.Modello"),
+                      {"NomeOggetto", "TipoOggetto", "Oggetto"});
+    if (e.versione >= VersioneImmagini) {
+        const GruppiComposti immagini = gruppi("immagini");
+        e.immagini = righe("immagini", immagini,
+                           "select " + immagini.Colonne("x.Codice") + ", x.Versione, x.Immagine, x.TipoImmagine" +
+                               immagini.Da("immagini x", "x.Codice") + immagini.Ordine("x.Codice", "x.Versione"),
+                           {"Versione", "Immagine", "TipoImmagine"});
+    }
+    const auto legami = [&](bool generici) {
+        const char* tabella = generici ? "legami_generici" : "legami";
+        const GruppiComposti g = gruppi(tabella);
         std::vector<std::string> colonne{"CodCaratt", "CodValori"};
         if (generici) colonne.emplace_back("Nota");
-        return std::make_unique<RighePerCodice>(
-            ApriSePiena(e.dm, generici ? "legami_generici" : "legami", SqlLegami(generici, gruppi)), colonne);
+        return righe(tabella, g, SqlLegami(generici, g), colonne);
     };
     e.descrizioni = LeggiDescrizioniCodici(e.dm);
     e.legami = legami(false);
     if (e.versione >= VersioneLegamiGenerici) e.legamiGenerici = legami(true);
-    e.ordini = std::make_unique<Ordinamenti>(e.dm, ApriSePiena(e.dm, "OrdineCodici", SqlOrdinamenti(e.perDescrizione, gruppi)),
-                                             e.perDescrizione);
+    const GruppiComposti ordini = gruppi("OrdineCodici");
+    e.ordini = std::make_unique<Ordinamenti>(
+        e.dm, ApriSePiena(e.dm, "OrdineCodici", SqlOrdinamenti(e.perDescrizione, ordini)), ordini.SoloCodice(),
+        e.perDescrizione);
 }
 
 // Logs the rows of e's tables that no compound took: none unless the
