@@ -50,7 +50,7 @@ public:
 
     Risposta Messaggio(const std::string& titolo, const std::string& testo, IconaDialogo icona,
                        Pulsanti) override {
-        poste_.push_back({Tipo::Messaggio, titolo, testo, icona});
+        poste_.push_back({Tipo::Messaggio, titolo, testo, icona, {}});
         Domanda* d = Prossima(Tipo::Messaggio, testo);
         return d ? d->risposta : Risposta::Annulla;
     }
