@@ -79,6 +79,32 @@ void BM_LetturaTabelle(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(righe);
 }
 
+// The statements a whole export of the generated list runs, read through the
+// SQLite API as the plain read is: the part of the export's time that is
+// SQLite's own work.
+void BM_IstruzioniEsportazione(benchmark::State& state) {
+    static const std::vector<std::string> istruzioni = {
+        "select Codice, Descrizione from gruppi order by Codice",
+        "select * from caratt left join ragni2 on caratt.Codice = ragni2.CodCaratt order by caratt.Codice, "
+        "ragni2.CodValore",
+        "select * from valori left join ragni on valori.Codice = ragni.CodValore order by valori.Caratt, "
+        "valori.Ordine, valori.Codice, ragni.CodCaratt",
+        "select * from attributi order by Codice",
+        "select Codice, Descrizione from caratt",
+        "select Codice, Descrizione from valori",
+        "select count(*) from composti",
+        "select composti.*, infcomp.Azioni, infaus.* from (composti left join infaus on infaus.Codice=composti.Codice) "
+        "left join infcomp on infcomp.Codice=composti.Codice order by composti.Codice, composti.Modello",
+        "select l.Codice, l.CodCaratt, l.CodValori from legami l order by l.Codice, l.Modello, l.CodCaratt, l.CodValori",
+        "select o.Codice, o.* from OrdineCodici o order by o.Codice, o.ValPri, o.ValSec, o.Ordine"};
+    long byte = 0;
+    for (auto _ : state) {
+        Sqlite db(Amb().listino, SQLITE_OPEN_READONLY);
+        for (const std::string& sql : istruzioni) LeggiRighe(db, sql, byte);
+    }
+    benchmark::DoNotOptimize(byte);
+}
+
 // The import of the export into an empty list.
 void BM_ImportaTesto(benchmark::State& state) {
     const Ambiente& a = Amb();
@@ -128,6 +154,7 @@ void BM_InsertSqlite(benchmark::State& state) {
 
 BENCHMARK(BM_LetturaTabelle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_EsportaTesto)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_IstruzioniEsportazione)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_InsertSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportaTesto)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -155,10 +182,15 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks(&t);
         host.NessunMessaggio();
         std::printf("\n");
-        StampaObiettivo("text export / plain read of its rows", t("BM_EsportaTesto"), t("BM_LetturaTabelle"), 2,
+        StampaObiettivo("text export / plain read of its rows", t("BM_EsportaTesto"), t("BM_LetturaTabelle"), 1.5,
                         "SQLite's own steps beyond the plain read (a search in infaus and infcomp "
-                        "per compound, the count for the progress, the links' list of codes), some "
-                        "thirty field reads per compound through the data set, and the 26 MB written");
+                        "per compound through their key indexes), some thirty field reads per "
+                        "compound through the data set, the numbers formatted, and the 26 MB written");
+        if (const double esporta = t("BM_EsportaTesto"), istruzioni = t("BM_IstruzioniEsportazione");
+            esporta > 0 && istruzioni > 0)
+            std::printf("    the export's time: its statements in SQLite %.0f ms (%.2f x the plain read), "
+                        "the rest (data set, lines, files) %.0f ms\n",
+                        istruzioni * 1e3, istruzioni / t("BM_LetturaTabelle"), (esporta - istruzioni) * 1e3);
         StampaObiettivo("text import / the same inserts in SQLite", t("BM_ImportaTesto"), t("BM_InsertSqlite"), 2,
                         "per compound the import deletes the code from eight tables first, opens and "
                         "releases a savepoint and writes the body with a second statement; every "

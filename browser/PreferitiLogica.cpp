@@ -85,11 +85,20 @@ bool TPreferitiLogica::PuoRinominare() const {
     return lin && lin->m_Padre;
 }
 
+bool TPreferitiLogica::ChiediNome(const std::string& domanda, std::string& nome) const {
+    for (;;) {
+        if (!Dialoghi().Input(Traduci("Preferiti"), Traduci(domanda), nome) || nome.empty()) return false;
+        if (nome.find('|') == std::string::npos) return true;
+        // "|" parts the fields of the favourites file: the name would be cut at the next load.
+        Errore("Il nome di una cartella non pu\xC3\xB2 contenere il carattere \"|\", che separa i campi del file "
+               "dei preferiti");
+    }
+}
+
 std::int32_t TPreferitiLogica::AggiungiCartella() {
     if (!Cartella(m_Selezionata)) return -1;
     std::string nome;
-    if (!Dialoghi().Input(Traduci("Preferiti"), Traduci("Inserire descrizione nuova cartella"), nome) || nome.empty())
-        return -1;
+    if (!ChiediNome("Inserire descrizione nuova cartella", nome)) return -1;
     const std::int32_t id = Preferiti().Add(nome, m_Selezionata);
     m_ModificataStrutturaCartella = true;
     Seleziona(id);
@@ -100,8 +109,7 @@ bool TPreferitiLogica::RinominaCartella() {
     if (!PuoRinominare()) return false;
     TLinguettaTemporanea* lin = Cartella(m_Selezionata);
     std::string nome = lin->m_Descrizione;
-    if (!Dialoghi().Input(Traduci("Preferiti"), Traduci("Inserire nuova descrizione"), nome) || nome.empty())
-        return false;
+    if (!ChiediNome("Inserire nuova descrizione", nome)) return false;
     lin->m_Descrizione = nome;
     m_ModificataStrutturaCartella = true;
     return true;

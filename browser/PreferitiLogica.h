@@ -84,10 +84,13 @@ public:
 
     // Asks the new folder's name; a non-empty answer makes a folder under the
     // selected one, selects it and answers its id. -1 when nothing was made
-    // (no folder selected, cancelled, empty).
+    // (no folder selected, cancelled, empty). A name holding "|" (which
+    // parts the fields of the favourites file) is refused with a message
+    // saying so, and asked again with the text typed.
     std::int32_t AggiungiCartella();
     // Asks the selected folder's new name (its name as default); a non-empty
-    // answer renames it. Answers whether it was renamed.
+    // answer renames it ("|" refused as by AggiungiCartella). Answers whether
+    // it was renamed.
     bool RinominaCartella();
     // Deletes the selected folder when it has a parent, no child folders and
     // no codes; otherwise (but the root) shows "Impossibile cancellare
@@ -159,6 +162,9 @@ private:
     TLinguettaTemporanea* Cartella(std::int32_t id) const;
     bool HaFiglie(std::int32_t id) const;
     void ErroreFigli() const;
+    // Asks a folder name with domanda, nome the text offered, until it holds
+    // no "|"; false when cancelled or empty.
+    bool ChiediNome(const std::string& domanda, std::string& nome) const;
     std::vector<std::string> CodiciDelleRighe(const std::vector<int>& righe) const;
 
     TGestore* m_Gestore = nullptr;

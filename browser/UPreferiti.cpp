@@ -176,13 +176,24 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
 
     std::size_t r = 0;
     std::int32_t atteso = 1;
+    int appiattite = 0;
     for (; r < righe.size() && righe[r] != RigaCodici; ++r) {
         const std::int32_t numero = AnsiToInt(CampoPipe(righe[r], 1));
         if (numero == 0) continue;  // the root, or not a number
-        if (numero != atteso) return true;  // a gap: the tabs read so far, no code
+        if (numero != atteso) break;  // a gap: the tabs read so far, no code
         ++atteso;
-        Add(CampoPipe(righe[r], 3), std::max(0, AnsiToInt(CampoPipe(righe[r], 2))));
+        std::int32_t padre = std::max(0, AnsiToInt(CampoPipe(righe[r], 2)));
+        if (Profondita(padre) >= ProfonditaMassima) {
+            // A host walks the tree by recursion: deeper folders hang from the last level.
+            while (Profondita(padre) >= ProfonditaMassima) padre = Item(padre)->m_Padre->m_Id;
+            ++appiattite;
+        }
+        Add(CampoPipe(righe[r], 3), padre);
     }
+    if (appiattite > 0)
+        LogHost("Preferiti: " + std::to_string(appiattite) + " cartelle di " + file + " oltre il livello " +
+                std::to_string(ProfonditaMassima) + " portate al livello " + std::to_string(ProfonditaMassima));
+    if (r < righe.size() && righe[r] != RigaCodici) return true;
     for (++r; r < righe.size(); ++r) {
         TLinguettaTemporanea* lin = Item(AnsiToInt(CampoPipe(righe[r], 1)));
         const std::string codice = CampoPipe(righe[r], 2);
@@ -193,6 +204,12 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
             lin->AggiungiCodiceNonTrovato(codice);
     }
     return true;
+}
+
+int TLinguetteTemporanee::Profondita(std::int32_t Id) const {
+    int livello = 0;
+    for (const TLinguettaTemporanea* lin = Item(Id); lin; lin = lin->m_Padre) ++livello;
+    return livello;
 }
 
 bool TLinguetteTemporanee::SalvaSuFile(const std::string& nomeFile) const {

@@ -112,7 +112,9 @@ public:
     // Empties the collection, adds the root tab ("Preferiti", translated) and
     // reads the file nomeFile (GetNomeFile when empty). Tabs must be numbered
     // 1, 2, ... in order: at the first gap the reading stops with the tabs
-    // read and no code. Codes are looked up in the manager (also outside the
+    // read and no code. A tab that would lie deeper than ProfonditaMassima
+    // (the root at 1) hangs from its ancestor at the level above it instead,
+    // with one log line for the file. Codes are looked up in the manager (also outside the
     // tabs); those found nowhere are kept for saving. False when there is no
     // file name, no such regular file, or a file larger than
     // LimiteFilePreferiti (logged; saving will not overwrite it); read errors
@@ -126,6 +128,11 @@ public:
     // by the last CaricaDaFile: favourites it holds are not thrown away.
     bool SalvaSuFile(const std::string& nomeFile) const;
 
+    // How many tabs lie on the path from the root to tab Id, both counted
+    // (the root: 1); 0 out of range.
+    int Profondita(std::int32_t Id) const;
+    // The deepest level a loaded tab lies at: as deep as the tab trees go.
+    static constexpr int ProfonditaMassima = TGestore::MaxValoriPercorso;
     // The largest favourites file read.
     static constexpr std::size_t LimiteFilePreferiti = std::size_t{16} << 20;
 

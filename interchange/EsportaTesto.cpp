@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,6 +23,10 @@
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "interchange/LogImportazione.h"
+#include "platform/CodePage.h"
+#include "platform/FileAtomico.h"
+
+#include <sqlite3.h>
 
 namespace sorvi {
 
@@ -124,72 +127,145 @@ std::unique_ptr<TBraskQuery2> Apri(TDMMain& dm, const std::string& sql, const st
 }
 
 // The rows of one table for the compounds of a run, read in one forward pass
-// and handed out a code at a time as the compounds pass. The statement's
-// first column is the code and it is ordered by it as the compounds are, with
-// only codes of exported compounds: so the rows of a code are always next.
-// The rows of the last code stay for a compound repeated on the next row.
+// and handed out a compound at a time as the compounds pass. The statement's
+// first two columns name the compound a row belongs to (see GruppiComposti),
+// and it is ordered as the compounds are, so the rows of a compound are
+// always next. Joined to composti, a row carries its compound's exact code
+// and model, whatever the database's comparison matched (a case-blind or
+// blank-padded column gives a compound its rows as a statement per compound
+// would). Read by code alone, on a list that compares codes byte by byte, rows
+// whose code comes before the compound's belong to no compound and are passed
+// over. The rows of the last compound stay for it repeated on the next row.
 // A row keeps the named columns only, in the order they were named.
 class RighePerCodice {
 public:
     using Riga = std::vector<Variant>;
 
-    // q opened for one forward pass; colonne the columns a row keeps (an
-    // unknown one throws EDatabaseError).
-    RighePerCodice(std::unique_ptr<TBraskQuery2> q, const std::vector<std::string>& colonne)
-        : q_(std::move(q)), ds_(*q_->DataSet()) {
-        for (const auto& c : colonne) colonne_.push_back(Posizione(ds_, c));
+    // q opened for one forward pass, or none for a table without rows;
+    // colonne the columns a row keeps (an unknown one throws EDatabaseError);
+    // perCodice: rows are matched by code alone, in byte order.
+    RighePerCodice(std::unique_ptr<TBraskQuery2> q, const std::vector<std::string>& colonne, bool perCodice)
+        : q_(std::move(q)), ds_(q_ ? q_->DataSet() : nullptr), perCodice_(perCodice) {
+        for (const auto& c : colonne)
+            if (ds_) colonne_.push_back(Posizione(*ds_, c));
     }
 
-    // The rows of codice, in the statement's order; empty when it has none.
-    // Valid until the next call.
-    std::span<const Riga> Di(std::string_view codice) {
-        if (letto_ && codice == codice_) return {righe_.data(), quante_};
+    // The rows of the compound codice/modello, in the statement's order; empty
+    // when it has none. Valid until the next call.
+    std::span<const Riga> Di(std::string_view codice, std::string_view modello) {
+        if (!q_) return {};
+        if (letto_ && codice == codice_ && (perCodice_ || modello == modello_)) return {righe_.data(), quante_};
         letto_ = true;
         codice_ = codice;
+        modello_ = modello;
         quante_ = 0;
-        for (; !q_->Eof() && ds_.Testo(0, appoggio_) == codice; q_->Next()) {
+        if (perCodice_)
+            while (!q_->Eof() && ds_->Testo(0, appoggio_) < codice) q_->Next();
+        for (; !q_->Eof() && Gruppo(codice, modello); q_->Next()) {
             // The rows of earlier codes are filled again, not made anew.
             if (quante_ == righe_.size()) righe_.emplace_back(colonne_.size());
             Riga& r = righe_[quante_++];
-            for (std::size_t i = 0; i < colonne_.size(); ++i) r[i] = ds_.Field(colonne_[i])->Value();
+            for (std::size_t i = 0; i < colonne_.size(); ++i) r[i] = ds_->Field(colonne_[i])->Value();
         }
         return {righe_.data(), quante_};
     }
 
+    // Joined to composti: the rows no compound took, counted to the end, and
+    // the code of the first (none unless the two statements disagreed on the
+    // order). Read by code: none (what is left belongs to no compound).
+    std::pair<long, std::string> Rimaste() {
+        std::pair<long, std::string> r{0, {}};
+        for (; q_ && !perCodice_ && !q_->Eof(); q_->Next())
+            if (r.first++ == 0) r.second = ds_->Testo(0, appoggio_);
+        return r;
+    }
+
 private:
+    bool Gruppo(std::string_view codice, std::string_view modello) {
+        return ds_->Testo(0, appoggio_) == codice && (perCodice_ || ds_->Testo(1, appoggio_) == modello);
+    }
+
     std::unique_ptr<TBraskQuery2> q_;
-    TDataSet& ds_;
+    TDataSet* ds_;
+    bool perCodice_;
     std::vector<int> colonne_;
     bool letto_ = false;
-    std::string codice_, appoggio_;
+    std::string codice_, modello_, appoggio_;
     std::vector<Riga> righe_;  // the first quante_ are codice_'s
     std::size_t quante_ = 0;
 };
 
-// The statement of the ordering rows of the codes that meet condizione (on
-// o.Codice), ordered by code; with testo, with the descriptions of their
-// primary and secondary values and characteristics.
-std::string SqlOrdinamenti(bool testo, const std::string& condizione) {
-    const std::string ordine = " order by o.Codice, o.ValPri, o.ValSec, o.Ordine";
-    if (!testo) return "select o.Codice as CodiceGruppo, o.* from OrdineCodici o where " + condizione + ordine;
-    return "select o.Codice as CodiceGruppo, o.*, cp.Descrizione as DesCarPri, vp.Descrizione as DesValPri, "
-           "cs.Descrizione as DesCarSec, vs.Descrizione as DesValSec from OrdineCodici o "
-           "inner join valori vp on vp.Codice = o.ValPri inner join caratt cp on cp.Codice = vp.Caratt "
-           "inner join valori vs on vs.Codice = o.ValSec inner join caratt cs on cs.Codice = vs.Caratt "
-           "where " + condizione + ordine;
+// How the statement of a table's rows by compound (RighePerCodice) reaches
+// its compounds: the columns naming the compound, the tables with their
+// condition, and the leading order; colonna is the table's code column.
+// - Unione: the table joined to composti k on its code (the comparison is
+//   the table's own, as in a statement per compound), keeping the compounds
+//   to export; the compound's code and model from k.
+// - PerCodice: the table alone in the order of its code, for a run of every
+//   compound on a list whose code columns compare byte by byte.
+// - UnCodice: the table's rows of one code.
+struct GruppiComposti {
+    enum class Modo { Unione, PerCodice, UnCodice };
+    Modo modo;
+    std::string composti;  // Unione: the condition on k, or empty for every compound
+    std::string codice;    // UnCodice: the code quoted for SQL
+
+    bool SoloCodice() const { return modo != Modo::Unione; }
+    std::string Colonne(const std::string& colonna) const {
+        switch (modo) {
+            case Modo::Unione: return "k.Codice as CodiceGruppo, k.Modello as ModelloGruppo";
+            case Modo::PerCodice: return colonna + " as CodiceGruppo, '' as ModelloGruppo";
+            case Modo::UnCodice: break;
+        }
+        return codice + " as CodiceGruppo, '' as ModelloGruppo";
+    }
+    // " from " tabella (with its alias) and the joins unioni, then the condition.
+    std::string Da(const std::string& tabella, const std::string& colonna, const std::string& unioni = {}) const {
+        switch (modo) {
+            case Modo::Unione:
+                return " from composti k inner join " + tabella + " on " + colonna + " = k.Codice" + unioni +
+                       (composti.empty() ? std::string() : " where " + composti);
+            case Modo::PerCodice: return " from " + tabella + unioni;
+            case Modo::UnCodice: break;
+        }
+        return " from " + tabella + unioni + " where " + colonna + " = " + codice;
+    }
+    // " order by " the compound, then propri.
+    std::string Ordine(const std::string& colonna, const std::string& propri) const {
+        switch (modo) {
+            case Modo::Unione: return " order by k.Codice, k.Modello, " + propri;
+            case Modo::PerCodice: return " order by " + colonna + ", " + propri;
+            case Modo::UnCodice: break;
+        }
+        return " order by " + propri;
+    }
+};
+
+// The statement of the ordering rows of the compounds of gruppi, ordered by
+// compound; with testo, with the descriptions of their primary and secondary
+// values and characteristics.
+std::string SqlOrdinamenti(bool testo, const GruppiComposti& gruppi) {
+    const std::string ordine = gruppi.Ordine("o.Codice", "o.ValPri, o.ValSec, o.Ordine");
+    if (!testo) return "select " + gruppi.Colonne("o.Codice") + ", o.*" + gruppi.Da("OrdineCodici o", "o.Codice") + ordine;
+    return "select " + gruppi.Colonne("o.Codice") + ", o.*, cp.Descrizione as DesCarPri, vp.Descrizione as DesValPri, "
+           "cs.Descrizione as DesCarSec, vs.Descrizione as DesValSec" +
+           gruppi.Da("OrdineCodici o", "o.Codice",
+                     " inner join valori vp on vp.Codice = o.ValPri inner join caratt cp on cp.Codice = vp.Caratt"
+                     " inner join valori vs on vs.Codice = o.ValSec inner join caratt cs on cs.Codice = vs.Caratt") +
+           ordine;
 }
 
 // The ordering texts of codes (see EsportaOrdinamenti) from their rows read by code.
 class Ordinamenti {
 public:
-    Ordinamenti(TDMMain& dm, std::unique_ptr<TBraskQuery2> q, bool testo)
-        : dm_(dm), righe_(std::move(q), Colonne(testo, dm.IsNuovoOrdinamento())), testo_(testo),
+    Ordinamenti(TDMMain& dm, std::unique_ptr<TBraskQuery2> q, bool perCodice, bool testo)
+        : dm_(dm), righe_(std::move(q), Colonne(testo, dm.IsNuovoOrdinamento()), perCodice), testo_(testo),
           extra_(dm.IsNuovoOrdinamento()) {}
 
-    // The ordering text of codice; empty when it has no rows.
-    std::string Di(std::string_view codice) {
+    // The ordering text of the compound codice/modello; empty when it has no rows.
+    std::string Di(std::string_view codice, std::string_view modello) {
         std::string r;
-        for (const auto& o : righe_.Di(codice)) {
+        for (const auto& o : righe_.Di(codice, modello)) {
             // Text: four descriptions and the order; code: two values and the order.
             const std::size_t primi = testo_ ? 4 : 2;
             for (std::size_t i = 0; i < primi; ++i) {
@@ -206,6 +282,8 @@ public:
         }
         return r;
     }
+
+    RighePerCodice& Righe() { return righe_; }
 
 private:
     // The columns a row keeps: the two values or their four descriptions,
@@ -237,34 +315,54 @@ private:
 
 // ---- Files ------------------------------------------------------------------------
 
+// A text quoted in a log line: at most its first 40 bytes, with its length when longer.
+std::string Riassunto(std::string_view testo) {
+    constexpr std::size_t kMassimo = 40;
+    std::string r = "\"" + std::string(TagliaUtf8(testo, kMassimo)) + "\"";
+    if (testo.size() > kMassimo) r += " (" + std::to_string(testo.size()) + " byte)";
+    return r;
+}
+
 std::string Motivo(int errore) { return std::error_code(errore, std::generic_category()).message(); }
 
-// Makes cartella (its parent must exist); an existing folder stays.
+// Makes cartella (its parent must exist); an existing folder stays. A
+// symbolic link in its place is replaced by a folder, never followed out of
+// the export's folder.
 void CreaCartella(const std::string& cartella) {
+    std::string nome = cartella;
+    while (nome.size() > 1 && nome.back() == '/') nome.pop_back();  // a trailing "/" would follow a link
+    const std::filesystem::path p(nome);
     std::error_code ec;
-    std::filesystem::create_directory(cartella, ec);
-    if (ec || !std::filesystem::is_directory(cartella))
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec))) std::filesystem::remove(p, ec);
+    ec.clear();
+    std::filesystem::create_directory(p, ec);
+    if (ec || !std::filesystem::is_directory(std::filesystem::symlink_status(p)))
         throw EErroreEsportazione("Impossibile creare la cartella " + cartella + ": " +
                                   (ec ? ec.message() : Motivo(ENOTDIR)));
 }
 
+// Files the export writes are made again from the list when lost: replaced
+// at once, without waiting for the disk.
+constexpr auto kScarico = SostituzioneFile::Scarico::Nessuno;
+
 // The name of a file written from data: the forbidden characters dropped.
 std::string NomeFile(const std::string& nome) { return PulisciNomeFile(nome); }
 
-// Writes dati as the file nome (already cleaned) of cartella, replacing an
-// existing one; makes cartella when missing. A name that would not stay in
-// its folder is refused.
+// Writes dati as the file nome (already cleaned) of cartella, replacing
+// whatever stands under that name; makes cartella when missing. A name that
+// would not stay in its folder is refused.
 void ScriviFile(const std::string& cartella, const std::string& nome, std::string_view dati) {
     if (nome.empty() || nome == "." || nome == ".." || nome.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
         throw EErroreEsportazione("Nome di file non valido in " + cartella + ": \"" + nome + "\"");
     CreaCartella(cartella);
     const std::string file = cartella + nome;
-    errno = 0;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) throw EErroreEsportazione("Impossibile scrivere il file " + file + ": " + Motivo(errno ? errno : EIO));
-    out.write(dati.data(), static_cast<std::streamsize>(dati.size()));
-    out.close();
-    if (!out) throw EErroreEsportazione("Impossibile scrivere il file " + file + ": " + Motivo(errno ? errno : EIO));
+    try {
+        SostituzioneFile nuovo(file, kScarico);
+        if (!nuovo.Scrivi(dati.data(), dati.size())) throw std::system_error(errno, std::generic_category());
+        nuovo.Conferma();
+    } catch (const std::system_error& e) {
+        throw EErroreEsportazione("Impossibile scrivere il file " + file + ": " + e.code().message());
+    }
 }
 
 // The text file: UTF-8 with its signature, every line ended by CR LF. Lines
@@ -273,18 +371,27 @@ void ScriviFile(const std::string& cartella, const std::string& nome, std::strin
 // a one-line field holding one) is written as a blank and logged with the
 // block, so that no text of a field can be read back as a line of its own.
 // Written blocks wait in memory up to kLotto bytes, and go out at the
-// latest when the writer closes or is destroyed.
+// latest when the writer closes or is destroyed. The file is written under a
+// temporary name and takes its own name when closed or destroyed, replacing
+// whatever stood there.
 class ScrittoreTesto {
 public:
     explicit ScrittoreTesto(std::string file) : file_(std::move(file)) {
-        errno = 0;
-        out_.open(file_, std::ios::binary | std::ios::trunc);
-        if (!out_) Errore();
+        try {
+            out_.emplace(file_, kScarico);
+        } catch (const std::system_error& e) {
+            Errore(e.code().value());
+        }
         uscita_ = "\xEF\xBB\xBF";
     }
     ~ScrittoreTesto() {
         // A run stopped by a failure keeps the blocks written so far.
-        if (out_.is_open()) out_.write(uscita_.data(), static_cast<std::streamsize>(uscita_.size()));
+        if (!out_) return;
+        try {
+            if (out_->Scrivi(uscita_.data(), uscita_.size())) out_->Conferma();
+        } catch (const std::exception& e) {
+            LogHost("Esportazione " + file_ + ": " + e.what());
+        }
     }
     ScrittoreTesto(const ScrittoreTesto&) = delete;
     ScrittoreTesto& operator=(const ScrittoreTesto&) = delete;
@@ -327,8 +434,13 @@ public:
     }
     void Chiudi() {
         Svuota();
-        out_.close();
-        if (!out_) Errore();
+        try {
+            out_->Conferma();
+        } catch (const std::system_error& e) {
+            out_.reset();
+            Errore(e.code().value());
+        }
+        out_.reset();
     }
 
 private:
@@ -351,19 +463,23 @@ private:
         blocco_ += "\r\n";
     }
     // The blocks waiting in memory written to the file.
+    // A write that fails drops the new file: the old one, if any, stays.
     void Svuota() {
-        out_.write(uscita_.data(), static_cast<std::streamsize>(uscita_.size()));
+        if (!out_->Scrivi(uscita_.data(), uscita_.size())) {
+            const int errore = errno;
+            out_.reset();
+            Errore(errore);
+        }
         uscita_.clear();
-        if (!out_) Errore();
     }
-    [[noreturn]] void Errore() {
-        throw EErroreEsportazione("Impossibile scrivere il file " + file_ + ": " + Motivo(errno ? errno : EIO));
+    [[noreturn]] void Errore(int errore) {
+        throw EErroreEsportazione("Impossibile scrivere il file " + file_ + ": " + Motivo(errore ? errore : EIO));
     }
 
     static constexpr std::size_t kLotto = 1 << 18;
 
     std::string file_;
-    std::ofstream out_;
+    std::optional<SostituzioneFile> out_;  // none once closed
     std::string uscita_;  // written blocks not yet in the file
     int numero_ = 0;      // lines written
     std::string blocco_;
@@ -402,6 +518,7 @@ struct ColonneComposti {
             return CampoExport{nome, c.Index(), c.DataType() == ftFloat || c.DataType() == ftCurrency, 0, {}};
         };
         codice = Posizione(ds, "Codice");
+        modello = Posizione(ds, "Modello");
         descrEstesa = Posizione(ds, "DescrEstesa");
         azioni = campo("Azioni");
         for (const char* c : {"Filtro", "FiltroP4", "FiltroModalita", "FiltroEsteso"}) filtri.push_back(campo(c));
@@ -422,7 +539,7 @@ struct ColonneComposti {
         corpo = Posizione(ds, "CmpBlob");
     }
 
-    int codice, descrEstesa;
+    int codice, modello, descrEstesa;
     CampoExport azioni;
     std::vector<CampoExport> filtri;
     int dataCreazione = -1;  // -1: not in this table version
@@ -495,6 +612,13 @@ std::string NomeLibero(Esportazione& e, const char* cartella, const std::string&
     }
 }
 
+// The name of a compound's one file of cartella (its picture, sheet or photo):
+// by running number no other compound's name can match it, so it is taken
+// as it is; by code, as NomeLibero gives it.
+std::string NomeProprio(Esportazione& e, const char* cartella, const std::string& testa, const std::string& coda) {
+    return e.nomeDaCodice ? NomeLibero(e, cartella, testa, coda) : testa + coda;
+}
+
 // The field rule: a line "nome=value" when the column is not Null; a real
 // column as a number (0 included), any other as trimmed text when not empty.
 void AggiungiCampoExport(const TDataSet& ds, CampoExport& c, ScrittoreTesto& testo) {
@@ -519,21 +643,22 @@ void AggiungiCampoExport(const TDataSet& ds, CampoExport& c, ScrittoreTesto& tes
 }
 
 // The statement of the links (legami) or, with generici, the generic links
-// (legami_generici, with their notes) of the codes that meet condizione (on
-// l.Codice), in the order of their key: by code, model, characteristic, value.
-std::string SqlLegami(bool generici, const std::string& condizione) {
-    return std::string("select l.Codice as CodiceGruppo, l.CodCaratt, l.CodValori") + (generici ? ", l.Nota" : "") +
-           " from " + (generici ? "legami_generici" : "legami") + " l where " + condizione +
-           " order by l.Codice, l.Modello, l.CodCaratt, l.CodValori";
+// (legami_generici, with their notes) of the compounds of gruppi, by
+// compound, then in the order of their key: model, characteristic, value.
+std::string SqlLegami(bool generici, const GruppiComposti& gruppi) {
+    return "select " + gruppi.Colonne("l.Codice") + ", l.CodCaratt, l.CodValori" + (generici ? ", l.Nota" : "") +
+           gruppi.Da(generici ? "legami_generici l" : "legami l", "l.Codice") +
+           gruppi.Ordine("l.Codice", "l.Modello, l.CodCaratt, l.CodValori");
 }
 
 // The "Legame" lines or, with generici, the "LegameGen" lines of codice:
 // its links whose characteristic and value are in the list, by
 // characteristic and value (then by model).
-void AggiungiLegami(Esportazione& e, const std::string& codice, bool generici, ScrittoreTesto& testo) {
+void AggiungiLegami(Esportazione& e, const std::string& codice, const std::string& modello, bool generici,
+                    ScrittoreTesto& testo) {
     auto& scelti = e.legamiCodice;
     scelti.clear();
-    for (const auto& l : (generici ? *e.legamiGenerici : *e.legami).Di(codice)) {
+    for (const auto& l : (generici ? *e.legamiGenerici : *e.legami).Di(codice, modello)) {
         const auto car = e.descrizioni.caratt.find(l[0].AsInteger());
         const auto val = e.descrizioni.valori.find(l[1].AsInteger());
         if (car != e.descrizioni.caratt.end() && val != e.descrizioni.valori.end())
@@ -556,11 +681,11 @@ void AggiungiLegami(Esportazione& e, const std::string& codice, bool generici, S
     }
 }
 
-// The block of one compound (the current row of ds, code codice) in testo;
+// The block of one compound (the current row of ds, code codice, model modello) in testo;
 // writes its object and versioned-picture files on the way. nome is N, the
 // name of its files; nomi receives the names given to its picture, sheet and photo.
 void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, int progr,
-                     const std::string& codice, const std::string& nome, const std::string& tipoImmagine,
+                     const std::string& codice, const std::string& modello, const std::string& nome, const std::string& tipoImmagine,
                      ScrittoreTesto& testo, NomiFile& nomi) {
     nomi = {};
     testo.Riga({"Progr=", std::to_string(progr)});
@@ -568,7 +693,7 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
     const std::string desArticolo = e.tipoScrittura == tsDESDADB ? DesArticolo(codice) : std::string();
     testo.Riga({"DesEstes=", ds.Testo(k.descrEstesa, e.appoggio[0]), ";", desArticolo});
     AggiungiCampoExport(ds, k.azioni, testo);
-    nomi.immagine = NomeLibero(e, CartellaBmp, nome, NomeFile("." + tipoImmagine));
+    nomi.immagine = NomeProprio(e, CartellaBmp, nome, NomeFile("." + tipoImmagine));
     testo.Riga({"Immagine=", nomi.immagine});
     for (auto& c : k.filtri) AggiungiCampoExport(ds, c, testo);
     if (k.dataCreazione >= 0) {
@@ -586,15 +711,15 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
         if (tipo == "lnk")
             testo.Riga({"SchedaTecnica=lnk:", scheda});
         else
-            testo.Riga({"SchedaTecnica=", nomi.scheda = NomeLibero(e, CartellaSchede, nome, NomeFile("." + tipo))});
+            testo.Riga({"SchedaTecnica=", nomi.scheda = NomeProprio(e, CartellaSchede, nome, NomeFile("." + tipo))});
     }
     if (ds.Testo(k.foto, e.appoggio[0]).size() > 1) {
-        nomi.foto = NomeLibero(e, CartellaFoto, nome, NomeFile("." + std::string(ds.Testo(k.tipoFoto, e.appoggio[1]))));
+        nomi.foto = NomeProprio(e, CartellaFoto, nome, NomeFile("." + std::string(ds.Testo(k.tipoFoto, e.appoggio[1]))));
         testo.Riga({"Foto=", nomi.foto});
     }
 
     // Objects: name, type, contents.
-    for (const auto& o : e.oggetti->Di(codice)) {
+    for (const auto& o : e.oggetti->Di(codice, modello)) {
         const std::string_view oggetto = Vista(o[2], e.appoggio[0]);
         if (oggetto.size() <= 10) continue;
         std::string tipo = Trim(o[1].AsString());
@@ -605,13 +730,13 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
         ScriviFile(e.cartella + CartellaOggetti, file, oggetto);
     }
 
-    const std::string ordine = e.ordini->Di(codice);
+    const std::string ordine = e.ordini->Di(codice, modello);
     if (!ordine.empty()) testo.Riga({e.perDescrizione ? "OrdineTesto=" : "Ordine=", ordine});
-    AggiungiLegami(e, codice, false, testo);
+    AggiungiLegami(e, codice, modello, false, testo);
 
     if (e.immagini) {
         // Versioned pictures: version, picture, type.
-        for (const auto& i : e.immagini->Di(codice)) {
+        for (const auto& i : e.immagini->Di(codice, modello)) {
             if (i[1].IsNull()) continue;
             // Captures keep the type with its dot (".png"): one dot is written all the same.
             std::string tipo = i[2].AsString();
@@ -622,7 +747,7 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
             ScriviFile(e.cartella + CartellaImmVersione, file, Vista(i[1], e.appoggio[0]));
         }
     }
-    if (e.legamiGenerici) AggiungiLegami(e, codice, true, testo);
+    if (e.legamiGenerici) AggiungiLegami(e, codice, modello, true, testo);
 
     testo.Riga({"Composto="});
     try {
@@ -670,7 +795,7 @@ std::unique_ptr<TBraskQuery2> IstruzioneComposti(TDMMain& dm, const std::vector<
     const int v = dm.GetVersioneTabelle();
     auto q = Istruzione(dm, {});
     TLineeSQL& s = *q->SQL();
-    s.Add("SELECT composti.Codice ,composti.DescrEstesa, composti.Filtro,composti.FiltroP4, "
+    s.Add("SELECT composti.Codice, composti.Modello ,composti.DescrEstesa, composti.Filtro,composti.FiltroP4, "
           "composti.FiltroModalita, composti.FiltroEsteso, composti.CmpBlob");
     if (v >= VersioneAttributo) s.Add(", composti.Attributo");
     s.Add(",infcomp.Azioni");
@@ -684,27 +809,23 @@ std::unique_ptr<TBraskQuery2> IstruzioneComposti(TDMMain& dm, const std::vector<
     if (v >= VersioneTipoBitMap) s.Add(", composti.TipoBitMap ");
     s.Add(dm.IsGenericiEnabled() ? ", composti.Generico " : ", 0 as Generico ");
     s.Add(DaComposti(codici));
-    s.Add("order by composti.Codice ");
+    // The model orders the rows of a code as the statements of the rows by compound do.
+    s.Add("order by composti.Codice, composti.Modello ");
     return q;
 }
 
-// The number of rows of the statement of the compounds to export.
+// The condition on composti k that keeps the compounds to export; empty for all.
+std::string CondizioneComposti(const std::vector<std::string>& codici) {
+    return codici.empty() ? std::string() : "k.Codice in (" + ElencoCodici(codici) + ")";
+}
+
+// The number of compounds to export, for the progress: the rows of composti
+// (a compound that several price rows repeat adds no step to the maximum;
+// counting the joined rows would read infaus and infcomp once more).
 int ContaComposti(TDMMain& dm, const std::vector<std::string>& codici) {
-    auto q = Apri(dm, "select count(*) as N " + DaComposti(codici));
+    auto q = Apri(dm, "select count(*) as N from composti k" +
+                          (codici.empty() ? std::string() : " where " + CondizioneComposti(codici)));
     return q->Eof() ? 0 : static_cast<int>(q->FieldByName("N")->AsInteger());
-}
-
-// The condition on colonna that keeps the codes of the compounds to export.
-std::string CondizioneComposti(const std::string& colonna, const std::vector<std::string>& codici) {
-    return colonna + " in (select Codice from composti" +
-           (codici.empty() ? std::string() : " where Codice in (" + ElencoCodici(codici) + ")") + ")";
-}
-
-// The condition of CondizioneComposti tested row by row: cheaper for a table
-// of few rows than gathering every code of the compounds first.
-std::string CondizioneCompostiPerRiga(const std::string& colonna, const std::vector<std::string>& codici) {
-    return "exists (select 1 from composti k where k.Codice = " + colonna +
-           (codici.empty() ? std::string() : " and k.Codice in (" + ElencoCodici(codici) + ")") + ")";
 }
 
 }  // namespace
@@ -790,34 +911,86 @@ std::vector<std::string> EsportaCaratteristiche(TDMMain& dm) {
 }
 
 std::string EsportaOrdinamenti(TDMMain& dm, const std::string& codice, bool testo) {
-    return Ordinamenti(dm, Apri(dm, SqlOrdinamenti(testo, "o.Codice = ?"), {codice}), testo).Di(codice);
+    const GruppiComposti uno{GruppiComposti::Modo::UnCodice, {}, QuotaSql(codice)};
+    return Ordinamenti(dm, Apri(dm, SqlOrdinamenti(testo, uno)), true, testo).Di(codice, "");
 }
 
 namespace {
 
-// Opens the statements of e's rows by code for the compounds to export.
+// The statement sql opened, or none when tabella has no row: joined to every
+// compound, even an empty table costs a pass over composti.
+std::unique_ptr<TBraskQuery2> ApriSePiena(TDMMain& dm, const char* tabella, const std::string& sql) {
+    if (Apri(dm, std::string("select 1 from ") + tabella)->Eof()) return nullptr;
+    return Apri(dm, sql);
+}
+
+// Whether the column Codice of tabella compares byte by byte (SQLite's
+// BINARY); false when it cannot be told (a list other than SQLite).
+bool CodiceBinario(TDMMain& dm, const char* tabella) {
+    sqlite3* db = dm.GetDatabase().HandleSqlite();
+    const char* confronto = nullptr;
+    return db &&
+           sqlite3_table_column_metadata(db, nullptr, tabella, "Codice", nullptr, &confronto, nullptr, nullptr,
+                                         nullptr) == SQLITE_OK &&
+           confronto && sqlite3_stricmp(confronto, "BINARY") == 0;
+}
+
+// Opens the statements of e's rows by compound for the compounds to export.
+// A run of every compound over code columns that compare byte by byte reads
+// each table in its own order, matched by code (no pass over composti per
+// table); any other run joins the table to composti.
 void ApriRighePerCodice(Esportazione& e, const std::vector<std::string>& codici) {
-    e.oggetti = std::make_unique<RighePerCodice>(
-        Apri(e.dm, "select Codice as CodiceGruppo, NomeOggetto, TipoOggetto, Oggetto from oggetti where " +
-                       CondizioneCompostiPerRiga("oggetti.Codice", codici) + " order by Codice, NomeOggetto"),
-        std::vector<std::string>{"NomeOggetto", "TipoOggetto", "Oggetto"});
-    if (e.versione >= VersioneImmagini)
-        e.immagini = std::make_unique<RighePerCodice>(
-            Apri(e.dm, "select Codice as CodiceGruppo, Versione, Immagine, TipoImmagine from immagini where " +
-                           CondizioneCompostiPerRiga("immagini.Codice", codici) + " order by Codice, Versione"),
-            std::vector<std::string>{"Versione", "Immagine", "TipoImmagine"});
-    auto legami = [&](bool generici) {
+    const bool binari = codici.empty() && CodiceBinario(e.dm, "composti");
+    const auto gruppi = [&](const char* tabella) {
+        return binari && CodiceBinario(e.dm, tabella)
+                   ? GruppiComposti{GruppiComposti::Modo::PerCodice, {}, {}}
+                   : GruppiComposti{GruppiComposti::Modo::Unione, CondizioneComposti(codici), {}};
+    };
+    const auto righe = [&](const char* tabella, const GruppiComposti& g, const std::string& sql,
+                           std::vector<std::string> colonne) {
+        return std::make_unique<RighePerCodice>(ApriSePiena(e.dm, tabella, sql), colonne, g.SoloCodice());
+    };
+    const GruppiComposti oggetti = gruppi("oggetti");
+    e.oggetti = righe("oggetti", oggetti,
+                      "select " + oggetti.Colonne("x.Codice") + ", x.NomeOggetto, x.TipoOggetto, x.Oggetto" +
+                          oggetti.Da("oggetti x", "x.Codice") + oggetti.Ordine("x.Codice", "x.NomeOggetto, x.Modello"),
+                      {"NomeOggetto", "TipoOggetto", "Oggetto"});
+    if (e.versione >= VersioneImmagini) {
+        const GruppiComposti immagini = gruppi("immagini");
+        e.immagini = righe("immagini", immagini,
+                           "select " + immagini.Colonne("x.Codice") + ", x.Versione, x.Immagine, x.TipoImmagine" +
+                               immagini.Da("immagini x", "x.Codice") + immagini.Ordine("x.Codice", "x.Versione"),
+                           {"Versione", "Immagine", "TipoImmagine"});
+    }
+    const auto legami = [&](bool generici) {
+        const char* tabella = generici ? "legami_generici" : "legami";
+        const GruppiComposti g = gruppi(tabella);
         std::vector<std::string> colonne{"CodCaratt", "CodValori"};
         if (generici) colonne.emplace_back("Nota");
-        return std::make_unique<RighePerCodice>(Apri(e.dm, SqlLegami(generici, generici ? CondizioneCompostiPerRiga("l.Codice", codici)
-                                                                          : CondizioneComposti("l.Codice", codici))),
-                                                colonne);
+        return righe(tabella, g, SqlLegami(generici, g), colonne);
     };
     e.descrizioni = LeggiDescrizioniCodici(e.dm);
     e.legami = legami(false);
     if (e.versione >= VersioneLegamiGenerici) e.legamiGenerici = legami(true);
+    const GruppiComposti ordini = gruppi("OrdineCodici");
     e.ordini = std::make_unique<Ordinamenti>(
-        e.dm, Apri(e.dm, SqlOrdinamenti(e.perDescrizione, CondizioneCompostiPerRiga("o.Codice", codici))), e.perDescrizione);
+        e.dm, ApriSePiena(e.dm, "OrdineCodici", SqlOrdinamenti(e.perDescrizione, ordini)), ordini.SoloCodice(),
+        e.perDescrizione);
+}
+
+// Logs the rows of e's tables that no compound took: none unless the
+// database ordered the compounds and their rows apart.
+void RigheNonEsportate(Esportazione& e) {
+    const std::pair<const char*, RighePerCodice*> tabelle[] = {
+        {"oggetti", e.oggetti.get()}, {"immagini", e.immagini.get()}, {"legami", e.legami.get()},
+        {"legami_generici", e.legamiGenerici.get()}, {"OrdineCodici", e.ordini ? &e.ordini->Righe() : nullptr}};
+    for (const auto& [tabella, righe] : tabelle) {
+        if (!righe) continue;
+        const auto [quante, primo] = righe->Rimaste();
+        if (quante > 0)
+            LogHost("Esportazione: " + std::to_string(quante) + " righe di " + tabella +
+                    " non scritte con il loro composto (la prima del codice " + Riassunto(primo) + ")");
+    }
 }
 
 // The run; failures throw. Answers Annullato when the user stopped it between two compounds.
@@ -868,17 +1041,19 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
             return Esito::Annullato("Esportazione interrotta dopo " + std::to_string(progr - 1) + " composti");
         }
         const std::string codice(ds.Testo(k.codice, e.appoggio[0]));
+        const std::string modello(ds.Testo(k.modello, e.appoggio[0]));
         const std::string nome = conImmNomeCod ? PulisciNomeFile(codice) : std::to_string(progr);
         if (!conImmNomeCod) e.nomiUsati.clear();
         std::string tipoImmagine;
         if (k.tipoBitMap >= 0) tipoImmagine = Trim(ds.Testo(k.tipoBitMap, e.appoggio[0]));
         if (tipoImmagine.empty()) tipoImmagine = "dis";
 
-        EsportaComposto(e, ds, k, progr, codice, nome, tipoImmagine, testo, nomi);
+        EsportaComposto(e, ds, k, progr, codice, modello, nome, tipoImmagine, testo, nomi);
         testo.ScriviBlocco();
         if (!senza_immagini) ScriviImmagini(e, ds, k, nome, nomi);
         avanzamento.Passo();
     }
+    RigheNonEsportate(e);
     testo.Chiudi();
     return Esito::Ok();
 }

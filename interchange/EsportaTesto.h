@@ -71,12 +71,20 @@ public:
 // empty, "." or ".." is refused. A file name is never given twice in one run
 // (compared without regard to case): a compound whose name is taken gets
 // "~2", "~3" ... after N on that file's line, so no file written earlier in
-// the run is replaced. An existing file from before the run is replaced.
+// the run is replaced. Every file is written under a temporary name in its
+// folder and renamed into place: whatever stood under its name before the
+// run (a file, a symbolic link, a FIFO) is replaced, never followed or
+// opened; a symbolic link standing where one of the folders goes is replaced
+// by a folder.
+// A compound's links, objects, ordering rows, versioned pictures and generic
+// links are the rows whose code the database finds equal to the compound's,
+// as a statement per compound would (a case-blind or blank-padded code column
+// included); a row that no compound takes is logged in the host log.
 // A line break inside a one-line value (a description, a note ...) is written
 // as a blank and logged in the host log. A stored creation date that cannot
 // be read gives an empty "DataCreazione=" line.
-// Progress goes to avanzamento (one step per compound; Fine at the end, also
-// on failure); when it answers Annullato the run stops between two
+// Progress goes to avanzamento (the maximum the compounds of composti, one
+// step per compound written; Fine at the end, also on failure); when it answers Annullato the run stops between two
 // compounds, the text file keeping the whole blocks written (Annullato).
 // A picture file that cannot be written is shown in a message box and the run
 // goes on; any other failure ends the run, leaving the text file with what

@@ -28,6 +28,7 @@ public:
         std::string titolo;
         std::string testo;
         IconaDialogo icona = IconaDialogo::Nessuna;
+        std::string proposta;  // for input and file dialogs: the text offered
     };
 
     DialoghiScriptati() { ImpostaDialoghi(this); }
@@ -49,7 +50,7 @@ public:
 
     Risposta Messaggio(const std::string& titolo, const std::string& testo, IconaDialogo icona,
                        Pulsanti) override {
-        poste_.push_back({Tipo::Messaggio, titolo, testo, icona});
+        poste_.push_back({Tipo::Messaggio, titolo, testo, icona, {}});
         Domanda* d = Prossima(Tipo::Messaggio, testo);
         return d ? d->risposta : Risposta::Annulla;
     }
@@ -78,7 +79,7 @@ private:
         return &ultima_;
     }
     bool Testuale(Tipo t, const std::string& titolo, const std::string& testo, std::string& valore) {
-        poste_.push_back({t, titolo, testo, IconaDialogo::Nessuna});
+        poste_.push_back({t, titolo, testo, IconaDialogo::Nessuna, valore});
         Domanda* d = Prossima(t, testo);
         if (!d || !d->conferma) return false;
         valore = d->valore;

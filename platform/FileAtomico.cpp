@@ -29,10 +29,11 @@ void Sincronizza(const std::string& percorso, int flag) {
     ::close(fd);
 }
 
-// The mode the new file gets: the old file's, or the usual one under the umask.
+// The mode the new file gets: the old regular file's (a link is not
+// followed), or the usual one under the umask.
 mode_t ModoFile(const std::string& file) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0) return st.st_mode & 07777;
+    if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
     const mode_t maschera = ::umask(0);
     ::umask(maschera);
     return 0666 & ~maschera;
@@ -40,7 +41,7 @@ mode_t ModoFile(const std::string& file) {
 
 }  // namespace
 
-SostituzioneFile::SostituzioneFile(std::string file) : file_(std::move(file)) {
+SostituzioneFile::SostituzioneFile(std::string file, Scarico scarico) : file_(std::move(file)), scarico_(scarico) {
     const std::filesystem::path p(file_);
     const std::string cartella = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
     std::string modello = cartella + "." + p.filename().string() + ".XXXXXX";
@@ -75,7 +76,7 @@ bool SostituzioneFile::Scrivi(const char* dati, std::size_t n) {
 void SostituzioneFile::Conferma() {
     if (::fchmod(fd_, ModoFile(file_)) != 0) Errore(errno, "Impossibile creare", file_);
     if (const int e = Guasto("sincronizza")) Errore(e, "Impossibile scrivere", file_);
-    if (::fsync(fd_) != 0) Errore(errno, "Impossibile scrivere", file_);
+    if (scarico_ == Scarico::Disco && ::fsync(fd_) != 0) Errore(errno, "Impossibile scrivere", file_);
     const int rc = ::close(fd_);
     fd_ = -1;
     if (rc != 0) Errore(errno, "Impossibile scrivere", file_);
@@ -83,7 +84,7 @@ void SostituzioneFile::Conferma() {
     if (const int e = Guasto("rinomina")) Errore(e, "Impossibile sostituire", file_);
     if (::rename(temporaneo_.c_str(), file_.c_str()) != 0) Errore(errno, "Impossibile sostituire", file_);
     temporaneo_.clear();
-    SincronizzaCartella(file_);
+    if (scarico_ == Scarico::Disco) SincronizzaCartella(file_);
 }
 
 void SostituisciFile(const std::string& file, const std::string& testo) {

@@ -1,6 +1,8 @@
 // Replacing a file at once: the new content is written under a temporary name
 // in the same folder, flushed to disk and renamed over the old file, so that
 // a failure at any point leaves the old file whole and no half file behind.
+// Whatever stood under the name (a symbolic link, a FIFO, a device) is
+// replaced by the new regular file, never followed or opened.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +15,12 @@ namespace sorvi {
 // is untouched; a replacement never confirmed removes its temporary file.
 class SostituzioneFile {
 public:
+    // Whether Conferma flushes the file and its folder to disk first: files
+    // that are made again from their source when lost (an export) skip it.
+    enum class Scarico { Disco, Nessuno };
+
     // Opens the temporary file beside `file`; throws std::system_error.
-    explicit SostituzioneFile(std::string file);
+    explicit SostituzioneFile(std::string file, Scarico scarico = Scarico::Disco);
     ~SostituzioneFile();
     SostituzioneFile(const SostituzioneFile&) = delete;
     SostituzioneFile& operator=(const SostituzioneFile&) = delete;
@@ -24,14 +30,16 @@ public:
     // The temporary file's path, for writers that open their file by name
     // (a workbook library): they fill it there instead of calling Scrivi.
     const std::string& Temporaneo() const { return temporaneo_; }
-    // Flushes, closes and renames over the target with the old file's mode (or
-    // the usual one under the umask); throws std::system_error on failure.
+    // Flushes, closes and renames over the target with the old file's mode
+    // when it was a regular file (else the usual one under the umask); throws
+    // std::system_error on failure.
     void Conferma();
 
 private:
     std::string file_;
     std::string temporaneo_;
     int fd_ = -1;
+    Scarico scarico_;
 };
 
 // Replaces `file` with `testo` through a SostituzioneFile; throws std::system_error.

@@ -229,6 +229,9 @@ void TFormPreferiti::DimenticaGestore() {
 void TFormPreferiti::Init(TGestore& Gestore, TCodMdl* cm) {
     m_Errore = nullptr;
     m_Logica.Init(Gestore, cm);
+    // While a code waits a double-click chooses its folder: a refused one
+    // must not fold or unfold the tree as well.
+    TVLinguette->setExpandsOnDoubleClick(!cm);
     setWindowTitle(Q(m_Logica.Caption()));
     StatusBar->showMessage(Q(m_Logica.Stato()));
     CaricaAlbero();

@@ -47,6 +47,12 @@ QIcon IconaModo(int immagine) {
     return QIcon(p);
 }
 
+// What the right button's mode searches, for its tooltip and accessible name.
+std::string NomeModo(int immagine) {
+    return TraduciTesto(NomeFormRicercaCodici,
+                        immagine == 0 ? "Ricerca: contiene il testo (*a*)" : "Ricerca: testo esatto (a)");
+}
+
 }  // namespace
 
 // ---- TFormRicercaCodici -------------------------------------------------------------------------
@@ -141,10 +147,17 @@ void TFormRicercaCodici::showEvent(QShowEvent* e) {
     CBRicerca->setItemText(0, Q(TraduciTesto(NomeFormRicercaCodici, "Codice")));
     CBRicerca->setItemText(1, Q(TraduciTesto(NomeFormRicercaCodici, "Descrizione")));
     CBRicerca->setCurrentIndex(0);
+    AggiornaBottone();  // its words in the language the window now shows
 }
 
 void TFormRicercaCodici::AggiornaBottone() {
     m_Bottone->setIcon(IconaModo(m_Logica.ImmagineBottone));
+    // The glyph alone does not say what it is: the mode in words, for the pointer and for screen readers.
+    const QString modo = Q(NomeModo(m_Logica.ImmagineBottone));
+    m_Bottone->setText(modo);
+    m_Bottone->setToolTip(modo + " - " + Q(TraduciTesto(NomeFormRicercaCodici, "clic per cambiare")));
+    for (QObject* o : m_Bottone->associatedObjects())
+        if (auto* w = qobject_cast<QWidget*>(o); w && w != EdRCod) w->setAccessibleName(modo);
 }
 
 void TFormRicercaCodici::EseguiRicerca() {

@@ -311,6 +311,42 @@ TEST_F(Preferiti, AFileThatIsNoPlainFileOrTooLargeIsRefused) {
     EXPECT_TRUE(Pref().SalvaSuFile(""));
 }
 
+// A host walks the favourites by recursion: folders nested deeper than the
+// tab trees go hang from the last level (their codes kept), with one log line.
+TEST_F(Preferiti, FoldersDeeperThanTheTabTreesAreBroughtUpToTheLastLevel) {
+    Collega();
+    const auto annidate = [](int livelli) {
+        std::string testo = Bom + "0|0|Preferiti\r\n";
+        for (int i = 1; i < livelli; ++i)
+            testo += std::to_string(i) + "|" + std::to_string(i - 1) + "|L" + std::to_string(i) + "\r\n";
+        return testo + "CODICI\r\n" + std::to_string(livelli - 1) + "|PROFONDO\r\n";
+    };
+    const auto righeLog = [&] {
+        int n = 0;
+        for (const auto& [livello, riga] : ctl->RigheLog()) n += riga.find("oltre il livello 10") != std::string::npos;
+        return n;
+    };
+    const std::string file = Pref().GetNomeFile();
+
+    // Ten levels, the root included, load as they are.
+    Scrivi(file, annidate(TLinguetteTemporanee::ProfonditaMassima));
+    ASSERT_TRUE(Pref().CaricaDaFile(""));
+    EXPECT_EQ(Pref().Profondita(Pref().Count() - 1), 10);
+    EXPECT_EQ(Padri(Pref()).back(), Pref().Count() - 2);
+    EXPECT_EQ(righeLog(), 0);
+
+    Scrivi(file, annidate(50000));
+    ASSERT_TRUE(Pref().CaricaDaFile(""));
+    ASSERT_EQ(Pref().Count(), 50000);
+    int piuProfonda = 0;
+    for (int i = 0; i < Pref().Count(); ++i) piuProfonda = std::max(piuProfonda, Pref().Profondita(i));
+    EXPECT_EQ(piuProfonda, 10);
+    EXPECT_EQ(Pref().Item(49999)->m_Padre->m_Id, 8) << "the folder at level 9 holds the deeper ones";
+    EXPECT_EQ(Pref().Item(49999)->m_Descrizione, "L49999");
+    EXPECT_THAT(Pref().Item(49999)->CodiciNonTrovati(), ElementsAre("PROFONDO"));
+    EXPECT_EQ(righeLog(), 1);
+}
+
 TEST_F(Preferiti, WithoutTheEngineThereIsNoDefaultFile) {
     ReimpostaHostPerProva("nonesiste-orvane.dll");
     CaricaHost();

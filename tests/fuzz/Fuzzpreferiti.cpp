@@ -1,6 +1,6 @@
 // The favourites file: any bytes load (or are refused) without harm; the
-// loaded folders hang from folders before them (or none) and are numbered by
-// position; what is saved loads back into the same folders and codes, so a
+// loaded folders hang from folders before them (or none), at most as deep as
+// the tab trees, and are numbered by position; what is saved loads back into the same folders and codes, so a
 // second save writes the same bytes; the favourites window's tree agrees.
 #include <cstddef>
 #include <cstdint>
@@ -16,13 +16,14 @@ namespace {
 
 using namespace sorvi;
 
-// Aborts unless every folder is numbered by its position and hangs from an
-// earlier one or from none (a parent the file names beyond its folders).
+// Aborts unless every folder is numbered by its position, hangs from an
+// earlier one or from none (a parent the file names beyond its folders), and
+// lies no deeper than the tab trees go.
 void VerificaCartelle(const TLinguetteTemporanee& p) {
     if (p.Count() < 1 || p.Item(0)->m_Padre) std::abort();
     for (int i = 0; i < p.Count(); ++i) {
         const TLinguettaTemporanea* l = p.Item(i);
-        if (l->m_Id != i) std::abort();
+        if (l->m_Id != i || p.Profondita(i) > TLinguetteTemporanee::ProfonditaMassima) std::abort();
         if (l->m_Padre && (l->m_Padre->m_Id >= i || p.Item(l->m_Padre->m_Id) != l->m_Padre)) std::abort();
         int figli = 0;
         for (int j = i + 1; j < p.Count(); ++j) figli += p.Item(j)->m_Padre == l ? 1 : 0;

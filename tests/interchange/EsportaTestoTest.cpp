@@ -4,9 +4,13 @@
 // only skip a picture.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "foundation/Utility.h"
 #include "host/inoutdll/InOutDllControllo.h"
 #include "interchange/EsportaTesto.h"
+#include "platform/Testo.h"
 #include "tests/support/ModNBFixture.h"
 
 namespace sorvi::prova {
@@ -388,6 +393,44 @@ TEST_F(Esporta, ExistingFilesAreReplaced) {
     EXPECT_EQ(Leggi(f + "TuttoLis.txt").find('~'), std::string::npos);
 }
 
+// Links and FIFOs standing where the export writes (the text file, a picture
+// folder, files inside the folders) are replaced by the export's own files and
+// folders: nothing outside the folder is written, nothing blocks.
+TEST_F(Esporta, LinksAndFifosWhereItWritesAreReplacedNeverFollowed) {
+    ApriLista();
+    SeparatoreDecimaleTemporaneo virgola(',');
+    const std::string f = Uscita() + "/", fuori = Cartella() + "fuori/";
+    const std::string segreto = Scrivi(fuori + "segreto.txt", "segreto");
+    fs::create_directories(f + "oggetti");
+    fs::create_directories(f + "schede");
+    fs::create_directories(f + "foto");
+    fs::create_symlink(segreto, f + "TuttoLis.txt");
+    fs::create_symlink(segreto, f + "oggetti/3_Disegno.dwg");
+    fs::create_directory_symlink(fuori, f + "bmp");
+    // A reader holds each FIFO open, so that a writer following it would not wait for ever.
+    std::vector<int> lettori;
+    for (const std::string& fifo : {f + "schede/3.pdf", f + "foto/1.png"}) {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        lettori.push_back(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    }
+
+    const Esito e = EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false);
+    for (int fd : lettori) ::close(fd);
+    EXPECT_TRUE(e.Riuscito()) << e.testo;
+    EXPECT_EQ(Leggi(segreto), "segreto");
+    EXPECT_EQ(File(fuori), std::set<std::string>{"segreto.txt"});
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(f + "bmp")));
+    const std::pair<std::string, std::string> scritti[] = {
+        {"TuttoLis.txt", kTestoCompleto}, {"oggetti/3_Disegno.dwg", kDwg}, {"bmp/3.jpg", kJpg},
+        {"schede/3.pdf", kPdf}, {"foto/1.png", kFotoPng}};
+    for (const auto& [nome, dati] : scritti) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f + nome))) << nome;
+        EXPECT_EQ(Leggi(f + nome), dati) << nome;
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(File(f).size(), 8u);
+}
+
 // Which lines of TAV-1 and of the section each table version writes.
 struct CasoVersione {
     int versione;
@@ -464,6 +507,125 @@ TEST(CodificaVirgole, EncodesAndDecodesEveryComma) {
     EXPECT_EQ(DecodificaVirgole("{V"), "{V");
     EXPECT_EQ(CodificaVirgole(""), "");
 }
+
+// ---- Lists whose codes compare as their database says ------------------------------
+
+// A list whose code columns compare without regard to case (NOCASE) or to
+// trailing blanks (RTRIM, as a padded database compares): the rows of each
+// compound are the rows a statement per compound finds, whatever the case or
+// the blanks of their code, and every row of the list is in the file.
+struct CasoCollazione {
+    const char* collazione;
+    const char* varianti[3];  // the codes the rows of the compounds K01, K02 ... take in turn
+};
+
+class EsportaCollazione : public Esporta, public ::testing::WithParamInterface<CasoCollazione> {
+protected:
+    static constexpr int kComposti = 12;
+
+    // The code columns of the new, empty list declared with collazione.
+    void CollazioneCodici(const std::string& collazione) {
+        Sql("PRAGMA writable_schema = ON;"
+            "UPDATE sqlite_master SET sql = replace(sql, '[Codice] [VARCHAR] (30)', '[Codice] [VARCHAR] (30) COLLATE " +
+            collazione + "') WHERE type = 'table';");
+    }
+    static std::string Codice(int i) { return (i < 10 ? "K0" : "K") + std::to_string(i); }
+    // The code of the n-th row of compound i: its case or its blanks changed in turn.
+    std::string Variante(int i, int n) const {
+        const std::string c = Codice(i);
+        const std::string v = GetParam().varianti[(i + n) % 3];
+        return v == "=" ? c : v == "a" ? Minuscolo(c) : c + v;
+    }
+    static std::string Q(const std::string& t) { return "'" + t + "'"; }
+
+    // The lines of each compound's block from its "Progr=" line, by code.
+    static std::map<std::string, std::vector<std::string>> Blocchi(const std::vector<std::string>& righe) {
+        std::map<std::string, std::vector<std::string>> r;
+        std::string codice, progr;
+        for (const auto& riga : righe) {
+            if (riga.rfind("Progr=", 0) == 0) progr = riga;
+            if (riga.rfind("+Cod=", 0) == 0) r[codice = riga.substr(5)].push_back(progr);
+            else if (!codice.empty()) r[codice].push_back(riga);
+            if (riga == kSep) codice.clear();
+        }
+        return r;
+    }
+    static std::vector<std::string> Con(const std::vector<std::string>& righe, const std::string& inizio) {
+        std::vector<std::string> r;
+        for (const auto& riga : righe)
+            if (riga.rfind(inizio, 0) == 0) r.push_back(riga);
+        return r;
+    }
+    // "chiave" followed by each value of sql, in its order.
+    std::vector<std::string> Attese(const std::string& chiave, const std::string& sql) {
+        std::vector<std::string> r;
+        for (const auto& v : Valori(sql)) r.push_back(chiave + v);
+        return r;
+    }
+};
+
+TEST_P(EsportaCollazione, EveryRowIsWrittenWithTheCompoundItsDatabaseMatches) {
+    NuovaLista(VersioneTabelleProgramma, true);
+    CollazioneCodici(GetParam().collazione);
+    Sql("insert into caratt (Codice, Descrizione, Gruppo, Vis) values (5, 'Colore', 1, 1), (12, 'Finitura', 1, 1);"
+        "insert into valori (Codice, Descrizione, Caratt, Ordine) values (40, 'Rosso', 5, 1), (41, 'Blu', 5, 2),"
+        " (57, 'Lucido', 12, 1), (58, 'Opaco', 12, 2);");
+    for (int i = 1; i <= kComposti; ++i) {
+        const std::string c = Q(Codice(i)), a = Q(Variante(i, 0)), b = Q(Variante(i, 1));
+        Sql("insert into composti (Codice, Modello) values (" + c + ", '_');"
+            "insert into legami values (" + a + ", '_', 5, 40), (" + b + ", '_', 12, 57);"
+            "insert into legami_generici values (" + b + ", '_', 5, 41, 'g');"
+            "insert into OrdineCodici (ValPri, ValSec, Codice, Ordine) values (40, 57, " + a + ", " +
+            std::to_string(i) + "), (41, 58, " + b + ", 1);"
+            "insert into oggetti values (" + a + ", '_', 'Disegno', 'dwg', " + Esadecimale(kDwg) + "), (" + b +
+            ", '_', 'Schema', 'bin', " + Esadecimale(kBin) + ");"
+            "insert into immagini values (" + b + ", 'V2', 'png', " + Esadecimale(kVersione) + ");");
+    }
+    dm_ = std::make_unique<TDMMain>();
+    dm_->SettaConnessione(Connessione(), 0);
+    ASSERT_TRUE(dm_->Connetti());
+
+    ASSERT_TRUE(EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, true, false, false).Riuscito());
+    const auto righe = RigheFile(Uscita() + "/TuttoLis.txt");
+    const auto blocchi = Blocchi(righe);
+    ASSERT_EQ(blocchi.size(), static_cast<std::size_t>(kComposti));
+    for (int i = 1; i <= kComposti; ++i) {
+        // What one statement per compound and table finds for it.
+        const std::string c = Codice(i), dove = " where Codice = " + Q(c);
+        SCOPED_TRACE(c);
+        const auto& blocco = blocchi.at(c);
+        const std::string n = Con(blocco, "Progr=").at(0).substr(6);
+        EXPECT_EQ(Con(blocco, "Legame="),
+                  Attese("Legame=", "select CodCaratt || '|' || CodValori from legami" + dove +
+                                        " order by CodCaratt, CodValori"));
+        EXPECT_EQ(Con(blocco, "LegameGen="),
+                  Attese("LegameGen=", "select CodCaratt || '|' || CodValori || '|' || Nota from legami_generici" +
+                                           dove + " order by CodCaratt, CodValori"));
+        EXPECT_EQ(Con(blocco, "Ordine="),
+                  Attese("Ordine=", "select group_concat(r, '') from (select ValPri || '#' || ValSec || '#' || Ordine"
+                                    " || '#0#0#0#0#0#0#0#0|' as r from OrdineCodici" + dove +
+                                        " order by ValPri, ValSec, Ordine)"));
+        EXPECT_EQ(Con(blocco, "Oggetto="), Attese("Oggetto=" + n + "_", "select NomeOggetto || '.' || TipoOggetto"
+                                                                         " from oggetti" + dove + " order by NomeOggetto"));
+        EXPECT_EQ(Con(blocco, "ImmVersione="),
+                  Attese("ImmVersione=" + n + "_", "select Versione || '.' || TipoImmagine from immagini" + dove));
+        EXPECT_TRUE(fs::exists(Uscita() + "/oggetti/" + n + "_Schema.bin"));
+    }
+    // Read back: each row of each table is one line (or one ordering item) of the file.
+    const auto conta = [&](const std::string& tabella) { return std::stoul(Valori("select count(*) from " + tabella).at(0)); };
+    EXPECT_EQ(Con(righe, "Legame=").size(), conta("legami"));
+    EXPECT_EQ(Con(righe, "LegameGen=").size(), conta("legami_generici"));
+    EXPECT_EQ(Con(righe, "Oggetto=").size(), conta("oggetti"));
+    EXPECT_EQ(Con(righe, "ImmVersione=").size(), conta("immagini"));
+    std::size_t ordini = 0;
+    for (const auto& o : Con(righe, "Ordine=")) ordini += static_cast<std::size_t>(std::count(o.begin(), o.end(), '|'));
+    EXPECT_EQ(ordini, conta("OrdineCodici"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Collazioni, EsportaCollazione,
+    ::testing::Values(CasoCollazione{"NOCASE", {"=", "a", "a"}}, CasoCollazione{"RTRIM", {"=", " ", "   "}}),
+    [](const ::testing::TestParamInfo<CasoCollazione>& i) { return std::string(i.param.collazione); });
 
 // ---- Failures -------------------------------------------------------------------
 

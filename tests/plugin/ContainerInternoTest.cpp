@@ -150,7 +150,9 @@ TEST_F(ContainerInternoTest, TemporaryAndFavouriteTabsAtTheirPlaces) {
 }
 
 // Favourites files of many tabs: a chain nested thousands deep, and a flat
-// row of a hundred thousand. Both become the tree, parents before children.
+// row of a hundred thousand. Both become the tree, parents before children;
+// the chain no deeper than the tab trees go (its deeper folders hang from the
+// last level but one), so a host walking it by recursion stays shallow.
 TEST_F(ContainerInternoTest, DeepAndWideFavouritesBecomeTheTree) {
     TSorviContainer* c = Nuovo();
     ISorviTree* radice = c->GetSorviTree();
@@ -168,10 +170,16 @@ TEST_F(ContainerInternoTest, DeepAndWideFavouritesBecomeTheTree) {
     ISorviTree* n = radice->Figlio(0);
     ASSERT_NE(n, nullptr);
     EXPECT_STREQ(n->Desc(), "Preferiti");
-    for (int i = 1; i <= Profondita && n; ++i) {
+    constexpr int Ultimo = TLinguetteTemporanee::ProfonditaMassima - 2;  // the root at level 1
+    for (int i = 1; i <= Ultimo && n; ++i) {
         ASSERT_EQ(n->Count(), 1) << "level " << i;
         n = n->Figlio(0);
     }
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->Desc(), "L" + std::to_string(Ultimo));
+    ASSERT_EQ(n->Count(), Profondita - Ultimo);
+    for (int i = 0; i < n->Count(); ++i) EXPECT_EQ(n->Figlio(i)->Count(), 0);
+    n = n->Figlio(n->Count() - 1);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->Desc(), "L" + std::to_string(Profondita));
     EXPECT_EQ(pref.ContaCodici(Profondita) + pref.Item(Profondita)->CodiciNonTrovati().size(), 1u);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -161,6 +162,26 @@ TEST_F(PreferitiLogica, RenamingKeepsANameUnlessANewOneIsGiven) {
     EXPECT_TRUE(l.RinominaCartella());
     EXPECT_EQ(t.Cartella(1).m_Descrizione, "Cucine");
     EXPECT_TRUE(l.ModificataStrutturaCartella());
+    EXPECT_TRUE(dialoghi.Completo());
+}
+
+// "|" parts the fields of the favourites file: a name holding it is refused
+// with a message saying so and asked again with the text typed.
+TEST_F(PreferitiLogica, ANameHoldingAPipeIsRefusedAndAskedAgain) {
+    l.Seleziona(3);
+    Risposta("Inserire descrizione nuova cartella", "a/b | pipe");
+    dialoghi.AttendiMessaggio("|");
+    Risposta("Inserire descrizione nuova cartella", "a/b - pipe");
+    EXPECT_EQ(l.AggiungiCartella(), 4);
+    EXPECT_EQ(t.Cartella(4).m_Descrizione, "a/b - pipe");
+    EXPECT_EQ(dialoghi.Poste()[2].proposta, "a/b | pipe") << "the text typed is offered again";
+
+    l.Seleziona(1);
+    Risposta("Inserire nuova descrizione", "Cucina|2");
+    dialoghi.AttendiMessaggio("|");
+    Risposta("Inserire nuova descrizione", "", false);
+    EXPECT_FALSE(l.RinominaCartella());
+    EXPECT_EQ(t.Cartella(1).m_Descrizione, "Cucina");
     EXPECT_TRUE(dialoghi.Completo());
 }
 
@@ -461,6 +482,69 @@ TEST_F(PreferitiChiusura, TheWindowBindsTreeAndCodesAndSavesOnClosing) {
         EXPECT_EQ(sink.eventi.size(), 1u);
     }
     EXPECT_TRUE(dialoghi.Completo());
+}
+
+// A folder name with "|" typed in the window is refused with a message and
+// asked again; the names that reach the file read back whole.
+TEST_F(PreferitiChiusura, TheWindowRefusesAPipeInAFolderName) {
+    AssicuraApplicazione();
+    {
+        TFormPreferiti form;
+        auto* albero = form.findChild<QTreeWidget*>("TVLinguette");
+        form.Init(*t->g, nullptr);
+        form.show();
+        albero->setCurrentItem(albero->topLevelItem(0)->child(1));  // Bagno
+        dialoghi.Attendi({Tipo::Input, "nuova cartella", Risposta::Ok, true, "2|0|a/b \"q\" * | pipe"});
+        dialoghi.AttendiMessaggio("|");
+        dialoghi.Attendi({Tipo::Input, "nuova cartella", Risposta::Ok, true, "a/b \"q\" * - pipe"});
+        AzioneDi(form, "AAggiungiCartella")->trigger();
+        ASSERT_NE(albero->currentItem(), nullptr);
+        EXPECT_EQ(albero->currentItem()->text(0), "a/b \"q\" * - pipe");
+        dialoghi.Attendi({Tipo::Input, "nuova descrizione", Risposta::Ok, true, "x|y"});
+        dialoghi.AttendiMessaggio("|");
+        dialoghi.Attendi({Tipo::Input, "nuova descrizione", Risposta::Ok, false, ""});
+        AzioneDi(form, "ARinominaCartella")->trigger();
+        EXPECT_EQ(albero->currentItem()->text(0), "a/b \"q\" * - pipe");
+        AzioneDi(form, "ASalvaEsci")->trigger();
+        form.RilanciaErrore();
+    }
+    EXPECT_TRUE(dialoghi.Completo());
+    t->Pref().CaricaDaFile("");
+    EXPECT_EQ(t->Cartella(4).m_Descrizione, "a/b \"q\" * - pipe");
+}
+
+// While a code waits, a double-click on a folder with child folders is
+// refused and leaves the tree as it was; without one it folds as usual.
+TEST_F(PreferitiChiusura, ARefusedDoubleClickLeavesTheTreeAsItWas) {
+    AssicuraApplicazione();
+    TFormPreferiti form;
+    auto* albero = form.findChild<QTreeWidget*>("TVLinguette");
+    const auto doppioClic = [&](QTreeWidgetItem* nodo) {
+        const QPoint punto = albero->visualItemRect(nodo).center();
+        QTest::mouseClick(albero->viewport(), Qt::LeftButton, {}, punto);
+        QTest::mouseDClick(albero->viewport(), Qt::LeftButton, {}, punto);
+    };
+    form.Init(*t->g, t->B->TrovaCodice("K"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTreeWidgetItem* cucina = albero->topLevelItem(0)->child(0);
+    ASSERT_TRUE(cucina->isExpanded());
+    dialoghi.AttendiMessaggio("Impossibile inserire codici in cartelle con figli");
+    doppioClic(cucina);
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_TRUE(cucina->isExpanded()) << "the refused double-click folded the folder";
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_NE(form.Logica().CodiceInAttesa(), nullptr);
+
+    form.Logica().Dimentica();
+    form.reject();
+    form.Init(*t->g, nullptr);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    cucina = albero->topLevelItem(0)->child(0);
+    doppioClic(cucina);
+    EXPECT_FALSE(cucina->isExpanded()) << "no code waits: a double-click folds";
+    form.reject();
 }
 
 TEST_F(PreferitiChiusura, EntryPointsOpenTheOneWindowModally) {

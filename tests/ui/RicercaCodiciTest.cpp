@@ -6,7 +6,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAction>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "ui/DialoghiQt.h"
@@ -156,6 +159,26 @@ TEST_F(RicercaCodici, TheWindowSearchesAndHandsBackTheSelectedCodes) {
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_THAT(form.Scelti(), ElementsAre("A1"));
     EXPECT_TRUE(dialoghi.Completo());
+}
+
+// The mode switch at the right of the edit says in words which mode is on.
+TEST_F(RicercaCodici, TheModeSwitchSaysWhichModeIsOn) {
+    AssicuraApplicazione();
+    TFormRicercaCodici form(*t.g);
+    form.show();
+    auto* bottone = form.findChild<QAction*>("EdRCodBottone");
+    ASSERT_NE(bottone, nullptr);
+    QWidget* pulsante = nullptr;
+    for (QObject* o : bottone->associatedObjects())
+        if (auto* w = qobject_cast<QToolButton*>(o)) pulsante = w;
+    ASSERT_NE(pulsante, nullptr);
+    for (const char* modo : {"contiene il testo (*a*)", "testo esatto (a)", "contiene il testo (*a*)"}) {
+        EXPECT_THAT(bottone->toolTip().toStdString(), ::testing::HasSubstr(modo));
+        EXPECT_THAT(pulsante->accessibleName().toStdString(), ::testing::HasSubstr(modo));
+        EXPECT_EQ(pulsante->toolTip(), bottone->toolTip());
+        QTest::mouseClick(pulsante, Qt::LeftButton);
+    }
+    EXPECT_EQ(form.findChild<QLineEdit*>("EdRCod")->accessibleName(), "");
 }
 
 TEST_F(RicercaCodici, ShowRicercaCodiciAddsOnlyWhatOkChose) {
