@@ -4,6 +4,7 @@
 #include "browser/Maschera.h"
 #include "browser/USorviCodici.h"
 #include "browser/filtroNew.h"
+#include "foundation/Host.h"
 #include "foundation/ImageDB.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitTraduciMdb.h"
@@ -21,7 +22,8 @@ bool TRicercaCodiciLogica::EseguiRicerca() {
     RifCom<TSorviCodici> trovati(TSorviCodici::Crea(nullptr));
     try {
         m_Gestore->FindCodici(trovati.get(), Maschera(), SuDescrizione);
-    } catch (const ErroreMaschera&) {
+    } catch (const ErroreMaschera& e) {
+        LogHost(std::string("Ricerca codici: ") + e.what());
         Dialoghi().Messaggio(TraduciTesto("MSG", "Errore"),
                              TraduciTesto("MSG", "Maschera di ricerca non valida") + ": " + Maschera(),
                              IconaDialogo::Errore, Pulsanti::Ok);

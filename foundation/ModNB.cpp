@@ -62,12 +62,11 @@ bool TDMMain::Connetti() {
     if (!Database->ConnettiConProvider()) return false;
     try {
         InizializzaDopoConnessione();
-    } catch (const EDatabaseError& e) {
-        // The file opened but holds no readable options: it is no price list.
+    } catch (...) {
+        // Nothing half set up stays open; the error goes on to the caller.
         LiberaQueryPreparate();
         Database->SetConnected(false);
-        LogHost("Listino non valido " + Database->DesDBListino() + ": " + e.what());
-        return false;
+        throw;
     }
     return true;
 }

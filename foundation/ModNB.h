@@ -49,10 +49,10 @@ public:
     // TL_SQLSERVER. Ignored while connected.
     void SettaConnessione(const std::string& connessione, int idListino);
     // Opens the connection and runs the after-connect setup. False when the
-    // list cannot be opened, or when it opened but is no price list (its
-    // options cannot be read: the connection is closed again and the reason
-    // logged). False for a web list (it has no connection). A network SQLite
-    // file that cannot be copied throws.
+    // list cannot be opened, and for a web list (it has no connection). A
+    // network SQLite file that cannot be copied throws, and so does the setup
+    // of a file that opened but is no price list (its options cannot be
+    // read): the connection is closed again first, the caller reports it.
     bool Connetti();
     // Frees the prepared statements and closes the connection; answers true.
     bool DisConnetti();

@@ -89,26 +89,11 @@ std::string CampoTecnico(const TCodMdl& cm, std::string_view nome) {
     return {};
 }
 
-// The filter library's verdict on the code. The manager gains it with the
-// filters; until then the library is taken as silent.
-template <class G>
-std::int32_t OkFiltroDaDll2(G& g, const TCodMdl& cm, const std::string& cod) {
-    std::string attributo(cm.Attributo());  // the library may rewrite it; queryListino does not keep it
-    if constexpr (requires { g.OkFiltroDaDll2(cm.filtro, cm.FiltroAux(), cod, attributo); })
-        return g.OkFiltroDaDll2(cm.filtro, cm.FiltroAux(), cod, attributo);
-    else
-        return 0;
-}
-
-// The manager's search of the codes sharing a visible code; empty until the
-// manager gains it with the search.
-template <class G>
-std::vector<std::string> CercaCodiciCancelletto(const G& g, const std::string& codice_vis, std::int32_t IdCampoUser,
-                                                const std::string& valore) {
-    if constexpr (requires { g.CercaCodiciCancelletto(codice_vis, IdCampoUser, valore); })
-        return g.CercaCodiciCancelletto(codice_vis, IdCampoUser, valore);
-    else
-        return {};
+// The filter library's verdict on the code. The library may rewrite the
+// attribute it is given; queryListino does not keep it.
+std::int32_t OkFiltroDaDll2(TGestore& g, const TCodMdl& cm, const std::string& cod) {
+    std::string attributo(cm.Attributo());
+    return g.OkFiltroDaDll2(cm.filtro, cm.FiltroAux(), cod, attributo);
 }
 
 // The description of the code in the host's language of its list when
@@ -344,7 +329,7 @@ IBlob* GetSorviTreeJson(TGestore* g) {
 const char* GetCompostiCancelletto(TGestore* g, StatoContainerCodice& stato, const char* codice_vis,
                                    std::int32_t IdCampoUser, const char* valore_filtro) {
     std::string testo;
-    if (g) testo = TestoVirgole(CercaCodiciCancelletto(*g, DaHost(codice_vis), IdCampoUser, DaHost(valore_filtro)));
+    if (g) testo = TestoVirgole(g->CercaCodiciCancelletto(DaHost(codice_vis), IdCampoUser, DaHost(valore_filtro)));
     stato.testoCancelletto = Utf8ToAnsi(testo);
     return stato.testoCancelletto.c_str();
 }

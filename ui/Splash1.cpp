@@ -30,14 +30,9 @@ void StatoSplash::SetPos(int quanti) {
 
 // --- TOpenSplash ------------------------------------------------------------------
 
-namespace {
-
-
-}  // namespace
-
 TOpenSplash::TOpenSplash(QWidget* padre, int massimo, const std::string& testo)
-    // No Qt parent: a child window would be disabled with its owner. It is kept
-    // over the owner as a transient window instead.
+    // No Qt parent: a child window would go with its owner's layout and
+    // state. It is kept over the owner as a transient window instead.
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       stato_(massimo, testo),
       padre_(padre) {
@@ -62,15 +57,12 @@ void TOpenSplash::Mostra() {
             winId();  // makes the native window, to give it its owner
             windowHandle()->setTransientParent(sopra);
         }
-        riabilitaPadre_ = padre_->isEnabled();
-        padre_->setEnabled(false);
     }
+    // Not modal: the owner stays as it is.
     show();
 }
 
-TOpenSplash::~TOpenSplash() {
-    if (padre_ && riabilitaPadre_) padre_->setEnabled(true);
-}
+TOpenSplash::~TOpenSplash() = default;
 
 void TOpenSplash::Step(int quanti) {
     stato_.Step(quanti);

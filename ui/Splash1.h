@@ -40,7 +40,7 @@ private:
 
 // The window: a smooth bar filling a 301 x 20 client area, centred on the
 // screen, with a caption and no border buttons, an hourglass cursor. It stands
-// over its owner, which stays disabled while it is open.
+// over its owner without making it modal.
 class TOpenSplash final : public QWidget {
 public:
     // padre: the owner window (nullptr: none); not owned.
@@ -62,7 +62,6 @@ private:
 
     StatoSplash stato_;
     QPointer<QWidget> padre_;
-    bool riabilitaPadre_ = false;
 };
 
 // The open progress window, or nullptr. Valid until the next ApriSplash or ChiudiSplash.
@@ -75,7 +74,7 @@ void ApriSplash(QWidget* padre, int massimo, const std::string& testo);
 // Step / SetPosSplash of the open window; nothing without one.
 void StepSplash(int quanti);
 void PosSplash(int quanti);
-// Closes the open window (its owner is enabled again); nothing without one.
+// Closes the open window; nothing without one.
 void ChiudiSplash();
 
 // The process-wide window as a progress sink: Inizia opens it (or restarts the

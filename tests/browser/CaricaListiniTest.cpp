@@ -436,8 +436,10 @@ TEST_F(CaricaListini, ThirdOfFourListsFailingStopsTheLoadingThere) {
     ASSERT_EQ(dialoghi.Poste().size(), 1u);
     EXPECT_EQ(dialoghi.Poste()[0].titolo, "Sorviatore");
     EXPECT_EQ(dialoghi.Poste()[0].icona, IconaDialogo::Errore);
-    EXPECT_THAT(dialoghi.Poste()[0].testo, HasSubstr("Listino Elettronico: Connessione fallita"));
+    // It opens but its options cannot be read: the database's own words.
+    EXPECT_THAT(dialoghi.Poste()[0].testo, HasSubstr("no such table: opzioni"));
     EXPECT_THAT(Albero(*g), ElementsAre("L0 0 10 [C0]", "L1 1 11 [C1]"));
+    EXPECT_FALSE(g->GetDMMain(2)->GetDatabase().Connected());
     EXPECT_FALSE(g->GetDMMain(3)->GetDatabase().Connected());
 }
 

@@ -170,15 +170,12 @@ TEST_F(ModNBStrutturaTest, AccessListIsReadOnlyHere) {
     EXPECT_EQ(msg, "");
     EXPECT_TRUE(prescript.empty());
 
-    // The sample file opens (read-only) but is no price list: the module
-    // says so, and its snapshot is gone.
-    EXPECT_FALSE(dm_->Connetti());
+    // The sample file opens (read-only) but is no price list: the setup's
+    // error reaches the caller, and the connection and its snapshot are gone.
+    EXPECT_THROW(dm_->Connetti(), EDatabaseError);
     EXPECT_FALSE(dm_->GetDatabase().Connected());
     EXPECT_EQ(dm_->GetDatabase().SnapshotAccess(), "");
     EXPECT_TRUE(fs::is_empty(CartellaTemp()));
-    bool registrato = false;
-    for (const auto& l : Log()) registrato = registrato || l.starts_with("Listino non valido SQLSERVER:");
-    EXPECT_TRUE(registrato);
 }
 
 TEST_F(ModNBStrutturaTest, UnconnectedListIsAnError) {

@@ -11,6 +11,7 @@ using namespace sorvi;
 using sorvi::prova::ModNBTest;
 using sorvi::prova::ModNBWebTest;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {
@@ -187,16 +188,20 @@ TEST_F(ModNBTest, EmptyOptionsOpenWithUnknownVersion) {
     EXPECT_NE(dm.QueryInsertComp, nullptr);
 }
 
+// It opens, but its options cannot be read: the setup's error reaches the
+// caller, and nothing of the opening stays.
 TEST_F(ModNBTest, DatabaseWithoutOptionsIsNoList) {
     Sql("create table altro (a int)");
     TDMMain dm;
     dm.SettaConnessione(Connessione(), 0);
-    EXPECT_FALSE(dm.Connetti());
+    try {
+        dm.Connetti();
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("opzioni"));
+    }
     EXPECT_FALSE(dm.GetDatabase().Connected());
     EXPECT_EQ(dm.QueryInsertComp, nullptr);
-    bool registrato = false;
-    for (const auto& l : Log()) registrato = registrato || l.rfind("Listino non valido", 0) == 0;
-    EXPECT_TRUE(registrato);
     EXPECT_TRUE(dialoghi_.Completo());
 }
 

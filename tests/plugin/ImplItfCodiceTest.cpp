@@ -19,6 +19,7 @@
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/ULingueMot.h"
+#include "host/inoutdll/InOutDllControllo.h"
 #include "platform/CartellaTemp.h"
 #include "platform/CodePage.h"
 #include "platform/DialoghiScriptati.h"
@@ -278,6 +279,27 @@ TEST_F(QueryCodiceListini, QueryListinoFieldsOfACode) {
         SCOPED_TRACE(c.campo);
         EXPECT_EQ(Campo("A1", c.campo), std::make_pair(c.risposta, std::string(c.valore)));
     }
+}
+
+// "OkFiltroDaDll" is the manager's library answer: "SI" for exactly 1.
+TEST_F(QueryCodiceListini, QueryListinoAsksTheFilterLibrary) {
+    g->m_con_filtro_dll = true;
+    EXPECT_EQ(Campo("A1", "OkFiltroDaDll"), std::make_pair(1, std::string("SI"))) << "no InOutDll variable: 1";
+
+    ControlloInOutDll* dll = CaricaControlloInOutDll();
+    ASSERT_NE(dll, nullptr);
+    dll->Azzera();
+    ctl->ImpostaTesto("InOutDll", "inoutdll.dll");
+    dll->ImpostaAttributo("A1", "NUOVO");
+    for (const auto& [risposta, atteso] : {std::pair{1, "SI"}, {0, "NO"}, {2, "NO"}, {-1, "NO"}}) {
+        dll->ImpostaRispostaCodice("A1", risposta);
+        EXPECT_EQ(Campo("A1", "OkFiltroDaDll"), std::make_pair(1, std::string(atteso))) << risposta;
+    }
+    const std::vector<ChiamataFiltro> ch = dll->Chiamate();
+    ASSERT_FALSE(ch.empty());
+    EXPECT_EQ(ch.back().grp, "MOD");
+    EXPECT_EQ(ch.back().cod, "A1");
+    EXPECT_EQ(a1->Attributo(), "ATT") << "the attribute the library writes is not kept";
 }
 
 TEST_F(QueryCodiceListini, QueryListinoDescriptionInTheHostLanguageOfTheList) {

@@ -89,21 +89,24 @@ TEST_F(Splash, PastItsMaximumTheBarStaysFull) {
     EXPECT_EQ(Titolo(FormSplash()), "zero (1/1)");
 }
 
-TEST_F(Splash, OwnerIsDisabledWhileOpen) {
+// Not modal: the window stands over its owner, which stays usable.
+TEST_F(Splash, OwnerStaysEnabledWhileOpen) {
     QWidget padre;
     padre.resize(400, 300);
     padre.show();
     ApriSplash(&padre, 10, "testo");
     TOpenSplash* f = FormSplash();
-    EXPECT_FALSE(padre.isEnabled());
+    EXPECT_TRUE(padre.isEnabled());
     EXPECT_TRUE(f->isEnabled());
+    EXPECT_FALSE(f->isModal());
+    EXPECT_EQ(f->windowModality(), Qt::NonModal);
     ASSERT_NE(f->windowHandle(), nullptr);
     EXPECT_EQ(f->windowHandle()->transientParent(), padre.windowHandle());
 
-    // Opening again replaces the window; the owner stays disabled.
+    // Opening again replaces the window over the same owner.
     ApriSplash(&padre, 5, "altro");
     EXPECT_NE(FormSplash(), nullptr);
-    EXPECT_FALSE(padre.isEnabled());
+    EXPECT_TRUE(padre.isEnabled());
     StepSplash(1);
     EXPECT_EQ(Titolo(FormSplash()), "altro (2/5)");
 
