@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks();
         StampaObiettivo("import / sqlite inserts", a.importaSecondi, a.sqliteSecondi, 3,
                         "reading the workbook (unzip, XML parse, one text per cell) is the part shown by "
-                        "BM_LeggiCartella; the rest is the row statements and the tree look-ups");
+                        "BM_LeggiCartella; the rest is the row statements bound through the query layer "
+                        "(three a row: the compound, its infcomp row, its links) and the tree look-ups");
         if (a.importaSecondi > 0)
             std::printf("    of which reading the workbook: %.0f%%\n", 100 * a.letturaSecondi / a.importaSecondi);
     } catch (const std::exception& e) {

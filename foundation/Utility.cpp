@@ -264,6 +264,8 @@ std::string Formatta(std::string_view formato, std::initializer_list<Variant> ar
     return FormattaCon(formato, argomenti, SeparatoreDecimale());
 }
 
+std::string NumeroGenerale(double v) { return Generale(v, 15, SeparatoreDecimale()); }
+
 std::string FormatConSeparatore(std::string_view formato, std::initializer_list<Variant> argomenti,
                                 char separatore) {
     return FormattaCon(formato, argomenti, separatore);

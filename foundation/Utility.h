@@ -57,6 +57,8 @@ double AnsiToFloat(std::string_view testo);
 // Numbers use the process's decimal separator. Throws std::invalid_argument
 // on a bad format or an argument of the wrong kind or a missing argument.
 std::string Formatta(std::string_view formato, std::initializer_list<Variant> argomenti);
+// Formatta("%g", {v}) without a format to read, for callers that write many numbers.
+std::string NumeroGenerale(double v);
 
 // Formatta with separatore as the decimal separator; the process setting is
 // neither used nor changed. FormatConSeparatore("%f", {1.5}, '.') == "1.50".

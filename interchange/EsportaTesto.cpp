@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -54,9 +55,6 @@ std::string_view Vista(const Variant& v, std::string& appoggio) {
     appoggio = v.AsString();
     return appoggio;
 }
-
-// The general number form with the process's decimal separator, at most 15 significant digits.
-std::string Numero(double v) { return Formatta("%g", {v}); }
 
 // The Italian short date, a blank and the long time; the time left out at midnight.
 std::string DataItaliana(DataOra d) {
@@ -148,6 +146,7 @@ public:
         : q_(std::move(q)), ds_(q_ ? q_->DataSet() : nullptr), perCodice_(perCodice) {
         for (const auto& c : colonne)
             if (ds_) colonne_.push_back(Posizione(*ds_, c));
+        if (q_) Leggi();
     }
 
     // The rows of the compound codice/modello, in the statement's order; empty
@@ -160,8 +159,8 @@ public:
         modello_ = modello;
         quante_ = 0;
         if (perCodice_)
-            while (!q_->Eof() && ds_->Testo(0, appoggio_) < codice) q_->Next();
-        for (; !q_->Eof() && Gruppo(codice, modello); q_->Next()) {
+            while (!fine_ && chiave_ < codice) Avanza();
+        for (; !fine_ && Gruppo(codice, modello); Avanza()) {
             // The rows of earlier codes are filled again, not made anew.
             if (quante_ == righe_.size()) righe_.emplace_back(colonne_.size());
             Riga& r = righe_[quante_++];
@@ -181,16 +180,27 @@ public:
     }
 
 private:
+    // The current row's code, read once for every compound it is compared with.
+    void Leggi() {
+        fine_ = q_->Eof();
+        if (!fine_) chiave_ = ds_->Testo(0, appoggio_);
+    }
+    void Avanza() {
+        q_->Next();
+        Leggi();
+    }
     bool Gruppo(std::string_view codice, std::string_view modello) {
-        return ds_->Testo(0, appoggio_) == codice && (perCodice_ || ds_->Testo(1, appoggio_) == modello);
+        return chiave_ == codice && (perCodice_ || ds_->Testo(1, appoggioModello_) == modello);
     }
 
     std::unique_ptr<TBraskQuery2> q_;
     TDataSet* ds_;
     bool perCodice_;
     std::vector<int> colonne_;
+    bool fine_ = true;
+    std::string_view chiave_;  // until the next row
     bool letto_ = false;
-    std::string codice_, modello_, appoggio_;
+    std::string codice_, modello_, appoggio_, appoggioModello_;
     std::vector<Riga> righe_;  // the first quante_ are codice_'s
     std::size_t quante_ = 0;
 };
@@ -399,12 +409,12 @@ public:
     // Adds to the block the line made of parti.
     void Riga(std::initializer_list<std::string_view> parti) {
         const std::size_t inizio = blocco_.size();
-        for (std::string_view p : parti) blocco_ += p;
+        for (std::string_view p : parti) blocco_.append(p.data(), p.size());
         ++righe_;
         const std::size_t n = blocco_.size() - inizio;
         if (std::memchr(blocco_.data() + inizio, '\r', n) || std::memchr(blocco_.data() + inizio, '\n', n))
             SenzaACapo(inizio);
-        blocco_ += "\r\n";
+        blocco_.append("\r\n", 2);
     }
     // Adds to the block one line for each line of testo (cut at CR LF, LF or
     // CR; a final line break adds no empty line).
@@ -459,8 +469,8 @@ private:
     // riga, known to hold no line break, added to the block.
     void RigaIntera(std::string_view riga) {
         ++righe_;
-        blocco_ += riga;
-        blocco_ += "\r\n";
+        blocco_.append(riga.data(), riga.size());
+        blocco_.append("\r\n", 2);
     }
     // The blocks waiting in memory written to the file.
     // A write that fails drops the new file: the old one, if any, stays.
@@ -489,7 +499,7 @@ private:
 
 // ---- One compound -----------------------------------------------------------------
 
-// A column the field rule writes: its line key (the column's name), its
+// A column the field rule writes: its line key (the column's name and "="), its
 // position in the compounds statement, and whether it holds reals.
 struct CampoExport {
     std::string nome;
@@ -498,14 +508,18 @@ struct CampoExport {
     // The last number written and its text: a column often repeats its value.
     std::uint64_t ultimo = 0;
     std::string testoUltimo;
+    // Null on the last compound: a column mostly keeps being Null or not, and
+    // asking first for what it was saves a second look at the value.
+    bool nullo = false;
 };
 
-// The number form of v (see Numero) for the column c.
+// The general number form of v (the process's decimal separator, at most 15
+// significant digits) for the column c.
 std::string_view NumeroCampo(CampoExport& c, double v) {
     const auto bit = std::bit_cast<std::uint64_t>(v);
     if (c.testoUltimo.empty() || bit != c.ultimo) {
         c.ultimo = bit;
-        c.testoUltimo = Numero(v);
+        c.testoUltimo = NumeroGenerale(v);
     }
     return c.testoUltimo;
 }
@@ -515,7 +529,8 @@ struct ColonneComposti {
     explicit ColonneComposti(const TDataSet& ds, int versione, bool generici) {
         auto campo = [&](const std::string& nome) {
             const TCampo& c = *ds.FieldByName(nome);
-            return CampoExport{nome, c.Index(), c.DataType() == ftFloat || c.DataType() == ftCurrency, 0, {}};
+            const bool reale = c.DataType() == ftFloat || c.DataType() == ftCurrency;
+            return CampoExport{nome + "=", c.Index(), reale, 0, {}, false};
         };
         codice = Posizione(ds, "Codice");
         modello = Posizione(ds, "Modello");
@@ -624,22 +639,25 @@ std::string NomeProprio(Esportazione& e, const char* cartella, const std::string
 void AggiungiCampoExport(const TDataSet& ds, CampoExport& c, ScrittoreTesto& testo) {
     std::string_view t;
     if (!c.reale) {
-        if (ds.Nullo(c.colonna)) return;
+        if (c.nullo && ds.Nullo(c.colonna)) return;
+        // Text read in place is never Null.
         if (ds.TestoDiretto(c.colonna, t)) {
+            c.nullo = false;
             t = Rifila(t);
-            if (!t.empty()) testo.Riga({c.nome, "=", t});
+            if (!t.empty()) testo.Riga({c.nome, t});
             return;
         }
     }
     const Variant v = ds.Field(c.colonna)->Value();
-    if (v.IsNull()) return;
+    c.nullo = v.IsNull();
+    if (c.nullo) return;
     if (c.reale || v.tipo() == Variant::Tipo::Reale) {
-        testo.Riga({c.nome, "=", NumeroCampo(c, v.AsFloat())});
+        testo.Riga({c.nome, NumeroCampo(c, v.AsFloat())});
         return;
     }
     const std::string s = v.AsString();
     t = Rifila(s);
-    if (!t.empty()) testo.Riga({c.nome, "=", t});
+    if (!t.empty()) testo.Riga({c.nome, t});
 }
 
 // The statement of the links (legami) or, with generici, the generic links
@@ -671,9 +689,15 @@ void AggiungiLegami(Esportazione& e, const std::string& codice, const std::strin
     if (!std::is_sorted(scelti.begin(), scelti.end(), prima)) std::stable_sort(scelti.begin(), scelti.end(), prima);
     const std::string_view chiave = e.perDescrizione ? (generici ? "LegameTestoGen=" : "LegameTesto=")
                                                      : (generici ? "LegameGen=" : "Legame=");
+    // By code, the codes are written straight from their numbers.
+    char cifreCar[24], cifreVal[24];
+    const auto comeTesto = [&](const std::pair<const std::int64_t, std::string>* p, char* cifre) {
+        if (e.perDescrizione) return std::string_view(p->second);
+        const char* fine = std::to_chars(cifre, cifre + 24, p->first).ptr;
+        return std::string_view(cifre, static_cast<std::size_t>(fine - cifre));
+    };
     for (const Legame& l : scelti) {
-        const std::string car = e.perDescrizione ? l.caratt->second : std::to_string(l.caratt->first);
-        const std::string val = e.perDescrizione ? l.valore->second : std::to_string(l.valore->first);
+        const std::string_view car = comeTesto(l.caratt, cifreCar), val = comeTesto(l.valore, cifreVal);
         if (generici)
             testo.Riga({chiave, car, "|", val, "|", l.nota->AsString()});
         else

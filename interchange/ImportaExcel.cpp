@@ -1,6 +1,8 @@
 #include "interchange/ImportaExcel.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -18,6 +20,8 @@
 #include "interchange/LogImportazione.h"
 #include "interchange/TransazioniRighe.h"
 #include "platform/Dialoghi.h"
+
+#include <sqlite3.h>
 
 namespace sorvi {
 
@@ -328,11 +332,60 @@ private:
             }
             if (l.caratt != -1 && l.valore != -1) legati.push_back(n);
         }
-        // One row per statement: a statement of several rows would keep a journal
-        // of its own to undo them, and a link the list refuses must not keep out
-        // the others.
-        for (int n : legati)
-            if (!ScriviLegame(codice, livelli_[n]) && !duplicato) log_.Riga(kErroreLegame[n] + codice);
+        // A link the list refuses must not keep out the others, and is logged.
+        std::vector<int> rifiutati;
+        if (!ScriviLegamiInsieme(codice, legati, rifiutati)) {
+            rifiutati.clear();
+            for (int n : legati)
+                if (!ScriviLegame(codice, livelli_[n])) rifiutati.push_back(n);
+        }
+        if (!duplicato)
+            for (int n : rifiutati) log_.Riga(kErroreLegame[n] + codice);
+    }
+
+    // The links of the levels legati in one statement on a SQLite list (one
+    // statement a row instead of one a link); rifiutati receives the levels
+    // whose link the list refused, an existing one included, while the others
+    // went in. False when the statement failed as a whole, leaving none of them in.
+    bool ScriviLegamiInsieme(const std::string& codice, const std::vector<int>& legati, std::vector<int>& rifiutati) {
+        sqlite3* db = dm_.GetDatabase().HandleSqlite();
+        if (legati.size() < 2 || !db) return false;
+        // A refused row is passed over, as a statement of its own would fail
+        // alone; no statement journal is kept for it.
+        std::string s = "insert or ignore into legami (Codice, Modello, CodCaratt, CodValori) values (?, ?, ?, ?)";
+        std::vector<Variant> par;
+        for (std::size_t i = 0; i < legati.size(); ++i) {
+            if (i > 0) s += ", (?, ?, ?, ?)";
+            par.insert(par.end(), {codice, "_", livelli_[legati[i]].caratt, livelli_[legati[i]].valore});
+        }
+        try {
+            if (!tenute_.Prova(s, par)) return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+        const auto scritte = static_cast<std::size_t>(sqlite3_changes(db));
+        if (scritte == legati.size()) return true;
+        // Some were refused: the rows written took the last rowids, one after the other.
+        std::vector<std::pair<std::int64_t, std::int64_t>> scritti;
+        if (scritte > 0) {
+            const std::int64_t ultimo = sqlite3_last_insert_rowid(db);
+            std::unique_ptr<TBraskQuery2> q;
+            if (dm_.preparaQueryDaLiberare(
+                    "select CodCaratt, CodValori from legami where rowid > ? and rowid <= ?",
+                    {ultimo - static_cast<std::int64_t>(scritte), ultimo}, q))
+                for (; !q->Eof(); q->Next())
+                    scritti.emplace_back(q->DataSet()->Field(0)->AsInteger(), q->DataSet()->Field(1)->AsInteger());
+        }
+        // Two levels with the same link: the first wrote it, as with a statement each.
+        for (int n : legati) {
+            const auto l = std::find(scritti.begin(), scritti.end(),
+                                     std::pair<std::int64_t, std::int64_t>(livelli_[n].caratt, livelli_[n].valore));
+            if (l == scritti.end())
+                rifiutati.push_back(n);
+            else
+                scritti.erase(l);
+        }
+        return true;
     }
 
     // The link of a level; false when the list refuses it (an existing link included).

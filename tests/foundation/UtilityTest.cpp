@@ -139,6 +139,10 @@ TEST(Utility, ProcessSeparatorIsRestored) {
     {
         SeparatoreDecimaleTemporaneo virgola(',');
         EXPECT_EQ(Formatta("%f", {1.5}), "1,50");
+        // The general form without a format is Formatta's "%g".
+        for (const double v : {109.5, -0.25, 600.0, 1e20, 1e-7, 123456789012345678.0})
+            EXPECT_EQ(NumeroGenerale(v), Formatta("%g", {v})) << v;
+        EXPECT_EQ(NumeroGenerale(0.1), "0,1");
         // A formatter with its own separator neither uses nor changes ours.
         EXPECT_EQ(FormatConSeparatore("%f", {1.5}, '.'), "1.50");
         EXPECT_EQ(SeparatoreDecimale(), ',');

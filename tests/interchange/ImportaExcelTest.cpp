@@ -174,6 +174,22 @@ TEST_F(ImportaExcelTest, ExistingLinkLeavesTheRowsOtherLinksIn) {
         " begin select raise(abort, 'rifiutato'); end;");
     Importa(Cartella(kIntestazione, {{"D5", "ARCH", "Quinta", "Porte", "Battenti"}}, "quinta.xlsx"));
     EXPECT_EQ(Legami("D5"), V{"Imp2Porte=Battenti"});
+
+    // Links a removed compound left behind: the one a new code repeats is
+    // logged on its own level, the row's other links are written.
+    Sql("insert into legami select 'D6', Modello, CodCaratt, CodValori from legami"
+        " where Codice = 'D4' and CodValori <> 900;"
+        "insert into legami select 'D7', Modello, CodCaratt, CodValori from legami"
+        " where Codice = 'D4' and CodValori = 900;");
+    Importa(Cartella(kIntestazione, {{"D6", "ARCH", "Sesta", "Porte", "Battenti"},
+                                     {"D7", "ARCH", "Settima", "Porte", "Battenti"}}, "sesta.xlsx"));
+    EXPECT_EQ(Legami("D6"), (V{"Imp2Porte=Battenti", "Vecchia=Porte"}));
+    EXPECT_EQ(Legami("D7"), (V{"Imp2Porte=Battenti", "Vecchia=Porte"}));
+    const V log = RigheLog();
+    EXPECT_THAT(log, Contains("Errore creando il legame secodaria per: D6"));
+    EXPECT_THAT(log, Contains("Errore creando il legame per: D7"));
+    EXPECT_THAT(log, Not(Contains("Errore creando il legame per: D6")));
+    EXPECT_THAT(log, Not(Contains("Errore creando il legame secodaria per: D7")));
 }
 
 TEST_F(ImportaExcelTest, ColumnsByNameInAnyCaseAndOrderWithCellsOfEveryKind) {
