@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "foundation/Host.h"
 #include "platform/CartellaTemp.h"
+#include "platform/CodePage.h"
 #include "platform/FileUnico.h"
 
 namespace sorvi {
@@ -32,7 +34,7 @@ void RegistraErrori(const std::string& fileMdb, const std::string& errori) {
     for (std::size_t n = 0; n < kRigheErrori && inizio < errori.size(); ++n) {
         std::size_t fine = errori.find('\n', inizio);
         if (fine == std::string::npos) fine = errori.size();
-        std::string riga = errori.substr(inizio, std::min(fine - inizio, kLunghezzaRiga));
+        std::string riga(TagliaUtf8(std::string_view(errori).substr(inizio, fine - inizio), kLunghezzaRiga));
         while (!riga.empty() && (riga.back() == '\r' || riga.back() == ' ')) riga.pop_back();
         if (!riga.empty()) LogHost("Lettore Access per " + fileMdb + ": " + riga);
         inizio = fine + 1;
