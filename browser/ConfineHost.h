@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "foundation/Host.h"
+#include "platform/Dialoghi.h"
 
 namespace sorvi {
 
@@ -26,9 +27,11 @@ inline void LogEccezione(const char* dove, const char* perche) noexcept {
 }  // namespace dettaglio
 
 // Answers corpo(); when it throws, logs "<dove>: <what>" with LogHost and
-// answers neutro instead.
+// answers neutro instead. corpo runs as a call from the host (ChiamataDalHost):
+// a window it would open on a display nobody sees is not opened.
 template <class T, class F>
 T AlConfine(const char* dove, T neutro, F&& corpo) noexcept {
+    const ChiamataDalHost chiamata;
     try {
         return static_cast<T>(std::forward<F>(corpo)());
     } catch (const std::exception& e) {
@@ -42,6 +45,7 @@ T AlConfine(const char* dove, T neutro, F&& corpo) noexcept {
 // The same for a body without an answer.
 template <class F>
 void AlConfine(const char* dove, F&& corpo) noexcept {
+    const ChiamataDalHost chiamata;
     try {
         std::forward<F>(corpo)();
     } catch (const std::exception& e) {

@@ -185,8 +185,18 @@ bool TDMMain::preparaQueryDaLiberare(const std::string& s, std::unique_ptr<TBras
 
 bool TDMMain::preparaQueryDaLiberare(const std::string& s, const std::vector<Variant>& parametri,
                                      std::unique_ptr<TBraskQuery2>& q) {
+    return DaLiberare(s, parametri, q, &TBraskQuery2::preparaQuery0);
+}
+
+bool TDMMain::ApriQueryDaLiberare(const std::string& s, const std::vector<Variant>& parametri,
+                                  std::unique_ptr<TBraskQuery2>& q) {
+    return DaLiberare(s, parametri, q, &TBraskQuery2::ApriPrimaRiga);
+}
+
+bool TDMMain::DaLiberare(const std::string& s, const std::vector<Variant>& parametri,
+                         std::unique_ptr<TBraskQuery2>& q, bool (TBraskQuery2::*apri)()) {
     q = Statement(s, parametri);
-    if (q && q->preparaQuery0()) return true;
+    if (q && ((*q).*apri)()) return true;
     q.reset();
     return false;
 }

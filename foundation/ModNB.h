@@ -81,6 +81,11 @@ public:
     bool preparaQueryDaLiberareXLS(const std::string& s, std::unique_ptr<TBraskQuery2>& q) {
         return preparaQueryDaLiberare(s, q);
     }
+    // As preparaQueryDaLiberare, but an error while opening propagates on
+    // either side (EDatabaseError): for the host's look-ups, whose database
+    // failures reach the host's wrapper.
+    bool ApriQueryDaLiberare(const std::string& s, const std::vector<Variant>& parametri,
+                             std::unique_ptr<TBraskQuery2>& q);
     // Runs s (parameters bound in order); a failure shows the database
     // layer's message. Answers whether s ran.
     bool eseguiQuery(const std::string& s);
@@ -248,6 +253,9 @@ private:
     void ImpostaQueryPreparate();
     // A new statement with text s and parameters bound in order; nullptr before any connection.
     std::unique_ptr<TBraskQuery2> Statement(const std::string& s, const std::vector<Variant>& parametri = {});
+    // q := Statement(s, parametri) opened by apri; true when it stands on a row, else q is freed.
+    bool DaLiberare(const std::string& s, const std::vector<Variant>& parametri, std::unique_ptr<TBraskQuery2>& q,
+                    bool (TBraskQuery2::*apri)());
     void SvuotaTabella(const std::string& tabella);
 
     std::unique_ptr<TBraskConnection> Database;

@@ -4,6 +4,8 @@
 // limits: a damaged file can crash or hang it, never the host.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -20,11 +22,19 @@ public:
 // The whole message when the reader crashed or hit a limit.
 inline constexpr const char* MessaggioAperturaFallita = "Apertura listino fallita";
 
+// The reader's limits for an Access file of `byte` bytes: processor time 3 s
+// plus 1 s per megabyte begun, wall clock 5 s plus 1 s per megabyte begun,
+// memory eight times the file and never under 512 MiB. The reader takes well
+// under a tenth of that (about 0.1 s per megabyte), so the largest real
+// lists open, while a damaged file that sends it into a loop fails within
+// seconds (a 3 MB file: 6 s of processor, 8 s in all).
+LimitiProcesso LimitiLettoreAccess(std::uintmax_t byte);
+
 // How the reader runs. Tests change it (a program standing in for the
-// reader, shorter limits); the defaults serve the largest real lists.
+// reader, fixed limits).
 struct LettoreAccessEsterno {
     std::string programma;  // empty: "sorvi-mdb" in the folder of the code running now
-    LimitiProcesso limiti{std::size_t{2} << 30, std::chrono::seconds(120), std::chrono::seconds(300)};
+    std::optional<LimitiProcesso> limiti;  // empty: LimitiLettoreAccess of the file's size
 };
 LettoreAccessEsterno& LettoreAccess();
 
@@ -35,7 +45,9 @@ LettoreAccessEsterno& LettoreAccess();
 // Throws ErroreAccess: with the reader's reason for a missing, unreadable or
 // damaged file it recognised, with MessaggioAperturaFallita alone when the
 // reader crashed, hit a limit or could not run (the details go to the host
-// log). Throws std::runtime_error when the snapshot cannot be written.
+// log). Throws std::runtime_error when the snapshot cannot be written. The
+// first lines the reader wrote on its standard error go to the host log;
+// nothing of it reaches the host's own streams.
 // Nothing is left behind on failure.
 std::string CreaSnapshotAccess(const std::string& fileMdb, const std::string& cartella = {});
 

@@ -530,16 +530,17 @@ void TBraskQuery2::SetFieldValue(const std::string& nome, const Variant& valore)
 
 TDataSet* TBraskQuery2::DataSet() { return Lato() ? &dati_ : nullptr; }
 
-bool TBraskQuery2::preparaQuery0() {
+bool TBraskQuery2::ApriPrimaRiga() {
     if (!Lato()) return false;
-    if (tipo_ == tcExpress) {
-        Open();
-        return !isEmpty();
-    }
+    if (tipo_ != tcExpress) Close();
+    Open();
+    return !isEmpty();
+}
+
+bool TBraskQuery2::preparaQuery0() {
+    if (tipo_ == tcExpress) return ApriPrimaRiga();
     try {
-        Close();
-        Open();
-        return !isEmpty();
+        return ApriPrimaRiga();
     } catch (const std::exception&) {
         return false;
     }

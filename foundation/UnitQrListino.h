@@ -232,6 +232,9 @@ public:
     // ODBC: closes, opens and answers whether there is a row; an error answers
     // False. SQLite: opens and answers whether there is a row; errors propagate.
     bool preparaQuery0();
+    // As preparaQuery0, but an error propagates on either side: for callers
+    // whose failures must reach the host's wrapper. False with tcNone.
+    bool ApriPrimaRiga();
     // As preparaQuery0, answering only whether the statement opened; msg untouched.
     bool preparaQuery0Msg(std::string& msg);
     // Runs a statement without rows (closing the query first). False on error,

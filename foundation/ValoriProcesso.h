@@ -35,8 +35,9 @@ inline constexpr std::array<std::string_view, 11> CampiTecnici = {
 // What the editor window and the article library plug in; an empty function
 // means that unit is not there. Installed by those units; kept across unload.
 struct ModuliEsterni {
-    // Opens the editor window, making it when there is none. May throw.
-    std::function<void()> MostraEditor;
+    // Opens the editor window, making it when there is none; false when it
+    // cannot be shown (logged). May throw.
+    std::function<bool()> MostraEditor;
     // Frees the editor window when it exists (the next MostraEditor makes a new one).
     std::function<void()> LiberaEditor;
     // Unloads the article library when it is loaded.

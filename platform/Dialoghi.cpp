@@ -122,6 +122,9 @@ std::optional<std::string> PiattaformaScelta() {
     return std::nullopt;
 }
 
+// Calls from the host running on this thread.
+thread_local int chiamateDalHost = 0;
+
 TDialoghi*& Installati() {
     static TDialoghi* d = nullptr;
     return d;
@@ -150,12 +153,22 @@ bool SchermoDisponibile() {
     return PiattaformaScelta().has_value();
 }
 
-bool DomandePossibili() {
-    if (!SchermoDisponibile()) return false;
-    const std::string piattaforma = QCoreApplication::instance() ? QGuiApplication::platformName().toStdString()
-                                                                 : PiattaformaScelta().value_or("");
-    return !SenzaPersona(piattaforma);
+std::string PiattaformaFinestre() {
+    if (!SchermoDisponibile()) return {};
+    return QCoreApplication::instance() ? QGuiApplication::platformName().toStdString()
+                                        : PiattaformaScelta().value_or("");
 }
+
+bool DomandePossibili() {
+    const std::string piattaforma = PiattaformaFinestre();
+    return !piattaforma.empty() && !SenzaPersona(piattaforma);
+}
+
+ChiamataDalHost::ChiamataDalHost() noexcept { ++chiamateDalHost; }
+
+ChiamataDalHost::~ChiamataDalHost() { --chiamateDalHost; }
+
+bool InChiamataDalHost() { return chiamateDalHost > 0; }
 
 void ImpostaRegistroDialoghi(std::function<void(const std::string&)> registro) { Registro() = std::move(registro); }
 

@@ -48,10 +48,27 @@ void ImpostaDialoghiPredefiniti(TDialoghi* d);
 // anything (Qt would abort the whole host), and nothing makes an application.
 bool SchermoDisponibile();
 
+// The Qt platform windows run on ("xcb", "offscreen" ...), or would run on
+// once the application is made; empty when no window can be shown.
+std::string PiattaformaFinestre();
+
 // True when a person can answer a modal question: windows can be shown and
 // the platform is not a display-less one (offscreen, minimal). The Qt form of
 // the dialogs logs a question it cannot ask and answers its default.
 bool DomandePossibili();
+
+// Held for the length of every call from the host (the host boundary makes
+// one; nested calls count): a window that such a call would open needs a
+// person to see it, since the host waits on it.
+class ChiamataDalHost {
+public:
+    ChiamataDalHost() noexcept;
+    ~ChiamataDalHost();
+    ChiamataDalHost(const ChiamataDalHost&) = delete;
+    ChiamataDalHost& operator=(const ChiamataDalHost&) = delete;
+};
+// True while a call from the host runs on this thread.
+bool InChiamataDalHost();
 
 // Where the dialogs seam and the window guards write what they did not show
 // (the host log; set once by the layer that owns it). Empty: nowhere.

@@ -121,9 +121,11 @@ EsitoProcesso EseguiProgramma(const std::vector<std::string>& argomenti,
 namespace {
 
 // In the child between fork and exec: only calls that are safe there.
-[[noreturn]] void AvviaLimitato(char* const* argv, const LimitiProcesso& limiti, int scrittura, int nulla) {
+[[noreturn]] void AvviaLimitato(char* const* argv, const LimitiProcesso& limiti, int scrittura, int errori,
+                                int nulla) {
     ::dup2(nulla, STDIN_FILENO);
     ::dup2(scrittura, STDOUT_FILENO);
+    ::dup2(errori, STDERR_FILENO);
     const rlimit nessunCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &nessunCore);
     if (limiti.memoria > 0) {
@@ -146,10 +148,12 @@ namespace {
     ::_exit(127);
 }
 
-// Reads what is ready on fd into uscita (up to max bytes kept); false at its end.
+// Reads what is ready on fd into uscita (up to max bytes kept); false at its
+// end. At most 64 KiB a call: a child that writes without pause still leaves
+// its parent time to watch the clock.
 bool LeggiPronto(int fd, std::string& uscita, std::size_t max) {
     char buf[4096];
-    for (;;) {
+    for (int volte = 0; volte < 16; ++volte) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
             const std::size_t k = std::min(static_cast<std::size_t>(n), max - std::min(max, uscita.size()));
@@ -160,12 +164,13 @@ bool LeggiPronto(int fd, std::string& uscita, std::size_t max) {
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EWOULDBLOCK;
     }
+    return true;
 }
 
 }  // namespace
 
 EsitoProcesso EseguiProgrammaLimitato(const std::vector<std::string>& argomenti, const LimitiProcesso& limiti,
-                                      std::size_t maxUscita) {
+                                      std::size_t maxUscita, std::size_t maxErrori) {
     RaccogliFiniti();
     EsitoProcesso esito;
     if (argomenti.empty() || argomenti[0].find('/') == std::string::npos) {
@@ -175,41 +180,61 @@ EsitoProcesso EseguiProgrammaLimitato(const std::vector<std::string>& argomenti,
     std::vector<char*> argv;
     for (const auto& a : argomenti) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    int tubo[2];
+    // Standard output and standard error, each through its own pipe.
+    int tubo[2], tuboErrori[2];
     if (::pipe2(tubo, O_CLOEXEC) != 0) {
         esito.errore = std::strerror(errno);
         return esito;
     }
+    if (::pipe2(tuboErrori, O_CLOEXEC) != 0) {
+        esito.errore = std::strerror(errno);
+        ::close(tubo[0]);
+        ::close(tubo[1]);
+        return esito;
+    }
     const int nulla = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t pid = ::fork();
-    if (pid == 0) AvviaLimitato(argv.data(), limiti, tubo[1], nulla);
+    if (pid == 0) AvviaLimitato(argv.data(), limiti, tubo[1], tuboErrori[1], nulla);
     const int erroreFork = errno;
     ::close(tubo[1]);
+    ::close(tuboErrori[1]);
     if (nulla >= 0) ::close(nulla);
+    struct Letture {
+        int fd;
+        std::string& testo;
+        std::size_t max;
+        bool aperto = true;
+    };
+    std::array<Letture, 2> letture{{{tubo[0], esito.uscita, maxUscita}, {tuboErrori[0], esito.errori, maxErrori}}};
+    const auto chiudi = [&letture] {
+        for (const Letture& l : letture) ::close(l.fd);
+    };
     if (pid < 0) {
-        ::close(tubo[0]);
+        chiudi();
         esito.errore = std::strerror(erroreFork);
         return esito;
     }
-    ::fcntl(tubo[0], F_SETFL, ::fcntl(tubo[0], F_GETFL) | O_NONBLOCK);
+    for (const Letture& l : letture) ::fcntl(l.fd, F_SETFL, ::fcntl(l.fd, F_GETFL) | O_NONBLOCK);
     esito.avviato = true;
     const auto fine = std::chrono::steady_clock::now() + limiti.durata;
-    bool aperto = true;
     int stato = 0;
     for (;;) {
-        if (aperto) {
-            pollfd p{tubo[0], POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(kIntervallo.count()));
-            aperto = LeggiPronto(tubo[0], esito.uscita, maxUscita);
-        } else {
+        std::array<pollfd, 2> attese{};
+        nfds_t n = 0;
+        for (const Letture& l : letture)
+            if (l.aperto) attese[n++] = pollfd{l.fd, POLLIN, 0};
+        if (n > 0)
+            ::poll(attese.data(), n, static_cast<int>(kIntervallo.count()));
+        else
             Dormi(kIntervallo);
-        }
+        for (Letture& l : letture)
+            if (l.aperto) l.aperto = LeggiPronto(l.fd, l.testo, l.max);
         const pid_t r = ::waitpid(pid, &stato, WNOHANG);
         if (r == pid) break;
         if (r < 0 && errno != EINTR) {
             // Lost track of the child (the host reaps them itself): no outcome to trust.
             esito.errore = std::strerror(errno);
-            ::close(tubo[0]);
+            chiudi();
             return esito;
         }
         if (limiti.durata.count() > 0 && std::chrono::steady_clock::now() >= fine) {
@@ -220,8 +245,9 @@ EsitoProcesso EseguiProgrammaLimitato(const std::vector<std::string>& argomenti,
             break;
         }
     }
-    if (aperto) LeggiPronto(tubo[0], esito.uscita, maxUscita);
-    ::close(tubo[0]);
+    for (Letture& l : letture)
+        if (l.aperto) LeggiPronto(l.fd, l.testo, l.max);
+    chiudi();
     esito.codice = Codice(stato);
     return esito;
 }

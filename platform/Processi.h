@@ -18,6 +18,7 @@ struct EsitoProcesso {
     std::string errore;
     bool scaduto = false;  // killed for outliving LimitiProcesso::durata
     std::string uscita;    // what it wrote on its standard output (EseguiProgrammaLimitato)
+    std::string errori;    // the start of what it wrote on its standard error (EseguiProgrammaLimitato)
 };
 
 // Limits for a program that reads data nobody vouches for. Zero: no limit.
@@ -37,11 +38,13 @@ EsitoProcesso EseguiProgramma(const std::vector<std::string>& argomenti,
 // Runs the program at the path argomenti[0] (no PATH look-up) with the
 // others as its arguments, in a child that takes the limits (and no core
 // dump) before the program starts, reads /dev/null as standard input, and
-// whose standard output is kept in esito.uscita (at most maxUscita bytes; the
-// rest is read and dropped). Waits for its end; past limiti.durata the child
-// is killed with SIGKILL (esito.scaduto).
+// whose standard output is kept in esito.uscita (at most maxUscita bytes) and
+// standard error in esito.errori (at most maxErrori bytes); the rest of each
+// is read and dropped, so that nothing of it reaches this process's own
+// streams. Waits for its end; past limiti.durata the child is killed with
+// SIGKILL (esito.scaduto).
 EsitoProcesso EseguiProgrammaLimitato(const std::vector<std::string>& argomenti, const LimitiProcesso& limiti,
-                                      std::size_t maxUscita = 64 * 1024);
+                                      std::size_t maxUscita = 64 * 1024, std::size_t maxErrori = 4 * 1024);
 
 // The program nome in the folder of the file holding this code (the plug-in,
 // or a test program), where helper programs are installed; empty when unknown.

@@ -39,16 +39,15 @@ void Passo(const char* nome, F&& f) noexcept {
     AlConfine(nome, std::forward<F>(f));
 }
 
-// Opens the editor window, or logs that there is none yet; false then.
+// Opens the editor window; false, logged, when there is none yet or it
+// cannot be shown.
 bool ApriEditor() {
     const auto& mostra = Moduli().MostraEditor;
     if (!mostra) {
         LogHost("Editor non disponibile");
         return false;
     }
-    if (!PuoMostrare("Editor")) return false;
-    mostra();
-    return true;
+    return mostra();
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::unique_ptr<editor::IContainerRecente> ApriContainerRecente() {
 
 void InstallaEditorHost() {
     ModuliEsterni& m = Moduli();
-    m.MostraEditor = [] { editor::MostraEditor(); };
+    m.MostraEditor = [] { return editor::MostraEditor(); };
     m.LiberaEditor = [] { editor::LiberaEditor(); };
     RegistraPagineEtichette();
     editor::RegistraPagineImmagini();

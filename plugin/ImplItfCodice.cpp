@@ -116,13 +116,13 @@ std::optional<std::string> ValoreCaratteristica(TGestore& g, const TCodMdl& cm, 
     TDMMain* dm = ListinoAperto(g, cm);
     if (!dm || dm->GetTipoListino() == TL_WEB) return std::nullopt;
     std::unique_ptr<TBraskQuery2> q;
-    if (!dm->preparaQueryDaLiberare("select Codice from caratt where Descrizione = :Descrizione", {descrizione}, q))
+    if (!dm->ApriQueryDaLiberare("select Codice from caratt where Descrizione = :Descrizione", {descrizione}, q))
         return std::nullopt;
     const Variant caratt = q->GetFieldValue("Codice");
     q.reset();
-    if (!dm->preparaQueryDaLiberare("select v.Descrizione from legami l, valori v where l.Codice = :Codice "
-                                    "and l.CodCaratt = :CodCaratt and l.CodValori = v.Codice",
-                                    {cod, caratt}, q))
+    if (!dm->ApriQueryDaLiberare("select v.Descrizione from legami l, valori v where l.Codice = :Codice "
+                                 "and l.CodCaratt = :CodCaratt and l.CodValori = v.Codice",
+                                 {cod, caratt}, q))
         return std::nullopt;
     return Spunta(q->GetFieldValue("Descrizione").AsString());
 }
@@ -213,8 +213,8 @@ std::int32_t getSchedaTecnica(TGestore* g, const char* cod, char* nomefile) {
     const CodiceAperto c = CercaAperto(g, codice);
     if (!c) return 0;
     std::unique_ptr<TBraskQuery2> q;
-    if (!c.dm->preparaQueryDaLiberare("select TipoSchedaTecnica, SchedaTecnica from infaus where Codice = :Codice",
-                                      {codice}, q))
+    if (!c.dm->ApriQueryDaLiberare("select TipoSchedaTecnica, SchedaTecnica from infaus where Codice = :Codice",
+                                   {codice}, q))
         return 0;
     const std::string tipo = q->GetFieldValue("TipoSchedaTecnica").AsString();
     const Blob scheda = q->FieldByName("SchedaTecnica")->AsBytes();
@@ -268,7 +268,7 @@ std::int32_t getOggetto(TGestore* g, const char* codice, const char* nome_oggett
     std::unique_ptr<TBraskQuery2> q;
     const std::string s = std::string("select TipoOggetto") + (daScrivere ? ", Oggetto " : " ") +
                           "from oggetti where Codice = :Codice and NomeOggetto = :NomeOggetto";
-    if (!c.dm->preparaQueryDaLiberare(s, {cod, nome}, q)) return 0;
+    if (!c.dm->ApriQueryDaLiberare(s, {cod, nome}, q)) return 0;
     if (!daScrivere) return 1;
     const std::string tipo = q->GetFieldValue("TipoOggetto").AsString();
     const Blob oggetto = q->FieldByName("Oggetto")->AsBytes();

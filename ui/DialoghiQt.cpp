@@ -128,6 +128,13 @@ bool AssicuraApplicazione() {
 }
 
 bool PuoMostrare(const std::string& finestra) {
+    // The host waits on what its call opens: not on a platform that draws
+    // into memory, where nobody could see or close the window.
+    if (InChiamataDalHost() && SchermoDisponibile() && !DomandePossibili()) {
+        RegistraSenzaSchermo("Finestra " + finestra + " non mostrata: nessuno la vedrebbe (piattaforma " +
+                             PiattaformaFinestre() + ")");
+        return false;
+    }
     if (AssicuraApplicazione()) return true;
     RegistraSenzaSchermo("Finestra " + finestra + " non mostrata: nessuno schermo disponibile");
     return false;

@@ -23,7 +23,9 @@ QWidget* FinestraAttiva();
 bool AssicuraApplicazione();
 
 // For a window about to be shown: true when it may be (the application is
-// made); false, with a log line naming the window, when no display exists.
+// made); false, with a log line naming the window, when no display exists, or
+// when a call from the host (ChiamataDalHost) would open it where nobody can
+// see it (the offscreen and minimal platforms).
 bool PuoMostrare(const std::string& finestra);
 
 }  // namespace sorvi

@@ -254,7 +254,9 @@ TEST_P(ListinoDueLati, TransactionsAndStatementErrors) {
     } else {
         EXPECT_THROW(q->preparaQuery0(), EDatabaseError);
     }
+    EXPECT_THROW(q->ApriPrimaRiga(), EDatabaseError) << "on either side";
     q->SQL()->SetText("SELECT * FROM articoli");
+    EXPECT_FALSE(q->ApriPrimaRiga());
     EXPECT_FALSE(q->preparaQuery0());  // opens, no rows
     EXPECT_TRUE(q->Active());
 }

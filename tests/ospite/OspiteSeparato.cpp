@@ -2,11 +2,16 @@
 // project's headers, its own copy of the slot numbers it calls and of the
 // sink interface, so its objects carry type information the plug-in has
 // never seen. The plug-in must call it and the engine all the same (in the
-// sanitizer build too) and keep its references straight.
+// sanitizer build too) and keep its references straight. Run as
+// "finestre" it checks that no call waits on a window nobody can see.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +19,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+extern char** environ;
 
 namespace ospite {
 
@@ -39,9 +47,9 @@ public:
 
 using Entrata = std::int32_t (*)(const char* nome, void** intf);
 enum : int { Release = 2 };
-enum : int { S_createSorvi = 3, S_destroySorvi = 7 };                       // ISorvi
+enum : int { S_createSorvi = 3, S_showSorviLess = 6, S_destroySorvi = 7, S_showCdc = 13, S_showCpreconf = 14 };  // ISorvi
 enum : int { E_SettaSink = 3 };                                            // ISorviEvent
-enum : int { C_GetSorviTree = 3, C_getCompostoDB = 38, C_apriListino = 40, C_GetSorviCodici2 = 56 };  // ISorviContainer
+enum : int { C_GetSorviTree = 3, C_getCompostoDB = 38, C_apriListino = 40, C_Command = 41, C_GetSorviCodici2 = 56 };  // ISorviContainer
 enum : int { T_Index = 3, T_Desc = 5, T_PrimoFiglio = 8, T_ProssimoFiglio = 9 };  // ISorviTree
 enum : int { L_Codice = 3, L_Count = 5 };                                  // ISorviCodici
 
@@ -53,6 +61,9 @@ enum : int {
     M_ImpostaCartellaConfigurazione = 9,
     M_ImpostaTesto = 13,
     M_RigheLog = 18,
+    M_NuovoElemento = 28,
+    M_AggiungiNumero = 29,
+    M_Ancora = 34,
     M_ImpostaNomeCollezione = 41,
     M_SinkRegistrati = 44,
 };
@@ -168,16 +179,178 @@ int Prova(void* ctl, const std::string& cartella) {
     return 0;
 }
 
+// ---- Calls that would open a window -----------------------------------------------
+
+// The list set up as in Prova, a cabinet in the composition and a part
+// template, so that "SalvaPcfGlb" reaches its size dialog.
+void PreparaMotore(void* ctl, const std::string& cartella) {
+    Chiama<void>(ctl, M_Azzera);
+    Chiama<void>(ctl, M_ImpostaCartellaConfigurazione, &cartella);
+    const std::string collezione = "Cucine", alias = "AliasListino",
+                      conn = "Provider=sqlite;Database=" + cartella + "l0.sqlite";
+    Chiama<void>(ctl, M_ImpostaNomeCollezione, &collezione);
+    Chiama<void>(ctl, M_ImpostaTesto, &alias, &conn);
+    const std::string linguetta = "CMP_CREA_DESVALPRI", bagni = "Bagni";
+    Chiama<void>(ctl, M_ImpostaTesto, &linguetta, &bagni);
+    const std::string armadio = "Armadio";
+    void* a = Chiama<void*>(ctl, M_NuovoElemento, &armadio);
+    Chiama<void*>(ctl, M_Ancora, a, std::int32_t{0}, std::int32_t{0});  // a fixed ring
+    for (const auto& [nome, valore] : {std::pair<std::string, float>{"X", 600.f}, {"Y", 720.f}, {"Z", 580.f}})
+        Chiama<void>(ctl, M_AggiungiNumero, a, &nome, valore, false);
+    std::ofstream(cartella + "modello.txt", std::ios::binary)
+        << "// testa\r\n//Pcf1\r\n      @sez1 = 1\r\n//Pcf2\r\nLarg X_pcf\r\n";
+}
+
+// Runs the one call richiesta as the host does ("show..." on ISorvi, any
+// other text as a container command, "{modello}" standing for the part
+// template), then prints its answer and the host's log. 0 when it came back.
+int Finestra(void* ctl, const std::string& cartella, std::string richiesta) {
+    PreparaMotore(ctl, cartella);
+    const std::string lib = std::string(SORVI_BIN_DIR) + "/libsorvi.so";
+    void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) return Errore(dlerror());
+    dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // as in Prova
+    auto entrata = reinterpret_cast<Entrata>(dlsym(h, "get_InstanceByName"));
+    void* sorvi = nullptr;
+    void* c = nullptr;
+    if (!entrata || entrata("ISorvi.1", &sorvi) != 0 || !sorvi) return Errore("no ISorvi");
+    if (entrata("ISorviContainer", &c) != 0 || !c) return Errore("no ISorviContainer");
+    if (!Chiama<void*>(c, C_GetSorviTree)) return Errore("no tree");
+    Chiama<std::int32_t>(sorvi, S_createSorvi, static_cast<void*>(nullptr));
+
+    std::int32_t risposta = 0;
+    if (richiesta == "showSorviLess") {
+        risposta = Chiama<std::int32_t>(sorvi, S_showSorviLess);
+    } else if (richiesta == "showCdc") {
+        risposta = Chiama<std::int32_t>(sorvi, S_showCdc);
+    } else if (richiesta == "showCpreconf") {
+        risposta = Chiama<std::int32_t>(sorvi, S_showCpreconf, std::int32_t{1});
+    } else {
+        if (const auto p = richiesta.find("{modello}"); p != std::string::npos)
+            richiesta.replace(p, 9, cartella + "modello.txt");
+        risposta = Chiama<std::int32_t>(c, C_Command, richiesta.c_str());
+    }
+    std::printf("risposta %d\n", risposta);
+    for (const auto& [livello, testo] : Chiama<std::vector<std::pair<std::int32_t, std::string>>>(ctl, M_RigheLog))
+        std::printf("log: %s\n", testo.c_str());
+    Chiama<std::uint32_t>(c, Release);
+    Chiama<std::int32_t>(sorvi, S_destroySorvi);
+    dlclose(h);
+    Chiama<void>(ctl, M_Azzera);
+    return 0;
+}
+
+// How a child run of this program ended.
+struct Figlio {
+    bool finito = false;  // ended by itself (not killed as hung)
+    int codice = -1;
+    std::string uscita;   // its standard output and error
+};
+
+// Runs this program as "finestra <richiesta>" with no display variables, and
+// QT_QPA_PLATFORM=piattaforma when one is given; a child still running after
+// a minute is taken for hung and killed.
+Figlio EseguiFiglio(const std::string& richiesta, const std::string& piattaforma, const std::string& file) {
+    std::vector<std::string> ambiente;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        const std::string nome = v.substr(0, v.find('='));
+        if (nome != "DISPLAY" && nome != "WAYLAND_DISPLAY" && nome != "QT_QPA_PLATFORM") ambiente.push_back(v);
+    }
+    if (!piattaforma.empty()) ambiente.push_back("QT_QPA_PLATFORM=" + piattaforma);
+    std::vector<char*> envp;
+    for (auto& v : ambiente) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string programma = std::string(SORVI_BIN_DIR) + "/sorvi-ospite-separato", modo = "finestra",
+                argomento = richiesta;
+    char* argv[] = {programma.data(), modo.data(), argomento.data(), nullptr};
+
+    posix_spawn_file_actions_t azioni;
+    posix_spawn_file_actions_init(&azioni);
+    posix_spawn_file_actions_addopen(&azioni, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&azioni, 1, 2);
+    pid_t pid = -1;
+    const int r = posix_spawn(&pid, argv[0], &azioni, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&azioni);
+    Figlio f;
+    if (r != 0) return f;
+    int stato = 0;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    f.finito = true;
+    while (waitpid(pid, &stato, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > limite) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &stato, 0);
+            f.finito = false;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    f.codice = WIFEXITED(stato) ? WEXITSTATUS(stato) : 128 + WTERMSIG(stato);
+    f.uscita = LeggiFile(file);
+    return f;
+}
+
+// Every call that would open a modal window, and every "show..." request,
+// each in a child host: with no display at all and on Qt's offscreen
+// platform it must come back with its answer, the window logged as not shown.
+int Finestre(const std::string& cartella) {
+    struct Caso {
+        const char* richiesta;
+        int risposta;
+        const char* finestra;
+    };
+    const Caso casi[] = {
+        {"preferiti|edit", 0, "Preferiti"},
+        {"preferiti|aggiungi|B60", 0, "Preferiti"},
+        {"importazione_guidata", -1, "Importazione/Esportazione Guidata"},
+        {"SalvaPcfGlb P1|Parte|A|F|{modello}", 0, "Ingombri"},
+        {"showSorviLess", 0, "Editor"},
+        {"showCdc", 1, "Editor"},
+        {"showCpreconf", 1, "Editor"},
+    };
+    int errori = 0;
+    for (const char* piattaforma : {"", "offscreen"}) {
+        const std::string perche =
+            *piattaforma ? std::string("nessuno la vedrebbe (piattaforma ") + piattaforma + ")" : "nessuno schermo disponibile";
+        for (const Caso& k : casi) {
+            const Figlio f = EseguiFiglio(k.richiesta, piattaforma, cartella + "uscita.txt");
+            const std::string attesa = "risposta " + std::to_string(k.risposta) + "\n",
+                              riga = std::string("Finestra ") + k.finestra + " non mostrata: " + perche;
+            std::string guasto;
+            if (!f.finito)
+                guasto = "still running after a minute";
+            else if (f.codice != 0)
+                guasto = "ended with " + std::to_string(f.codice);
+            else if (f.uscita.find(attesa) == std::string::npos)
+                guasto = "answer other than " + std::to_string(k.risposta);
+            else if (f.uscita.find(riga) == std::string::npos)
+                guasto = "no log line \"" + riga + "\"";
+            if (!guasto.empty()) {
+                ++errori;
+                std::fprintf(stderr, "host apart: %s (%s): %s\n%s\n", k.richiesta, *piattaforma ? piattaforma : "no display",
+                             guasto.c_str(), f.uscita.c_str());
+            }
+        }
+    }
+    return errori == 0 ? 0 : 1;
+}
+
 }  // namespace ospite
 
-// Makes a private folder and its list, loads the engine and runs the work.
-int main() {
+// Makes a private folder and its list, loads the engine and runs the work:
+// with no argument the host's own objects; with "finestre" the window calls,
+// each in a child run as "finestra <call>".
+int main(int argc, char** argv) {
     using namespace ospite;
+    const std::string modo = argc > 1 ? argv[1] : "";
     char modello[] = "/tmp/sorvi-ospite-XXXXXX";
     if (!mkdtemp(modello)) return Errore("no temporary folder");
     const std::string cartella = std::string(modello) + "/";
     int esito = 1;
-    if (!CreaLista(cartella + "l0.sqlite")) {
+    if (modo == "finestre") {
+        esito = Finestre(cartella);
+    } else if (!CreaLista(cartella + "l0.sqlite")) {
         esito = Errore("the list was not made");
     } else if (void* motore = dlopen((std::string(SORVI_BIN_DIR) + "/liborvane.so").c_str(), RTLD_NOW | RTLD_LOCAL);
                !motore) {
@@ -185,11 +358,13 @@ int main() {
     } else if (auto controllo = reinterpret_cast<ControlloFn>(dlsym(motore, "OrvaneControllo")); !controllo) {
         esito = Errore("no engine control");
     } else {
-        esito = Prova(controllo(), cartella);
+        esito = modo == "finestra" && argc == 3 ? Finestra(controllo(), cartella, argv[2]) : Prova(controllo(), cartella);
         dlclose(motore);
     }
     std::error_code e;
     std::filesystem::remove_all(cartella, e);
-    if (esito == 0) std::puts("host apart: the plug-in called the host's own objects and the engine");
+    if (esito == 0 && modo.empty()) std::puts("host apart: the plug-in called the host's own objects and the engine");
+    if (esito == 0 && modo == "finestre")
+        std::puts("host apart: no call waited on a window, with no display or on the offscreen platform");
     return esito;
 }

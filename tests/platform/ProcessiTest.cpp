@@ -115,6 +115,21 @@ TEST(Processi, ApriDocumentoWithoutOpener) {
     EXPECT_FALSE(ApriDocumento("/tmp/a.txt"));
 }
 
+// The child's standard error goes to its own bounded buffer, never to ours,
+// however much it writes; the wall clock still holds while it writes.
+TEST(ProcessiLimitati, StandardErrorIsKeptApartAndBounded) {
+    using namespace std::chrono_literals;
+    const EsitoProcesso e =
+        EseguiProgrammaLimitato({"/bin/sh", "-c", "echo uscita; echo avviso >&2; yes errore >&2"}, {0, 0s, 500ms}, 64, 20);
+    EXPECT_TRUE(e.scaduto);
+    EXPECT_EQ(e.uscita, "uscita\n");
+    EXPECT_EQ(e.errori, "avviso\nerrore\nerrore");  // 20 bytes
+    const EsitoProcesso breve = EseguiProgrammaLimitato({"/bin/sh", "-c", "echo solo >&2; exit 4"}, {});
+    EXPECT_EQ(breve.codice, 4);
+    EXPECT_EQ(breve.uscita, "");
+    EXPECT_EQ(breve.errori, "solo\n");
+}
+
 TEST(ProcessiLimitati, OutputExitCodesAndLimits) {
     using namespace std::chrono_literals;
     struct Caso {

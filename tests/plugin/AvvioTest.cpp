@@ -26,6 +26,7 @@ struct EditorFinto {
             if (fallisci) throw std::runtime_error("finestra non creata");
             if (!aperto) ++fatti;
             aperto = true;
+            return true;
         };
         Moduli().LiberaEditor = [this] {
             if (aperto) ++liberati;

@@ -507,6 +507,16 @@ TEST_F(Comandi, PreferitiTakesItsFieldsFromTheVerb) {
     EXPECT_EQ(G().LinguettePreferiti().Count(), 1);
     EXPECT_EQ(Cmd("preferiti|altro|x"), 0);
 
+    // From the host, on a platform nobody sees, the form is not opened: the
+    // log says so and the answer is the one given without a display.
+    EXPECT_EQ(Cmd("preferiti|edit"), 0);
+    EXPECT_EQ(Cmd("preferiti|aggiungi|B60"), 0);
+    EXPECT_EQ(PreferitiGlobale(), nullptr);
+    EXPECT_TRUE(LogContiene("Finestra Preferiti non mostrata: nessuno la vedrebbe (piattaforma offscreen)"));
+
+    // The verbs themselves, outside a host call, open it with their fields.
+    bool inCommand = false, logtime = false;
+    Comando::Contesto ctx{*c, c->Gestore(), inCommand, logtime, {}};
     AssicuraApplicazione();
     std::vector<std::string> titoli;
     auto chiudiAllApertura = [&] {
@@ -518,9 +528,9 @@ TEST_F(Comandi, PreferitiTakesItsFieldsFromTheVerb) {
         });
     };
     chiudiAllApertura();
-    EXPECT_EQ(Cmd("preferiti|edit"), 0);
+    EXPECT_EQ(Comando::Command(ctx, "preferiti|edit"), 0);
     chiudiAllApertura();
-    EXPECT_EQ(Cmd("preferiti|aggiungi|B60"), 0);
+    EXPECT_EQ(Comando::Command(ctx, "preferiti|aggiungi|B60"), 0);
     ASSERT_EQ(titoli.size(), 2u);
     EXPECT_THAT(titoli[1], HasSubstr("B60"));
 }

@@ -256,6 +256,35 @@ TEST_F(ContainerPluginTest, AFailureInsideAnswersTheNeutralResultAndIsLogged) {
     c->Release();
 }
 
+// List 0 reached through ODBC: the SQLite ODBC driver under a provider name.
+class ContainerOdbcTest : public ContainerPluginTest {
+    void Prepara() override {
+        std::ofstream(cartella + "sorvi.ini") << "[ProviderOdbc]\nPROVA=SQLite3\n";
+        ctl->ImpostaTesto("AliasListino", "Provider=PROVA;Data Source=localhost;Initial Catalog=" + cartella +
+                                              "l0.sqlite");
+    }
+};
+
+TEST_F(ContainerOdbcTest, LookUpsWhoseStatementFailsAnswerNeutrallyAndAreLogged) {
+    ISorviContainer* c = Container();
+    ASSERT_NE(c->GetSorviTree(), nullptr);
+    char buf[DimensioneBufferHost] = "";
+    EXPECT_EQ(c->queryListino("B60", "Linea", buf), 1) << "read through ODBC";
+    EseguiSql(cartella + "l0.sqlite", "drop table caratt; drop table infaus; drop table oggetti");
+
+    std::strcpy(buf, "intatto");
+    EXPECT_EQ(c->queryListino("B60", "Linea", buf), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(c->getSchedaTecnica("B60", buf), 0);
+    EXPECT_EQ(c->getOggetto("B60", "manuale", ""), 0);
+    std::vector<std::string> falliti;
+    for (const std::string& r : Log())
+        for (const char* dove : {"queryListino", "getSchedaTecnica", "getOggetto"})
+            if (r.starts_with(std::string("TSorviContainer.") + dove + ": ")) falliti.push_back(dove);
+    EXPECT_THAT(falliti, ElementsAre("queryListino", "getSchedaTecnica", "getOggetto"));
+    c->Release();
+}
+
 TEST_F(ContainerPluginTest, ApriListinoReloadsAndTellsTheHost) {
     SinkOspite sink;
     Chiedi<ISorviEvent>("ISorviEvent")->SettaSink(&sink);

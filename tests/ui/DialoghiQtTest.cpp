@@ -36,6 +36,28 @@ TEST(PuoMostrare, WithoutADisplayNothingIsMade) {
     EXPECT_NE(log[0].find("Prova"), std::string::npos);
 }
 
+// On the offscreen platform a window tests open themselves is shown, while
+// what a call from the host would open is not: the host would wait on it.
+TEST(PuoMostrare, OffscreenRefusesOnlyWhatAHostCallOpens) {
+    Ambiente a;
+    if (!QCoreApplication::instance()) a.Imposta("QT_QPA_PLATFORM", "offscreen");
+    ASSERT_EQ(PiattaformaFinestre(), "offscreen");
+    std::vector<std::string> log;
+    ImpostaRegistroDialoghi([&](const std::string& r) { log.push_back(r); });
+    EXPECT_TRUE(PuoMostrare("Prova"));
+    {
+        const ChiamataDalHost esterna;
+        {
+            const ChiamataDalHost annidata;
+            EXPECT_FALSE(PuoMostrare("Prova"));
+        }
+        EXPECT_FALSE(PuoMostrare("Prova")) << "still inside the outer call";
+    }
+    EXPECT_TRUE(PuoMostrare("Prova"));
+    ImpostaRegistroDialoghi({});
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "Finestra Prova non mostrata: nessuno la vedrebbe (piattaforma offscreen)");
+}
 
 // Nobody to ask (here the offscreen platform): the Qt form logs each question
 // and answers its default at once instead of waiting for ever.

@@ -45,17 +45,15 @@ void InizializzaComponenti() {
 
 void AzzeraInizializzazioneComponenti() { *StatoComponenti() = false; }
 
-void MostraEditor() {
-    if (!SchermoDisponibile()) {
-        LogHost("Editor non visualizzabile: nessuno schermo disponibile");
-        return;
-    }
+bool MostraEditor() {
+    if (!PuoMostrare("Editor")) return false;
     InizializzaComponenti();
     if (!Finestra()) Finestra() = new TFormEdit;  // owned here until LiberaEditor
     TFormEdit* f = Finestra().data();
     f->show();
     // Brought to the front once the show has been processed.
     QCoreApplication::postEvent(f, new QEvent(QEvent::User));
+    return true;
 }
 
 void LiberaEditor() {

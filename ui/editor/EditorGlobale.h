@@ -10,9 +10,10 @@ class TFormEdit;
 TFormEdit* EditorGlobale();
 
 // Opens the editor: makes the window when there is none, shows it and brings
-// it to the front. Without a display it only logs that the editor cannot be
-// shown. May throw (the host entry wrappers catch).
-void MostraEditor();
+// it to the front: true. Where it cannot be shown (PuoMostrare: no display,
+// or a host call on a display nobody sees) it only logs that: false. May
+// throw (the host entry wrappers catch).
+bool MostraEditor();
 // Frees the window when it exists; the next MostraEditor makes a new one.
 void LiberaEditor();
 

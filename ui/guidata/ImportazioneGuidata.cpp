@@ -10,12 +10,8 @@
 namespace sorvi {
 
 bool MostraImportazioneGuidata(const std::string& conn, QWidget* padre) {
-    if (!SchermoDisponibile()) {
-        LogHost("Importazione/Esportazione Guidata: nessuno schermo disponibile");
-        return false;
-    }
     try {
-        AssicuraApplicazione();
+        if (!PuoMostrare("Importazione/Esportazione Guidata")) return false;
         TFormParz form(padre);
         form.SettaConnString(conn);
         form.exec();

@@ -10,8 +10,9 @@ namespace sorvi {
 
 // Opens the window "Importazione/Esportazione Guidata" modally over padre
 // (nullptr: no owner) on the list whose connection string is conn, and
-// returns when it is closed: true. Without a usable display the request is
-// logged, nothing is shown and the answer is false. Never throws.
+// returns when it is closed: true. Where it cannot be shown (PuoMostrare: no
+// display, or a host call on a display nobody sees) the request is logged,
+// nothing is shown and the answer is false. Never throws.
 bool MostraImportazioneGuidata(const std::string& conn, QWidget* padre = nullptr);
 
 }  // namespace sorvi
