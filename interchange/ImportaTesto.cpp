@@ -325,6 +325,7 @@ private:
                     log_.Riga("Errore codice : " + c_->codice + " : " + errore);
         }
         c_.reset();
+        log_.Scarica();
     }
 
     // The current block ends before its separator (cut off): nothing of it is kept.
@@ -333,6 +334,7 @@ private:
         Annulla();
         if (!fallito_) log_.Riga("Errore codice : " + c_->codice + " : blocco incompleto, annullato");
         c_.reset();
+        log_.Scarica();
     }
 
     // True when the row that line riga would add is in the list already (the
@@ -809,6 +811,7 @@ EsitoImportazioneTesto Importa(TDMMain& dm, const std::string& nomeFile, int idL
         log.Riga("Importazione annullata");
     }
     log.Riga("Fine inserimento ora : " + Adesso("%H:%M:%S"));
+    log.Scarica();
     esito.importati = importati;
     return esito;
 }

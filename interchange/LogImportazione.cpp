@@ -1,6 +1,8 @@
 #include "interchange/LogImportazione.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <ctime>
 #include <stdexcept>
 
@@ -17,14 +19,33 @@
 
 namespace sorvi {
 
-LogImportazione::LogImportazione(const std::string& file)
-    : file_(file), out_(file, std::ios::binary | std::ios::trunc) {
-    if (!out_) throw std::runtime_error("Impossibile creare il file " + file);
-}
+namespace {
+
+// The lines held before they are written whatever the caller's pace.
+constexpr std::size_t MassimoInAttesa = std::size_t{64} << 10;
+
+}  // namespace
+
+LogImportazione::LogImportazione(const std::string& file, Scarico scarico) : file_(file), scarico_(scarico) {}
+
+LogImportazione::~LogImportazione() { Scrivi(); }
 
 void LogImportazione::Riga(const std::string& testo) {
-    out_ << Utf8ToAnsi(testo) << "\r\n";
-    out_.flush();
+    attesa_ += Utf8ToAnsi(testo);
+    attesa_ += "\r\n";
+    if (scarico_ == Scarico::OgniRiga || attesa_.size() >= MassimoInAttesa) Scrivi();
+}
+
+void LogImportazione::Scrivi() noexcept {
+    if (attesa_.empty()) return;
+    if (errore_ == 0 && !file_.Scrivi(attesa_.data(), attesa_.size())) errore_ = errno ? errno : EIO;
+    attesa_.clear();
+}
+
+void LogImportazione::Scarica() {
+    Scrivi();
+    if (errore_ != 0)
+        throw std::system_error(errore_, std::generic_category(), "Impossibile scrivere il file " + File());
 }
 
 LettoreRighe::LettoreRighe(const std::string& nome, std::function<void(const std::string&)> log)

@@ -8,23 +8,42 @@
 #include <string>
 
 #include "foundation/Avanzamento.h"
+#include "platform/FileAtomico.h"
 
 namespace sorvi {
 
 class TDMMain;
 
-// The import log: 8-bit text in the system code page, lines ended by CR LF,
-// each line flushed as it is written. Made anew (an older log is replaced).
+// The import log: 8-bit text in the system code page, lines ended by CR LF.
+// Made anew under a fresh name and renamed into place: whatever stood under
+// its name (an older log, a link, a FIFO) is replaced, never followed.
 class LogImportazione {
 public:
-    // Throws std::runtime_error when the file cannot be made.
-    explicit LogImportazione(const std::string& file);
+    // When lines reach the file: each as it is written, or when Scarica is
+    // called (and whenever many are held).
+    enum class Scarico { OgniRiga, ADomanda };
+
+    // Throws std::system_error when the file cannot be made.
+    explicit LogImportazione(const std::string& file, Scarico scarico = Scarico::OgniRiga);
+    // Writes the lines still held; a failure is ignored.
+    ~LogImportazione();
+    LogImportazione(const LogImportazione&) = delete;
+    LogImportazione& operator=(const LogImportazione&) = delete;
+
+    // Never throws: a line that cannot be written is reported by Scarica.
     void Riga(const std::string& testo);
-    const std::string& File() const { return file_; }
+    // Writes the lines held; throws std::system_error when they, or any line
+    // before them, could not be written.
+    void Scarica();
+    const std::string& File() const { return file_.File(); }
 
 private:
-    std::string file_;
-    std::ofstream out_;
+    void Scrivi() noexcept;
+
+    FileRifatto file_;
+    Scarico scarico_;
+    std::string attesa_;  // lines not yet written
+    int errore_ = 0;      // the errno of the first write that failed
 };
 
 // Reads a text file line by line: UTF-8 after its signature, otherwise 7-bit

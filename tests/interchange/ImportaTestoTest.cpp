@@ -1,8 +1,11 @@
 // The whole-list text import: a round trip through the export into a new
 // list, malformed lines logged and skipped, a compound that fails part-way
 // leaving nothing of it, and the lines of the import log.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <regex>
@@ -15,6 +18,7 @@
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/ImportaTesto.h"
+#include "interchange/LogImportazione.h"
 #include "interchange/TransazioniRighe.h"
 #include "tests/support/ModNBFixture.h"
 #include "ui/Splash1.h"
@@ -382,6 +386,48 @@ TEST_F(ImportaOstile, BlockCutOffIsRolledBack) {
     }
     // The block after a cut one goes in when it is whole.
     EXPECT_EQ(Valori("select Codice from composti order by 1"), (V{"A", "B"}));
+}
+
+// Whatever stands under the log's name (a link to a file elsewhere, a
+// dangling link, a FIFO, an older log) is replaced by a new regular file:
+// never followed, never waited on. The text import writes its log so too.
+TEST_F(ImportaOstile, LogReplacesLinksAndFifosWithoutFollowingThem) {
+    const std::string fuori = Cartella() + "fuori.txt", cartella = Cartella() + "log/", log = cartella + "sorvi.log";
+    enum Tipo { Collegamento, Orfano, Fifo, Vecchio };
+    for (const Tipo tipo : {Collegamento, Orfano, Fifo, Vecchio}) {
+        SCOPED_TRACE(tipo);
+        std::filesystem::remove_all(cartella);
+        std::filesystem::create_directories(cartella);
+        Scrivi(fuori, "da non toccare");
+        int lettore = -1;  // a FIFO with a reader: a writer that opened it would not block, and write into it
+        if (tipo == Collegamento) std::filesystem::create_symlink(fuori, log);
+        if (tipo == Orfano) std::filesystem::create_symlink(Cartella() + "assente.txt", log);
+        if (tipo == Fifo) {
+            ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+            lettore = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+        }
+        if (tipo == Vecchio) Scrivi(log, "vecchio log\r\n");
+        {
+            LogImportazione l(log);
+            l.Riga("una riga");
+            l.Scarica();
+        }
+        if (lettore >= 0) ::close(lettore);
+        struct stat st {};
+        ASSERT_EQ(::lstat(log.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(Leggi(log), "una riga\r\n");
+        EXPECT_EQ(Leggi(fuori), "da non toccare");
+        EXPECT_FALSE(std::filesystem::exists(Cartella() + "assente.txt"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cartella), std::filesystem::directory_iterator()), 1);
+    }
+
+    Scrivi(fuori, "da non toccare");
+    std::filesystem::create_symlink(fuori, Cartella() + "sorvi.log");
+    Scrivi(f_, Testo({"-----", "+Cod=B", "*=*", "-----"}));
+    EXPECT_TRUE(ImportaTuttoUTF8(*dm_, f_, 0, false, false, false).Riuscito());
+    EXPECT_EQ(Leggi(fuori), "da non toccare");
+    EXPECT_TRUE(Contiene(RigheLog(Cartella()), "Inserimento codice : B"));
 }
 
 // Bytes that are not UTF-8 after the signature are replaced, and the line is named in the log.
