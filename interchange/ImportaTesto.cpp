@@ -1,8 +1,8 @@
 #include "interchange/ImportaTesto.h"
-#include "platform/FileEsterno.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -36,6 +36,7 @@
 #include "interchange/RicostruisciCaratt.h"
 #include "interchange/TransazioniRighe.h"
 #include "platform/CodePage.h"
+#include "platform/FileEsterno.h"
 
 namespace sorvi {
 
@@ -107,14 +108,6 @@ public:
     }
 };
 
-std::string LeggiFileBinario(const std::string& nome) {
-    try {
-        return LeggiFileEsterno(nome, LimiteFileEsterno);
-    } catch (const std::system_error&) {
-        throw ErroreRiga("File non leggibile: " + nome);
-    }
-}
-
 // A code read from the list as a whole number; false when it is none.
 bool Intero(const Variant& v, int& r) {
     if (v.tipo() == Variant::Tipo::Intero) r = static_cast<int>(v.Intero());
@@ -149,8 +142,9 @@ struct Composto {
     // Technical values not yet written (null: not given), by position.
     std::vector<Variant> tecnici = std::vector<Variant>(kCampiTecnici.size());
     bool tecniciDaScrivere = false;
-    // Objects and versioned pictures, stored after the compound's transaction.
-    std::vector<std::pair<std::string, std::string>> oggetti, immVersione;  // (name, file)
+    // Objects and versioned pictures, stored after the compound's transaction:
+    // (name, file in the import folder).
+    std::vector<std::pair<std::string, std::string>> oggetti, immVersione;
 };
 
 template <class T>
@@ -316,13 +310,14 @@ private:
             if (salvati) Conta();
             // Objects and versioned pictures run in transactions of their own.
             if (!c_->oggetti.empty() || !c_->immVersione.empty()) Salva();
-            std::string errore;
             for (const auto& [nome, f] : c_->oggetti)
-                if (!ImportaOggetto(dm_, c_->codice, nome, f, errore))
-                    log_.Riga("Errore codice : " + c_->codice + " : " + errore);
+                SalvaDaFile(f, [&](const std::string& dati, std::string& errore) {
+                    return ImportaOggetto(dm_, c_->codice, nome, f, dati, errore);
+                });
             for (const auto& [versione, f] : c_->immVersione)
-                if (!ImportaImmagine(dm_, c_->codice, versione, f, errore))
-                    log_.Riga("Errore codice : " + c_->codice + " : " + errore);
+                SalvaDaFile(f, [&](const std::string& dati, std::string& errore) {
+                    return ImportaImmagine(dm_, c_->codice, versione, f, dati, errore);
+                });
         }
         c_.reset();
         log_.Scarica();
@@ -408,17 +403,50 @@ private:
                                 buf);
     }
 
-    // A file of the import folder's sub-folder, its name cleaned; empty when there is none.
+    // The path in the import folder of a file of its sub-folder, the name
+    // cleaned; empty when nothing is left of the name or nothing stands under
+    // the sub-folder's name.
     std::string FileDi(const char* sottocartella, const std::string& nome) {
         // A sub-folder the export did not make is looked for once, not once per line.
         const auto [c, nuova] = sottocartelle_.try_emplace(sottocartella);
         std::error_code ec;
-        if (nuova) c->second = fs::is_directory(cartella_ + sottocartella, ec);
+        if (nuova) c->second = fs::exists(fs::symlink_status(cartella_ + sottocartella, ec));
         if (!c->second) return {};
         const std::string pulito = PulisciNomeFile(nome);
         if (pulito.empty() || pulito == "." || pulito == "..") return {};
-        const std::string f = cartella_ + sottocartella + pulito;
-        return fs::is_regular_file(f, ec) ? f : std::string();
+        return sottocartella + pulito;
+    }
+
+    // The content of the file f of the import folder (from FileDi): only a
+    // regular file reached without a link, within the size limit of outside
+    // files. Nothing when there is none; a link or a special file is passed
+    // over with a log line; one that cannot be read fails the compound.
+    std::optional<std::string> Leggi(const std::string& f) {
+        if (f.empty()) return std::nullopt;
+        try {
+            return LeggiFileInCartella(cartella_, f, LimiteFileEsterno);
+        } catch (const std::system_error& e) {
+            const int errore = e.code().value();
+            if (errore == ENOENT) return std::nullopt;
+            if (errore == ELOOP || errore == ENOTDIR || errore == EINVAL) {
+                log_.Riga("File ignorato, non è un file normale della cartella : " + f);
+                return std::nullopt;
+            }
+            throw ErroreRiga(e.what());
+        }
+    }
+
+    // Stores the file f (from FileDi) through salva (content, error text);
+    // a failure is logged.
+    template <class Salva>
+    void SalvaDaFile(const std::string& f, Salva salva) {
+        std::string errore;
+        try {
+            if (const auto dati = Leggi(f); !dati || salva(*dati, errore)) return;
+        } catch (const std::exception& e) {
+            errore = e.what();
+        }
+        log_.Riga("Errore codice : " + c_->codice + " : " + errore);
     }
 
     // The part of a file name before its last "." and after its last "_".
@@ -496,9 +524,8 @@ private:
         if (v >= VersioneDataCreazione) par.push_back(Opz(c.dataCreazione));
         if (dm_.IsGenericiEnabled()) par.emplace_back(c.generico);
         sql_.Esegui(insComposto_, par);
-        if (!c.immagine.empty())
-            if (const std::string f = FileDi(CartellaBmp, c.immagine); !f.empty())
-                if (!dm_.CaricaImmagineSuDB(c.codice, f)) throw ErroreRiga("Immagine non salvata");
+        if (const std::string f = FileDi(CartellaBmp, c.immagine); const auto dati = Leggi(f))
+            if (!dm_.CaricaImmagineSuDB(c.codice, f, *dati)) throw ErroreRiga("Immagine non salvata");
         sql_.Esegui("insert into infcomp (Codice, Modello, Azioni, Connessioni) values (?, ?, ?, ?)",
                     {c.codice, c.modello, Opz(c.azioni), Opz(c.connessioni)});
         c.inserito = true;
@@ -636,13 +663,13 @@ private:
             if (valore.rfind("lnk:", 0) == 0) {
                 sql_.Esegui("update infaus set SchedaTecnica = ?, TipoSchedaTecnica = 'lnk' where Codice = ?",
                             {valore.substr(4), codice});
-            } else if (const std::string f = FileDi(CartellaSchede, valore); !f.empty()) {
+            } else if (const std::string f = FileDi(CartellaSchede, valore); const auto dati = Leggi(f)) {
                 sql_.Esegui("update infaus set SchedaTecnica = ?, TipoSchedaTecnica = ? where Codice = ?",
-                            {ComeBlob(LeggiFileBinario(f)), Estensione(f), codice});
+                            {ComeBlob(*dati), Estensione(f), codice});
             }
-        } else if (const std::string f = FileDi(CartellaFoto, valore); !f.empty()) {
+        } else if (const std::string f = FileDi(CartellaFoto, valore); const auto dati = Leggi(f)) {
             sql_.Esegui("update infaus set Foto = ?, TipoFoto = ? where Codice = ?",
-                        {ComeBlob(LeggiFileBinario(f)), Estensione(f), codice});
+                        {ComeBlob(*dati), Estensione(f), codice});
         }
     }
 
@@ -686,7 +713,7 @@ private:
     // The technical statements made so far, by the fields they write (TestoTecnici).
     std::unordered_map<std::uint64_t, std::string> testiTecnici_;
     std::vector<std::string> cancellazioni_;  // the deletions of a compound's rows
-    std::unordered_map<std::string, bool> sottocartelle_;  // whether each sub-folder exists
+    std::unordered_map<std::string, bool> sottocartelle_;  // whether anything stands under each sub-folder's name
     std::optional<Composto> c_;
     // Each compound is a row of trans_; inLotto_ counts those inserted and
     // confirmed but not yet committed.

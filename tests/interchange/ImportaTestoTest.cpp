@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "interchange/ImportaTesto.h"
 #include "interchange/LogImportazione.h"
 #include "interchange/TransazioniRighe.h"
+#include "platform/FileEsterno.h"
 #include "tests/support/ModNBFixture.h"
 #include "ui/Splash1.h"
 
@@ -428,6 +430,42 @@ TEST_F(ImportaOstile, LogReplacesLinksAndFifosWithoutFollowingThem) {
     EXPECT_TRUE(ImportaTuttoUTF8(*dm_, f_, 0, false, false, false).Riuscito());
     EXPECT_EQ(Leggi(fuori), "da non toccare");
     EXPECT_TRUE(Contiene(RigheLog(Cartella()), "Inserimento codice : B"));
+}
+
+// Pictures, sheets, photos, objects and versioned pictures are read only
+// from regular files inside the import folder: a link (to a file or as a
+// whole sub-folder) or a FIFO is passed over with a log line, and a file
+// beyond the size limit of outside files fails its compound.
+TEST_F(ImportaOstile, FilesAreReadOnlyFromInsideTheImportFolder) {
+    const std::string fuori = Scrivi(Cartella() + "altrove/A_V2.png", "segreto");
+    Scrivi(Cartella() + "bmp/B.png", "immagine B");
+    std::filesystem::create_symlink(fuori, Cartella() + "bmp/A.png");
+    std::filesystem::create_directories(Cartella() + "foto");
+    ASSERT_EQ(::mkfifo((Cartella() + "foto/A.jpg").c_str(), 0600), 0);
+    std::filesystem::create_directories(Cartella() + "oggetti");
+    std::filesystem::create_symlink(fuori, Cartella() + "oggetti/A_Dis.dwg");
+    std::filesystem::create_directory_symlink(Cartella() + "altrove", Cartella() + "ImmVersione");
+    std::filesystem::create_directories(Cartella() + "schede");
+    {
+        std::ofstream(Cartella() + "schede/C.pdf");
+        std::filesystem::resize_file(Cartella() + "schede/C.pdf", LimiteFileEsterno + 1);  // sparse: no disk used
+    }
+    Scrivi(f_, Testo({"-----", "+Cod=A", "Immagine=A.png", "*=*", "Foto=A.jpg", "Oggetto=A_Dis.dwg",
+                      "ImmVersione=A_V2.png", "Composto=", "-----", "+Cod=B", "Immagine=B.png", "*=*", "-----",
+                      "+Cod=C", "*=*", "SchedaTecnica=C.pdf", "-----"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    std::filesystem::remove(Cartella() + "schede/C.pdf");
+
+    EXPECT_EQ(Valori("select Codice || ':' || ifnull(BitMap, '-') from composti order by 1"),
+              (V{"A:-", "B:immagine B"}));
+    EXPECT_EQ(Valori("select count(*) from infaus where Foto is not null"), V{"0"});
+    EXPECT_EQ(Valori("select count(*) from oggetti"), V{"0"});
+    EXPECT_EQ(Valori("select count(*) from immagini"), V{"0"});
+    const V log = RigheLog(Cartella());
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.find("File ignorato") != std::string::npos; }),
+              4);
+    EXPECT_TRUE(Contiene(log, "Errore codice : C"));
+    EXPECT_EQ(Leggi(fuori), "segreto");
 }
 
 // Bytes that are not UTF-8 after the signature are replaced, and the line is named in the log.
