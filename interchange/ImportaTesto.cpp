@@ -332,26 +332,29 @@ private:
         log_.Scarica();
     }
 
-    // True when the row that line riga would add is in the list already (the
-    // line repeats an earlier one): logged, and the caller passes over it.
-    bool Ripetuta(const std::string& riga, const std::string& sql, const std::vector<Variant>& parametri) {
-        if (!sql_.Esiste(sql, parametri)) return false;
-        log_.Riga("Riga ripetuta ignorata : " + riga);
-        return true;
-    }
-
-    // As Ripetuta; after the block's deletion the rows this block wrote
-    // answer, in chiave (the row's values) among gia.
+    // True when the row a line would add is in the list already (the line
+    // repeats an earlier one): the caller passes over it. After the block's
+    // deletion the rows this block wrote answer, in chiave (the row's values)
+    // among gia.
     template <class Chiave>
-    bool Ripetuta(const std::string& riga, std::set<Chiave>& gia, const Chiave& chiave, const std::string& sql,
+    bool Ripetuta(std::set<Chiave>& gia, const Chiave& chiave, const std::string& sql,
                   const std::vector<Variant>& parametri) {
-        if (!c_->svuotato) return Ripetuta(riga, sql, parametri);
-        if (gia.insert(chiave).second) return false;
-        log_.Riga("Riga ripetuta ignorata : " + riga);
-        return true;
+        if (!c_->svuotato) return sql_.Esiste(sql, parametri);
+        return !gia.insert(chiave).second;
     }
 
-    bool OrdinamentoRipetuto(const std::string& riga, int valPri, int valSec, const TOrdinamentiExtra& altri) {
+    // The rows of line riga passed over (repeated or malformed), logged once
+    // for the line however many rows it holds.
+    struct Scarti {
+        int ripetute = 0, nonValide = 0;
+    };
+    void Registra(const std::string& riga, const Scarti& s) {
+        const auto conto = [](int n) { return n > 1 ? " (" + std::to_string(n) + " righe)" : std::string(); };
+        if (s.ripetute > 0) log_.Riga("Riga ripetuta ignorata : " + Citazione(riga) + conto(s.ripetute));
+        if (s.nonValide > 0) log_.Riga("Riga non valida : " + Citazione(riga) + conto(s.nonValide));
+    }
+
+    bool OrdinamentoRipetuto(int valPri, int valSec, const TOrdinamentiExtra& altri) {
         std::array<int, 10> chiave{valPri, valSec};
         std::vector<Variant> par{c_->codice, valPri, valSec};
         if (nuovoOrdinamento_)
@@ -359,15 +362,15 @@ private:
                 chiave[i + 2] = altri[i];
                 par.emplace_back(altri[i]);
             }
-        return Ripetuta(riga, c_->ordini, chiave, cercaOrdinamento_, par);
+        return Ripetuta(c_->ordini, chiave, cercaOrdinamento_, par);
     }
 
-    bool LegameRipetuto(const std::string& riga, bool generico, int car, int val) {
+    bool LegameRipetuto(bool generico, int car, int val) {
         static const std::string cerca[2] = {
             "select Codice from legami where Codice = ? and Modello = '_' and CodCaratt = ? and CodValori = ?",
             "select Codice from legami_generici where Codice = ? and Modello = '_' and CodCaratt = ? and "
             "CodValori = ?"};
-        return Ripetuta(riga, c_->legami, std::tuple<bool, int, int>{generico, car, val}, cerca[generico],
+        return Ripetuta(c_->legami, std::tuple<bool, int, int>{generico, car, val}, cerca[generico],
                         {c_->codice, car, val});
     }
 
@@ -391,7 +394,7 @@ private:
         return sql;
     }
 
-    void Scartata(const std::string& riga) { log_.Riga("Riga non valida : " + riga); }
+    void Scartata(const std::string& riga) { Registra(riga, {0, 1}); }
 
     void Didascalia(std::chrono::steady_clock::time_point inizio, int contatore, int totale) {
         const double media =
@@ -484,7 +487,7 @@ private:
         else if (chiave == "DataCreazione") {
             const std::string data = Pulito(valore);
             c.dataCreazione = data.empty() ? std::nullopt : LeggiDataItaliana(data);
-            if (!data.empty() && !c.dataCreazione) throw ErroreRiga("Data non valida : " + valore);
+            if (!data.empty() && !c.dataCreazione) throw ErroreRiga("Data non valida : " + Citazione(valore));
         } else if (chiave == "Generico") {
             int g = 0;
             if (!LeggiIntero(valore, g)) return Scartata(riga);
@@ -571,7 +574,7 @@ private:
 
     // One link of the compound (a generic one with its note), unless the line repeats one.
     void AggiungiLegame(const std::string& riga, bool generico, int car, int val, const std::string& nota) {
-        if (LegameRipetuto(riga, generico, car, val)) return;
+        if (LegameRipetuto(generico, car, val)) return Registra(riga, {1, 0});
         if (!generico) dm_.AddLegame(c_->codice, car, val);
         else if (!dm_.AddLegameGenerico(c_->codice, car, val, nota))
             throw ErroreRiga("Legame generico non inserito");
@@ -588,6 +591,7 @@ private:
 
     void Ordine(const std::string& riga, const std::string& valore) {
         if (c_->salta) return;
+        Scarti scarti;
         for (const auto& r : Righe(valore)) {
             const auto f = DividiCampi("#", r);
             const auto campo = [&](std::size_t i) { return i < f.size() ? f[i] : std::string(); };
@@ -600,19 +604,24 @@ private:
                 for (std::size_t i = 0; i < altri.size() && ok; ++i)
                     ok = campo(3 + i).empty() || LeggiIntero(campo(3 + i), altri[i]);
             if (!ok) {
-                Scartata(riga);
+                ++scarti.nonValide;
                 continue;
             }
-            if (OrdinamentoRipetuto(riga, valPri, valSec, altri)) continue;
+            if (OrdinamentoRipetuto(valPri, valSec, altri)) {
+                ++scarti.ripetute;
+                continue;
+            }
             // As InserisciOrdinamento: a failure is not reported.
             std::vector<Variant> par{valPri, valSec, c_->codice, ordine};
             if (nuovoOrdinamento_) par.insert(par.end(), altri.begin(), altri.end());
             sql_.Prova(insOrdinamento_, par);
         }
+        Registra(riga, scarti);
     }
 
     void OrdineTesto(const std::string& riga, const std::string& valore) {
         if (c_->salta) return;
+        Scarti scarti;
         for (const auto& r : Righe(valore)) {
             const auto f = DividiCampi("#", r);
             const auto campo = [&](std::size_t i) { return i < f.size() ? f[i] : std::string(); };
@@ -622,7 +631,7 @@ private:
                 !CercaCodiciDaDescrizione(dm_, campo(2), campo(3), car, valSec))
                 continue;
             if (!LeggiIntero(campo(4), ordine)) {
-                Scartata(riga);
+                ++scarti.nonValide;
                 continue;
             }
             std::string colonne = "INSERT INTO OrdineCodici (ValPri, ValSec, Codice, Ordine", valori = ") VALUES (?, ?, ?, ?";
@@ -637,9 +646,13 @@ private:
                     valori += ", ?";
                     par.emplace_back(vv);
                 }
-            if (OrdinamentoRipetuto(riga, valPri, valSec, altri)) continue;
+            if (OrdinamentoRipetuto(valPri, valSec, altri)) {
+                ++scarti.ripetute;
+                continue;
+            }
             sql_.Esegui(colonne + valori + ")", par);
         }
+        Registra(riga, scarti);
     }
 
     // A technical line: the sheet and the photo are written at once, the

@@ -30,8 +30,16 @@ LogImportazione::LogImportazione(const std::string& file, Scarico scarico) : fil
 
 LogImportazione::~LogImportazione() { Scrivi(); }
 
+std::string Citazione(std::string_view testo, std::size_t massimo) {
+    if (testo.size() <= massimo) return std::string(testo);
+    std::size_t n = massimo;
+    // Back to the start of a character: UTF-8 continuation bytes are 10xxxxxx.
+    while (n > 0 && (static_cast<unsigned char>(testo[n]) & 0xC0) == 0x80) --n;
+    return std::string(testo.substr(0, n)) + "... (" + std::to_string(testo.size()) + " byte)";
+}
+
 void LogImportazione::Riga(const std::string& testo) {
-    attesa_ += Utf8ToAnsi(testo);
+    attesa_ += Utf8ToAnsi(testo.size() > MassimoRigaLog ? Citazione(testo, MassimoRigaLog) : testo);
     attesa_ += "\r\n";
     if (scarico_ == Scarico::OgniRiga || attesa_.size() >= MassimoInAttesa) Scrivi();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "foundation/Avanzamento.h"
 #include "platform/FileAtomico.h"
@@ -30,7 +31,8 @@ public:
     LogImportazione(const LogImportazione&) = delete;
     LogImportazione& operator=(const LogImportazione&) = delete;
 
-    // Never throws: a line that cannot be written is reported by Scarica.
+    // Never throws: a line that cannot be written is reported by Scarica. A
+    // line longer than MassimoRigaLog is cut (Citazione).
     void Riga(const std::string& testo);
     // Writes the lines held; throws std::system_error when they, or any line
     // before them, could not be written.
@@ -45,6 +47,15 @@ private:
     std::string attesa_;  // lines not yet written
     int errore_ = 0;      // the errno of the first write that failed
 };
+
+// The longest text a log line quotes: a longer one is cut, its length given.
+inline constexpr std::size_t MassimoCitazione = 80;
+// The longest line written to the log; a longer one is cut in the same way.
+inline constexpr std::size_t MassimoRigaLog = 1024;
+
+// testo as a log line quotes it: whole up to massimo bytes, otherwise its
+// first massimo bytes (never half a UTF-8 character) + "... (N byte)".
+std::string Citazione(std::string_view testo, std::size_t massimo = MassimoCitazione);
 
 // Reads a text file line by line: UTF-8 after its signature, otherwise 7-bit
 // ASCII (other bytes arrive as "?"). A final CR of a line is dropped. In a

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -495,6 +496,40 @@ TEST_F(ImportaOstile, RepeatedLinesAreIgnoredWithALogLine) {
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.find("ripetut") != std::string::npos; }),
               5);
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+// A line of many repeated or malformed ordering rows is logged once, quoting
+// a short prefix of it and its length: the log grows with the file, not with
+// its square.
+TEST_F(ImportaOstile, RepeatedRowsAreLoggedOncePerLineWithAShortQuote) {
+    std::string ripetute = "Ordine=", testo = "OrdineTesto=", errate = "Ordine=";
+    for (int i = 0; i < 2000; ++i) {
+        ripetute += "40#57#1|";
+        testo += "Colore#Blu#Finitura#Lucido#2|";
+        errate += "x#57#1|";
+    }
+    Scrivi(f_, Testo({"-----", "+Cod=A", "*=*", ripetute, testo, errate, "Composto=", "-----"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_EQ(Valori("select ValPri || ':' || ValSec || ':' || Ordine from OrdineCodici order by 1"),
+              (V{"40:57:1", "41:57:2"}));
+    const V log = RigheLog(Cartella());
+    V scarti;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(scarti),
+                 [](const auto& r) { return r.find("Riga ") == 0 && r.find(" : Ordine") != std::string::npos; });
+    const std::string lunghe[] = {std::to_string(ripetute.size()), std::to_string(testo.size()),
+                                  std::to_string(errate.size())};
+    EXPECT_THAT(scarti, ::testing::ElementsAre(::testing::EndsWith(lunghe[0] + " byte) (1999 righe)"),
+                                               ::testing::EndsWith(lunghe[1] + " byte) (1999 righe)"),
+                                               ::testing::EndsWith(lunghe[2] + " byte) (2000 righe)")));
+    for (const std::string& r : scarti) EXPECT_LT(r.size(), 160u) << r;
+}
+
+TEST(Citazione, ShortTextsWholeLongOnesCutOnACharacterWithTheirLength) {
+    EXPECT_EQ(Citazione("breve"), "breve");
+    EXPECT_EQ(Citazione(std::string(80, 'a')), std::string(80, 'a'));
+    EXPECT_EQ(Citazione(std::string(81, 'a')), std::string(80, 'a') + "... (81 byte)");
+    // A two-byte letter across the cut is left out whole.
+    EXPECT_EQ(Citazione(std::string(79, 'a') + "\xC3\xA8" + "b"), std::string(79, 'a') + "... (82 byte)");
 }
 
 // A day that does not exist is an unreadable date; an empty date stores none.
