@@ -188,6 +188,7 @@ public:
 
 private:
     bool LeggiBlocchi(LettoreRighe& file, int totale) {
+        file_ = &file;
         const auto inizio = std::chrono::steady_clock::now();
         int contatore = 1;
         std::string riga, chiave, valore;
@@ -200,18 +201,25 @@ private:
             if (chiave == "+Cod" || chiave == "-Cod") {
                 Troncato();
                 if (avanzamento_.Annullato()) return false;
-                Nuovo(valore, chiave == "-Cod");
+                const std::string rifiuto =
+                    CodiceRifiutato(valore, file.Troncata() ? file.Troncata() - chiave.size() - 1 : valore.size());
+                Nuovo(valore, chiave == "-Cod", !rifiuto.empty());
                 avanzamento_.Posizione(static_cast<int>(std::min<long long>(file.Posizione(), 0x7FFFFFFF)));
                 if (chiave == "+Cod") {
                     Didascalia(inizio, contatore, totale);
                     ++contatore;
-                    log_.Riga("Inserimento codice : " + valore);
-                } else {
-                    log_.Riga("Cancellazione codice : " + valore);
                 }
+                if (!rifiuto.empty())
+                    log_.Riga(QuestaRiga() + "codice rifiutato (" + rifiuto + ") : " + Citazione(valore));
+                else
+                    log_.Riga((chiave == "+Cod" ? "Inserimento codice : " : "Cancellazione codice : ") + valore);
                 continue;
             }
             if (!c_) continue;  // lines outside a block
+            if (file.Troncata()) {
+                Passo([&] { throw ErroreRiga(RigaLunga()); });
+                continue;
+            }
             if (chiave == "Composto") {
                 if (LeggiCorpo(file)) Chiudi();
                 continue;
@@ -222,15 +230,37 @@ private:
         return true;
     }
 
-    void Nuovo(const std::string& codice, bool cancella) {
+    // A new block; a refused one stores nothing (its lines are read and passed over).
+    void Nuovo(const std::string& codice, bool cancella, bool rifiutato) {
         c_.emplace();
         c_->codice = codice;
         c_->salta = cancella;
         c_->dataCreazione = OraSenzaMillisecondi();
+        fallito_ = rifiutato;
+        if (rifiutato) return;
         if (desDaDB_) c_->descrizione = DesArticolo(codice);
-        fallito_ = false;
         Transazione([&] { trans_.Inizia(); });
         aperta_ = true;
+    }
+
+    // Why a code of lunghezza bytes (codice may hold only its start) is
+    // refused; empty when it is not.
+    static std::string CodiceRifiutato(const std::string& codice, std::size_t lunghezza) {
+        if (lunghezza > MassimoCodiceImportato)
+            return "di " + std::to_string(lunghezza) + " byte, oltre il limite di " +
+                   std::to_string(MassimoCodiceImportato);
+        return {};
+    }
+
+    // "Riga N : " for the line last read.
+    std::string QuestaRiga() const { return "Riga " + std::to_string(file_->Numero()) + " : "; }
+    // The failure of a line longer than the reader keeps.
+    std::string RigaLunga() const { return RigaTroppoLunga(*file_); }
+    // A field of the compound longer than it can hold fails the compound.
+    void Misura(const std::string& chiave, const std::string& valore) const {
+        if (valore.size() <= MassimoCampoImportato) return;
+        throw ErroreRiga(QuestaRiga() + "campo " + chiave + " di " + std::to_string(valore.size()) +
+                         " byte, oltre il limite di " + std::to_string(MassimoCampoImportato));
     }
 
     // Runs a command of the list's transaction. When one fails, nothing that
@@ -465,6 +495,8 @@ private:
 
     void Chiave(const std::string& riga, const std::string& chiave, const std::string& valore) {
         Composto& c = *c_;
+        // Ordering lines hold many rows; a description is measured once picked.
+        if (chiave != "Ordine" && chiave != "OrdineTesto" && chiave != "DesEstes") Misura(chiave, valore);
         if (const std::size_t pos = PosizioneTecnica(chiave); pos != std::string::npos) {
             if (!c.salta) Tecnico(riga, pos, valore);
             return;
@@ -477,6 +509,7 @@ private:
                 if (!d.empty() && d != "NODESC") return;
             }
             c.descrizione = DescrizioneInLingua(valore, idLingua_, 0);
+            Misura(chiave, *c.descrizione);
         } else if (chiave == "Azioni") c.azioni = valore;
         else if (chiave == "Connessioni") c.connessioni = valore;
         else if (chiave == "Immagine") c.immagine = valore;
@@ -542,7 +575,8 @@ private:
         bool separatore = false;
         while (!separatore && file.Leggi(riga)) {
             separatore = riga.rfind("-----", 0) == 0;
-            if (!separatore && !riga.empty()) corpo.push_back(riga);
+            if (!separatore && file.Troncata()) Passo([&] { throw ErroreRiga(RigaLunga()); });
+            if (!separatore && !riga.empty() && !fallito_) corpo.push_back(riga);
         }
         if (!separatore) {
             Troncato();
@@ -733,15 +767,18 @@ private:
     TransazioniRighe trans_{dm_};
     int inLotto_ = 0;
     bool aperta_ = false;  // the current compound's row is open
+    const LettoreRighe* file_ = nullptr;
     bool fallito_ = false;
 };
 
 }  // namespace
 
 bool IsFileUTF8(const std::string& nome) {
-    std::ifstream in(nome, std::ios::binary);
-    char b[3] = {};
-    return in.read(b, 3) && b[0] == '\xEF' && b[1] == '\xBB' && b[2] == '\xBF';
+    try {
+        return LettoreRighe(nome).Utf8();
+    } catch (const std::system_error&) {
+        return false;
+    }
 }
 
 int LeggiVersioneFile(const std::string& nome, int& versione) {
@@ -750,7 +787,11 @@ int LeggiVersioneFile(const std::string& nome, int& versione) {
     std::string riga;
     int compostiFile = 0;
     for (bool prima = true; file.Leggi(riga); prima = false) {
-        if (prima) versione = riga.rfind("Versione_tabelle=", 0) == 0 ? AnsiToInt(EstraiCampo("=", riga, 2)) : 0;
+        // A first line cut short is no version line.
+        if (prima)
+            versione = !file.Troncata() && riga.rfind("Versione_tabelle=", 0) == 0
+                           ? AnsiToInt(EstraiCampo("=", riga, 2))
+                           : 0;
         if (riga.rfind("Progr=", 0) == 0) ++compostiFile;
     }
     return compostiFile;
@@ -822,6 +863,9 @@ EsitoImportazioneTesto Importa(TDMMain& dm, const std::string& nomeFile, int idL
     std::stringstream sezione;
     bool chiusa = false;
     for (std::string riga; !chiusa && file.Leggi(riga);) {
+        if (file.Troncata())
+            return Rifiuto(&log, "Sezione caratteristiche non importata: " + RigaTroppoLunga(file) +
+                                     ". Importazione non possibile");
         sezione << riga << '\n';
         chiusa = riga.rfind("---", 0) == 0;
     }

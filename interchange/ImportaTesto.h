@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "foundation/Avanzamento.h"
@@ -21,6 +22,12 @@ using TOrdinamentiExtra = std::array<int, 8>;
 
 // The name of the import log, written in the folder of the imported file.
 inline constexpr char FileLogImportazione[] = "sorvi.log";
+
+// The longest code and the longest other field (a description, a filter, a
+// technical value) a text import stores: a block holding a longer one is
+// refused whole, with a log line naming its line.
+inline constexpr std::size_t MassimoCodiceImportato = 255;
+inline constexpr std::size_t MassimoCampoImportato = 8192;
 
 // True when the file begins with the UTF-8 signature EF BB BF; false for any
 // other start, a shorter file or a file that cannot be read.
@@ -77,6 +84,11 @@ struct EsitoImportazioneTesto : Esito {
 // ignored with a log line. Objects and versioned pictures go in after their
 // compound; a versioned picture's file may carry the type after a doubled
 // dot (X_V2..png is version V2). An empty "DataCreazione=" stores no date.
+// A line longer than LunghezzaMassimaRiga is never held whole: in the
+// characteristics section it refuses the import, in a block it fails the
+// block. A code longer than MassimoCodiceImportato refuses its block, a
+// longer field than MassimoCampoImportato fails it; both are logged with the
+// line's number.
 // Lines: a UTF-8 file's bytes that are not UTF-8 become "?"; in a file whose
 // lines end with CR LF a lone CR or LF belongs to the field it stands in and
 // becomes a blank; both are logged with the line's number.

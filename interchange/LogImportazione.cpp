@@ -1,7 +1,10 @@
 #include "interchange/LogImportazione.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <ctime>
 #include <stdexcept>
@@ -15,6 +18,7 @@
 #include "interchange/ImportaTesto.h"
 #include "platform/CodePage.h"
 #include "platform/Dialoghi.h"
+#include "platform/FileEsterno.h"
 #include "platform/Processi.h"
 
 namespace sorvi {
@@ -56,37 +60,85 @@ void LogImportazione::Scarica() {
         throw std::system_error(errore_, std::generic_category(), "Impossibile scrivere il file " + File());
 }
 
+namespace {
+
+// The bytes read from an exchange file at a time.
+constexpr std::size_t BloccoLettura = std::size_t{64} << 10;
+
+}  // namespace
+
 LettoreRighe::LettoreRighe(const std::string& nome, std::function<void(const std::string&)> log)
-    : in_(nome, std::ios::binary), log_(std::move(log)) {
-    if (!in_) throw std::runtime_error("Impossibile leggere il file " + nome);
-    utf8_ = IsFileUTF8(nome);
-    if (utf8_) {
-        in_.seekg(3);
-        letti_ = 3;
+    : fd_(ApriFileEsterno(nome)), nome_(nome), buf_(BloccoLettura), log_(std::move(log)) {
+    while (a_ < 3 && Riempi()) {
+    }
+    utf8_ = a_ >= 3 && buf_[0] == '\xEF' && buf_[1] == '\xBB' && buf_[2] == '\xBF';
+    if (utf8_) da_ = letti_ = 3;
+}
+
+LettoreRighe::~LettoreRighe() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool LettoreRighe::Riempi() {
+    if (da_ == a_) da_ = a_ = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buf_.data() + a_, buf_.size() - a_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::system_error(errno, std::generic_category(), "Impossibile leggere il file " + nome_);
+        a_ += static_cast<std::size_t>(n);
+        return n > 0;
     }
 }
 
-bool LettoreRighe::Fisica(std::string& riga) {
-    if (!std::getline(in_, riga)) return false;
-    letti_ += static_cast<long long>(riga.size()) + (in_.eof() ? 0 : 1);
-    return true;
+bool LettoreRighe::Fisica(std::string& riga, std::size_t& lunga) {
+    riga.clear();
+    lunga = 0;
+    ultimo_ = 0;
+    bool letta = false;
+    for (;;) {
+        if (da_ == a_ && !Riempi()) return letta;
+        letta = true;
+        const char* p = buf_.data() + da_;
+        const std::size_t n = a_ - da_;
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+        const std::size_t k = lf ? static_cast<std::size_t>(lf - p) : n;
+        if (riga.size() < LunghezzaMassimaRiga) riga.append(p, std::min(k, LunghezzaMassimaRiga - riga.size()));
+        if (k > 0) ultimo_ = p[k - 1];
+        lunga += k;
+        const std::size_t presi = k + (lf ? 1 : 0);
+        da_ += presi;
+        letti_ += static_cast<long long>(presi);
+        if (lf) return true;
+    }
 }
 
 bool LettoreRighe::Leggi(std::string& riga) {
-    if (!Fisica(riga)) return false;
+    std::size_t lunga = 0;
+    if (!Fisica(riga, lunga)) return false;
     numero_ = ++fisiche_;
-    bool crlf = !riga.empty() && riga.back() == '\r';
-    if (crlf) riga.pop_back();
+    // Drops the line's final CR (a line cut short does not hold it).
+    const auto togliCr = [this](std::string& r, std::size_t& n) {
+        if (ultimo_ != '\r') return false;
+        if (r.size() == n) r.pop_back();
+        --n;
+        return true;
+    };
+    bool crlf = togliCr(riga, lunga);
     if (fisiche_ == 1) crlfFile_ = crlf;
     bool spezzata = false;
     // A lone LF: the line goes on in the next piece.
-    for (std::string pezzo; crlfFile_ && !crlf && !in_.eof() && Fisica(pezzo);) {
+    std::size_t n = 0;
+    for (std::string pezzo; crlfFile_ && !crlf && Fisica(pezzo, n);) {
         ++fisiche_;
-        crlf = !pezzo.empty() && pezzo.back() == '\r';
-        if (crlf) pezzo.pop_back();
-        riga += ' ' + pezzo;
+        crlf = togliCr(pezzo, n);
+        lunga += 1 + n;
+        if (riga.size() < LunghezzaMassimaRiga) {
+            riga += ' ';
+            riga.append(pezzo, 0, LunghezzaMassimaRiga - riga.size());
+        }
         spezzata = true;
     }
+    troncata_ = lunga > riga.size() ? lunga : 0;
     if (crlfFile_ && riga.find('\r') != std::string::npos) {
         std::replace(riga.begin(), riga.end(), '\r', ' ');
         spezzata = true;
@@ -97,7 +149,8 @@ bool LettoreRighe::Leggi(std::string& riga) {
             if (static_cast<unsigned char>(c) > 127) c = '?';
     } else if (!IsUtf8(riga)) {
         riga = RiparaUtf8(riga);
-        Segnala("testo non UTF-8 sostituito da \"?\"");
+        // A line cut short may end inside a character: it is refused anyway.
+        if (troncata_ == 0) Segnala("testo non UTF-8 sostituito da \"?\"");
     }
     return true;
 }
@@ -106,7 +159,10 @@ void LettoreRighe::Segnala(const std::string& testo) {
     if (log_) log_("Riga " + std::to_string(numero_) + " : " + testo);
 }
 
-long long LettoreRighe::Posizione() const { return letti_; }
+std::string RigaTroppoLunga(const LettoreRighe& file) {
+    return "Riga " + std::to_string(file.Numero()) + " : riga di " + std::to_string(file.Troncata()) +
+           " byte, oltre il limite di " + std::to_string(LunghezzaMassimaRiga);
+}
 
 std::string CartellaDelFile(const std::string& file) {
     const std::size_t barra = file.rfind('/');

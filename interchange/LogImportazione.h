@@ -2,11 +2,11 @@
 // reads, and the small pieces the imports share around it.
 #pragma once
 
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Avanzamento.h"
 #include "platform/FileAtomico.h"
@@ -57,34 +57,59 @@ inline constexpr std::size_t MassimoRigaLog = 1024;
 // first massimo bytes (never half a UTF-8 character) + "... (N byte)".
 std::string Citazione(std::string_view testo, std::size_t massimo = MassimoCitazione);
 
+// The longest line read from an exchange file: the rest of a longer line is
+// passed over, never held in memory.
+inline constexpr std::size_t LunghezzaMassimaRiga = std::size_t{1} << 20;
+
 // Reads a text file line by line: UTF-8 after its signature, otherwise 7-bit
 // ASCII (other bytes arrive as "?"). A final CR of a line is dropped. In a
 // UTF-8 file, bytes that are not UTF-8 become "?". When the first line ends
 // with CR LF, every line does: a lone LF or CR stood inside a field and
 // becomes a blank, the line going on. Both changes go to log (when given)
-// with the line's number (from 1).
+// with the line's number (from 1). A line longer than LunghezzaMassimaRiga
+// arrives cut to that length, and Troncata tells its whole length.
 class LettoreRighe {
 public:
-    // Throws std::runtime_error when the file cannot be read.
+    // Throws std::system_error when the file cannot be read or is not a
+    // regular file (a FIFO is never waited on).
     explicit LettoreRighe(const std::string& nome, std::function<void(const std::string&)> log = {});
+    ~LettoreRighe();
+    LettoreRighe(const LettoreRighe&) = delete;
+    LettoreRighe& operator=(const LettoreRighe&) = delete;
+
     bool Leggi(std::string& riga);
+    // The whole length in bytes of the last line read when it was cut; 0 when it came whole.
+    std::size_t Troncata() const { return troncata_; }
+    // The physical line (from 1) the last line read began on.
+    long long Numero() const { return numero_; }
     // Bytes read so far.
-    long long Posizione() const;
+    long long Posizione() const { return letti_; }
     bool Utf8() const { return utf8_; }
 
 private:
     void Segnala(const std::string& testo);
+    // Reads one physical line (its LF dropped), keeping at most
+    // LunghezzaMassimaRiga bytes; lunga := its whole length.
+    bool Fisica(std::string& riga, std::size_t& lunga);
+    // Refills the buffer; false at the end of the file.
+    bool Riempi();
 
-    std::ifstream in_;
+    int fd_ = -1;
+    std::string nome_;
+    std::vector<char> buf_;
+    std::size_t da_ = 0, a_ = 0;  // the bytes of buf_ not yet taken
+    char ultimo_ = 0;             // the last byte of the last physical line (0 when empty)
     std::function<void(const std::string&)> log_;
     bool utf8_ = false;
     bool crlfFile_ = false;
+    std::size_t troncata_ = 0;
     long long fisiche_ = 0;  // physical lines read
     long long numero_ = 0;   // the physical line the last line began on
-    long long letti_ = 0;    // bytes read (counted: asking the stream costs a system call)
-    // Reads one physical line, its bytes counted.
-    bool Fisica(std::string& riga);
+    long long letti_ = 0;    // bytes taken
 };
+
+// "Riga N : riga di L byte, oltre il limite di M" for the line the reader cut last.
+std::string RigaTroppoLunga(const LettoreRighe& file);
 
 // The folder of a file, up to and including its last "/"; empty when it has none.
 std::string CartellaDelFile(const std::string& file);

@@ -39,6 +39,15 @@ std::string LeggiFileEsterno(const std::string& file, std::size_t limite) {
     return LeggiAperto(d, file, limite);
 }
 
+int ApriFileEsterno(const std::string& file) {
+    Descrittore d{::open(file.c_str(), FlagLettura)};
+    if (d.fd < 0) Errore(errno, file);
+    struct stat st {};
+    if (::fstat(d.fd, &st) != 0) Errore(errno, file);
+    if (!S_ISREG(st.st_mode)) Errore(EINVAL, file);
+    return std::exchange(d.fd, -1);
+}
+
 std::string LeggiFileInCartella(const std::string& cartella, const std::string& relativo, std::size_t limite) {
     const std::string file = cartella + relativo;
     Descrittore dir{::open(cartella.empty() ? "." : cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};

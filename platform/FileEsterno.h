@@ -15,6 +15,11 @@ namespace sorvi {
 // `limite`, or the error of the failed open or read; the message names the file.
 std::string LeggiFileEsterno(const std::string& file, std::size_t limite);
 
+// Opens `file` for reading when it is a regular file (a link is followed),
+// never waiting on a named pipe; the caller closes the descriptor. Throws
+// std::system_error as LeggiFileEsterno.
+int ApriFileEsterno(const std::string& file);
+
 // The whole content of the file `relativo` ("/"-separated, inside
 // `cartella`), reached without following a symbolic link anywhere below
 // `cartella` (the folder itself may be reached through one): a link on the

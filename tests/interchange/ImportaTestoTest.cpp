@@ -532,6 +532,56 @@ TEST(Citazione, ShortTextsWholeLongOnesCutOnACharacterWithTheirLength) {
     EXPECT_EQ(Citazione(std::string(79, 'a') + "\xC3\xA8" + "b"), std::string(79, 'a') + "... (82 byte)");
 }
 
+// Lines longer than the reader keeps are never held whole, and fields longer
+// than their columns can hold are refused: the block holding one is left
+// out (the list keeps its old compound) with a log line naming the line, and
+// the block after it goes in. A long line in the characteristics section
+// refuses the import; a cut first line is no version line.
+TEST_F(ImportaOstile, OverlongLinesAndFieldsRefuseTheirBlock) {
+    const std::string lunga(LunghezzaMassimaRiga + 10, 'x');
+    struct Caso {
+        V righe;
+        std::string log;  // what the log says
+    } casi[] = {
+        {{"+Cod=" + std::string(MassimoCodiceImportato + 1, 'A'), "*=*", "-----"},
+         "Riga 3 : codice rifiutato (di 256 byte"},
+        {{"+Cod=" + lunga, "*=*", "-----"}, "Riga 3 : codice rifiutato (di " + std::to_string(lunga.size()) + " byte"},
+        {{"+Cod=A", "DesEstes=" + std::string(MassimoCampoImportato + 1, 'd'), "*=*", "-----"},
+         "Errore codice : A : Riga 4 : campo DesEstes di 8193 byte"},
+        {{"+Cod=A", "*=*", "Nota=" + std::string(MassimoCampoImportato + 1, 'n'), "-----"},
+         "Errore codice : A : Riga 5 : campo Nota di 8193 byte"},
+        {{"+Cod=A", "*=*", "Nota=" + lunga, "-----"},
+         "Errore codice : A : Riga 5 : riga di " + std::to_string(lunga.size() + 5) + " byte"},
+        {{"+Cod=A", "*=*", "Composto=", "corpo", lunga, "-----"},
+         "Errore codice : A : Riga 7 : riga di " + std::to_string(lunga.size()) + " byte"},
+    };
+    for (const Caso& c : casi) {
+        V righe{"-----"};
+        righe.insert(righe.end(), c.righe.begin(), c.righe.end());
+        righe.insert(righe.end(), {"+Cod=B", "*=*", "-----"});
+        Scrivi(f_, Testo(righe));
+        Sql("delete from composti where Codice <> 'A'");
+        ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+        EXPECT_EQ(Valori("select Codice || ':' || ifnull(DescrEstesa, '-') from composti order by 1"),
+                  (V{"A:vecchio", "B:-"}))
+            << c.log;
+        EXPECT_TRUE(Contiene(RigheLog(Cartella()), c.log)) << c.log;
+    }
+
+    const V prima = Albero();
+    dialoghi_.AttendiMessaggio("Sezione caratteristiche");
+    Scrivi(f_, Testo({"Grp=3|" + lunga, "-----", "+Cod=B", "*=*", "-----"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+    EXPECT_EQ(Albero(), prima);
+    EXPECT_TRUE(Contiene(RigheLog(Cartella()), "Riga 2 : riga di"));
+
+    int versione = 0;
+    Scrivi(f_, "Versione_tabelle=" + std::to_string(VersioneTabelleProgramma) + lunga + "\r\n");
+    LeggiVersioneFile(f_, versione);
+    EXPECT_EQ(versione, 0);
+}
+
 // A day that does not exist is an unreadable date; an empty date stores none.
 TEST_F(ImportaOstile, ImpossibleDatesAreUnreadable) {
     struct Caso {
