@@ -249,6 +249,10 @@ private:
         if (lunghezza > MassimoCodiceImportato)
             return "di " + std::to_string(lunghezza) + " byte, oltre il limite di " +
                    std::to_string(MassimoCodiceImportato);
+        // A control character (a NUL among them) has no place in a code.
+        for (const char c : codice)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return "carattere di controllo " + std::to_string(static_cast<int>(static_cast<unsigned char>(c)));
         return {};
     }
 

@@ -86,7 +86,8 @@ struct EsitoImportazioneTesto : Esito {
 // dot (X_V2..png is version V2). An empty "DataCreazione=" stores no date.
 // A line longer than LunghezzaMassimaRiga is never held whole: in the
 // characteristics section it refuses the import, in a block it fails the
-// block. A code longer than MassimoCodiceImportato refuses its block, a
+// block. A code longer than MassimoCodiceImportato, or holding a control
+// character (a NUL among them), refuses its block, a
 // longer field than MassimoCampoImportato fails it; both are logged with the
 // line's number.
 // Lines: a UTF-8 file's bytes that are not UTF-8 become "?"; in a file whose

@@ -54,7 +54,8 @@ inline constexpr std::size_t MassimoCitazione = 80;
 inline constexpr std::size_t MassimoRigaLog = 1024;
 
 // testo as a log line quotes it: whole up to massimo bytes, otherwise its
-// first massimo bytes (never half a UTF-8 character) + "... (N byte)".
+// first massimo bytes (never half a UTF-8 character) + "... (N byte)";
+// control characters shown as "?".
 std::string Citazione(std::string_view testo, std::size_t massimo = MassimoCitazione);
 
 // The longest line read from an exchange file: the rest of a longer line is

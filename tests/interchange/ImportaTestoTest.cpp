@@ -530,10 +530,12 @@ TEST(Citazione, ShortTextsWholeLongOnesCutOnACharacterWithTheirLength) {
     EXPECT_EQ(Citazione(std::string(81, 'a')), std::string(80, 'a') + "... (81 byte)");
     // A two-byte letter across the cut is left out whole.
     EXPECT_EQ(Citazione(std::string(79, 'a') + "\xC3\xA8" + "b"), std::string(79, 'a') + "... (82 byte)");
+    EXPECT_EQ(Citazione("a\tb\r"), "a?b?");
 }
 
-// Lines longer than the reader keeps are never held whole, and fields longer
-// than their columns can hold are refused: the block holding one is left
+// Lines longer than the reader keeps are never held whole, and codes holding
+// a control character or fields longer than their columns can hold are
+// refused: the block holding one is left
 // out (the list keeps its old compound) with a log line naming the line, and
 // the block after it goes in. A long line in the characteristics section
 // refuses the import; a cut first line is no version line.
@@ -546,6 +548,8 @@ TEST_F(ImportaOstile, OverlongLinesAndFieldsRefuseTheirBlock) {
         {{"+Cod=" + std::string(MassimoCodiceImportato + 1, 'A'), "*=*", "-----"},
          "Riga 3 : codice rifiutato (di 256 byte"},
         {{"+Cod=" + lunga, "*=*", "-----"}, "Riga 3 : codice rifiutato (di " + std::to_string(lunga.size()) + " byte"},
+        {{"+Cod=N\0UL"s, "*=*", "-----"}, "Riga 3 : codice rifiutato (carattere di controllo 0) : N?UL"},
+        {{"-Cod=A\tB", "*=*", "-----"}, "Riga 3 : codice rifiutato (carattere di controllo 9) : A?B"},
         {{"+Cod=A", "DesEstes=" + std::string(MassimoCampoImportato + 1, 'd'), "*=*", "-----"},
          "Errore codice : A : Riga 4 : campo DesEstes di 8193 byte"},
         {{"+Cod=A", "*=*", "Nota=" + std::string(MassimoCampoImportato + 1, 'n'), "-----"},
