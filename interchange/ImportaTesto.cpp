@@ -133,6 +133,9 @@ struct Composto {
     std::optional<DataOra> dataCreazione;  // none: no date stored
     int generico = 0;
     bool salta = false, inserito = false, tecnicoPronto = false;
+    // The list held no rows of the code when its block began; a line before
+    // its "*=*" may have written some since.
+    bool nuovo = false, scritto = false;
     // Its rows were deleted at its "*=*" line: the rows of the code are then
     // those this block wrote, kept here too (links: generic, characteristic,
     // value; orderings: ValPri, ValSec, Val2 to Val9).
@@ -168,8 +171,11 @@ public:
           insComposto_(TestoInsComposto()),
           insOrdinamento_(TestoInserisciOrdinamento(nuovoOrdinamento_)),
           cercaOrdinamento_(TestoCercaOrdinamento()) {
-        for (const std::string& t : TabelleComposto(dm.GetVersioneTabelle()))
+        for (const std::string& t : TabelleComposto(dm.GetVersioneTabelle())) {
             cancellazioni_.push_back("delete from " + t + " where Codice = ?");
+            esiste_ += (esiste_.empty() ? "select 1 where " : " or ") + std::string("exists (select 1 from ") + t +
+                       " where Codice = ?)";
+        }
     }
 
     // Reads the compound blocks to the end of the file; false when the user
@@ -239,7 +245,10 @@ private:
         fallito_ = rifiutato;
         if (rifiutato) return;
         if (desDaDB_) c_->descrizione = DesArticolo(codice);
-        Transazione([&] { trans_.Inizia(); });
+        // A code the list does not hold (most codes of an import) needs no
+        // savepoint: undoing its block is deleting what the block wrote.
+        c_->nuovo = !sql_.Esiste(esiste_, std::vector<Variant>(cancellazioni_.size(), codice));
+        Transazione([&] { c_->nuovo ? trans_.IniziaSemplice() : trans_.Inizia(); });
         aperta_ = true;
     }
 
@@ -286,10 +295,13 @@ private:
         Conta();
     }
 
+    // The confirmed compounds are committed: they count, and the log lines
+    // telling of them are written.
     void Conta() {
         importati_ += inLotto_;
         dm_.TotaleImportati += inLotto_;
         inLotto_ = 0;
+        log_.Scarica();
     }
 
     // The list's transaction failed: nothing that was not committed is kept.
@@ -314,7 +326,12 @@ private:
     // Undoes the open compound.
     void Annulla() {
         if (!std::exchange(aperta_, false)) return;
-        Transazione([&] { trans_.Annulla(); });
+        Transazione([&] {
+            if (trans_.SenzaSavepoint())
+                for (const std::string& t : cancellazioni_)
+                    if (!sql_.Prova(t, {c_->codice})) throw EDatabaseError("Annullamento non riuscito: " + t);
+            trans_.Annulla();
+        });
     }
 
     // Runs one step of the compound; a failure rolls the whole compound back.
@@ -327,6 +344,7 @@ private:
             fallito_ = true;
             log_.Riga("Errore codice : " + c_->codice + " : " + e.what());
             Annulla();
+            log_.Scarica();
         }
     }
 
@@ -354,7 +372,6 @@ private:
                 });
         }
         c_.reset();
-        log_.Scarica();
     }
 
     // The current block ends before its separator (cut off): nothing of it is kept.
@@ -551,8 +568,10 @@ private:
             c.salta = true;
             return;
         }
-        for (const std::string& t : cancellazioni_)
-            if (!sql_.Prova(t, {c.codice})) throw ErroreRiga("Cancellazione non riuscita");
+        // A code the list did not hold has no rows but those its block wrote.
+        if (!c.nuovo || c.scritto)
+            for (const std::string& t : cancellazioni_)
+                if (!sql_.Prova(t, {c.codice})) throw ErroreRiga("Cancellazione non riuscita");
         c.svuotato = true;
         c.legami.clear();
         c.ordini.clear();
@@ -612,6 +631,7 @@ private:
 
     // One link of the compound (a generic one with its note), unless the line repeats one.
     void AggiungiLegame(const std::string& riga, bool generico, int car, int val, const std::string& nota) {
+        c_->scritto = true;
         if (LegameRipetuto(generico, car, val)) return Registra(riga, {1, 0});
         if (!generico) dm_.AddLegame(c_->codice, car, val);
         else if (!dm_.AddLegameGenerico(c_->codice, car, val, nota))
@@ -629,6 +649,7 @@ private:
 
     void Ordine(const std::string& riga, const std::string& valore) {
         if (c_->salta) return;
+        c_->scritto = true;
         Scarti scarti;
         for (const auto& r : Righe(valore)) {
             const auto f = DividiCampi("#", r);
@@ -659,6 +680,7 @@ private:
 
     void OrdineTesto(const std::string& riga, const std::string& valore) {
         if (c_->salta) return;
+        c_->scritto = true;
         Scarti scarti;
         for (const auto& r : Righe(valore)) {
             const auto f = DividiCampi("#", r);
@@ -697,6 +719,7 @@ private:
     // other values when the lines of technical values end (one update).
     void Tecnico(const std::string& riga, std::size_t pos, const std::string& valore) {
         Composto& c = *c_;
+        c.scritto = true;
         c.tecniciDaScrivere = true;
         if (!DaFile(pos)) {
             if (!Numerico(pos)) {
@@ -764,6 +787,7 @@ private:
     // The technical statements made so far, by the fields they write (TestoTecnici).
     std::unordered_map<std::uint64_t, std::string> testiTecnici_;
     std::vector<std::string> cancellazioni_;  // the deletions of a compound's rows
+    std::string esiste_;                      // whether any table holds rows of a code (one look-up each)
     std::unordered_map<std::string, bool> sottocartelle_;  // whether anything stands under each sub-folder's name
     std::optional<Composto> c_;
     // Each compound is a row of trans_; inLotto_ counts those inserted and
@@ -785,20 +809,24 @@ bool IsFileUTF8(const std::string& nome) {
     }
 }
 
-int LeggiVersioneFile(const std::string& nome, int& versione) {
+namespace {
+
+// As LeggiVersioneFile on a reader at the file's start, which is left after
+// the first line (held in prima).
+int VersioneEComposti(LettoreRighe& file, int& versione, std::string& prima) {
     versione = -1;
+    if (!file.Leggi(prima)) return 0;
+    // A first line cut short is no version line.
+    versione = !file.Troncata() && prima.rfind("Versione_tabelle=", 0) == 0 ? AnsiToInt(EstraiCampo("=", prima, 2)) : 0;
+    return (prima.rfind("Progr=", 0) == 0 ? 1 : 0) + file.ContaRighe("Progr=");
+}
+
+}  // namespace
+
+int LeggiVersioneFile(const std::string& nome, int& versione) {
     LettoreRighe file(nome);
-    std::string riga;
-    int compostiFile = 0;
-    for (bool prima = true; file.Leggi(riga); prima = false) {
-        // A first line cut short is no version line.
-        if (prima)
-            versione = !file.Troncata() && riga.rfind("Versione_tabelle=", 0) == 0
-                           ? AnsiToInt(EstraiCampo("=", riga, 2))
-                           : 0;
-        if (riga.rfind("Progr=", 0) == 0) ++compostiFile;
-    }
-    return compostiFile;
+    std::string prima;
+    return VersioneEComposti(file, versione, prima);
 }
 
 bool CercaCodiciDaDescrizione(TDMMain& dm, const std::string& desCar, const std::string& desVal, int& codCar,
@@ -847,59 +875,67 @@ EsitoImportazioneTesto Importa(TDMMain& dm, const std::string& nomeFile, int idL
         static_cast<Esito&>(esito) = Esito::Errore("File non trovato: " + nomeFile);
         return esito;
     }
+    // The reader's notes on the first line wait for the log, made once the version is right.
+    std::optional<LogImportazione> log;
+    std::vector<std::string> note;
+    LettoreRighe file(nomeFile, [&](const std::string& t) { log ? log->Riga(t) : note.push_back(t); });
     int versione = 0;
-    const int totale = LeggiVersioneFile(nomeFile, versione);
+    std::string prima;
+    const int totale = VersioneEComposti(file, versione, prima);
     if (versione != dm.GetVersioneTabelle())
         return Rifiuto(nullptr,
                        "La versione del file non è compatibile con quella del Database. Importazione non possibile");
     const std::string cartella = CartellaDelFile(nomeFile);
-    LogImportazione log(cartella + FileLogImportazione);
-    LettoreRighe file(nomeFile, [&log](const std::string& t) { log.Riga(t); });
-    log.Riga(Adesso("%d/%m/%Y"));
-    log.Riga("Listino : " + MascheraPassword(dm.getAlias()));
-    log.Riga("Importazione file : " + nomeFile);
-    log.Riga("Inizio inserimento ora : " + Adesso("%H:%M:%S"));
+    // Written when the compounds it tells of are committed, and at each failure.
+    log.emplace(cartella + FileLogImportazione, LogImportazione::Scarico::ADomanda);
+    log->Riga(Adesso("%d/%m/%Y"));
+    log->Riga("Listino : " + MascheraPassword(dm.getAlias()));
+    log->Riga("Importazione file : " + nomeFile);
+    log->Riga("Inizio inserimento ora : " + Adesso("%H:%M:%S"));
+    for (const std::string& n : note) log->Riga(n);
 
     avanzamento.Inizia(static_cast<int>(std::clamp<long long>(static_cast<long long>(fs::file_size(nomeFile, ec)),
                                                               1, 0x7FFFFFFF)),
                        TraduciTesto("MSG", "Caricamento file composti"));
     // The section, through the reader so that a file without signature is read as 7-bit text too.
     std::stringstream sezione;
-    bool chiusa = false;
+    sezione << prima << '\n';
+    bool chiusa = prima.rfind("---", 0) == 0;
     for (std::string riga; !chiusa && file.Leggi(riga);) {
         if (file.Troncata())
-            return Rifiuto(&log, "Sezione caratteristiche non importata: " + RigaTroppoLunga(file) +
+            return Rifiuto(&*log, "Sezione caratteristiche non importata: " + RigaTroppoLunga(file) +
                                      ". Importazione non possibile");
         sezione << riga << '\n';
         chiusa = riga.rfind("---", 0) == 0;
     }
     if (!chiusa)
-        return Rifiuto(&log, "Sezione caratteristiche incompleta: il file finisce prima della riga di separazione. "
+        return Rifiuto(&*log, "Sezione caratteristiche incompleta: il file finisce prima della riga di separazione. "
                              "Importazione non possibile");
     std::vector<std::string> grp, car, val, attr;
     LeggiSezioneCaratt(sezione, grp, car, val, attr);
-    log.Riga("Importazione caratteristiche");
+    log->Riga("Importazione caratteristiche");
     if (avanzamento.Annullato()) {
         static_cast<Esito&>(esito) = Esito::Annullato("Importazione annullata");
-        log.Riga("Importazione annullata");
+        log->Riga("Importazione annullata");
         return esito;
     }
     if (const Esito albero = SistemaPriSecOrdNew(dm, grp, car, val, attr, idLingua,
-                                                 [&log](const std::string& t) { log.Riga(t); });
+                                                 [&log](const std::string& t) { log->Riga(t); });
         !albero.Riuscito())
-        return Rifiuto(&log, "Sezione caratteristiche non importata (" + albero.testo +
+        return Rifiuto(&*log, "Sezione caratteristiche non importata (" + albero.testo +
                                  "): l'albero delle caratteristiche resta com'era. Importazione non possibile");
-    log.Riga("Fine importazione caratteristiche");
+    log->Riga("Fine importazione caratteristiche");
+    log->Scarica();
 
     const bool finito =
-        Importazione(dm, cartella, log, avanzamento, idLingua, desDaDB, soloNuovi, importati).Leggi(file, totale);
+        Importazione(dm, cartella, *log, avanzamento, idLingua, desDaDB, soloNuovi, importati).Leggi(file, totale);
     if (!finito) {
         static_cast<Esito&>(esito) = Esito::Annullato("Importazione annullata dopo " + std::to_string(importati) +
                                                       " composti");
-        log.Riga("Importazione annullata");
+        log->Riga("Importazione annullata");
     }
-    log.Riga("Fine inserimento ora : " + Adesso("%H:%M:%S"));
-    log.Scarica();
+    log->Riga("Fine inserimento ora : " + Adesso("%H:%M:%S"));
+    log->Scarica();
     esito.importati = importati;
     return esito;
 }

@@ -161,6 +161,28 @@ bool LettoreRighe::Leggi(std::string& riga) {
     return true;
 }
 
+int LettoreRighe::ContaRighe(std::string_view inizio) {
+    // In a CR LF file only CR LF ends a line; otherwise every LF does.
+    const std::string cerca = (crlfFile_ ? "\r\n" : "\n") + std::string(inizio);
+    int n = 0;
+    // The bytes not yet taken, then the rest of the file, with the tail of each
+    // piece carried so that a match across two pieces is seen.
+    std::string pezzo = "\n" + std::string(buf_.data() + da_, a_ - da_);
+    if (crlfFile_) pezzo.insert(0, "\r");
+    std::vector<char> blocco(std::size_t{1} << 20);
+    for (off_t da = static_cast<off_t>(letti_ + static_cast<long long>(a_ - da_));;) {
+        for (std::size_t p = 0; (p = pezzo.find(cerca, p)) != std::string::npos; p += cerca.size()) ++n;
+        pezzo.erase(0, pezzo.size() - std::min(pezzo.size(), cerca.size() - 1));
+        ssize_t letti = 0;
+        do letti = ::pread(fd_, blocco.data(), blocco.size(), da);
+        while (letti < 0 && errno == EINTR);
+        if (letti < 0) throw std::system_error(errno, std::generic_category(), "Impossibile leggere il file " + nome_);
+        if (letti == 0) return n;
+        pezzo.append(blocco.data(), static_cast<std::size_t>(letti));
+        da += letti;
+    }
+}
+
 void LettoreRighe::Segnala(const std::string& testo) {
     if (log_) log_("Riga " + std::to_string(numero_) + " : " + testo);
 }

@@ -79,6 +79,10 @@ public:
     LettoreRighe& operator=(const LettoreRighe&) = delete;
 
     bool Leggi(std::string& riga);
+    // The lines from here to the end of the file that begin with inizio, by
+    // one pass over the bytes (no line is made); the reader stays where it
+    // is. Called right after a line, as lines are told apart by Leggi.
+    int ContaRighe(std::string_view inizio);
     // The whole length in bytes of the last line read when it was cut; 0 when it came whole.
     std::size_t Troncata() const { return troncata_; }
     // The physical line (from 1) the last line read began on.
