@@ -362,13 +362,13 @@ private:
             if (salvati) Conta();
             // Objects and versioned pictures run in transactions of their own.
             if (!c_->oggetti.empty() || !c_->immVersione.empty()) Salva();
-            for (const auto& [nome, f] : c_->oggetti)
-                SalvaDaFile(f, [&](const std::string& dati, std::string& errore) {
-                    return ImportaOggetto(dm_, c_->codice, nome, f, dati, errore);
+            for (const auto& o : c_->oggetti)  // (name, file)
+                SalvaDaFile(o.second, [&](const std::string& dati, std::string& errore) {
+                    return ImportaOggetto(dm_, c_->codice, o.first, o.second, dati, errore);
                 });
-            for (const auto& [versione, f] : c_->immVersione)
-                SalvaDaFile(f, [&](const std::string& dati, std::string& errore) {
-                    return ImportaImmagine(dm_, c_->codice, versione, f, dati, errore);
+            for (const auto& v : c_->immVersione)  // (version, file)
+                SalvaDaFile(v.second, [&](const std::string& dati, std::string& errore) {
+                    return ImportaImmagine(dm_, c_->codice, v.first, v.second, dati, errore);
                 });
         }
         c_.reset();

@@ -207,12 +207,14 @@ TEST_F(Importa, CompoundFailingPartWayLeavesNothingOfIt) {
     ApriNuova("lista.sqlite");
     Sql("insert into composti (Codice, Modello, DescrEstesa) values ('ROTTO', '_', 'vecchio');"
         "insert into legami values ('ROTTO', '_', 1, 1);"
-        "create trigger blocca before insert on infaus when new.Codice = 'ROTTO'"
+        "create trigger blocca before insert on infaus when new.Codice in ('ROTTO', 'NUOVO')"
         " begin select raise(abort, 'bloccato'); end;");
     const std::string f = Scrivi(Cartella() + "TuttoLis.txt",
                                  Testo({"------", "+Cod=ROTTO", "DesEstes=nuovo", "*=*", "Legame=2|2", "Prezzo=3",
                                         "Composto=", "x", "-----", "+Cod=BUONO", "DataCreazione=31/02/x", "*=*",
-                                        "-----", "+Cod=OK", "*=*", "Prezzo=4", "-----"}));
+                                        "-----", "+Cod=OK", "*=*", "Prezzo=4", "-----", "+Cod=NUOVO", "Legame=3|3",
+                                        "*=*", "Legame=2|2", "Ordine=1#2#3|", "Prezzo=5", "Composto=", "y",
+                                        "-----"}));
     ImportaTuttoUTF8(*dm_, f, 0, false, false, false);
 
     // The failed compound keeps its old rows; the bad date keeps BUONO out; OK goes in.
@@ -221,9 +223,12 @@ TEST_F(Importa, CompoundFailingPartWayLeavesNothingOfIt) {
     EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'ROTTO'"), V{"vecchio"});
     EXPECT_EQ(Valori("select CodCaratt from legami where Codice = 'ROTTO'"), V{"1"});
     EXPECT_EQ(Valori("select Prezzo from infaus"), V{"4.0"});
+    // A code the list did not hold leaves no row anywhere.
+    for (const char* t : {"composti", "infcomp", "infaus", "legami", "OrdineCodici"})
+        EXPECT_EQ(Valori("select count(*) from " + std::string(t) + " where Codice = 'NUOVO'"), V{"0"}) << t;
     const V log = RigheLog(Cartella());
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.rfind("Errore codice : ", 0) == 0; }),
-              2);
+              3);
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
