@@ -136,6 +136,8 @@ struct Composto {
     // The list held no rows of the code when its block began; a line before
     // its "*=*" may have written some since.
     bool nuovo = false, scritto = false;
+    // The values of its composti row from its "*=*" line, until the row is written (ScriviComposto).
+    std::optional<std::vector<Variant>> riga;
     // Its rows were deleted at its "*=*" line: the rows of the code are then
     // those this block wrote, kept here too (links: generic, characteristic,
     // value; orderings: ValPri, ValSec, Val2 to Val9).
@@ -352,7 +354,10 @@ private:
     // objects and versioned pictures.
     void Chiudi() {
         if (!c_) return;
-        Passo([&] { ScriviTecnici(); });
+        Passo([&] {
+            ScriviTecnici();
+            ScriviComposto({});
+        });
         if (!fallito_) {
             // Only a compound that really went in counts, once committed.
             if (c_->inserito) ++inLotto_;
@@ -432,6 +437,7 @@ private:
         if (v >= VersioneAttributo) colonne += ", Attributo";
         if (v >= VersioneDataCreazione) colonne += ", DataCreazione";
         if (dm_.IsGenericiEnabled()) colonne += ", Generico";
+        colonne += ", CmpBlob";
         std::string segni = "?";
         for (std::size_t i = 1, n = static_cast<std::size_t>(std::count(colonne.begin(), colonne.end(), ',')) + 1;
              i < n; ++i)
@@ -582,11 +588,26 @@ private:
         if (v >= VersioneAttributo) par.push_back(Opz(c.attributo));
         if (v >= VersioneDataCreazione) par.push_back(Opz(c.dataCreazione));
         if (dm_.IsGenericiEnabled()) par.emplace_back(c.generico);
+        c.riga = std::move(par);
+        sql_.Esegui("insert into infcomp (Codice, Modello, Azioni, Connessioni) values (?, ?, ?, ?)",
+                    {c.codice, c.modello, Opz(c.azioni), Opz(c.connessioni)});
+    }
+
+    // Writes the compound's row taken at its "*=*" line, with its body, then
+    // its picture. Held until the body is known (its "Composto=" line or the
+    // block's end) so that the body goes in with the row.
+    void ScriviComposto(const std::vector<std::string>& corpo) {
+        Composto& c = *c_;
+        if (!c.riga) return;
+        std::vector<Variant> par = std::move(*c.riga);
+        c.riga.reset();
+        // The stored body: each line ended by CR LF; none for an empty body.
+        std::string testo;
+        for (const std::string& r : corpo) testo += r + "\r\n";
+        par.push_back(corpo.empty() ? Variant() : Variant(std::move(testo)));
         sql_.Esegui(insComposto_, par);
         if (const std::string f = FileDi(CartellaBmp, c.immagine); const auto dati = Leggi(f))
             if (!dm_.CaricaImmagineSuDB(c.codice, f, *dati)) throw ErroreRiga("Immagine non salvata");
-        sql_.Esegui("insert into infcomp (Codice, Modello, Azioni, Connessioni) values (?, ?, ?, ?)",
-                    {c.codice, c.modello, Opz(c.azioni), Opz(c.connessioni)});
         c.inserito = true;
     }
 
@@ -605,10 +626,7 @@ private:
             Troncato();
             return false;
         }
-        if (c_->inserito)
-            Passo([&] {
-                if (!dm_.SalvaBlobConn(c_->codice, corpo)) throw ErroreRiga("Corpo non salvato");
-            });
+        Passo([&] { ScriviComposto(corpo); });
         return true;
     }
 
