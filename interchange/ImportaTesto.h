@@ -73,8 +73,10 @@ struct EsitoImportazioneTesto : Esito {
 // are logged as lost and not counted.
 // Each compound block (from its "+Cod=" or "-Cod=" line to its separator
 // line) is written whole or not at all (a savepoint inside a transaction
-// committed every few hundred compounds on a SQLite list, a transaction of
-// its own on other lists): when one of its statements fails, one
+// committed every few thousand compounds on a SQLite list, a transaction of
+// its own on other lists; on a SQLite list a code it does not hold takes no
+// savepoint, its rows being deleted again when its block fails): when one
+// of its statements fails, one
 // of its lines is malformed in a way that would store wrong data (a date that
 // cannot be read: a day that does not exist included), or the block never
 // reaches its separator (the next "+Cod=" or "-Cod=", or the end of the file,
