@@ -17,6 +17,8 @@
 #include "foundation/StrutturaListino.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/ImportaTesto.h"
+#include "interchange/LogImportazione.h"
+#include "foundation/Utility.h"
 
 namespace fs = std::filesystem;
 using namespace sorvi;
@@ -124,8 +126,10 @@ void BM_ImportaTesto(benchmark::State& state) {
 }
 
 // The rows of the generated list inserted into an empty one with one prepared
-// insert per table, values bound from the source, in one transaction.
-void BM_InsertSqlite(benchmark::State& state) {
+// insert per table, values bound from the source, in one transaction. With
+// cerca, each compound is first looked for in the eight tables of a compound,
+// as the import asks whether the list holds its code.
+void InserisciRighe(benchmark::State& state, bool cerca) {
     const Ambiente& a = Amb();
     for (auto _ : state) {
         state.PauseTiming();
@@ -134,6 +138,22 @@ void BM_InsertSqlite(benchmark::State& state) {
         state.ResumeTiming();
         Sqlite in(a.copia);
         in.Esegui("BEGIN");
+        if (cerca) {
+            std::string sql = "select 1 where 0";
+            for (const char* t : {"legami_generici", "legami", "infaus", "infcomp", "OrdineCodici", "oggetti", "immagini",
+                                  "composti"})
+                sql += std::string(" or exists (select 1 from ") + t + " where Codice = ?1)";
+            sqlite3_stmt* leggi = da.Prepara("select Codice from composti");
+            sqlite3_stmt* esiste = in.Prepara(sql);
+            while (sqlite3_step(leggi) == SQLITE_ROW) {
+                sqlite3_bind_value(esiste, 1, sqlite3_column_value(leggi, 0));
+                while (sqlite3_step(esiste) == SQLITE_ROW) {
+                }
+                sqlite3_reset(esiste);
+            }
+            sqlite3_finalize(esiste);
+            sqlite3_finalize(leggi);
+        }
         for (const std::string& t : kTabelle) {
             sqlite3_stmt* leggi = da.Prepara("select * from " + t);
             const int nc = sqlite3_column_count(leggi);
@@ -151,11 +171,28 @@ void BM_InsertSqlite(benchmark::State& state) {
         in.Esegui("COMMIT");
     }
 }
+void BM_InsertSqlite(benchmark::State& state) { InserisciRighe(state, false); }
+// The work the import asks of SQLite: the same inserts and a look-up per code.
+void BM_IstruzioniImportazione(benchmark::State& state) { InserisciRighe(state, true); }
+
+// The export's text read line by line as the import reads it, each line cut at its "=".
+void BM_LetturaFile(benchmark::State& state) {
+    long righe = 0;
+    for (auto _ : state) {
+        LettoreRighe file(Amb().esportati + FileTuttoLis);
+        std::string riga, chiave, valore;
+        righe = 0;
+        while (file.Leggi(riga)) righe += DividiChiaveValore(riga, chiave, valore) ? 1 : 0;
+    }
+    state.counters["lines"] = static_cast<double>(righe);
+}
 
 BENCHMARK(BM_LetturaTabelle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_EsportaTesto)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_IstruzioniEsportazione)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_InsertSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_IstruzioniImportazione)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LetturaFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportaTesto)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
@@ -192,9 +229,17 @@ int main(int argc, char** argv) {
                         "the rest (data set, lines, files) %.0f ms\n",
                         istruzioni * 1e3, istruzioni / t("BM_LetturaTabelle"), (esporta - istruzioni) * 1e3);
         StampaObiettivo("text import / the same inserts in SQLite", t("BM_ImportaTesto"), t("BM_InsertSqlite"), 2,
-                        "per compound the import deletes the code from eight tables first, opens and "
-                        "releases a savepoint and writes the body with a second statement; every "
-                        "statement binds through the query layer, and the file is read twice");
+                        "per compound the import asks once whether the list holds the code (a look-up in "
+                        "the eight tables of a compound, which a code with rows left elsewhere needs), "
+                        "binds every statement through the query layer, and reads, checks and cuts 26 MB "
+                        "of lines");
+        if (const double importa = t("BM_ImportaTesto"), istruzioni = t("BM_IstruzioniImportazione"),
+            lettura = t("BM_LetturaFile");
+            importa > 0 && istruzioni > 0)
+            std::printf("    the import's time: its statements in SQLite %.0f ms (%.2f x the plain inserts), the "
+                        "file's lines %.0f ms, the rest (query layer, fields, log, transactions) %.0f ms\n",
+                        istruzioni * 1e3, istruzioni / t("BM_InsertSqlite"), lettura * 1e3,
+                        (importa - istruzioni - lettura) * 1e3);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_testo: %s\n", e.what());
         esito = 1;

@@ -60,15 +60,36 @@ using namespace importa;
 
 // ---- Objects and pictures from files ------------------------------------------------
 
-bool ImportaOggetto(TDMMain& dm, const std::string& codice, const std::string& nome, const std::string& file,
-                    std::string& errore) {
+namespace {
+
+// The whole file, or false with errore set.
+bool LeggiPerImportare(const std::string& file, std::string& dati, std::string& errore) {
     if (!FileEsiste(file)) {
         errore = ErroreFileNonPresente;
         return false;
     }
     try {
+        dati = LeggiFile(file);
+        return true;
+    } catch (const std::exception& e) {
+        errore = e.what();
+        return false;
+    }
+}
+
+}  // namespace
+
+bool ImportaOggetto(TDMMain& dm, const std::string& codice, const std::string& nome, const std::string& file,
+                    std::string& errore) {
+    std::string dati;
+    return LeggiPerImportare(file, dati, errore) && ImportaOggetto(dm, codice, nome, file, dati, errore);
+}
+
+bool ImportaOggetto(TDMMain& dm, const std::string& codice, const std::string& nome, const std::string& file,
+                    const std::string& contenuto, std::string& errore) {
+    try {
         if (!dm.QueryInsertOggetto) throw EDatabaseError("Listino non connesso");
-        const Blob dati = ComeBlob(LeggiFile(file));
+        const Blob dati = ComeBlob(contenuto);
         // Delete and insert together: a failed insert keeps the old object.
         TransazioneConnessione t(dm.GetDatabase());
         Esegui(*Statement(dm, {"delete from oggetti where Codice=:Codice and NomeOggetto=:NomeOggetto"},
@@ -91,12 +112,14 @@ bool ImportaOggetto(TDMMain& dm, const std::string& codice, const std::string& n
 
 bool ImportaImmagine(TDMMain& dm, const std::string& codice, const std::string& versione, const std::string& file,
                      std::string& errore) {
-    if (!FileEsiste(file)) {
-        errore = ErroreFileNonPresente;
-        return false;
-    }
+    std::string dati;
+    return LeggiPerImportare(file, dati, errore) && ImportaImmagine(dm, codice, versione, file, dati, errore);
+}
+
+bool ImportaImmagine(TDMMain& dm, const std::string& codice, const std::string& versione, const std::string& file,
+                     const std::string& contenuto, std::string& errore) {
     try {
-        const Blob dati = ComeBlob(LeggiFile(file));
+        const Blob dati = ComeBlob(contenuto);
         TransazioneConnessione t(dm.GetDatabase());
         Esegui(*Statement(dm, {"delete from immagini where Codice=:Codice and Versione=:Versione"},
                           {{"Codice", codice}, {"Versione", versione}}));

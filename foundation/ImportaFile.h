@@ -46,12 +46,22 @@ std::string Estensione(const std::string& file);
 bool ImportaOggetto(TDMMain& dm, const std::string& codice, const std::string& nome, const std::string& file,
                     std::string& errore);
 
+// As ImportaOggetto, with the file's content already read into dati (file
+// then only gives the type).
+bool ImportaOggetto(TDMMain& dm, const std::string& codice, const std::string& nome, const std::string& file,
+                    const std::string& dati, std::string& errore);
+
 // Stores the file as picture version versione of codice in immagini
 // (replacing it; TipoImmagine is the extension with its dot). False with
 // errore set when the file is missing or a statement fails (the old picture
 // then stays).
 bool ImportaImmagine(TDMMain& dm, const std::string& codice, const std::string& versione, const std::string& file,
                      std::string& errore);
+
+// As ImportaImmagine, with the file's content already read into dati (file
+// then only gives the type).
+bool ImportaImmagine(TDMMain& dm, const std::string& codice, const std::string& versione, const std::string& file,
+                     const std::string& dati, std::string& errore);
 
 // Stores the file as a versioned picture through Q (a statement on the list,
 // owned by the caller; its text is replaced). With codice empty, code and

@@ -21,12 +21,14 @@ namespace sorvi {
 namespace {
 
 
-// The type stored in TipoBitMap for a picture file.
-std::string TipoBitMapFile(const std::string& nome) {
+// The type stored in TipoBitMap for a picture file; tipo gives the kind of
+// a ".dis" file, read from its first bytes.
+template <class Tipo>
+std::string TipoBitMapFile(const std::string& nome, Tipo tipo) {
     std::string estensione = fs::path(nome).extension().string();
     if (!estensione.empty()) estensione.erase(0, 1);
     if (Minuscolo(estensione) != "dis") return estensione;
-    const std::string daTipo = EstensioneImmagine(TipoImmagineFile(nome));
+    const std::string daTipo = EstensioneImmagine(tipo());
     return daTipo.empty() ? estensione : daTipo;
 }
 
@@ -123,9 +125,26 @@ bool RigaInfcomp(TBraskConnection& conn, const std::string& codice) {
 bool TDMMain::CaricaImmagineSuDB(const std::string& cod, const std::string& nome) {
     if (!QueryInsertImage) return false;
     const bool conTipo = QueryInsertImage->SQL()->Text().find(":TipoBitMap") != std::string::npos;
-    const std::string tipo = conTipo ? TipoBitMapFile(nome) : std::string();
+    const std::string tipo = conTipo ? TipoBitMapFile(nome, [&] { return TipoImmagineFile(nome); }) : std::string();
     QueryInsertImage->Close();
     QueryInsertImage->SetParamByNameFile("CB", nome, ftBlob);
+    return InserisciImmagine(cod, conTipo, tipo);
+}
+
+bool TDMMain::CaricaImmagineSuDB(const std::string& cod, const std::string& nome, const std::string& dati) {
+    if (!QueryInsertImage) return false;
+    const bool conTipo = QueryInsertImage->SQL()->Text().find(":TipoBitMap") != std::string::npos;
+    const auto daDati = [&] {
+        return TipoImmagineDaIntestazione(
+            TestoIntestazione(reinterpret_cast<const std::uint8_t*>(dati.data()), dati.size()));
+    };
+    const std::string tipo = conTipo ? TipoBitMapFile(nome, daDati) : std::string();
+    QueryInsertImage->Close();
+    QueryInsertImage->SetParamByName("CB", Variant(Blob(dati.begin(), dati.end())), ftBlob);
+    return InserisciImmagine(cod, conTipo, tipo);
+}
+
+bool TDMMain::InserisciImmagine(const std::string& cod, bool conTipo, const std::string& tipo) {
     if (conTipo) QueryInsertImage->SetParamByName("TipoBitMap", tipo);
     QueryInsertImage->SetParamByName("Codice", cod);
     return QueryInsertImage->EseguiSQL(true);

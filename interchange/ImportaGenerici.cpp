@@ -260,6 +260,11 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
             break;
         }
         avanzamento.Posizione(static_cast<int>(std::min<long long>(file.Posizione(), 0x7FFFFFF0)));
+        if (file.Troncata()) {
+            log.Riga(RigaTroppoLunga(file) + ", ignorata");
+            ++fallite;
+            continue;
+        }
         const std::vector<std::string> campi = DividiCampi(";", riga);
         log.Riga("Cod : " + campi[0]);
         if (campi[0].empty()) continue;

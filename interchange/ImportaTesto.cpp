@@ -1,8 +1,8 @@
 #include "interchange/ImportaTesto.h"
-#include "platform/FileEsterno.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -36,6 +36,7 @@
 #include "interchange/RicostruisciCaratt.h"
 #include "interchange/TransazioniRighe.h"
 #include "platform/CodePage.h"
+#include "platform/FileEsterno.h"
 
 namespace sorvi {
 
@@ -107,14 +108,6 @@ public:
     }
 };
 
-std::string LeggiFileBinario(const std::string& nome) {
-    try {
-        return LeggiFileEsterno(nome, LimiteFileEsterno);
-    } catch (const std::system_error&) {
-        throw ErroreRiga("File non leggibile: " + nome);
-    }
-}
-
 // A code read from the list as a whole number; false when it is none.
 bool Intero(const Variant& v, int& r) {
     if (v.tipo() == Variant::Tipo::Intero) r = static_cast<int>(v.Intero());
@@ -140,6 +133,11 @@ struct Composto {
     std::optional<DataOra> dataCreazione;  // none: no date stored
     int generico = 0;
     bool salta = false, inserito = false, tecnicoPronto = false;
+    // The list held no rows of the code when its block began; a line before
+    // its "*=*" may have written some since.
+    bool nuovo = false, scritto = false;
+    // The values of its composti row from its "*=*" line, until the row is written (ScriviComposto).
+    std::optional<std::vector<Variant>> riga;
     // Its rows were deleted at its "*=*" line: the rows of the code are then
     // those this block wrote, kept here too (links: generic, characteristic,
     // value; orderings: ValPri, ValSec, Val2 to Val9).
@@ -149,8 +147,9 @@ struct Composto {
     // Technical values not yet written (null: not given), by position.
     std::vector<Variant> tecnici = std::vector<Variant>(kCampiTecnici.size());
     bool tecniciDaScrivere = false;
-    // Objects and versioned pictures, stored after the compound's transaction.
-    std::vector<std::pair<std::string, std::string>> oggetti, immVersione;  // (name, file)
+    // Objects and versioned pictures, stored after the compound's transaction:
+    // (name, file in the import folder).
+    std::vector<std::pair<std::string, std::string>> oggetti, immVersione;
 };
 
 template <class T>
@@ -174,8 +173,11 @@ public:
           insComposto_(TestoInsComposto()),
           insOrdinamento_(TestoInserisciOrdinamento(nuovoOrdinamento_)),
           cercaOrdinamento_(TestoCercaOrdinamento()) {
-        for (const std::string& t : TabelleComposto(dm.GetVersioneTabelle()))
+        for (const std::string& t : TabelleComposto(dm.GetVersioneTabelle())) {
             cancellazioni_.push_back("delete from " + t + " where Codice = ?");
+            esiste_ += (esiste_.empty() ? "select 1 where " : " or ") + std::string("exists (select 1 from ") + t +
+                       " where Codice = ?)";
+        }
     }
 
     // Reads the compound blocks to the end of the file; false when the user
@@ -194,6 +196,7 @@ public:
 
 private:
     bool LeggiBlocchi(LettoreRighe& file, int totale) {
+        file_ = &file;
         const auto inizio = std::chrono::steady_clock::now();
         int contatore = 1;
         std::string riga, chiave, valore;
@@ -206,18 +209,25 @@ private:
             if (chiave == "+Cod" || chiave == "-Cod") {
                 Troncato();
                 if (avanzamento_.Annullato()) return false;
-                Nuovo(valore, chiave == "-Cod");
+                const std::string rifiuto =
+                    CodiceRifiutato(valore, file.Troncata() ? file.Troncata() - chiave.size() - 1 : valore.size());
+                Nuovo(valore, chiave == "-Cod", !rifiuto.empty());
                 avanzamento_.Posizione(static_cast<int>(std::min<long long>(file.Posizione(), 0x7FFFFFFF)));
                 if (chiave == "+Cod") {
                     Didascalia(inizio, contatore, totale);
                     ++contatore;
-                    log_.Riga("Inserimento codice : " + valore);
-                } else {
-                    log_.Riga("Cancellazione codice : " + valore);
                 }
+                if (!rifiuto.empty())
+                    log_.Riga(QuestaRiga() + "codice rifiutato (" + rifiuto + ") : " + Citazione(valore));
+                else
+                    log_.Riga((chiave == "+Cod" ? "Inserimento codice : " : "Cancellazione codice : ") + valore);
                 continue;
             }
             if (!c_) continue;  // lines outside a block
+            if (file.Troncata()) {
+                Passo([&] { throw ErroreRiga(RigaLunga()); });
+                continue;
+            }
             if (chiave == "Composto") {
                 if (LeggiCorpo(file)) Chiudi();
                 continue;
@@ -228,15 +238,44 @@ private:
         return true;
     }
 
-    void Nuovo(const std::string& codice, bool cancella) {
+    // A new block; a refused one stores nothing (its lines are read and passed over).
+    void Nuovo(const std::string& codice, bool cancella, bool rifiutato) {
         c_.emplace();
         c_->codice = codice;
         c_->salta = cancella;
         c_->dataCreazione = OraSenzaMillisecondi();
+        fallito_ = rifiutato;
+        if (rifiutato) return;
         if (desDaDB_) c_->descrizione = DesArticolo(codice);
-        fallito_ = false;
-        Transazione([&] { trans_.Inizia(); });
+        // A code the list does not hold (most codes of an import) needs no
+        // savepoint: undoing its block is deleting what the block wrote.
+        c_->nuovo = !sql_.Esiste(esiste_, std::vector<Variant>(cancellazioni_.size(), codice));
+        Transazione([&] { c_->nuovo ? trans_.IniziaSemplice() : trans_.Inizia(); });
         aperta_ = true;
+    }
+
+    // Why a code of lunghezza bytes (codice may hold only its start) is
+    // refused; empty when it is not.
+    static std::string CodiceRifiutato(const std::string& codice, std::size_t lunghezza) {
+        if (lunghezza > MassimoCodiceImportato)
+            return "di " + std::to_string(lunghezza) + " byte, oltre il limite di " +
+                   std::to_string(MassimoCodiceImportato);
+        // A control character (a NUL among them) has no place in a code.
+        for (const char c : codice)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return "carattere di controllo " + std::to_string(static_cast<int>(static_cast<unsigned char>(c)));
+        return {};
+    }
+
+    // "Riga N : " for the line last read.
+    std::string QuestaRiga() const { return "Riga " + std::to_string(file_->Numero()) + " : "; }
+    // The failure of a line longer than the reader keeps.
+    std::string RigaLunga() const { return RigaTroppoLunga(*file_); }
+    // A field of the compound longer than it can hold fails the compound.
+    void Misura(const std::string& chiave, const std::string& valore) const {
+        if (valore.size() <= MassimoCampoImportato) return;
+        throw ErroreRiga(QuestaRiga() + "campo " + chiave + " di " + std::to_string(valore.size()) +
+                         " byte, oltre il limite di " + std::to_string(MassimoCampoImportato));
     }
 
     // Runs a command of the list's transaction. When one fails, nothing that
@@ -258,10 +297,13 @@ private:
         Conta();
     }
 
+    // The confirmed compounds are committed: they count, and the log lines
+    // telling of them are written.
     void Conta() {
         importati_ += inLotto_;
         dm_.TotaleImportati += inLotto_;
         inLotto_ = 0;
+        log_.Scarica();
     }
 
     // The list's transaction failed: nothing that was not committed is kept.
@@ -286,7 +328,12 @@ private:
     // Undoes the open compound.
     void Annulla() {
         if (!std::exchange(aperta_, false)) return;
-        Transazione([&] { trans_.Annulla(); });
+        Transazione([&] {
+            if (trans_.SenzaSavepoint())
+                for (const std::string& t : cancellazioni_)
+                    if (!sql_.Prova(t, {c_->codice})) throw EDatabaseError("Annullamento non riuscito: " + t);
+            trans_.Annulla();
+        });
     }
 
     // Runs one step of the compound; a failure rolls the whole compound back.
@@ -299,6 +346,7 @@ private:
             fallito_ = true;
             log_.Riga("Errore codice : " + c_->codice + " : " + e.what());
             Annulla();
+            log_.Scarica();
         }
     }
 
@@ -306,7 +354,10 @@ private:
     // objects and versioned pictures.
     void Chiudi() {
         if (!c_) return;
-        Passo([&] { ScriviTecnici(); });
+        Passo([&] {
+            ScriviTecnici();
+            ScriviComposto({});
+        });
         if (!fallito_) {
             // Only a compound that really went in counts, once committed.
             if (c_->inserito) ++inLotto_;
@@ -316,13 +367,14 @@ private:
             if (salvati) Conta();
             // Objects and versioned pictures run in transactions of their own.
             if (!c_->oggetti.empty() || !c_->immVersione.empty()) Salva();
-            std::string errore;
-            for (const auto& [nome, f] : c_->oggetti)
-                if (!ImportaOggetto(dm_, c_->codice, nome, f, errore))
-                    log_.Riga("Errore codice : " + c_->codice + " : " + errore);
-            for (const auto& [versione, f] : c_->immVersione)
-                if (!ImportaImmagine(dm_, c_->codice, versione, f, errore))
-                    log_.Riga("Errore codice : " + c_->codice + " : " + errore);
+            for (const auto& o : c_->oggetti)  // (name, file)
+                SalvaDaFile(o.second, [&](const std::string& dati, std::string& errore) {
+                    return ImportaOggetto(dm_, c_->codice, o.first, o.second, dati, errore);
+                });
+            for (const auto& v : c_->immVersione)  // (version, file)
+                SalvaDaFile(v.second, [&](const std::string& dati, std::string& errore) {
+                    return ImportaImmagine(dm_, c_->codice, v.first, v.second, dati, errore);
+                });
         }
         c_.reset();
     }
@@ -333,28 +385,32 @@ private:
         Annulla();
         if (!fallito_) log_.Riga("Errore codice : " + c_->codice + " : blocco incompleto, annullato");
         c_.reset();
+        log_.Scarica();
     }
 
-    // True when the row that line riga would add is in the list already (the
-    // line repeats an earlier one): logged, and the caller passes over it.
-    bool Ripetuta(const std::string& riga, const std::string& sql, const std::vector<Variant>& parametri) {
-        if (!sql_.Esiste(sql, parametri)) return false;
-        log_.Riga("Riga ripetuta ignorata : " + riga);
-        return true;
-    }
-
-    // As Ripetuta; after the block's deletion the rows this block wrote
-    // answer, in chiave (the row's values) among gia.
+    // True when the row a line would add is in the list already (the line
+    // repeats an earlier one): the caller passes over it. After the block's
+    // deletion the rows this block wrote answer, in chiave (the row's values)
+    // among gia.
     template <class Chiave>
-    bool Ripetuta(const std::string& riga, std::set<Chiave>& gia, const Chiave& chiave, const std::string& sql,
+    bool Ripetuta(std::set<Chiave>& gia, const Chiave& chiave, const std::string& sql,
                   const std::vector<Variant>& parametri) {
-        if (!c_->svuotato) return Ripetuta(riga, sql, parametri);
-        if (gia.insert(chiave).second) return false;
-        log_.Riga("Riga ripetuta ignorata : " + riga);
-        return true;
+        if (!c_->svuotato) return sql_.Esiste(sql, parametri);
+        return !gia.insert(chiave).second;
     }
 
-    bool OrdinamentoRipetuto(const std::string& riga, int valPri, int valSec, const TOrdinamentiExtra& altri) {
+    // The rows of line riga passed over (repeated or malformed), logged once
+    // for the line however many rows it holds.
+    struct Scarti {
+        int ripetute = 0, nonValide = 0;
+    };
+    void Registra(const std::string& riga, const Scarti& s) {
+        const auto conto = [](int n) { return n > 1 ? " (" + std::to_string(n) + " righe)" : std::string(); };
+        if (s.ripetute > 0) log_.Riga("Riga ripetuta ignorata : " + Citazione(riga) + conto(s.ripetute));
+        if (s.nonValide > 0) log_.Riga("Riga non valida : " + Citazione(riga) + conto(s.nonValide));
+    }
+
+    bool OrdinamentoRipetuto(int valPri, int valSec, const TOrdinamentiExtra& altri) {
         std::array<int, 10> chiave{valPri, valSec};
         std::vector<Variant> par{c_->codice, valPri, valSec};
         if (nuovoOrdinamento_)
@@ -362,15 +418,15 @@ private:
                 chiave[i + 2] = altri[i];
                 par.emplace_back(altri[i]);
             }
-        return Ripetuta(riga, c_->ordini, chiave, cercaOrdinamento_, par);
+        return Ripetuta(c_->ordini, chiave, cercaOrdinamento_, par);
     }
 
-    bool LegameRipetuto(const std::string& riga, bool generico, int car, int val) {
+    bool LegameRipetuto(bool generico, int car, int val) {
         static const std::string cerca[2] = {
             "select Codice from legami where Codice = ? and Modello = '_' and CodCaratt = ? and CodValori = ?",
             "select Codice from legami_generici where Codice = ? and Modello = '_' and CodCaratt = ? and "
             "CodValori = ?"};
-        return Ripetuta(riga, c_->legami, std::tuple<bool, int, int>{generico, car, val}, cerca[generico],
+        return Ripetuta(c_->legami, std::tuple<bool, int, int>{generico, car, val}, cerca[generico],
                         {c_->codice, car, val});
     }
 
@@ -381,6 +437,7 @@ private:
         if (v >= VersioneAttributo) colonne += ", Attributo";
         if (v >= VersioneDataCreazione) colonne += ", DataCreazione";
         if (dm_.IsGenericiEnabled()) colonne += ", Generico";
+        colonne += ", CmpBlob";
         std::string segni = "?";
         for (std::size_t i = 1, n = static_cast<std::size_t>(std::count(colonne.begin(), colonne.end(), ',')) + 1;
              i < n; ++i)
@@ -394,7 +451,7 @@ private:
         return sql;
     }
 
-    void Scartata(const std::string& riga) { log_.Riga("Riga non valida : " + riga); }
+    void Scartata(const std::string& riga) { Registra(riga, {0, 1}); }
 
     void Didascalia(std::chrono::steady_clock::time_point inizio, int contatore, int totale) {
         const double media =
@@ -406,17 +463,50 @@ private:
                                 buf);
     }
 
-    // A file of the import folder's sub-folder, its name cleaned; empty when there is none.
+    // The path in the import folder of a file of its sub-folder, the name
+    // cleaned; empty when nothing is left of the name or nothing stands under
+    // the sub-folder's name.
     std::string FileDi(const char* sottocartella, const std::string& nome) {
         // A sub-folder the export did not make is looked for once, not once per line.
         const auto [c, nuova] = sottocartelle_.try_emplace(sottocartella);
         std::error_code ec;
-        if (nuova) c->second = fs::is_directory(cartella_ + sottocartella, ec);
+        if (nuova) c->second = fs::exists(fs::symlink_status(cartella_ + sottocartella, ec));
         if (!c->second) return {};
         const std::string pulito = PulisciNomeFile(nome);
         if (pulito.empty() || pulito == "." || pulito == "..") return {};
-        const std::string f = cartella_ + sottocartella + pulito;
-        return fs::is_regular_file(f, ec) ? f : std::string();
+        return sottocartella + pulito;
+    }
+
+    // The content of the file f of the import folder (from FileDi): only a
+    // regular file reached without a link, within the size limit of outside
+    // files. Nothing when there is none; a link or a special file is passed
+    // over with a log line; one that cannot be read fails the compound.
+    std::optional<std::string> Leggi(const std::string& f) {
+        if (f.empty()) return std::nullopt;
+        try {
+            return LeggiFileInCartella(cartella_, f, LimiteFileEsterno);
+        } catch (const std::system_error& e) {
+            const int errore = e.code().value();
+            if (errore == ENOENT) return std::nullopt;
+            if (errore == ELOOP || errore == ENOTDIR || errore == EINVAL) {
+                log_.Riga("File ignorato, non è un file normale della cartella : " + f);
+                return std::nullopt;
+            }
+            throw ErroreRiga(e.what());
+        }
+    }
+
+    // Stores the file f (from FileDi) through salva (content, error text);
+    // a failure is logged.
+    template <class Salva>
+    void SalvaDaFile(const std::string& f, Salva salva) {
+        std::string errore;
+        try {
+            if (const auto dati = Leggi(f); !dati || salva(*dati, errore)) return;
+        } catch (const std::exception& e) {
+            errore = e.what();
+        }
+        log_.Riga("Errore codice : " + c_->codice + " : " + errore);
     }
 
     // The part of a file name before its last "." and after its last "_".
@@ -432,6 +522,8 @@ private:
 
     void Chiave(const std::string& riga, const std::string& chiave, const std::string& valore) {
         Composto& c = *c_;
+        // Ordering lines hold many rows; a description is measured once picked.
+        if (chiave != "Ordine" && chiave != "OrdineTesto" && chiave != "DesEstes") Misura(chiave, valore);
         if (const std::size_t pos = PosizioneTecnica(chiave); pos != std::string::npos) {
             if (!c.salta) Tecnico(riga, pos, valore);
             return;
@@ -444,6 +536,7 @@ private:
                 if (!d.empty() && d != "NODESC") return;
             }
             c.descrizione = DescrizioneInLingua(valore, idLingua_, 0);
+            Misura(chiave, *c.descrizione);
         } else if (chiave == "Azioni") c.azioni = valore;
         else if (chiave == "Connessioni") c.connessioni = valore;
         else if (chiave == "Immagine") c.immagine = valore;
@@ -454,7 +547,7 @@ private:
         else if (chiave == "DataCreazione") {
             const std::string data = Pulito(valore);
             c.dataCreazione = data.empty() ? std::nullopt : LeggiDataItaliana(data);
-            if (!data.empty() && !c.dataCreazione) throw ErroreRiga("Data non valida : " + valore);
+            if (!data.empty() && !c.dataCreazione) throw ErroreRiga("Data non valida : " + Citazione(valore));
         } else if (chiave == "Generico") {
             int g = 0;
             if (!LeggiIntero(valore, g)) return Scartata(riga);
@@ -481,8 +574,10 @@ private:
             c.salta = true;
             return;
         }
-        for (const std::string& t : cancellazioni_)
-            if (!sql_.Prova(t, {c.codice})) throw ErroreRiga("Cancellazione non riuscita");
+        // A code the list did not hold has no rows but those its block wrote.
+        if (!c.nuovo || c.scritto)
+            for (const std::string& t : cancellazioni_)
+                if (!sql_.Prova(t, {c.codice})) throw ErroreRiga("Cancellazione non riuscita");
         c.svuotato = true;
         c.legami.clear();
         c.ordini.clear();
@@ -493,12 +588,26 @@ private:
         if (v >= VersioneAttributo) par.push_back(Opz(c.attributo));
         if (v >= VersioneDataCreazione) par.push_back(Opz(c.dataCreazione));
         if (dm_.IsGenericiEnabled()) par.emplace_back(c.generico);
-        sql_.Esegui(insComposto_, par);
-        if (!c.immagine.empty())
-            if (const std::string f = FileDi(CartellaBmp, c.immagine); !f.empty())
-                if (!dm_.CaricaImmagineSuDB(c.codice, f)) throw ErroreRiga("Immagine non salvata");
+        c.riga = std::move(par);
         sql_.Esegui("insert into infcomp (Codice, Modello, Azioni, Connessioni) values (?, ?, ?, ?)",
                     {c.codice, c.modello, Opz(c.azioni), Opz(c.connessioni)});
+    }
+
+    // Writes the compound's row taken at its "*=*" line, with its body, then
+    // its picture. Held until the body is known (its "Composto=" line or the
+    // block's end) so that the body goes in with the row.
+    void ScriviComposto(const std::vector<std::string>& corpo) {
+        Composto& c = *c_;
+        if (!c.riga) return;
+        std::vector<Variant> par = std::move(*c.riga);
+        c.riga.reset();
+        // The stored body: each line ended by CR LF; none for an empty body.
+        std::string testo;
+        for (const std::string& r : corpo) testo += r + "\r\n";
+        par.push_back(corpo.empty() ? Variant() : Variant(std::move(testo)));
+        sql_.Esegui(insComposto_, par);
+        if (const std::string f = FileDi(CartellaBmp, c.immagine); const auto dati = Leggi(f))
+            if (!dm_.CaricaImmagineSuDB(c.codice, f, *dati)) throw ErroreRiga("Immagine non salvata");
         c.inserito = true;
     }
 
@@ -510,16 +619,14 @@ private:
         bool separatore = false;
         while (!separatore && file.Leggi(riga)) {
             separatore = riga.rfind("-----", 0) == 0;
-            if (!separatore && !riga.empty()) corpo.push_back(riga);
+            if (!separatore && file.Troncata()) Passo([&] { throw ErroreRiga(RigaLunga()); });
+            if (!separatore && !riga.empty() && !fallito_) corpo.push_back(riga);
         }
         if (!separatore) {
             Troncato();
             return false;
         }
-        if (c_->inserito)
-            Passo([&] {
-                if (!dm_.SalvaBlobConn(c_->codice, corpo)) throw ErroreRiga("Corpo non salvato");
-            });
+        Passo([&] { ScriviComposto(corpo); });
         return true;
     }
 
@@ -542,7 +649,8 @@ private:
 
     // One link of the compound (a generic one with its note), unless the line repeats one.
     void AggiungiLegame(const std::string& riga, bool generico, int car, int val, const std::string& nota) {
-        if (LegameRipetuto(riga, generico, car, val)) return;
+        c_->scritto = true;
+        if (LegameRipetuto(generico, car, val)) return Registra(riga, {1, 0});
         if (!generico) dm_.AddLegame(c_->codice, car, val);
         else if (!dm_.AddLegameGenerico(c_->codice, car, val, nota))
             throw ErroreRiga("Legame generico non inserito");
@@ -559,6 +667,8 @@ private:
 
     void Ordine(const std::string& riga, const std::string& valore) {
         if (c_->salta) return;
+        c_->scritto = true;
+        Scarti scarti;
         for (const auto& r : Righe(valore)) {
             const auto f = DividiCampi("#", r);
             const auto campo = [&](std::size_t i) { return i < f.size() ? f[i] : std::string(); };
@@ -571,19 +681,25 @@ private:
                 for (std::size_t i = 0; i < altri.size() && ok; ++i)
                     ok = campo(3 + i).empty() || LeggiIntero(campo(3 + i), altri[i]);
             if (!ok) {
-                Scartata(riga);
+                ++scarti.nonValide;
                 continue;
             }
-            if (OrdinamentoRipetuto(riga, valPri, valSec, altri)) continue;
+            if (OrdinamentoRipetuto(valPri, valSec, altri)) {
+                ++scarti.ripetute;
+                continue;
+            }
             // As InserisciOrdinamento: a failure is not reported.
             std::vector<Variant> par{valPri, valSec, c_->codice, ordine};
             if (nuovoOrdinamento_) par.insert(par.end(), altri.begin(), altri.end());
             sql_.Prova(insOrdinamento_, par);
         }
+        Registra(riga, scarti);
     }
 
     void OrdineTesto(const std::string& riga, const std::string& valore) {
         if (c_->salta) return;
+        c_->scritto = true;
+        Scarti scarti;
         for (const auto& r : Righe(valore)) {
             const auto f = DividiCampi("#", r);
             const auto campo = [&](std::size_t i) { return i < f.size() ? f[i] : std::string(); };
@@ -593,7 +709,7 @@ private:
                 !CercaCodiciDaDescrizione(dm_, campo(2), campo(3), car, valSec))
                 continue;
             if (!LeggiIntero(campo(4), ordine)) {
-                Scartata(riga);
+                ++scarti.nonValide;
                 continue;
             }
             std::string colonne = "INSERT INTO OrdineCodici (ValPri, ValSec, Codice, Ordine", valori = ") VALUES (?, ?, ?, ?";
@@ -608,15 +724,20 @@ private:
                     valori += ", ?";
                     par.emplace_back(vv);
                 }
-            if (OrdinamentoRipetuto(riga, valPri, valSec, altri)) continue;
+            if (OrdinamentoRipetuto(valPri, valSec, altri)) {
+                ++scarti.ripetute;
+                continue;
+            }
             sql_.Esegui(colonne + valori + ")", par);
         }
+        Registra(riga, scarti);
     }
 
     // A technical line: the sheet and the photo are written at once, the
     // other values when the lines of technical values end (one update).
     void Tecnico(const std::string& riga, std::size_t pos, const std::string& valore) {
         Composto& c = *c_;
+        c.scritto = true;
         c.tecniciDaScrivere = true;
         if (!DaFile(pos)) {
             if (!Numerico(pos)) {
@@ -634,13 +755,13 @@ private:
             if (valore.rfind("lnk:", 0) == 0) {
                 sql_.Esegui("update infaus set SchedaTecnica = ?, TipoSchedaTecnica = 'lnk' where Codice = ?",
                             {valore.substr(4), codice});
-            } else if (const std::string f = FileDi(CartellaSchede, valore); !f.empty()) {
+            } else if (const std::string f = FileDi(CartellaSchede, valore); const auto dati = Leggi(f)) {
                 sql_.Esegui("update infaus set SchedaTecnica = ?, TipoSchedaTecnica = ? where Codice = ?",
-                            {ComeBlob(LeggiFileBinario(f)), Estensione(f), codice});
+                            {ComeBlob(*dati), Estensione(f), codice});
             }
-        } else if (const std::string f = FileDi(CartellaFoto, valore); !f.empty()) {
+        } else if (const std::string f = FileDi(CartellaFoto, valore); const auto dati = Leggi(f)) {
             sql_.Esegui("update infaus set Foto = ?, TipoFoto = ? where Codice = ?",
-                        {ComeBlob(LeggiFileBinario(f)), Estensione(f), codice});
+                        {ComeBlob(*dati), Estensione(f), codice});
         }
     }
 
@@ -684,34 +805,46 @@ private:
     // The technical statements made so far, by the fields they write (TestoTecnici).
     std::unordered_map<std::uint64_t, std::string> testiTecnici_;
     std::vector<std::string> cancellazioni_;  // the deletions of a compound's rows
-    std::unordered_map<std::string, bool> sottocartelle_;  // whether each sub-folder exists
+    std::string esiste_;                      // whether any table holds rows of a code (one look-up each)
+    std::unordered_map<std::string, bool> sottocartelle_;  // whether anything stands under each sub-folder's name
     std::optional<Composto> c_;
     // Each compound is a row of trans_; inLotto_ counts those inserted and
     // confirmed but not yet committed.
     TransazioniRighe trans_{dm_};
     int inLotto_ = 0;
     bool aperta_ = false;  // the current compound's row is open
+    const LettoreRighe* file_ = nullptr;
     bool fallito_ = false;
 };
 
 }  // namespace
 
 bool IsFileUTF8(const std::string& nome) {
-    std::ifstream in(nome, std::ios::binary);
-    char b[3] = {};
-    return in.read(b, 3) && b[0] == '\xEF' && b[1] == '\xBB' && b[2] == '\xBF';
+    try {
+        return LettoreRighe(nome).Utf8();
+    } catch (const std::system_error&) {
+        return false;
+    }
 }
 
-int LeggiVersioneFile(const std::string& nome, int& versione) {
+namespace {
+
+// As LeggiVersioneFile on a reader at the file's start, which is left after
+// the first line (held in prima).
+int VersioneEComposti(LettoreRighe& file, int& versione, std::string& prima) {
     versione = -1;
+    if (!file.Leggi(prima)) return 0;
+    // A first line cut short is no version line.
+    versione = !file.Troncata() && prima.rfind("Versione_tabelle=", 0) == 0 ? AnsiToInt(EstraiCampo("=", prima, 2)) : 0;
+    return (prima.rfind("Progr=", 0) == 0 ? 1 : 0) + file.ContaRighe("Progr=");
+}
+
+}  // namespace
+
+int LeggiVersioneFile(const std::string& nome, int& versione) {
     LettoreRighe file(nome);
-    std::string riga;
-    int compostiFile = 0;
-    for (bool prima = true; file.Leggi(riga); prima = false) {
-        if (prima) versione = riga.rfind("Versione_tabelle=", 0) == 0 ? AnsiToInt(EstraiCampo("=", riga, 2)) : 0;
-        if (riga.rfind("Progr=", 0) == 0) ++compostiFile;
-    }
-    return compostiFile;
+    std::string prima;
+    return VersioneEComposti(file, versione, prima);
 }
 
 bool CercaCodiciDaDescrizione(TDMMain& dm, const std::string& desCar, const std::string& desVal, int& codCar,
@@ -760,55 +893,67 @@ EsitoImportazioneTesto Importa(TDMMain& dm, const std::string& nomeFile, int idL
         static_cast<Esito&>(esito) = Esito::Errore("File non trovato: " + nomeFile);
         return esito;
     }
+    // The reader's notes on the first line wait for the log, made once the version is right.
+    std::optional<LogImportazione> log;
+    std::vector<std::string> note;
+    LettoreRighe file(nomeFile, [&](const std::string& t) { log ? log->Riga(t) : note.push_back(t); });
     int versione = 0;
-    const int totale = LeggiVersioneFile(nomeFile, versione);
+    std::string prima;
+    const int totale = VersioneEComposti(file, versione, prima);
     if (versione != dm.GetVersioneTabelle())
         return Rifiuto(nullptr,
                        "La versione del file non è compatibile con quella del Database. Importazione non possibile");
     const std::string cartella = CartellaDelFile(nomeFile);
-    LogImportazione log(cartella + FileLogImportazione);
-    LettoreRighe file(nomeFile, [&log](const std::string& t) { log.Riga(t); });
-    log.Riga(Adesso("%d/%m/%Y"));
-    log.Riga("Listino : " + MascheraPassword(dm.getAlias()));
-    log.Riga("Importazione file : " + nomeFile);
-    log.Riga("Inizio inserimento ora : " + Adesso("%H:%M:%S"));
+    // Written when the compounds it tells of are committed, and at each failure.
+    log.emplace(cartella + FileLogImportazione, LogImportazione::Scarico::ADomanda);
+    log->Riga(Adesso("%d/%m/%Y"));
+    log->Riga("Listino : " + MascheraPassword(dm.getAlias()));
+    log->Riga("Importazione file : " + nomeFile);
+    log->Riga("Inizio inserimento ora : " + Adesso("%H:%M:%S"));
+    for (const std::string& n : note) log->Riga(n);
 
     avanzamento.Inizia(static_cast<int>(std::clamp<long long>(static_cast<long long>(fs::file_size(nomeFile, ec)),
                                                               1, 0x7FFFFFFF)),
                        TraduciTesto("MSG", "Caricamento file composti"));
     // The section, through the reader so that a file without signature is read as 7-bit text too.
     std::stringstream sezione;
-    bool chiusa = false;
+    sezione << prima << '\n';
+    bool chiusa = prima.rfind("---", 0) == 0;
     for (std::string riga; !chiusa && file.Leggi(riga);) {
+        if (file.Troncata())
+            return Rifiuto(&*log, "Sezione caratteristiche non importata: " + RigaTroppoLunga(file) +
+                                     ". Importazione non possibile");
         sezione << riga << '\n';
         chiusa = riga.rfind("---", 0) == 0;
     }
     if (!chiusa)
-        return Rifiuto(&log, "Sezione caratteristiche incompleta: il file finisce prima della riga di separazione. "
+        return Rifiuto(&*log, "Sezione caratteristiche incompleta: il file finisce prima della riga di separazione. "
                              "Importazione non possibile");
     std::vector<std::string> grp, car, val, attr;
     LeggiSezioneCaratt(sezione, grp, car, val, attr);
-    log.Riga("Importazione caratteristiche");
+    log->Riga("Importazione caratteristiche");
     if (avanzamento.Annullato()) {
         static_cast<Esito&>(esito) = Esito::Annullato("Importazione annullata");
-        log.Riga("Importazione annullata");
+        log->Riga("Importazione annullata");
         return esito;
     }
     if (const Esito albero = SistemaPriSecOrdNew(dm, grp, car, val, attr, idLingua,
-                                                 [&log](const std::string& t) { log.Riga(t); });
+                                                 [&log](const std::string& t) { log->Riga(t); });
         !albero.Riuscito())
-        return Rifiuto(&log, "Sezione caratteristiche non importata (" + albero.testo +
+        return Rifiuto(&*log, "Sezione caratteristiche non importata (" + albero.testo +
                                  "): l'albero delle caratteristiche resta com'era. Importazione non possibile");
-    log.Riga("Fine importazione caratteristiche");
+    log->Riga("Fine importazione caratteristiche");
+    log->Scarica();
 
     const bool finito =
-        Importazione(dm, cartella, log, avanzamento, idLingua, desDaDB, soloNuovi, importati).Leggi(file, totale);
+        Importazione(dm, cartella, *log, avanzamento, idLingua, desDaDB, soloNuovi, importati).Leggi(file, totale);
     if (!finito) {
         static_cast<Esito&>(esito) = Esito::Annullato("Importazione annullata dopo " + std::to_string(importati) +
                                                       " composti");
-        log.Riga("Importazione annullata");
+        log->Riga("Importazione annullata");
     }
-    log.Riga("Fine inserimento ora : " + Adesso("%H:%M:%S"));
+    log->Riga("Fine inserimento ora : " + Adesso("%H:%M:%S"));
+    log->Scarica();
     esito.importati = importati;
     return esito;
 }

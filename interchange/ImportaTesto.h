@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "foundation/Avanzamento.h"
@@ -21,6 +22,12 @@ using TOrdinamentiExtra = std::array<int, 8>;
 
 // The name of the import log, written in the folder of the imported file.
 inline constexpr char FileLogImportazione[] = "sorvi.log";
+
+// The longest code and the longest other field (a description, a filter, a
+// technical value) a text import stores: a block holding a longer one is
+// refused whole, with a log line naming its line.
+inline constexpr std::size_t MassimoCodiceImportato = 255;
+inline constexpr std::size_t MassimoCampoImportato = 8192;
 
 // True when the file begins with the UTF-8 signature EF BB BF; false for any
 // other start, a shorter file or a file that cannot be read.
@@ -66,8 +73,10 @@ struct EsitoImportazioneTesto : Esito {
 // are logged as lost and not counted.
 // Each compound block (from its "+Cod=" or "-Cod=" line to its separator
 // line) is written whole or not at all (a savepoint inside a transaction
-// committed every few hundred compounds on a SQLite list, a transaction of
-// its own on other lists): when one of its statements fails, one
+// committed every few thousand compounds on a SQLite list, a transaction of
+// its own on other lists; on a SQLite list a code it does not hold takes no
+// savepoint, its rows being deleted again when its block fails): when one
+// of its statements fails, one
 // of its lines is malformed in a way that would store wrong data (a date that
 // cannot be read: a day that does not exist included), or the block never
 // reaches its separator (the next "+Cod=" or "-Cod=", or the end of the file,
@@ -77,6 +86,12 @@ struct EsitoImportazioneTesto : Esito {
 // ignored with a log line. Objects and versioned pictures go in after their
 // compound; a versioned picture's file may carry the type after a doubled
 // dot (X_V2..png is version V2). An empty "DataCreazione=" stores no date.
+// A line longer than LunghezzaMassimaRiga is never held whole: in the
+// characteristics section it refuses the import, in a block it fails the
+// block. A code longer than MassimoCodiceImportato, or holding a control
+// character (a NUL among them), refuses its block, a
+// longer field than MassimoCampoImportato fails it; both are logged with the
+// line's number.
 // Lines: a UTF-8 file's bytes that are not UTF-8 become "?"; in a file whose
 // lines end with CR LF a lone CR or LF belongs to the field it stands in and
 // becomes a blank; both are logged with the line's number.

@@ -1,6 +1,11 @@
 #include "interchange/LogImportazione.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 #include <ctime>
 #include <stdexcept>
 
@@ -13,51 +18,133 @@
 #include "interchange/ImportaTesto.h"
 #include "platform/CodePage.h"
 #include "platform/Dialoghi.h"
+#include "platform/FileEsterno.h"
 #include "platform/Processi.h"
 
 namespace sorvi {
 
-LogImportazione::LogImportazione(const std::string& file)
-    : file_(file), out_(file, std::ios::binary | std::ios::trunc) {
-    if (!out_) throw std::runtime_error("Impossibile creare il file " + file);
+namespace {
+
+// The lines held before they are written whatever the caller's pace.
+constexpr std::size_t MassimoInAttesa = std::size_t{64} << 10;
+
+}  // namespace
+
+LogImportazione::LogImportazione(const std::string& file, Scarico scarico) : file_(file), scarico_(scarico) {}
+
+LogImportazione::~LogImportazione() { Scrivi(); }
+
+std::string Citazione(std::string_view testo, std::size_t massimo) {
+    std::size_t n = testo.size();
+    if (n > massimo) {
+        n = massimo;
+        // Back to the start of a character: UTF-8 continuation bytes are 10xxxxxx.
+        while (n > 0 && (static_cast<unsigned char>(testo[n]) & 0xC0) == 0x80) --n;
+    }
+    std::string r(testo.substr(0, n));
+    for (char& c : r)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if (n < testo.size()) r += "... (" + std::to_string(testo.size()) + " byte)";
+    return r;
 }
 
 void LogImportazione::Riga(const std::string& testo) {
-    out_ << Utf8ToAnsi(testo) << "\r\n";
-    out_.flush();
+    attesa_ += Utf8ToAnsi(testo.size() > MassimoRigaLog ? Citazione(testo, MassimoRigaLog) : testo);
+    attesa_ += "\r\n";
+    if (scarico_ == Scarico::OgniRiga || attesa_.size() >= MassimoInAttesa) Scrivi();
 }
 
+void LogImportazione::Scrivi() noexcept {
+    if (attesa_.empty()) return;
+    if (errore_ == 0 && !file_.Scrivi(attesa_.data(), attesa_.size())) errore_ = errno ? errno : EIO;
+    attesa_.clear();
+}
+
+void LogImportazione::Scarica() {
+    Scrivi();
+    if (errore_ != 0)
+        throw std::system_error(errore_, std::generic_category(), "Impossibile scrivere il file " + File());
+}
+
+namespace {
+
+// The bytes read from an exchange file at a time.
+constexpr std::size_t BloccoLettura = std::size_t{64} << 10;
+
+}  // namespace
+
 LettoreRighe::LettoreRighe(const std::string& nome, std::function<void(const std::string&)> log)
-    : in_(nome, std::ios::binary), log_(std::move(log)) {
-    if (!in_) throw std::runtime_error("Impossibile leggere il file " + nome);
-    utf8_ = IsFileUTF8(nome);
-    if (utf8_) {
-        in_.seekg(3);
-        letti_ = 3;
+    : fd_(ApriFileEsterno(nome)), nome_(nome), buf_(BloccoLettura), log_(std::move(log)) {
+    while (a_ < 3 && Riempi()) {
+    }
+    utf8_ = a_ >= 3 && buf_[0] == '\xEF' && buf_[1] == '\xBB' && buf_[2] == '\xBF';
+    if (utf8_) da_ = letti_ = 3;
+}
+
+LettoreRighe::~LettoreRighe() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool LettoreRighe::Riempi() {
+    if (da_ == a_) da_ = a_ = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buf_.data() + a_, buf_.size() - a_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::system_error(errno, std::generic_category(), "Impossibile leggere il file " + nome_);
+        a_ += static_cast<std::size_t>(n);
+        return n > 0;
     }
 }
 
-bool LettoreRighe::Fisica(std::string& riga) {
-    if (!std::getline(in_, riga)) return false;
-    letti_ += static_cast<long long>(riga.size()) + (in_.eof() ? 0 : 1);
-    return true;
+bool LettoreRighe::Fisica(std::string& riga, std::size_t& lunga) {
+    riga.clear();
+    lunga = 0;
+    ultimo_ = 0;
+    bool letta = false;
+    for (;;) {
+        if (da_ == a_ && !Riempi()) return letta;
+        letta = true;
+        const char* p = buf_.data() + da_;
+        const std::size_t n = a_ - da_;
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+        const std::size_t k = lf ? static_cast<std::size_t>(lf - p) : n;
+        if (riga.size() < LunghezzaMassimaRiga) riga.append(p, std::min(k, LunghezzaMassimaRiga - riga.size()));
+        if (k > 0) ultimo_ = p[k - 1];
+        lunga += k;
+        const std::size_t presi = k + (lf ? 1 : 0);
+        da_ += presi;
+        letti_ += static_cast<long long>(presi);
+        if (lf) return true;
+    }
 }
 
 bool LettoreRighe::Leggi(std::string& riga) {
-    if (!Fisica(riga)) return false;
+    std::size_t lunga = 0;
+    if (!Fisica(riga, lunga)) return false;
     numero_ = ++fisiche_;
-    bool crlf = !riga.empty() && riga.back() == '\r';
-    if (crlf) riga.pop_back();
+    // Drops the line's final CR (a line cut short does not hold it).
+    const auto togliCr = [this](std::string& r, std::size_t& n) {
+        if (ultimo_ != '\r') return false;
+        if (r.size() == n) r.pop_back();
+        --n;
+        return true;
+    };
+    bool crlf = togliCr(riga, lunga);
     if (fisiche_ == 1) crlfFile_ = crlf;
     bool spezzata = false;
     // A lone LF: the line goes on in the next piece.
-    for (std::string pezzo; crlfFile_ && !crlf && !in_.eof() && Fisica(pezzo);) {
+    std::size_t n = 0;
+    for (std::string pezzo; crlfFile_ && !crlf && Fisica(pezzo, n);) {
         ++fisiche_;
-        crlf = !pezzo.empty() && pezzo.back() == '\r';
-        if (crlf) pezzo.pop_back();
-        riga += ' ' + pezzo;
+        crlf = togliCr(pezzo, n);
+        lunga += 1 + n;
+        if (riga.size() < LunghezzaMassimaRiga) {
+            riga += ' ';
+            riga.append(pezzo, 0, LunghezzaMassimaRiga - riga.size());
+        }
         spezzata = true;
     }
+    troncata_ = lunga > riga.size() ? lunga : 0;
     if (crlfFile_ && riga.find('\r') != std::string::npos) {
         std::replace(riga.begin(), riga.end(), '\r', ' ');
         spezzata = true;
@@ -68,16 +155,42 @@ bool LettoreRighe::Leggi(std::string& riga) {
             if (static_cast<unsigned char>(c) > 127) c = '?';
     } else if (!IsUtf8(riga)) {
         riga = RiparaUtf8(riga);
-        Segnala("testo non UTF-8 sostituito da \"?\"");
+        // A line cut short may end inside a character: it is refused anyway.
+        if (troncata_ == 0) Segnala("testo non UTF-8 sostituito da \"?\"");
     }
     return true;
+}
+
+int LettoreRighe::ContaRighe(std::string_view inizio) {
+    // In a CR LF file only CR LF ends a line; otherwise every LF does.
+    const std::string cerca = (crlfFile_ ? "\r\n" : "\n") + std::string(inizio);
+    int n = 0;
+    // The bytes not yet taken, then the rest of the file, with the tail of each
+    // piece carried so that a match across two pieces is seen.
+    std::string pezzo = "\n" + std::string(buf_.data() + da_, a_ - da_);
+    if (crlfFile_) pezzo.insert(0, "\r");
+    std::vector<char> blocco(std::size_t{1} << 20);
+    for (off_t da = static_cast<off_t>(letti_ + static_cast<long long>(a_ - da_));;) {
+        for (std::size_t p = 0; (p = pezzo.find(cerca, p)) != std::string::npos; p += cerca.size()) ++n;
+        pezzo.erase(0, pezzo.size() - std::min(pezzo.size(), cerca.size() - 1));
+        ssize_t letti = 0;
+        do letti = ::pread(fd_, blocco.data(), blocco.size(), da);
+        while (letti < 0 && errno == EINTR);
+        if (letti < 0) throw std::system_error(errno, std::generic_category(), "Impossibile leggere il file " + nome_);
+        if (letti == 0) return n;
+        pezzo.append(blocco.data(), static_cast<std::size_t>(letti));
+        da += letti;
+    }
 }
 
 void LettoreRighe::Segnala(const std::string& testo) {
     if (log_) log_("Riga " + std::to_string(numero_) + " : " + testo);
 }
 
-long long LettoreRighe::Posizione() const { return letti_; }
+std::string RigaTroppoLunga(const LettoreRighe& file) {
+    return "Riga " + std::to_string(file.Numero()) + " : riga di " + std::to_string(file.Troncata()) +
+           " byte, oltre il limite di " + std::to_string(LunghezzaMassimaRiga);
+}
 
 std::string CartellaDelFile(const std::string& file) {
     const std::size_t barra = file.rfind('/');

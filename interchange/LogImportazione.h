@@ -2,59 +2,119 @@
 // reads, and the small pieces the imports share around it.
 #pragma once
 
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundation/Avanzamento.h"
+#include "platform/FileAtomico.h"
 
 namespace sorvi {
 
 class TDMMain;
 
-// The import log: 8-bit text in the system code page, lines ended by CR LF,
-// each line flushed as it is written. Made anew (an older log is replaced).
+// The import log: 8-bit text in the system code page, lines ended by CR LF.
+// Made anew under a fresh name and renamed into place: whatever stood under
+// its name (an older log, a link, a FIFO) is replaced, never followed.
 class LogImportazione {
 public:
-    // Throws std::runtime_error when the file cannot be made.
-    explicit LogImportazione(const std::string& file);
+    // When lines reach the file: each as it is written, or when Scarica is
+    // called (and whenever many are held).
+    enum class Scarico { OgniRiga, ADomanda };
+
+    // Throws std::system_error when the file cannot be made.
+    explicit LogImportazione(const std::string& file, Scarico scarico = Scarico::OgniRiga);
+    // Writes the lines still held; a failure is ignored.
+    ~LogImportazione();
+    LogImportazione(const LogImportazione&) = delete;
+    LogImportazione& operator=(const LogImportazione&) = delete;
+
+    // Never throws: a line that cannot be written is reported by Scarica. A
+    // line longer than MassimoRigaLog is cut (Citazione).
     void Riga(const std::string& testo);
-    const std::string& File() const { return file_; }
+    // Writes the lines held; throws std::system_error when they, or any line
+    // before them, could not be written.
+    void Scarica();
+    const std::string& File() const { return file_.File(); }
 
 private:
-    std::string file_;
-    std::ofstream out_;
+    void Scrivi() noexcept;
+
+    FileRifatto file_;
+    Scarico scarico_;
+    std::string attesa_;  // lines not yet written
+    int errore_ = 0;      // the errno of the first write that failed
 };
+
+// The longest text a log line quotes: a longer one is cut, its length given.
+inline constexpr std::size_t MassimoCitazione = 80;
+// The longest line written to the log; a longer one is cut in the same way.
+inline constexpr std::size_t MassimoRigaLog = 1024;
+
+// testo as a log line quotes it: whole up to massimo bytes, otherwise its
+// first massimo bytes (never half a UTF-8 character) + "... (N byte)";
+// control characters shown as "?".
+std::string Citazione(std::string_view testo, std::size_t massimo = MassimoCitazione);
+
+// The longest line read from an exchange file: the rest of a longer line is
+// passed over, never held in memory.
+inline constexpr std::size_t LunghezzaMassimaRiga = std::size_t{1} << 20;
 
 // Reads a text file line by line: UTF-8 after its signature, otherwise 7-bit
 // ASCII (other bytes arrive as "?"). A final CR of a line is dropped. In a
 // UTF-8 file, bytes that are not UTF-8 become "?". When the first line ends
 // with CR LF, every line does: a lone LF or CR stood inside a field and
 // becomes a blank, the line going on. Both changes go to log (when given)
-// with the line's number (from 1).
+// with the line's number (from 1). A line longer than LunghezzaMassimaRiga
+// arrives cut to that length, and Troncata tells its whole length.
 class LettoreRighe {
 public:
-    // Throws std::runtime_error when the file cannot be read.
+    // Throws std::system_error when the file cannot be read or is not a
+    // regular file (a FIFO is never waited on).
     explicit LettoreRighe(const std::string& nome, std::function<void(const std::string&)> log = {});
+    ~LettoreRighe();
+    LettoreRighe(const LettoreRighe&) = delete;
+    LettoreRighe& operator=(const LettoreRighe&) = delete;
+
     bool Leggi(std::string& riga);
+    // The lines from here to the end of the file that begin with inizio, by
+    // one pass over the bytes (no line is made); the reader stays where it
+    // is. Called right after a line, as lines are told apart by Leggi.
+    int ContaRighe(std::string_view inizio);
+    // The whole length in bytes of the last line read when it was cut; 0 when it came whole.
+    std::size_t Troncata() const { return troncata_; }
+    // The physical line (from 1) the last line read began on.
+    long long Numero() const { return numero_; }
     // Bytes read so far.
-    long long Posizione() const;
+    long long Posizione() const { return letti_; }
     bool Utf8() const { return utf8_; }
 
 private:
     void Segnala(const std::string& testo);
+    // Reads one physical line (its LF dropped), keeping at most
+    // LunghezzaMassimaRiga bytes; lunga := its whole length.
+    bool Fisica(std::string& riga, std::size_t& lunga);
+    // Refills the buffer; false at the end of the file.
+    bool Riempi();
 
-    std::ifstream in_;
+    int fd_ = -1;
+    std::string nome_;
+    std::vector<char> buf_;
+    std::size_t da_ = 0, a_ = 0;  // the bytes of buf_ not yet taken
+    char ultimo_ = 0;             // the last byte of the last physical line (0 when empty)
     std::function<void(const std::string&)> log_;
     bool utf8_ = false;
     bool crlfFile_ = false;
+    std::size_t troncata_ = 0;
     long long fisiche_ = 0;  // physical lines read
     long long numero_ = 0;   // the physical line the last line began on
-    long long letti_ = 0;    // bytes read (counted: asking the stream costs a system call)
-    // Reads one physical line, its bytes counted.
-    bool Fisica(std::string& riga);
+    long long letti_ = 0;    // bytes taken
 };
+
+// "Riga N : riga di L byte, oltre il limite di M" for the line the reader cut last.
+std::string RigaTroppoLunga(const LettoreRighe& file);
 
 // The folder of a file, up to and including its last "/"; empty when it has none.
 std::string CartellaDelFile(const std::string& file);

@@ -12,6 +12,7 @@
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
+#include "interchange/LogImportazione.h"
 
 namespace sorvi {
 
@@ -161,7 +162,7 @@ void Ricostruisci(TDMMain& dm, const std::vector<std::string>& grp, const std::v
         try {
             InserisciAttributo(dm, riga);
         } catch (const std::exception& e) {
-            if (log) log("Attributo non inserito : Attributo=" + riga + " : " + e.what());
+            if (log) log("Attributo non inserito : " + Citazione("Attributo=" + riga) + " : " + e.what());
         }
     }
 }

@@ -47,6 +47,8 @@ public:
     // savepoint (whose copies of the pages it touches cost more than the row),
     // and Annulla then undoes nothing; on other lists it is Inizia.
     void IniziaSemplice();
+    // Whether the open row took no savepoint: its undoing is then the caller's.
+    bool SenzaSavepoint() const { return rigaAperta_ && semplice_; }
     // The row is kept. True when the confirmed rows are now committed (each
     // row on other lists, a whole batch on SQLite); until then a failed
     // commit can still undo them.

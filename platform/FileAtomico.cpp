@@ -39,30 +39,14 @@ mode_t ModoFile(const std::string& file) {
     return 0666 & ~maschera;
 }
 
-}  // namespace
-
-SostituzioneFile::SostituzioneFile(std::string file, Scarico scarico) : file_(std::move(file)), scarico_(scarico) {
-    const std::filesystem::path p(file_);
-    const std::string cartella = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
-    std::string modello = cartella + "." + p.filename().string() + ".XXXXXX";
-    if (const int e = Guasto("crea")) Errore(e, "Impossibile creare", file_);
-    fd_ = ::mkstemp(modello.data());
-    if (fd_ < 0) Errore(errno, "Impossibile creare", file_);
-    temporaneo_ = std::move(modello);
-}
-
-SostituzioneFile::~SostituzioneFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temporaneo_.empty()) ::unlink(temporaneo_.c_str());
-}
-
-bool SostituzioneFile::Scrivi(const char* dati, std::size_t n) {
+// Writes all n bytes to fd; false (errno set) when a write fails.
+bool ScriviTutto(int fd, const char* dati, std::size_t n) {
     if (const int e = Guasto("scrivi")) {
         errno = e;
         return false;
     }
     while (n > 0) {
-        const ssize_t k = ::write(fd_, dati, n);
+        const ssize_t k = ::write(fd, dati, n);
         if (k < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -72,6 +56,32 @@ bool SostituzioneFile::Scrivi(const char* dati, std::size_t n) {
     }
     return true;
 }
+
+// Opens a new file under a fresh name beside `file` (never one that existed:
+// no link is followed); answers its descriptor and sets temporaneo.
+int CreaAccanto(const std::string& file, std::string& temporaneo) {
+    const std::filesystem::path p(file);
+    const std::string cartella = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
+    std::string modello = cartella + "." + p.filename().string() + ".XXXXXX";
+    if (const int e = Guasto("crea")) Errore(e, "Impossibile creare", file);
+    const int fd = ::mkostemp(modello.data(), O_CLOEXEC);
+    if (fd < 0) Errore(errno, "Impossibile creare", file);
+    temporaneo = std::move(modello);
+    return fd;
+}
+
+}  // namespace
+
+SostituzioneFile::SostituzioneFile(std::string file, Scarico scarico) : file_(std::move(file)), scarico_(scarico) {
+    fd_ = CreaAccanto(file_, temporaneo_);
+}
+
+SostituzioneFile::~SostituzioneFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temporaneo_.empty()) ::unlink(temporaneo_.c_str());
+}
+
+bool SostituzioneFile::Scrivi(const char* dati, std::size_t n) { return ScriviTutto(fd_, dati, n); }
 
 void SostituzioneFile::Conferma() {
     if (::fchmod(fd_, ModoFile(file_)) != 0) Errore(errno, "Impossibile creare", file_);
@@ -86,6 +96,27 @@ void SostituzioneFile::Conferma() {
     temporaneo_.clear();
     if (scarico_ == Scarico::Disco) SincronizzaCartella(file_);
 }
+
+FileRifatto::FileRifatto(std::string file) : file_(std::move(file)) {
+    std::string temporaneo;
+    fd_ = CreaAccanto(file_, temporaneo);
+    int errore = 0;
+    if (::fchmod(fd_, ModoFile(file_)) != 0) errore = errno;
+    else if (const int e = Guasto("rinomina")) errore = e;
+    else if (::rename(temporaneo.c_str(), file_.c_str()) != 0) errore = errno;
+    if (errore != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(temporaneo.c_str());
+        Errore(errore, "Impossibile creare", file_);
+    }
+}
+
+FileRifatto::~FileRifatto() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileRifatto::Scrivi(const char* dati, std::size_t n) { return ScriviTutto(fd_, dati, n); }
 
 void SostituisciFile(const std::string& file, const std::string& testo) {
     SostituzioneFile s(file);

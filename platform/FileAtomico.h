@@ -42,6 +42,28 @@ private:
     Scarico scarico_;
 };
 
+// A file made anew at once and then written to as it goes (a log): it is
+// created under a fresh name beside `file` and renamed over whatever stood
+// under that name at once, so an older file, a symbolic link, a FIFO or a
+// device there is replaced, never followed or opened, and what is written
+// is in place as it is written.
+class FileRifatto {
+public:
+    // Throws std::system_error when the file cannot be made.
+    explicit FileRifatto(std::string file);
+    ~FileRifatto();
+    FileRifatto(const FileRifatto&) = delete;
+    FileRifatto& operator=(const FileRifatto&) = delete;
+
+    // Appends n bytes; false (errno set) when the write fails.
+    bool Scrivi(const char* dati, std::size_t n);
+    const std::string& File() const { return file_; }
+
+private:
+    std::string file_;
+    int fd_ = -1;
+};
+
 // Replaces `file` with `testo` through a SostituzioneFile; throws std::system_error.
 void SostituisciFile(const std::string& file, const std::string& testo);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
+#include <utility>
 
 namespace sorvi {
 
@@ -24,12 +25,54 @@ struct Descrittore {
     }
 };
 
+// O_NONBLOCK: opening a named pipe with no writer must not wait for one.
+constexpr int FlagLettura = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// The content of the file open on d, named file in messages.
+std::string LeggiAperto(const Descrittore& d, const std::string& file, std::size_t limite);
+
 }  // namespace
 
 std::string LeggiFileEsterno(const std::string& file, std::size_t limite) {
-    // O_NONBLOCK: opening a named pipe with no writer must not wait for one.
-    Descrittore d{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    const Descrittore d{::open(file.c_str(), FlagLettura)};
     if (d.fd < 0) Errore(errno, file);
+    return LeggiAperto(d, file, limite);
+}
+
+int ApriFileEsterno(const std::string& file) {
+    Descrittore d{::open(file.c_str(), FlagLettura)};
+    if (d.fd < 0) Errore(errno, file);
+    struct stat st {};
+    if (::fstat(d.fd, &st) != 0) Errore(errno, file);
+    if (!S_ISREG(st.st_mode)) Errore(EINVAL, file);
+    return std::exchange(d.fd, -1);
+}
+
+std::string LeggiFileInCartella(const std::string& cartella, const std::string& relativo, std::size_t limite) {
+    const std::string file = cartella + relativo;
+    Descrittore dir{::open(cartella.empty() ? "." : cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) Errore(errno, file);
+    std::size_t da = 0;
+    for (;;) {
+        const std::size_t barra = relativo.find('/', da);
+        const std::string passo = relativo.substr(da, barra == std::string::npos ? std::string::npos : barra - da);
+        if (passo == "." || passo == "..") Errore(EINVAL, file);
+        if (barra == std::string::npos) {
+            const Descrittore d{::openat(dir.fd, passo.c_str(), FlagLettura | O_NOFOLLOW)};
+            if (d.fd < 0) Errore(errno, file);
+            return LeggiAperto(d, file, limite);
+        }
+        da = barra + 1;
+        if (passo.empty()) continue;
+        Descrittore sotto{::openat(dir.fd, passo.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (sotto.fd < 0) Errore(errno, file);
+        std::swap(dir.fd, sotto.fd);
+    }
+}
+
+namespace {
+
+std::string LeggiAperto(const Descrittore& d, const std::string& file, std::size_t limite) {
     struct stat st {};
     if (::fstat(d.fd, &st) != 0) Errore(errno, file);
     if (!S_ISREG(st.st_mode)) Errore(EINVAL, file);
@@ -50,5 +93,7 @@ std::string LeggiFileEsterno(const std::string& file, std::size_t limite) {
     }
     return dati;
 }
+
+}  // namespace
 
 }  // namespace sorvi

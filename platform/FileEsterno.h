@@ -15,6 +15,18 @@ namespace sorvi {
 // `limite`, or the error of the failed open or read; the message names the file.
 std::string LeggiFileEsterno(const std::string& file, std::size_t limite);
 
+// Opens `file` for reading when it is a regular file (a link is followed),
+// never waiting on a named pipe; the caller closes the descriptor. Throws
+// std::system_error as LeggiFileEsterno.
+int ApriFileEsterno(const std::string& file);
+
+// The whole content of the file `relativo` ("/"-separated, inside
+// `cartella`), reached without following a symbolic link anywhere below
+// `cartella` (the folder itself may be reached through one): a link on the
+// way or in its place fails with ELOOP or ENOTDIR, a "." or ".." step with
+// EINVAL. Otherwise as LeggiFileEsterno.
+std::string LeggiFileInCartella(const std::string& cartella, const std::string& relativo, std::size_t limite);
+
 // The largest object, picture, script or list file the program reads whole.
 inline constexpr std::size_t LimiteFileEsterno = std::size_t{512} << 20;
 

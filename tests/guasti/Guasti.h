@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "foundation/UnitTraduciMdb.h"
+#include "platform/FileAtomico.h"
 #include "tests/support/ModNBFixture.h"
 #include "tests/support/VfsGuasto.h"
 #include "ui/Splash1.h"
@@ -33,6 +35,34 @@ constexpr int kMassimo = 2000;  // a loop that never completes is a fault too
 struct Giro {
     bool riuscita = false;  // the operation reported success
     bool scattato = false;  // the planned fault was given
+};
+
+// Faults at the file layer (FileAtomico's seam) while it lives: the nth step
+// planned fails, odd ones with an I/O error, even ones with a full disk.
+class GuastoPasso {
+public:
+    GuastoPasso() { test::ImpostaGuastoFile(&Passo); }
+    ~GuastoPasso() { test::ImpostaGuastoFile(nullptr); }
+    GuastoPasso(const GuastoPasso&) = delete;
+    GuastoPasso& operator=(const GuastoPasso&) = delete;
+
+    // Plans the nth step to fail (0: none); answers whether the last plan's fault was given.
+    bool Pianifica(int n) {
+        const bool era = scattato;
+        soglia = n;
+        contati = 0;
+        scattato = false;
+        return era;
+    }
+
+private:
+    static int Passo(const char*) {
+        if (soglia <= 0 || scattato || ++contati < soglia) return 0;
+        scattato = true;
+        return soglia % 2 ? EIO : ENOSPC;
+    }
+    static inline int soglia = 0, contati = 0;
+    static inline bool scattato = false;
 };
 
 class Guasti : public ModNBTest {

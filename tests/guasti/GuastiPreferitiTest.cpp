@@ -1,7 +1,6 @@
 // The favourites file saved with its Nth file step failing (FileAtomico's
 // fault seam): the old file stays whole, the save says it failed, and no
 // temporary file is left; once nothing fails the new file is in place.
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,17 +14,6 @@
 
 namespace sorvi::prova {
 namespace {
-
-struct GuastoPasso {
-    static inline int soglia = 0, contati = 0;
-    static inline bool scattato = false;
-    // The errno of the planned step: odd steps an I/O error, even ones a full disk.
-    static int Passo(const char*) {
-        if (soglia <= 0 || scattato || ++contati < soglia) return 0;
-        scattato = true;
-        return soglia % 2 ? EIO : ENOSPC;
-    }
-};
 
 std::string LeggiTutto(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -46,25 +34,22 @@ TEST_F(Guasti, FavouritesSave) {
     const std::string nuovo = LeggiTutto(cartella + "atteso");
     std::filesystem::remove(cartella + "atteso");
 
-    test::ImpostaGuastoFile(&GuastoPasso::Passo);
+    GuastoPasso guasto;
     PerOgniGuasto([&](int n) {
         SostituisciFile(file, vecchio);
-        GuastoPasso::soglia = n;
-        GuastoPasso::contati = 0;
-        GuastoPasso::scattato = false;
+        guasto.Pianifica(n);
         bool riuscita = false;
         try {
             riuscita = pref.SalvaSuFile(file);
         } catch (const std::system_error&) {
         }
-        GuastoPasso::soglia = 0;
+        const bool scattato = guasto.Pianifica(0);
         const std::string ora = LeggiTutto(file);
         EXPECT_EQ(ora, riuscita ? nuovo : vecchio);
         EXPECT_THAT(Estranei(cartella, file), ::testing::IsEmpty());
-        if (!GuastoPasso::scattato) { EXPECT_TRUE(riuscita); }
-        return GuastoPasso::scattato;
+        if (!scattato) { EXPECT_TRUE(riuscita); }
+        return scattato;
     });
-    test::ImpostaGuastoFile(nullptr);
 }
 
 }  // namespace

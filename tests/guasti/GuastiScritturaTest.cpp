@@ -2,6 +2,9 @@
 // failing, N = 1, 2, 3, ... until it completes: after each failure the list
 // passes its integrity check, holds each compound whole or not at all, the
 // operation did not report success, and nothing is left beside the list.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -78,6 +81,51 @@ TEST_F(Guasti, TextImport) {
             EXPECT_FALSE(eccezione);
             EXPECT_EQ(presenti, attesi);
         }
+        return scattato;
+    });
+}
+
+// The whole-list text import with the Nth file step of its log failing,
+// while the log's name holds a link to a file outside the folder or a FIFO:
+// the link's target is never written, nothing waits on the FIFO, no
+// temporary file is left, each compound is whole or absent, and a run whose
+// log failed does not report success.
+TEST_F(Guasti, TextImportLogOverALinkOrAFifo) {
+    Apri();
+    DueComposti();
+    const std::string uscita = Cartella() + "uscita/";
+    EsportaTuttoUTF8(*dm_, uscita, tsNESSUNA, true, false, false);
+    const V attesi = Composti();
+    dm_.reset();
+    const std::string fuori = Cartella() + "fuori.txt", log = uscita + FileLogImportazione;
+    const auto altri = [&] {
+        V r = Estranei(uscita, log);
+        std::sort(r.begin(), r.end());
+        return r;
+    };
+    const V esportati = altri();
+
+    file_ = Cartella() + "lista.sqlite";
+    GuastoPasso guasto;
+    for (const bool fifo : {false, true}) PerOgniGuasto([&](int n) {
+        SCOPED_TRACE(fifo ? "log over a FIFO" : "log over a link");
+        std::filesystem::remove(file_);
+        std::filesystem::remove(log);
+        Scrivi(fuori, "fuori");
+        if (fifo) EXPECT_EQ(::mkfifo(log.c_str(), 0600), 0);
+        else std::filesystem::create_symlink(fuori, log);
+        Apri();
+        guasto.Pianifica(n);
+        const EsitoImportazioneTesto e = ImportaTuttoUTF8(*dm_, uscita + FileTuttoLis, 0, false, false, false);
+        const bool scattato = guasto.Pianifica(0);
+        dm_.reset();
+        EXPECT_EQ(Leggi(fuori), "fuori");
+        EXPECT_EQ(altri(), esportati);
+        const V presenti = Composti();
+        for (const std::string& c : presenti) EXPECT_THAT(attesi, ::testing::Contains(c)) << "a compound in part";
+        EXPECT_EQ(e.importati, static_cast<int>(presenti.size()));
+        EXPECT_EQ(e.Riuscito(), !scattato);
+        if (!scattato) { EXPECT_EQ(presenti, attesi); }
         return scattato;
     });
 }

@@ -8,6 +8,7 @@
 
 #include "foundation/UnitTraduciMdb.h"
 #include "interchange/ImportaGenerici.h"
+#include "interchange/LogImportazione.h"
 #include "tests/support/ModNBFixture.h"
 #include "platform/CodePage.h"
 #include "tests/interchange/CartelleProva.h"
@@ -190,6 +191,17 @@ TEST_F(ImportaGenericiTest, BulkUpdateWritesTheNonEmptyFields) {
     EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'C3'"), V{"Perch??"});
     EXPECT_TRUE(ImportaDati(*dm_, Cartella() + "manca.txt", AvanzamentoMuto()).Riuscito());
     EXPECT_TRUE(dialoghi_.Completo());
+}
+
+// A line longer than the reader keeps is passed over whole, logged, and the run does not report success.
+TEST_F(ImportaGenericiTest, BulkUpdatePassesOverAnOverlongLine) {
+    const std::string f = Scrivi(Cartella() + "dati.txt", "C1;" + std::string(LunghezzaMassimaRiga, 'x') +
+                                                              "\r\nC2;Nuova\r\n");
+    EXPECT_EQ(ImportaDati(*dm_, f, AvanzamentoMuto()).stato, Esito::Stato::Errore);
+    EXPECT_EQ(Valori("select Codice || '|' || DescrEstesa from composti where Codice in ('C1', 'C2') order by 1"),
+              (V{"C1|Uno", "C2|Nuova"}));
+    EXPECT_THAT(RigheLog(), ::testing::Contains(HasSubstr("Riga 1 : riga di " +
+                                                          std::to_string(LunghezzaMassimaRiga + 3) + " byte")));
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The whole-list text import: a round trip through the export into a new
 // list, malformed lines logged and skipped, a compound that fails part-way
 // leaving nothing of it, and the lines of the import log.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -15,7 +20,9 @@
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/ImportaTesto.h"
+#include "interchange/LogImportazione.h"
 #include "interchange/TransazioniRighe.h"
+#include "platform/FileEsterno.h"
 #include "tests/support/ModNBFixture.h"
 #include "ui/Splash1.h"
 
@@ -200,12 +207,14 @@ TEST_F(Importa, CompoundFailingPartWayLeavesNothingOfIt) {
     ApriNuova("lista.sqlite");
     Sql("insert into composti (Codice, Modello, DescrEstesa) values ('ROTTO', '_', 'vecchio');"
         "insert into legami values ('ROTTO', '_', 1, 1);"
-        "create trigger blocca before insert on infaus when new.Codice = 'ROTTO'"
+        "create trigger blocca before insert on infaus when new.Codice in ('ROTTO', 'NUOVO')"
         " begin select raise(abort, 'bloccato'); end;");
     const std::string f = Scrivi(Cartella() + "TuttoLis.txt",
                                  Testo({"------", "+Cod=ROTTO", "DesEstes=nuovo", "*=*", "Legame=2|2", "Prezzo=3",
                                         "Composto=", "x", "-----", "+Cod=BUONO", "DataCreazione=31/02/x", "*=*",
-                                        "-----", "+Cod=OK", "*=*", "Prezzo=4", "-----"}));
+                                        "-----", "+Cod=OK", "*=*", "Prezzo=4", "-----", "+Cod=NUOVO", "Legame=3|3",
+                                        "*=*", "Legame=2|2", "Ordine=1#2#3|", "Prezzo=5", "Composto=", "y",
+                                        "-----"}));
     ImportaTuttoUTF8(*dm_, f, 0, false, false, false);
 
     // The failed compound keeps its old rows; the bad date keeps BUONO out; OK goes in.
@@ -214,9 +223,12 @@ TEST_F(Importa, CompoundFailingPartWayLeavesNothingOfIt) {
     EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'ROTTO'"), V{"vecchio"});
     EXPECT_EQ(Valori("select CodCaratt from legami where Codice = 'ROTTO'"), V{"1"});
     EXPECT_EQ(Valori("select Prezzo from infaus"), V{"4.0"});
+    // A code the list did not hold leaves no row anywhere.
+    for (const char* t : {"composti", "infcomp", "infaus", "legami", "OrdineCodici"})
+        EXPECT_EQ(Valori("select count(*) from " + std::string(t) + " where Codice = 'NUOVO'"), V{"0"}) << t;
     const V log = RigheLog(Cartella());
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.rfind("Errore codice : ", 0) == 0; }),
-              2);
+              3);
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
@@ -384,6 +396,84 @@ TEST_F(ImportaOstile, BlockCutOffIsRolledBack) {
     EXPECT_EQ(Valori("select Codice from composti order by 1"), (V{"A", "B"}));
 }
 
+// Whatever stands under the log's name (a link to a file elsewhere, a
+// dangling link, a FIFO, an older log) is replaced by a new regular file:
+// never followed, never waited on. The text import writes its log so too.
+TEST_F(ImportaOstile, LogReplacesLinksAndFifosWithoutFollowingThem) {
+    const std::string fuori = Cartella() + "fuori.txt", cartella = Cartella() + "log/", log = cartella + "sorvi.log";
+    enum Tipo { Collegamento, Orfano, Fifo, Vecchio };
+    for (const Tipo tipo : {Collegamento, Orfano, Fifo, Vecchio}) {
+        SCOPED_TRACE(tipo);
+        std::filesystem::remove_all(cartella);
+        std::filesystem::create_directories(cartella);
+        Scrivi(fuori, "da non toccare");
+        int lettore = -1;  // a FIFO with a reader: a writer that opened it would not block, and write into it
+        if (tipo == Collegamento) std::filesystem::create_symlink(fuori, log);
+        if (tipo == Orfano) std::filesystem::create_symlink(Cartella() + "assente.txt", log);
+        if (tipo == Fifo) {
+            ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+            lettore = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+        }
+        if (tipo == Vecchio) Scrivi(log, "vecchio log\r\n");
+        {
+            LogImportazione l(log);
+            l.Riga("una riga");
+            l.Scarica();
+        }
+        if (lettore >= 0) ::close(lettore);
+        struct stat st {};
+        ASSERT_EQ(::lstat(log.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(Leggi(log), "una riga\r\n");
+        EXPECT_EQ(Leggi(fuori), "da non toccare");
+        EXPECT_FALSE(std::filesystem::exists(Cartella() + "assente.txt"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cartella), std::filesystem::directory_iterator()), 1);
+    }
+
+    Scrivi(fuori, "da non toccare");
+    std::filesystem::create_symlink(fuori, Cartella() + "sorvi.log");
+    Scrivi(f_, Testo({"-----", "+Cod=B", "*=*", "-----"}));
+    EXPECT_TRUE(ImportaTuttoUTF8(*dm_, f_, 0, false, false, false).Riuscito());
+    EXPECT_EQ(Leggi(fuori), "da non toccare");
+    EXPECT_TRUE(Contiene(RigheLog(Cartella()), "Inserimento codice : B"));
+}
+
+// Pictures, sheets, photos, objects and versioned pictures are read only
+// from regular files inside the import folder: a link (to a file or as a
+// whole sub-folder) or a FIFO is passed over with a log line, and a file
+// beyond the size limit of outside files fails its compound.
+TEST_F(ImportaOstile, FilesAreReadOnlyFromInsideTheImportFolder) {
+    const std::string fuori = Scrivi(Cartella() + "altrove/A_V2.png", "segreto");
+    Scrivi(Cartella() + "bmp/B.png", "immagine B");
+    std::filesystem::create_symlink(fuori, Cartella() + "bmp/A.png");
+    std::filesystem::create_directories(Cartella() + "foto");
+    ASSERT_EQ(::mkfifo((Cartella() + "foto/A.jpg").c_str(), 0600), 0);
+    std::filesystem::create_directories(Cartella() + "oggetti");
+    std::filesystem::create_symlink(fuori, Cartella() + "oggetti/A_Dis.dwg");
+    std::filesystem::create_directory_symlink(Cartella() + "altrove", Cartella() + "ImmVersione");
+    std::filesystem::create_directories(Cartella() + "schede");
+    {
+        std::ofstream(Cartella() + "schede/C.pdf");
+        std::filesystem::resize_file(Cartella() + "schede/C.pdf", LimiteFileEsterno + 1);  // sparse: no disk used
+    }
+    Scrivi(f_, Testo({"-----", "+Cod=A", "Immagine=A.png", "*=*", "Foto=A.jpg", "Oggetto=A_Dis.dwg",
+                      "ImmVersione=A_V2.png", "Composto=", "-----", "+Cod=B", "Immagine=B.png", "*=*", "-----",
+                      "+Cod=C", "*=*", "SchedaTecnica=C.pdf", "-----"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    std::filesystem::remove(Cartella() + "schede/C.pdf");
+
+    EXPECT_EQ(Valori("select Codice || ':' || ifnull(BitMap, '-') from composti order by 1"),
+              (V{"A:-", "B:immagine B"}));
+    EXPECT_EQ(Valori("select count(*) from infaus where Foto is not null"), V{"0"});
+    EXPECT_EQ(Valori("select count(*) from oggetti"), V{"0"});
+    EXPECT_EQ(Valori("select count(*) from immagini"), V{"0"});
+    const V log = RigheLog(Cartella());
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.find("File ignorato") != std::string::npos; }),
+              4);
+    EXPECT_TRUE(Contiene(log, "Errore codice : C"));
+    EXPECT_EQ(Leggi(fuori), "segreto");
+}
+
 // Bytes that are not UTF-8 after the signature are replaced, and the line is named in the log.
 TEST_F(ImportaOstile, InvalidUtf8IsReplacedAndLogged) {
     Scrivi(f_, Testo({"-----", "+Cod=C\xFF", "DesEstes=ok\xC3\x28 \xE8;", "*=*", "Composto=", "corpo \xC0\xAF", "-----"}));
@@ -411,6 +501,94 @@ TEST_F(ImportaOstile, RepeatedLinesAreIgnoredWithALogLine) {
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.find("ripetut") != std::string::npos; }),
               5);
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+// A line of many repeated or malformed ordering rows is logged once, quoting
+// a short prefix of it and its length: the log grows with the file, not with
+// its square.
+TEST_F(ImportaOstile, RepeatedRowsAreLoggedOncePerLineWithAShortQuote) {
+    std::string ripetute = "Ordine=", testo = "OrdineTesto=", errate = "Ordine=";
+    for (int i = 0; i < 2000; ++i) {
+        ripetute += "40#57#1|";
+        testo += "Colore#Blu#Finitura#Lucido#2|";
+        errate += "x#57#1|";
+    }
+    Scrivi(f_, Testo({"-----", "+Cod=A", "*=*", ripetute, testo, errate, "Composto=", "-----"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_EQ(Valori("select ValPri || ':' || ValSec || ':' || Ordine from OrdineCodici order by 1"),
+              (V{"40:57:1", "41:57:2"}));
+    const V log = RigheLog(Cartella());
+    V scarti;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(scarti),
+                 [](const auto& r) { return r.find("Riga ") == 0 && r.find(" : Ordine") != std::string::npos; });
+    const std::string lunghe[] = {std::to_string(ripetute.size()), std::to_string(testo.size()),
+                                  std::to_string(errate.size())};
+    EXPECT_THAT(scarti, ::testing::ElementsAre(::testing::EndsWith(lunghe[0] + " byte) (1999 righe)"),
+                                               ::testing::EndsWith(lunghe[1] + " byte) (1999 righe)"),
+                                               ::testing::EndsWith(lunghe[2] + " byte) (2000 righe)")));
+    for (const std::string& r : scarti) EXPECT_LT(r.size(), 160u) << r;
+}
+
+TEST(Citazione, ShortTextsWholeLongOnesCutOnACharacterWithTheirLength) {
+    EXPECT_EQ(Citazione("breve"), "breve");
+    EXPECT_EQ(Citazione(std::string(80, 'a')), std::string(80, 'a'));
+    EXPECT_EQ(Citazione(std::string(81, 'a')), std::string(80, 'a') + "... (81 byte)");
+    // A two-byte letter across the cut is left out whole.
+    EXPECT_EQ(Citazione(std::string(79, 'a') + "\xC3\xA8" + "b"), std::string(79, 'a') + "... (82 byte)");
+    EXPECT_EQ(Citazione("a\tb\r"), "a?b?");
+}
+
+// Lines longer than the reader keeps are never held whole, and codes holding
+// a control character or fields longer than their columns can hold are
+// refused: the block holding one is left
+// out (the list keeps its old compound) with a log line naming the line, and
+// the block after it goes in. A long line in the characteristics section
+// refuses the import; a cut first line is no version line.
+TEST_F(ImportaOstile, OverlongLinesAndFieldsRefuseTheirBlock) {
+    const std::string lunga(LunghezzaMassimaRiga + 10, 'x');
+    struct Caso {
+        V righe;
+        std::string log;  // what the log says
+    } casi[] = {
+        {{"+Cod=" + std::string(MassimoCodiceImportato + 1, 'A'), "*=*", "-----"},
+         "Riga 3 : codice rifiutato (di 256 byte"},
+        {{"+Cod=" + lunga, "*=*", "-----"}, "Riga 3 : codice rifiutato (di " + std::to_string(lunga.size()) + " byte"},
+        {{"+Cod=N\0UL"s, "*=*", "-----"}, "Riga 3 : codice rifiutato (carattere di controllo 0) : N?UL"},
+        {{"-Cod=A\tB", "*=*", "-----"}, "Riga 3 : codice rifiutato (carattere di controllo 9) : A?B"},
+        {{"+Cod=A", "DesEstes=" + std::string(MassimoCampoImportato + 1, 'd'), "*=*", "-----"},
+         "Errore codice : A : Riga 4 : campo DesEstes di 8193 byte"},
+        {{"+Cod=A", "*=*", "Nota=" + std::string(MassimoCampoImportato + 1, 'n'), "-----"},
+         "Errore codice : A : Riga 5 : campo Nota di 8193 byte"},
+        {{"+Cod=A", "*=*", "Nota=" + lunga, "-----"},
+         "Errore codice : A : Riga 5 : riga di " + std::to_string(lunga.size() + 5) + " byte"},
+        {{"+Cod=A", "*=*", "Composto=", "corpo", lunga, "-----"},
+         "Errore codice : A : Riga 7 : riga di " + std::to_string(lunga.size()) + " byte"},
+    };
+    for (const Caso& c : casi) {
+        V righe{"-----"};
+        righe.insert(righe.end(), c.righe.begin(), c.righe.end());
+        righe.insert(righe.end(), {"+Cod=B", "*=*", "-----"});
+        Scrivi(f_, Testo(righe));
+        Sql("delete from composti where Codice <> 'A'");
+        ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+        EXPECT_EQ(Valori("select Codice || ':' || ifnull(DescrEstesa, '-') from composti order by 1"),
+                  (V{"A:vecchio", "B:-"}))
+            << c.log;
+        EXPECT_TRUE(Contiene(RigheLog(Cartella()), c.log)) << c.log;
+    }
+
+    const V prima = Albero();
+    dialoghi_.AttendiMessaggio("Sezione caratteristiche");
+    Scrivi(f_, Testo({"Grp=3|" + lunga, "-----", "+Cod=B", "*=*", "-----"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+    EXPECT_EQ(Albero(), prima);
+    EXPECT_TRUE(Contiene(RigheLog(Cartella()), "Riga 2 : riga di"));
+
+    int versione = 0;
+    Scrivi(f_, "Versione_tabelle=" + std::to_string(VersioneTabelleProgramma) + lunga + "\r\n");
+    LeggiVersioneFile(f_, versione);
+    EXPECT_EQ(versione, 0);
 }
 
 // A day that does not exist is an unreadable date; an empty date stores none.
