@@ -582,12 +582,19 @@ public:
     };
     // Builds the sub-tabs below value CodValore: below pPri when pSecPadre is
     // nil (Level 1), else below pSecPadre. ListaId is the value-code path down
-    // to CodValore; CodiciPadre the codes of the parent tab. Stops at a value
-    // already on the path and at paths of MaxValoriPercorso values.
+    // to CodValore; CodiciPadre the codes of the parent tab. A value with
+    // several further characteristics gets a sub-tab for each; when nothing is
+    // made below CodValore the primary tab's codes are ordered. Stops at a
+    // value already on the path and at paths of MaxValoriPercorso values.
     void AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* pPri, TVistiSec* pSecPadre,
                                        std::int32_t& glb_idP, TDMMain& DMMainLocale,
                                        const TInsiemeCodici& CodiciPadre, const std::vector<std::int32_t>& ListaId,
                                        int Level);
+    // The same; with rifai the sub-tabs made before by the same call, in the
+    // same order, are emptied and filled again instead of made (no new ids).
+    void CostruisciSecondarie(std::int32_t CodValore, TVistiPri* pPri, TVistiSec* pSecPadre,
+                              std::int32_t& glb_idP, TDMMain& dm, const TInsiemeCodici& CodiciPadre,
+                              const std::vector<std::int32_t>& ListaId, int Level, bool rifai);
     // Orders the codes of a primary tab by the rows of its value (and of value
     // 0) with ValSec 0 in its list's ordering table.
     void OrdinaPri(TVistiPri& pri);

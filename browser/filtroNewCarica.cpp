@@ -249,8 +249,8 @@ private:
     std::unordered_map<std::int32_t, CodiciPerValore> perCaratt_;
 };
 
-// One value below a value, as statement 1 gives it (one row per further
-// characteristic of the value, merged here).
+// One row of the sub-values below a value: a value with several further
+// characteristics comes once for each, and each row makes its own sub-tab.
 struct SottoValore {
     std::int32_t caratt = 0;
     std::int32_t valore = 0;
@@ -515,8 +515,7 @@ std::string TGestore::ComponiQueryListino(const TDMMain& DM) const {
     else
         s += "  left join " + P + "OrdineCodici oc on (oc.Codice=l.Codice and oc.ValSec = l.CodValori)  ";
     s += " where v.Caratt = " + IntToAnsi(DM.GetIdxPrimaria()) + " ";
-    // v.Codice keeps the rows of one value together when two values share a position.
-    s += " order by v.Ordine, v.Codice, oc.Ordine, l.Codice ";
+    s += " order by v.Ordine, oc.Ordine, l.Codice ";
     return s;
 }
 
@@ -568,10 +567,18 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
         TVistiSec* nessuna = nullptr;
         std::int32_t carPrec = -1, valPrec = -1;
         std::unordered_set<TVistiPri*> costruite;  // tabs whose sub-tabs were built
+        // Each change of value closes the open tab. Rows of values that share
+        // a position alternate: a tab met again keeps the sub-tabs (and ids)
+        // of its first close, and they take the codes of all its rows.
         auto chiudi = [&] {
-            if (pPri && costruite.insert(pPri).second)
+            if (pPri && costruite.insert(pPri).second) {
                 AggiungiSecondarieAlternativa(pPri->ValPri(), pPri, nullptr, glb_idP, dm, CodiciPadre,
                                               {pPri->ValPri()}, 1);
+            } else if (pPri) {
+                TInsiemeCodici tutti;
+                for (const TCodMdl* cm : pPri->m_ListaCodici.Codici()) tutti.Inserisci(cm->cod);
+                CostruisciSecondarie(pPri->ValPri(), pPri, nullptr, glb_idP, dm, tutti, {pPri->ValPri()}, 1, true);
+            }
             CodiciPadre.clear();
         };
         // Text columns are read in place; a column's text lasts until the next row.
@@ -656,8 +663,13 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
                                              std::int32_t& glb_idP, TDMMain& DMMainLocale,
                                              const TInsiemeCodici& CodiciPadre,
                                              const std::vector<std::int32_t>& ListaId, int Level) {
+    CostruisciSecondarie(CodValore, pPri, pSecPadre, glb_idP, DMMainLocale, CodiciPadre, ListaId, Level, false);
+}
+
+void TGestore::CostruisciSecondarie(std::int32_t CodValore, TVistiPri* pPri, TVistiSec* pSecPadre,
+                                    std::int32_t& glb_idP, TDMMain& dm, const TInsiemeCodici& CodiciPadre,
+                                    const std::vector<std::int32_t>& ListaId, int Level, bool rifai) {
     if (!InMappaCache(ChiaveListaId(ListaId))) return;  // the editor found nothing below
-    TDMMain& dm = DMMainLocale;
     AmbitoLetture letture(*this);
     const auto inizio = Orologio::now();
     const std::string rientro(static_cast<std::size_t>(2 * Level), ' ');
@@ -675,7 +687,7 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
                     ", legame ignorato");
     };
 
-    // The values that ragni2 attaches to CodValore, each with its first further characteristic.
+    // The values that ragni2 attaches to CodValore, once for each further characteristic of their own.
     const std::string testo1 = " select v.* , rex.CodCaratt as UlterioreSec from ((" + P + "ragni2 r2 inner join " + P +
                                "valori v on v.Caratt = r2.CodCaratt) left join " + P +
                                "ragni2 rex on rex.CodValore = v.Codice) " +
@@ -688,7 +700,6 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
         q1->ApriAvanti();
         if (m_logtimecaricamento)
             LogHost(rientro + "- Listino.aggiungiSec afterling " + IntToAnsi(Millisecondi(inizio)) + " ms " + testo1);
-        std::unordered_map<std::int32_t, std::size_t> perValore;
         for (q1->First(); !q1->Eof(); q1->Next()) {
             auto campo = [&](const std::string& nome) { return q1->GetFieldValue(nome); };
             const auto valore = static_cast<std::int32_t>(campo("Codice").AsInteger());
@@ -698,74 +709,65 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
                 continue;
             }
             const Variant ulteriore = campo("UlterioreSec");
-            std::int32_t ult = -1;
-            if (!ulteriore.IsNull() && ulteriore.AsInteger() != caratt)
-                ult = static_cast<std::int32_t>(ulteriore.AsInteger());
-            else if (!ulteriore.IsNull())
-                anello(valore, caratt);  // it would only come back to itself: it does not go down
-            // A value with several further characteristics comes once per characteristic: one tab is enough.
-            if (auto it = perValore.find(valore); it != perValore.end()) {
-                if (sotto[it->second].ulteriore < 1) sotto[it->second].ulteriore = ult;
-                continue;
-            }
             SottoValore sv;
             sv.caratt = caratt;
             sv.valore = valore;
+            if (!ulteriore.IsNull() && ulteriore.AsInteger() != caratt)
+                sv.ulteriore = static_cast<std::int32_t>(ulteriore.AsInteger());
+            else if (!ulteriore.IsNull())
+                anello(valore, caratt);  // it would only come back to itself: it does not go down
             sv.descrizione = campo("Descrizione").AsString();
             for (int n = 1; n <= MaxLingue; ++n) sv.traduzioni[n] = campo("Descr" + IntToAnsi(n)).AsString();
             if (L > 0) sv.descrizioneLingua = sv.traduzioni[L];
-            sv.ulteriore = ult;
-            perValore.emplace(valore, sotto.size());
             sotto.push_back(std::move(sv));
         }
     }
 
-    // A tab that gets no sub-tab is shown with its own codes: order them.
-    auto ordinaPadre = [&] {
-        if (!pSecPadre)
-            OrdinaPri(*pPri);
-        else if (pSecPadre->m_ListaCodici.Count() > 0)
-            pSecPadre->Ordina(pPri->ValPri(), pSecPadre->ValSec(), ListaId);
-    };
     const std::int32_t carSec = sotto.empty() ? 0 : sotto.front().caratt;
-    if (sotto.empty()) {
-        ordinaPadre();
-    } else {
+    std::size_t fatte = 0;
+    if (!sotto.empty()) {
         // The codes of every value of carSec; those of the parent tab (all
         // linked to the primary value) stay below it.
         LettureCaricamento& lette = Letture(dm);
         if (!lette.legami) lette.legami.emplace(dm);
         const LegamiListino::CodiciPerValore& codiciPerValore = lette.legami->Codici(carSec);
+        const TLinguettaAlbero& padre = pSecPadre ? static_cast<const TLinguettaAlbero&>(*pSecPadre) : *pPri;
 
-        int fatte = 0;
         for (const SottoValore& sv : sotto) {
             if (SulPercorso(ListaId, sv.valore)) continue;  // a loop back to a tab above
-            ++glb_idP;
-            TVistiSec* sec =
-                pSecPadre ? pSecPadre->InsSec(sv.caratt, sv.valore, glb_idP, sv.descrizione, sv.descrizioneLingua,
-                                              sv.traduzioni)
-                          : pPri->InsSec(sv.caratt, sv.valore, glb_idP, sv.descrizione, sv.descrizioneLingua,
-                                         sv.traduzioni);
+            TVistiSec* sec = nullptr;
+            if (rifai && fatte < padre.Figli().size()) {
+                // Made before in this same order: it takes its codes anew.
+                sec = padre.Figli()[fatte].get();
+                sec->m_ListaCodici.Clear();
+            } else {
+                ++glb_idP;
+                sec = pSecPadre ? pSecPadre->InsSec(sv.caratt, sv.valore, glb_idP, sv.descrizione,
+                                                    sv.descrizioneLingua, sv.traduzioni)
+                                : pPri->InsSec(sv.caratt, sv.valore, glb_idP, sv.descrizione, sv.descrizioneLingua,
+                                               sv.traduzioni);
+            }
             ++fatte;
             TInsiemeCodici propri;
             if (auto it = codiciPerValore.find(sv.valore); it != codiciPerValore.end()) {
                 propri.Riserva(std::min(it->second.size(), CodiciPadre.size()));
                 std::size_t hash = 0;
                 for (const std::string& cod : it->second)
-                    if (const std::string_view* padre = CodiciPadre.Trova(cod, hash);
-                        padre && propri.Inserisci(*padre, hash))
+                    if (const std::string_view* padreCod = CodiciPadre.Trova(cod, hash);
+                        padreCod && propri.Inserisci(*padreCod, hash))
                         if (TCodMdl* cm = pPri->TrovaCodice(cod)) sec->AddCarvalNoCheck(cm);
             }
             std::vector<std::int32_t> percorso = ListaId;
             percorso.push_back(sv.valore);
             const bool scende = sv.ulteriore > 0 && static_cast<int>(percorso.size()) < MaxValoriPercorso;
             if (scende)
-                AggiungiSecondarieAlternativa(sv.valore, pPri, sec, glb_idP, dm, propri, percorso, Level + 1);
+                CostruisciSecondarie(sv.valore, pPri, sec, glb_idP, dm, propri, percorso, Level + 1, rifai);
             else if (sec->m_ListaCodici.Count() > 0)
                 sec->Ordina(pPri->ValPri(), sv.valore, percorso);
         }
-        if (fatte == 0) ordinaPadre();
     }
+    // No sub-tab below this value, at whatever level: the primary tab's codes are ordered.
+    if (fatte == 0) OrdinaPri(*pPri);
     if (m_logtimecaricamento)
         LogHost(rientro + "} Listino.aggiungiSec fine " + IntToAnsi(Millisecondi(inizio)) + " ms Crt=" +
                 IntToAnsi(carSec));
