@@ -223,6 +223,20 @@ TEST_F(CaricaListini, SiblingsOfALevelTakeOnlyTheirParentsCodes) {
                                         "  25 50 [E2]", "    26 41 []", "    27 42 [E2]"));
 }
 
+// Codes that differ only by case: the parent keeps them apart, and a sub-tab
+// lists the code of the very spelling its link names.
+TEST_F(CaricaListini, SubTabTakesTheCodeOfItsLinksSpelling) {
+    ListaProva l(cartella + "a.sqlite");
+    l.Valore(12, 1, 1, "Ante").Valore(40, 2, 1, "Vetro").Valore(50, 2, 2, "Legno").Ragno(12, 2);
+    l.Composto("AB", {{1, 12}, {2, 50}}).Composto("ab", {{1, 12}, {2, 40}});
+    auto g = Gestore();
+    g->AggiungiDMMain(l.Connessione(), "", false);
+    g->ripristina_da_database();
+    EXPECT_THAT(Albero(*g), ElementsAre("L0 0 12 [AB ab]", "  1 40 [ab]", "  2 50 [AB]"));
+    const TVistiPri& p = *g->Primarie()[0];
+    EXPECT_EQ(p.Figli()[0]->m_ListaCodici.DammiElemento(0), p.m_ListaCodici.DammiElemento(1));
+}
+
 TEST_F(CaricaListini, ValueWithoutCodesGetsAnEmptyTabOnlyWhenAsked) {
     for (bool vuote : {false, true}) {
         SCOPED_TRACE(vuote);
