@@ -571,6 +571,8 @@ public:
         // The element equal to cod, with its hash and (in codice, when asked)
         // its code object; nil when none.
         const std::string_view* Trova(std::string_view cod, std::size_t& hash, TCodMdl** codice = nullptr) const;
+        // The same with cod's hash given.
+        const std::string_view* TrovaConHash(std::string_view cod, std::size_t hash, TCodMdl** codice) const;
         // Room for n elements without growing.
         void Riserva(std::size_t n);
         void clear();

@@ -237,6 +237,7 @@ public:
         std::int32_t valore;
         std::size_t inizio;  // the code's bytes in the block
         std::size_t lunghezza;
+        std::size_t hash;  // of the code without regard to case, made once for every level that looks it up
     };
     // The links of one characteristic.
     class Caratteristica {
@@ -266,7 +267,8 @@ public:
             const auto car = ChiaveColonna(ds, 0), val = ChiaveColonna(ds, 1);
             if (!car || !val) continue;
             const std::string_view cod = ds.Testo(2, appoggio);
-            legami_.push_back({static_cast<std::int32_t>(*car), static_cast<std::int32_t>(*val), testi_.size(), cod.size()});
+            legami_.push_back({static_cast<std::int32_t>(*car), static_cast<std::int32_t>(*val), testi_.size(),
+                               cod.size(), TGestore::HashSenzaMaiuscole{}(cod)});
             testi_.append(cod);
         }
         // By value; each value's codes are sorted only when they did not come in order.
@@ -477,6 +479,11 @@ const std::string_view* TGestore::TInsiemeCodici::Trova(std::string_view cod) co
 const std::string_view* TGestore::TInsiemeCodici::Trova(std::string_view cod, std::size_t& hash,
                                                        TCodMdl** codice) const {
     hash = HashSenzaMaiuscole{}(cod);
+    return TrovaConHash(cod, hash, codice);
+}
+
+const std::string_view* TGestore::TInsiemeCodici::TrovaConHash(std::string_view cod, std::size_t hash,
+                                                              TCodMdl** codice) const {
     if (m_Pieni == 0) return nullptr;
     const Posto& p = m_Posti[Cerca(cod, hash)];
     if (!p.testo.data()) return nullptr;
@@ -806,15 +813,18 @@ void TGestore::CostruisciSecondarie(std::int32_t CodValore, TVistiPri* pPri, TVi
                                                sv.traduzioni);
             }
             ++fatte;
+            std::vector<std::int32_t> percorso = ListaId;
+            percorso.push_back(sv.valore);
+            const bool scende = sv.ulteriore > 0 && static_cast<int>(percorso.size()) < MaxValoriPercorso;
             TInsiemeCodici propri;
             if (const std::span<const LegamiListino::Legame> codici = legami.Codici(sv.valore); !codici.empty()) {
-                propri.Riserva(std::min(codici.size(), CodiciPadre.size()));
-                std::size_t hash = 0;
+                // Room for all only where the set is the parent of a level below.
+                if (scende) propri.Riserva(std::min(codici.size(), CodiciPadre.size()));
                 for (const LegamiListino::Legame& l : codici) {
                     const std::string_view cod = legami.Codice(l);
                     TCodMdl* primo = nullptr;  // the parent's first code of that spelling but for case
-                    if (const std::string_view* padreCod = CodiciPadre.Trova(cod, hash, &primo);
-                        padreCod && propri.Inserisci(*padreCod, hash, primo)) {
+                    if (const std::string_view* padreCod = CodiciPadre.TrovaConHash(cod, l.hash, &primo);
+                        padreCod && propri.Inserisci(*padreCod, l.hash, primo)) {
                         // The primary tab's first code of exactly that spelling.
                         TCodMdl* cm = primo && primo->cod == cod ? primo : pPri->TrovaCodice(std::string(cod));
                         if (cm) sec->AddCarvalNoCheck(cm);
@@ -822,9 +832,6 @@ void TGestore::CostruisciSecondarie(std::int32_t CodValore, TVistiPri* pPri, TVi
                 }
             }
             sec->m_ListaCodici.Compatta();
-            std::vector<std::int32_t> percorso = ListaId;
-            percorso.push_back(sv.valore);
-            const bool scende = sv.ulteriore > 0 && static_cast<int>(percorso.size()) < MaxValoriPercorso;
             if (scende)
                 CostruisciSecondarie(sv.valore, pPri, sec, glb_idP, dm, propri, percorso, Level + 1, rifai);
             else if (sec->m_ListaCodici.Count() > 0)
