@@ -289,16 +289,16 @@ int main(int argc, char** argv) {
         host.NessunMessaggio();
         std::printf("\n");
         const char* costruzione =
-            "reading the main statement's columns through the data set (text views, number variants: about a "
-            "quarter of the load), the sub-tab levels' links grouped by value (~10%) and their case-blind code "
-            "sets (~8%)";
+            "making the code objects from the main statement's rows (their texts packed, the technical numbers "
+            "formatted), the sub-tab levels' links and case-blind code sets, one sub-value statement per "
+            "value with sub-tabs";
         StampaObiettivo("load / plain read of the load's statements", t("BM_Caricamento"), t("BM_LetturaIstruzioni"),
                         1.2, costruzione);
-        StampaObiettivo("load / plain read of each row once", t("BM_Caricamento"), t("BM_LetturaRighe"), 1.5,
+        StampaObiettivo("load / plain read of each row once", t("BM_Caricamento"), t("BM_LetturaRighe"), 1.3,
                         costruzione);
-        StampaObiettivo("tree resident growth / bytes of its rows", crescita, byteRighe, 3,
-                        "the code objects (~100 bytes each), their packed texts (~130 bytes: the technical "
-                        "fields' names repeat in each) and the tabs' code lists");
+        StampaObiettivo("tree resident growth / bytes of its rows", crescita, byteRighe, 2.5,
+                        "the code objects (~100 bytes each), their packed texts (~90 bytes) and the tabs' code "
+                        "lists (8 bytes per code in each tab that lists it)");
         StampaRapporto("FindCodici(\"*\") / plain read of the codes", t("BM_FindCodici"), t("BM_LetturaCodici"), "");
         StampaRapporto("filtered walk / plain read of its codes", t("BM_GiroFiltrato"), t("BM_LetturaGiro"), "");
         a.gestore.reset();

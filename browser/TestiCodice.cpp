@@ -1,14 +1,24 @@
 // Block layout: a 32-bit mask of the positions present, then for each of
-// them in order its length (7 bits a byte, low first) and its bytes.
+// them in order its length (7 bits a byte, low first) and its bytes. The
+// list position holds its entries the same way, each with its length.
 #include "browser/TestiCodice.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace sorvi {
 
 namespace {
 
 static_assert(TestiCodice::NumeroCampi <= 32, "the mask holds one bit per position");
+
+// A list entry starting with byte i (1..) stands for "NomiCampi[i - 1]=" and
+// the rest; one starting with Letterale is the rest as it is; any other is
+// itself. The names are the technical fields of a list's own columns,
+// repeated in nearly every code.
+constexpr std::string_view NomiCampi[] = {"CodProduttore", "XReale", "YReale", "ZReale", "Prezzo", "CodLavorazione",
+                                          "XLav",          "YLav",   "ZLav",   "FileSat", "Nota"};
+constexpr char Letterale = 0;
 
 // The mask at the start of a block.
 std::uint32_t Maschera(const char* blocco) {
@@ -116,15 +126,22 @@ void TestiCodice::Scrivi(Campo c, std::string_view testo) {
     m_Blocco = std::move(fatto.m_Blocco);
 }
 
-std::vector<std::string_view> TestiCodice::ListaCampi() const {
-    std::vector<std::string_view> lista;
+std::vector<std::string> TestiCodice::ListaCampi() const {
+    std::vector<std::string> lista;
     const std::string_view tutto = Leggi(CampiTecnici);
     const char* p = tutto.data();
     const char* const fine = p + tutto.size();
     while (p < fine) {
         const std::size_t n = LeggiLunghezza(p);
-        lista.emplace_back(p, n);
+        const std::string_view voce(p, n);
         p += n;
+        const auto primo = voce.empty() ? std::size_t{0xFF} : static_cast<unsigned char>(voce[0]);
+        if (primo == Letterale)
+            lista.emplace_back(voce.substr(1));
+        else if (primo <= std::size(NomiCampi))
+            lista.emplace_back(std::string(NomiCampi[primo - 1]).append("=").append(voce.substr(1)));
+        else
+            lista.emplace_back(voce);
     }
     return lista;
 }
@@ -136,8 +153,26 @@ std::string TestiCodice::ComponiLista(const std::vector<std::string>& lista) {
 }
 
 void TestiCodice::AggiungiALista(std::string& lista, std::string_view testo) {
-    ScriviLunghezza(lista, testo.size());
+    if (const std::size_t uguale = testo.find('='); uguale != std::string_view::npos)
+        return AggiungiCampo(lista, testo.substr(0, uguale), testo.substr(uguale + 1));
+    const bool marcato = !testo.empty() && static_cast<unsigned char>(testo[0]) <= std::size(NomiCampi);
+    ScriviLunghezza(lista, testo.size() + marcato);
+    if (marcato) lista.push_back(Letterale);
     lista.append(testo);
+}
+
+void TestiCodice::AggiungiCampo(std::string& lista, std::string_view campo, std::string_view valore) {
+    for (std::size_t i = 0; i < std::size(NomiCampi); ++i)
+        if (campo == NomiCampi[i]) {
+            ScriviLunghezza(lista, 1 + valore.size());
+            lista.push_back(static_cast<char>(i + 1));
+            lista.append(valore);
+            return;
+        }
+    const bool marcato = !campo.empty() && static_cast<unsigned char>(campo[0]) <= std::size(NomiCampi);
+    ScriviLunghezza(lista, marcato + campo.size() + 1 + valore.size());
+    if (marcato) lista.push_back(Letterale);
+    lista.append(campo).append("=").append(valore);
 }
 
 }  // namespace sorvi

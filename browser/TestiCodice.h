@@ -45,11 +45,14 @@ public:
     void Componi(const Valori& valori);
 
     // The texts of a list stored at CampiTecnici, in order.
-    std::vector<std::string_view> ListaCampi() const;
+    std::vector<std::string> ListaCampi() const;
     // The texts of lista joined as Componi stores a list position.
     static std::string ComponiLista(const std::vector<std::string>& lista);
     // Appends one text to a list made by ComponiLista.
     static void AggiungiALista(std::string& lista, std::string_view testo);
+    // Appends the text campo "=" valore; a technical field's name of a
+    // list's own columns is kept as one byte.
+    static void AggiungiCampo(std::string& lista, std::string_view campo, std::string_view valore);
 
 private:
     std::size_t Dimensione() const;

@@ -125,11 +125,7 @@ void TCodMdl::ComponiTesti(TestiCodice::Valori valori) {
 }
 
 void TCodMdl::CampoTecnicoTesto(std::string& lista, std::string_view campo, std::string_view testo) {
-    if (testo.empty()) return;
-    std::string voce;
-    voce.reserve(campo.size() + 1 + testo.size());
-    voce.append(campo).append("=").append(testo);
-    TestiCodice::AggiungiALista(lista, voce);
+    if (!testo.empty()) TestiCodice::AggiungiCampo(lista, campo, testo);
 }
 
 void TCodMdl::CampoTecnicoNumero(std::string& lista, std::string_view campo, double numero) {
@@ -205,6 +201,11 @@ void TListaCodici::Clear() {
     m_Indicizzati = 0;
     m_Codici.clear();
     m_Possedute.clear();
+}
+
+void TListaCodici::Compatta() {
+    m_Codici.shrink_to_fit();
+    m_Possedute.shrink_to_fit();
 }
 
 TCodMdl* TListaCodici::DammiElemento(int i) const {

@@ -126,7 +126,7 @@ struct TCodMdl {
     std::string_view TipoBitMap() const { return m_Testi.Leggi(TestiCodice::TipoBitMap); }
     void SetTipoBitMap(std::string_view testo) { m_Testi.Scrivi(TestiCodice::TipoBitMap, testo); }
     // "Name=value" per technical field present, in order.
-    std::vector<std::string_view> CampiTecnici() const { return m_Testi.ListaCampi(); }
+    std::vector<std::string> CampiTecnici() const { return m_Testi.ListaCampi(); }
     void SetCampiTecnici(const std::vector<std::string>& campi);
     // Every packed text at once (valori as TestiCodice numbers them; its
     // Codview and DescrOri may equal cod and Descr, which then take no room).
@@ -171,6 +171,8 @@ public:
     void Aggiungi(TCodMdl* cm);
     // Empties the list (an owner list frees its codes).
     void Clear();
+    // Gives back the room kept for codes still to come (a filled list).
+    void Compatta();
 
     int Count() const { return static_cast<int>(m_Codici.size()); }
     // The code at position i (from 0); nil out of range.
@@ -554,17 +556,23 @@ public:
         bool operator()(std::string_view a, std::string_view b) const;
     };
     // A set of codes looked up without regard to ASCII case: views of texts
-    // that outlive the set (the codes' own cod), by open addressing.
+    // that outlive the set (the codes' own cod), by open addressing, each
+    // with the code object it came from when given.
     class TInsiemeCodici {
     public:
         // The element equal to cod without regard to case; nil when none.
         const std::string_view* Trova(std::string_view cod) const;
         // Adds cod unless an equal one is there; whether it was added.
         bool Inserisci(std::string_view cod) { return Inserisci(cod, HashSenzaMaiuscole{}(cod)); }
+        // Adds the code cm->cod with its object.
+        bool Inserisci(TCodMdl* cm) { return Inserisci(cm->cod, HashSenzaMaiuscole{}(cm->cod), cm); }
         // The same with cod's hash already made (HashSenzaMaiuscole).
-        bool Inserisci(std::string_view cod, std::size_t hash);
-        // The element equal to cod, with its hash; nil when none.
-        const std::string_view* Trova(std::string_view cod, std::size_t& hash) const;
+        bool Inserisci(std::string_view cod, std::size_t hash, TCodMdl* codice = nullptr);
+        // The element equal to cod, with its hash and (in codice, when asked)
+        // its code object; nil when none.
+        const std::string_view* Trova(std::string_view cod, std::size_t& hash, TCodMdl** codice = nullptr) const;
+        // The same with cod's hash given.
+        const std::string_view* TrovaConHash(std::string_view cod, std::size_t hash, TCodMdl** codice) const;
         // Room for n elements without growing.
         void Riserva(std::size_t n);
         void clear();
@@ -574,6 +582,7 @@ public:
         struct Posto {
             std::string_view testo;  // nil data: a free slot
             std::size_t hash;
+            TCodMdl* codice;
         };
         std::size_t Cerca(std::string_view cod, std::size_t hash) const;
         std::unique_ptr<Posto[]> m_Posti;  // m_Numero of them, a power of two, at most half full
@@ -582,12 +591,19 @@ public:
     };
     // Builds the sub-tabs below value CodValore: below pPri when pSecPadre is
     // nil (Level 1), else below pSecPadre. ListaId is the value-code path down
-    // to CodValore; CodiciPadre the codes of the parent tab. Stops at a value
-    // already on the path and at paths of MaxValoriPercorso values.
+    // to CodValore; CodiciPadre the codes of the parent tab. A value with
+    // several further characteristics gets a sub-tab for each; when nothing is
+    // made below CodValore the primary tab's codes are ordered. Stops at a
+    // value already on the path and at paths of MaxValoriPercorso values.
     void AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* pPri, TVistiSec* pSecPadre,
                                        std::int32_t& glb_idP, TDMMain& DMMainLocale,
                                        const TInsiemeCodici& CodiciPadre, const std::vector<std::int32_t>& ListaId,
                                        int Level);
+    // The same; with rifai the sub-tabs made before by the same call, in the
+    // same order, are emptied and filled again instead of made (no new ids).
+    void CostruisciSecondarie(std::int32_t CodValore, TVistiPri* pPri, TVistiSec* pSecPadre,
+                              std::int32_t& glb_idP, TDMMain& dm, const TInsiemeCodici& CodiciPadre,
+                              const std::vector<std::int32_t>& ListaId, int Level, bool rifai);
     // Orders the codes of a primary tab by the rows of its value (and of value
     // 0) with ValSec 0 in its list's ordering table.
     void OrdinaPri(TVistiPri& pri);

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
@@ -214,11 +215,45 @@ private:
     std::unordered_map<std::int64_t, std::vector<RigaOrdine>> perValSec_;
 };
 
+// An integer key column of the current row, read in place when the cursor
+// can: as Chiave sees the column's value.
+std::optional<std::int64_t> ChiaveColonna(const TDataSet& ds, int c) {
+    qr::NumeroColonna n;
+    if (!ds.NumeroDiretto(c, n)) return Chiave(Colonna(ds, c));
+    switch (n.tipo) {
+        case qr::NumeroColonna::Tipo::Intero: return n.intero;
+        case qr::NumeroColonna::Tipo::Reale: return Chiave(Variant(n.reale));
+        default: return std::nullopt;
+    }
+}
+
 // The codes linked to each value of the characteristics of sub-tab levels
-// (those ragni2 names), read once; each value's codes in code order.
+// (those ragni2 names), read once: the links in one list ordered by
+// characteristic, value and code, the codes' texts in one block.
 class LegamiListino {
 public:
-    using CodiciPerValore = std::unordered_map<std::int32_t, std::vector<std::string>>;
+    struct Legame {
+        std::int32_t caratt;
+        std::int32_t valore;
+        std::size_t inizio;  // the code's bytes in the block
+        std::size_t lunghezza;
+        std::size_t hash;  // of the code without regard to case, made once for every level that looks it up
+    };
+    // The links of one characteristic.
+    class Caratteristica {
+    public:
+        Caratteristica(std::span<const Legame> legami, const std::string& testi) : legami_(legami), testi_(&testi) {}
+        // The links of value v, in code order.
+        std::span<const Legame> Codici(std::int32_t v) const {
+            const auto [da, a] = std::equal_range(legami_.begin(), legami_.end(), v, PerValore{});
+            return {da, a};
+        }
+        std::string_view Codice(const Legame& l) const { return {testi_->data() + l.inizio, l.lunghezza}; }
+
+    private:
+        std::span<const Legame> legami_;
+        const std::string* testi_;
+    };
 
     explicit LegamiListino(TDMMain& dm) {
         std::unique_ptr<TBraskQuery2> q =
@@ -229,28 +264,50 @@ public:
         TDataSet& ds = *q->Fields();
         std::string appoggio;
         for (; !q->Eof(); q->Next()) {
-            const auto car = Chiave(ds.Field(0)->Value()), val = Chiave(ds.Field(1)->Value());
+            const auto car = ChiaveColonna(ds, 0), val = ChiaveColonna(ds, 1);
             if (!car || !val) continue;
-            perCaratt_[static_cast<std::int32_t>(*car)][static_cast<std::int32_t>(*val)].emplace_back(
-                ds.Testo(2, appoggio));
+            const std::string_view cod = ds.Testo(2, appoggio);
+            legami_.push_back({static_cast<std::int32_t>(*car), static_cast<std::int32_t>(*val), testi_.size(),
+                               cod.size(), TGestore::HashSenzaMaiuscole{}(cod)});
+            testi_.append(cod);
         }
-        for (auto& [car, valori] : perCaratt_)
-            for (auto& [val, codici] : valori) std::sort(codici.begin(), codici.end());
+        // By value; each value's codes are sorted only when they did not come in order.
+        std::stable_sort(legami_.begin(), legami_.end(), [](const Legame& a, const Legame& b) {
+            return a.caratt != b.caratt ? a.caratt < b.caratt : a.valore < b.valore;
+        });
+        auto perCodice = [this](const Legame& a, const Legame& b) { return Codice(a) < Codice(b); };
+        for (auto da = legami_.begin(); da != legami_.end();) {
+            const auto a = std::find_if(da, legami_.end(), [&](const Legame& l) {
+                return l.caratt != da->caratt || l.valore != da->valore;
+            });
+            if (!std::is_sorted(da, a, perCodice)) std::sort(da, a, perCodice);
+            da = a;
+        }
     }
 
-    // The codes of every value of characteristic car.
-    const CodiciPerValore& Codici(std::int32_t car) const {
-        static const CodiciPerValore nessuno;
-        const auto it = perCaratt_.find(car);
-        return it == perCaratt_.end() ? nessuno : it->second;
+    // The links of characteristic car.
+    Caratteristica DiCaratteristica(std::int32_t car) const {
+        const auto [da, a] = std::equal_range(legami_.begin(), legami_.end(), car, PerCaratteristica{});
+        return Caratteristica({da, a}, testi_);
     }
 
 private:
-    std::unordered_map<std::int32_t, CodiciPerValore> perCaratt_;
+    struct PerCaratteristica {
+        bool operator()(const Legame& l, std::int32_t c) const { return l.caratt < c; }
+        bool operator()(std::int32_t c, const Legame& l) const { return c < l.caratt; }
+    };
+    struct PerValore {
+        bool operator()(const Legame& l, std::int32_t v) const { return l.valore < v; }
+        bool operator()(std::int32_t v, const Legame& l) const { return v < l.valore; }
+    };
+    std::string_view Codice(const Legame& l) const { return {testi_.data() + l.inizio, l.lunghezza}; }
+
+    std::vector<Legame> legami_;
+    std::string testi_;
 };
 
-// One value below a value, as statement 1 gives it (one row per further
-// characteristic of the value, merged here).
+// One row of the sub-values below a value: a value with several further
+// characteristics comes once for each, and each row makes its own sub-tab.
 struct SottoValore {
     std::int32_t caratt = 0;
     std::int32_t valore = 0;
@@ -419,11 +476,19 @@ const std::string_view* TGestore::TInsiemeCodici::Trova(std::string_view cod) co
     return Trova(cod, hash);
 }
 
-const std::string_view* TGestore::TInsiemeCodici::Trova(std::string_view cod, std::size_t& hash) const {
+const std::string_view* TGestore::TInsiemeCodici::Trova(std::string_view cod, std::size_t& hash,
+                                                       TCodMdl** codice) const {
     hash = HashSenzaMaiuscole{}(cod);
+    return TrovaConHash(cod, hash, codice);
+}
+
+const std::string_view* TGestore::TInsiemeCodici::TrovaConHash(std::string_view cod, std::size_t hash,
+                                                              TCodMdl** codice) const {
     if (m_Pieni == 0) return nullptr;
     const Posto& p = m_Posti[Cerca(cod, hash)];
-    return p.testo.data() ? &p.testo : nullptr;
+    if (!p.testo.data()) return nullptr;
+    if (codice) *codice = p.codice;
+    return &p.testo;
 }
 
 void TGestore::TInsiemeCodici::Riserva(std::size_t n) {
@@ -436,12 +501,12 @@ void TGestore::TInsiemeCodici::Riserva(std::size_t n) {
         if (vecchi[i].testo.data()) m_Posti[Cerca(vecchi[i].testo, vecchi[i].hash)] = vecchi[i];
 }
 
-bool TGestore::TInsiemeCodici::Inserisci(std::string_view cod, std::size_t hash) {
+bool TGestore::TInsiemeCodici::Inserisci(std::string_view cod, std::size_t hash, TCodMdl* codice) {
     if (!cod.data()) cod = std::string_view("", 0);  // a nil view would read as a free slot
     if ((m_Pieni + 1) * 2 > m_Numero) Riserva(std::max<std::size_t>(8, m_Pieni * 2));
     Posto& p = m_Posti[Cerca(cod, hash)];
     if (p.testo.data()) return false;
-    p = {cod, hash};
+    p = {cod, hash, codice};
     ++m_Pieni;
     return true;
 }
@@ -515,8 +580,7 @@ std::string TGestore::ComponiQueryListino(const TDMMain& DM) const {
     else
         s += "  left join " + P + "OrdineCodici oc on (oc.Codice=l.Codice and oc.ValSec = l.CodValori)  ";
     s += " where v.Caratt = " + IntToAnsi(DM.GetIdxPrimaria()) + " ";
-    // v.Codice keeps the rows of one value together when two values share a position.
-    s += " order by v.Ordine, v.Codice, oc.Ordine, l.Codice ";
+    s += " order by v.Ordine, oc.Ordine, l.Codice ";
     return s;
 }
 
@@ -568,20 +632,29 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
         TVistiSec* nessuna = nullptr;
         std::int32_t carPrec = -1, valPrec = -1;
         std::unordered_set<TVistiPri*> costruite;  // tabs whose sub-tabs were built
+        // Each change of value closes the open tab. Rows of values that share
+        // a position alternate: a tab met again keeps the sub-tabs (and ids)
+        // of its first close, and they take the codes of all its rows.
         auto chiudi = [&] {
-            if (pPri && costruite.insert(pPri).second)
+            if (pPri && costruite.insert(pPri).second) {
                 AggiungiSecondarieAlternativa(pPri->ValPri(), pPri, nullptr, glb_idP, dm, CodiciPadre,
                                               {pPri->ValPri()}, 1);
+            } else if (pPri) {
+                TInsiemeCodici tutti;
+                for (TCodMdl* cm : pPri->m_ListaCodici.Codici()) tutti.Inserisci(cm);
+                CostruisciSecondarie(pPri->ValPri(), pPri, nullptr, glb_idP, dm, tutti, {pPri->ValPri()}, 1, true);
+            }
+            if (pPri) pPri->m_ListaCodici.Compatta();  // its rows are read
             CodiciPadre.clear();
         };
         // Text columns are read in place; a column's text lasts until the next row.
         std::vector<std::string> appoggi(static_cast<std::size_t>(ds.FieldCount()));
         auto testo = [&](int i) { return ds.Testo(i, appoggi.at(static_cast<std::size_t>(i))); };
         std::string filtro, campi;  // made anew for each row in the same room
-        TCampo* const colonnaGenerico = ds.FieldByName("Generico");
+        const int colonnaGenerico = ds.FieldByName("Generico")->Index();
 
         for (q->First(); !q->Eof(); q->Next()) {
-            const auto valore = static_cast<std::int32_t>(Colonna(ds, 0).AsInteger());
+            const auto valore = static_cast<std::int32_t>(ds.Intero(0).value_or(0));
             if (caratt != carPrec || valore != valPrec) {
                 chiudi();
                 ++glb_idP;
@@ -629,17 +702,16 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
             campi.clear();
             for (const CampoTecnico& c : CampiTecniciListino) {
                 if (c.numero) {
-                    const Variant v = Colonna(ds, c.colonna);
-                    if (!v.IsNull()) TCodMdl::CampoTecnicoNumero(campi, c.nome, v.AsFloat());
+                    if (const std::optional<double> n = ds.Reale(c.colonna)) TCodMdl::CampoTecnicoNumero(campi, c.nome, *n);
                 } else {
                     TCodMdl::CampoTecnicoTesto(campi, c.nome, testo(c.colonna));
                 }
             }
             testi[TestiCodice::CampiTecnici] = campi;
-            const bool generico = colonnaGenerico->AsInteger() > 0;
+            const bool generico = ds.Intero(colonnaGenerico).value_or(0) > 0;
 
             TCodMdl* cm = pPri->AddCarvalNoCheck(cod, filtro, testi, haFoto, haScheda, generico, dm.m_IsOgivos);
-            CodiciPadre.Inserisci(cm->cod);
+            CodiciPadre.Inserisci(cm);
         }
         chiudi();
         LogHost("  TGestore.ripristina_da_tab_new debug 1");
@@ -656,8 +728,13 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
                                              std::int32_t& glb_idP, TDMMain& DMMainLocale,
                                              const TInsiemeCodici& CodiciPadre,
                                              const std::vector<std::int32_t>& ListaId, int Level) {
+    CostruisciSecondarie(CodValore, pPri, pSecPadre, glb_idP, DMMainLocale, CodiciPadre, ListaId, Level, false);
+}
+
+void TGestore::CostruisciSecondarie(std::int32_t CodValore, TVistiPri* pPri, TVistiSec* pSecPadre,
+                                    std::int32_t& glb_idP, TDMMain& dm, const TInsiemeCodici& CodiciPadre,
+                                    const std::vector<std::int32_t>& ListaId, int Level, bool rifai) {
     if (!InMappaCache(ChiaveListaId(ListaId))) return;  // the editor found nothing below
-    TDMMain& dm = DMMainLocale;
     AmbitoLetture letture(*this);
     const auto inizio = Orologio::now();
     const std::string rientro(static_cast<std::size_t>(2 * Level), ' ');
@@ -675,7 +752,7 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
                     ", legame ignorato");
     };
 
-    // The values that ragni2 attaches to CodValore, each with its first further characteristic.
+    // The values that ragni2 attaches to CodValore, once for each further characteristic of their own.
     const std::string testo1 = " select v.* , rex.CodCaratt as UlterioreSec from ((" + P + "ragni2 r2 inner join " + P +
                                "valori v on v.Caratt = r2.CodCaratt) left join " + P +
                                "ragni2 rex on rex.CodValore = v.Codice) " +
@@ -688,7 +765,6 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
         q1->ApriAvanti();
         if (m_logtimecaricamento)
             LogHost(rientro + "- Listino.aggiungiSec afterling " + IntToAnsi(Millisecondi(inizio)) + " ms " + testo1);
-        std::unordered_map<std::int32_t, std::size_t> perValore;
         for (q1->First(); !q1->Eof(); q1->Next()) {
             auto campo = [&](const std::string& nome) { return q1->GetFieldValue(nome); };
             const auto valore = static_cast<std::int32_t>(campo("Codice").AsInteger());
@@ -698,74 +774,72 @@ void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* 
                 continue;
             }
             const Variant ulteriore = campo("UlterioreSec");
-            std::int32_t ult = -1;
-            if (!ulteriore.IsNull() && ulteriore.AsInteger() != caratt)
-                ult = static_cast<std::int32_t>(ulteriore.AsInteger());
-            else if (!ulteriore.IsNull())
-                anello(valore, caratt);  // it would only come back to itself: it does not go down
-            // A value with several further characteristics comes once per characteristic: one tab is enough.
-            if (auto it = perValore.find(valore); it != perValore.end()) {
-                if (sotto[it->second].ulteriore < 1) sotto[it->second].ulteriore = ult;
-                continue;
-            }
             SottoValore sv;
             sv.caratt = caratt;
             sv.valore = valore;
+            if (!ulteriore.IsNull() && ulteriore.AsInteger() != caratt)
+                sv.ulteriore = static_cast<std::int32_t>(ulteriore.AsInteger());
+            else if (!ulteriore.IsNull())
+                anello(valore, caratt);  // it would only come back to itself: it does not go down
             sv.descrizione = campo("Descrizione").AsString();
             for (int n = 1; n <= MaxLingue; ++n) sv.traduzioni[n] = campo("Descr" + IntToAnsi(n)).AsString();
             if (L > 0) sv.descrizioneLingua = sv.traduzioni[L];
-            sv.ulteriore = ult;
-            perValore.emplace(valore, sotto.size());
             sotto.push_back(std::move(sv));
         }
     }
 
-    // A tab that gets no sub-tab is shown with its own codes: order them.
-    auto ordinaPadre = [&] {
-        if (!pSecPadre)
-            OrdinaPri(*pPri);
-        else if (pSecPadre->m_ListaCodici.Count() > 0)
-            pSecPadre->Ordina(pPri->ValPri(), pSecPadre->ValSec(), ListaId);
-    };
     const std::int32_t carSec = sotto.empty() ? 0 : sotto.front().caratt;
-    if (sotto.empty()) {
-        ordinaPadre();
-    } else {
+    std::size_t fatte = 0;
+    if (!sotto.empty()) {
         // The codes of every value of carSec; those of the parent tab (all
         // linked to the primary value) stay below it.
         LettureCaricamento& lette = Letture(dm);
         if (!lette.legami) lette.legami.emplace(dm);
-        const LegamiListino::CodiciPerValore& codiciPerValore = lette.legami->Codici(carSec);
+        const LegamiListino::Caratteristica legami = lette.legami->DiCaratteristica(carSec);
+        const TLinguettaAlbero& padre = pSecPadre ? static_cast<const TLinguettaAlbero&>(*pSecPadre) : *pPri;
 
-        int fatte = 0;
         for (const SottoValore& sv : sotto) {
             if (SulPercorso(ListaId, sv.valore)) continue;  // a loop back to a tab above
-            ++glb_idP;
-            TVistiSec* sec =
-                pSecPadre ? pSecPadre->InsSec(sv.caratt, sv.valore, glb_idP, sv.descrizione, sv.descrizioneLingua,
-                                              sv.traduzioni)
-                          : pPri->InsSec(sv.caratt, sv.valore, glb_idP, sv.descrizione, sv.descrizioneLingua,
-                                         sv.traduzioni);
-            ++fatte;
-            TInsiemeCodici propri;
-            if (auto it = codiciPerValore.find(sv.valore); it != codiciPerValore.end()) {
-                propri.Riserva(std::min(it->second.size(), CodiciPadre.size()));
-                std::size_t hash = 0;
-                for (const std::string& cod : it->second)
-                    if (const std::string_view* padre = CodiciPadre.Trova(cod, hash);
-                        padre && propri.Inserisci(*padre, hash))
-                        if (TCodMdl* cm = pPri->TrovaCodice(cod)) sec->AddCarvalNoCheck(cm);
+            TVistiSec* sec = nullptr;
+            if (rifai && fatte < padre.Figli().size()) {
+                // Made before in this same order: it takes its codes anew.
+                sec = padre.Figli()[fatte].get();
+                sec->m_ListaCodici.Clear();
+            } else {
+                ++glb_idP;
+                sec = pSecPadre ? pSecPadre->InsSec(sv.caratt, sv.valore, glb_idP, sv.descrizione,
+                                                    sv.descrizioneLingua, sv.traduzioni)
+                                : pPri->InsSec(sv.caratt, sv.valore, glb_idP, sv.descrizione, sv.descrizioneLingua,
+                                               sv.traduzioni);
             }
+            ++fatte;
             std::vector<std::int32_t> percorso = ListaId;
             percorso.push_back(sv.valore);
             const bool scende = sv.ulteriore > 0 && static_cast<int>(percorso.size()) < MaxValoriPercorso;
+            TInsiemeCodici propri;
+            if (const std::span<const LegamiListino::Legame> codici = legami.Codici(sv.valore); !codici.empty()) {
+                // Room for all only where the set is the parent of a level below.
+                if (scende) propri.Riserva(std::min(codici.size(), CodiciPadre.size()));
+                for (const LegamiListino::Legame& l : codici) {
+                    const std::string_view cod = legami.Codice(l);
+                    TCodMdl* primo = nullptr;  // the parent's first code of that spelling but for case
+                    if (const std::string_view* padreCod = CodiciPadre.TrovaConHash(cod, l.hash, &primo);
+                        padreCod && propri.Inserisci(*padreCod, l.hash, primo)) {
+                        // The primary tab's first code of exactly that spelling.
+                        TCodMdl* cm = primo && primo->cod == cod ? primo : pPri->TrovaCodice(std::string(cod));
+                        if (cm) sec->AddCarvalNoCheck(cm);
+                    }
+                }
+            }
+            sec->m_ListaCodici.Compatta();
             if (scende)
-                AggiungiSecondarieAlternativa(sv.valore, pPri, sec, glb_idP, dm, propri, percorso, Level + 1);
+                CostruisciSecondarie(sv.valore, pPri, sec, glb_idP, dm, propri, percorso, Level + 1, rifai);
             else if (sec->m_ListaCodici.Count() > 0)
                 sec->Ordina(pPri->ValPri(), sv.valore, percorso);
         }
-        if (fatte == 0) ordinaPadre();
     }
+    // No sub-tab below this value, at whatever level: the primary tab's codes are ordered.
+    if (fatte == 0) OrdinaPri(*pPri);
     if (m_logtimecaricamento)
         LogHost(rientro + "} Listino.aggiungiSec fine " + IntToAnsi(Millisecondi(inizio)) + " ms Crt=" +
                 IntToAnsi(carSec));

@@ -281,9 +281,42 @@ bool TDataSet::Nullo(int c) const {
     return ValoreCorrente(c).IsNull();
 }
 
+bool TDataSet::NumeroDiretto(int c, qr::NumeroColonna& numero) const {
+    return cursore_ && !eof_ && stato_ == TDataSetState::dsBrowse && cursore_->NumeroDiretto(c, numero);
+}
+
+std::optional<double> TDataSet::Reale(int c) const {
+    qr::NumeroColonna n;
+    if (NumeroDiretto(c, n)) {
+        switch (n.tipo) {
+            case qr::NumeroColonna::Tipo::Null: return std::nullopt;
+            case qr::NumeroColonna::Tipo::Intero: return static_cast<double>(n.intero);
+            case qr::NumeroColonna::Tipo::Reale: return n.reale;
+        }
+    }
+    const Variant v = ValoreCorrente(c);
+    if (v.IsNull()) return std::nullopt;
+    return v.AsFloat();
+}
+
+std::optional<std::int64_t> TDataSet::Intero(int c) const {
+    qr::NumeroColonna n;
+    if (NumeroDiretto(c, n)) {
+        switch (n.tipo) {
+            case qr::NumeroColonna::Tipo::Null: return std::nullopt;
+            case qr::NumeroColonna::Tipo::Intero: return n.intero;
+            case qr::NumeroColonna::Tipo::Reale: return Variant(n.reale).AsInteger();
+        }
+    }
+    const Variant v = ValoreCorrente(c);
+    if (v.IsNull()) return std::nullopt;
+    return v.AsInteger();
+}
+
 std::string_view TDataSet::Testo(int c, std::string& appoggio) const {
     std::string_view testo;
-    if (TestoDiretto(c, testo)) return testo;
+    if (cursore_ && !eof_ && stato_ == TDataSetState::dsBrowse && cursore_->TestoONulloDiretto(c, testo))
+        return testo;
     appoggio = ValoreCorrente(c).AsString();
     return appoggio;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -81,6 +82,13 @@ struct ColonnaRisultato {
 
 namespace qr {
 
+// A number column's value as the forward cursor holds it.
+struct NumeroColonna {
+    enum class Tipo { Null, Intero, Reale } tipo = Tipo::Null;
+    std::int64_t intero = 0;
+    double reale = 0;
+};
+
 // The rows of one statement read once, front to back, straight from the side.
 class TCursore {
 public:
@@ -94,8 +102,15 @@ public:
     // Valore(c).AsString(); the text lasts until the next Avanza. False when
     // the value has to be converted.
     virtual bool TestoDiretto(int /*c*/, std::string_view& /*testo*/) const { return false; }
+    // The same, and true with an empty text for a Null column (whose
+    // AsString is empty).
+    virtual bool TestoONulloDiretto(int c, std::string_view& testo) const { return TestoDiretto(c, testo); }
     // Whether column c of the current row is Null.
     virtual bool Nullo(int c) const { return Valore(c).IsNull(); }
+    // True with column c's number (or Null) read in place when Valore(c)
+    // would be that same Null, whole or real value; false when the value has
+    // to be converted.
+    virtual bool NumeroDiretto(int /*c*/, NumeroColonna& /*numero*/) const { return false; }
 };
 
 }  // namespace qr
@@ -154,6 +169,14 @@ public:
     // Whether column c of the current row is Null, its value left unread when
     // the forward cursor can tell.
     bool Nullo(int c) const;
+    // Column c of the current row as Field(c)->AsFloat() and AsInteger()
+    // give it, nothing for Null; read in place when the forward cursor can,
+    // without making a value.
+    std::optional<double> Reale(int c) const;
+    std::optional<std::int64_t> Intero(int c) const;
+    // True with column c's number (or Null) read in place when the forward
+    // cursor holds it as the value would; false otherwise.
+    bool NumeroDiretto(int c, qr::NumeroColonna& numero) const;
 
     // Value of row r (from 0), column c; for views that show every row.
     const Variant& Valore(int r, int c) const { return righe_.at(r).at(c); }

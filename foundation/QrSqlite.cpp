@@ -195,12 +195,53 @@ public:
     // them (booleans, dates): every other kind keeps them as they are. The
     // column's value is taken once; the reader is the connection's only user
     // while it reads, so its parts need no second entry into the connection.
-    bool TestoDiretto(int c, std::string_view& testo) const override {
+    bool TestoDiretto(int c, std::string_view& testo) const override { return LeggiTesto(c, testo, false); }
+    bool TestoONulloDiretto(int c, std::string_view& testo) const override { return LeggiTesto(c, testo, true); }
+    bool Nullo(int c) const override {
         if (c < 0 || c >= static_cast<int>(colonne_.size())) throw EDatabaseError("Column index out of range");
-        const TFieldType tipo = colonne_[static_cast<std::size_t>(c)].tipo;
-        if (tipo == ftBoolean || tipo == ftDateTime) return false;
+        return sqlite3_column_type(st_, c) == SQLITE_NULL;
+    }
+    // Stored numbers of the kinds that LeggiValore keeps as numbers, as it keeps them.
+    bool NumeroDiretto(int c, NumeroColonna& numero) const override {
+        if (c < 0 || c >= static_cast<int>(colonne_.size())) throw EDatabaseError("Column index out of range");
         sqlite3_value* v = sqlite3_column_value(st_, c);
         const int memoria = sqlite3_value_type(v);
+        if (memoria == SQLITE_NULL) {
+            numero.tipo = NumeroColonna::Tipo::Null;
+            return true;
+        }
+        if (memoria != SQLITE_INTEGER && memoria != SQLITE_FLOAT) return false;
+        switch (colonne_[static_cast<std::size_t>(c)].tipo) {
+            case ftInteger:
+            case ftSmallint:
+            case ftLargeint:
+            case ftUnknown:
+                if (memoria == SQLITE_INTEGER) {
+                    numero.tipo = NumeroColonna::Tipo::Intero;
+                    numero.intero = sqlite3_value_int64(v);
+                    return true;
+                }
+                [[fallthrough]];
+            case ftFloat:
+            case ftCurrency:
+                numero.tipo = NumeroColonna::Tipo::Reale;
+                numero.reale = sqlite3_value_double(v);
+                return true;
+            default: return false;
+        }
+    }
+
+private:
+    bool LeggiTesto(int c, std::string_view& testo, bool nulloVuoto) const {
+        if (c < 0 || c >= static_cast<int>(colonne_.size())) throw EDatabaseError("Column index out of range");
+        sqlite3_value* v = sqlite3_column_value(st_, c);
+        const int memoria = sqlite3_value_type(v);
+        if (memoria == SQLITE_NULL && nulloVuoto) {
+            testo = {};
+            return true;
+        }
+        const TFieldType tipo = colonne_[static_cast<std::size_t>(c)].tipo;
+        if (tipo == ftBoolean || tipo == ftDateTime) return false;
         const char* p = nullptr;
         if (memoria == SQLITE_BLOB)
             p = static_cast<const char*>(sqlite3_value_blob(v));
@@ -211,12 +252,7 @@ public:
         testo = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view();
         return true;
     }
-    bool Nullo(int c) const override {
-        if (c < 0 || c >= static_cast<int>(colonne_.size())) throw EDatabaseError("Column index out of range");
-        return sqlite3_column_type(st_, c) == SQLITE_NULL;
-    }
 
-private:
     sqlite3* db_;
     sqlite3_stmt* st_;
     std::vector<ColonnaRisultato> colonne_;

@@ -223,6 +223,20 @@ TEST_F(CaricaListini, SiblingsOfALevelTakeOnlyTheirParentsCodes) {
                                         "  25 50 [E2]", "    26 41 []", "    27 42 [E2]"));
 }
 
+// Codes that differ only by case: the parent keeps them apart, and a sub-tab
+// lists the code of the very spelling its link names.
+TEST_F(CaricaListini, SubTabTakesTheCodeOfItsLinksSpelling) {
+    ListaProva l(cartella + "a.sqlite");
+    l.Valore(12, 1, 1, "Ante").Valore(40, 2, 1, "Vetro").Valore(50, 2, 2, "Legno").Ragno(12, 2);
+    l.Composto("AB", {{1, 12}, {2, 50}}).Composto("ab", {{1, 12}, {2, 40}});
+    auto g = Gestore();
+    g->AggiungiDMMain(l.Connessione(), "", false);
+    g->ripristina_da_database();
+    EXPECT_THAT(Albero(*g), ElementsAre("L0 0 12 [AB ab]", "  1 40 [ab]", "  2 50 [AB]"));
+    const TVistiPri& p = *g->Primarie()[0];
+    EXPECT_EQ(p.Figli()[0]->m_ListaCodici.DammiElemento(0), p.m_ListaCodici.DammiElemento(1));
+}
+
 TEST_F(CaricaListini, ValueWithoutCodesGetsAnEmptyTabOnlyWhenAsked) {
     for (bool vuote : {false, true}) {
         SCOPED_TRACE(vuote);
@@ -242,13 +256,19 @@ TEST_F(CaricaListini, ValueWithoutCodesGetsAnEmptyTabOnlyWhenAsked) {
 TEST_F(CaricaListini, ValuesSharingAPositionGetTheirSubTabsOnce) {
     ListaProva l(cartella + "a.sqlite");
     l.Valore(12, 1, 1, "Ante").Valore(13, 1, 1, "Basi").Valore(40, 2, 1, "Vetro").Ragno(12, 2).Ragno(13, 2);
-    // By code alone the rows of 12 and 13 would alternate: A, B, C, D.
-    l.Composto("A", {{1, 12}, {2, 40}}).Composto("B", {{1, 13}}).Composto("C", {{1, 12}, {2, 40}});
-    l.Composto("D", {{1, 13}, {2, 40}});
+    // The rows come by position, then by code: 13 first, and the two alternate (A, B, C, D).
+    l.Composto("A", {{1, 13}, {2, 40}}).Composto("B", {{1, 12}, {2, 40}}).Composto("C", {{1, 13}});
+    l.Composto("D", {{1, 12}, {2, 40}});
+    ListaProva b(cartella + "b.sqlite");
+    b.Valore(7, 1, 1, "Sette").Composto("S", {{1, 7}});
     auto g = Gestore();
     g->AggiungiDMMain(l.Connessione(), "", false);
+    g->AggiungiDMMain(b.Connessione(), "", false);
     g->ripristina_da_database();
-    EXPECT_THAT(Albero(*g), ElementsAre("L0 0 12 [A C]", "  1 40 [A C]", "L0 2 13 [B D]", "  3 40 [D]"));
+    // Each change of value takes an id (13 and 12 met again take 4 and 5);
+    // a tab met again keeps its sub-tabs, which get the codes of all its rows.
+    EXPECT_THAT(Albero(*g),
+                ElementsAre("L0 0 13 [A C]", "  1 40 [A]", "L0 2 12 [B D]", "  3 40 [B D]", "L1 6 7 [S]"));
 }
 
 TEST_F(CaricaListini, CodeFieldsAreReadFromTheListTables) {
@@ -482,15 +502,30 @@ TEST_F(CaricaListini, LoopInFurtherCharacteristicsEnds) {
                                         "  4 50 [A1]"));
 }
 
-TEST_F(CaricaListini, ValueWithSeveralFurtherCharacteristicsGetsOneTab) {
-    ListaProva l(cartella + "a.sqlite");
-    l.Valore(12, 1, 1, "Ante").Valore(40, 2, 1, "Vetro").Valore(41, 3, 1, "Satinato").Valore(61, 4, 1, "Opaco");
-    l.Ragno(12, 2).Ragno(40, 3).Ragno(40, 4);
-    l.Composto("A1", {{1, 12}, {2, 40}, {3, 41}});
+// 40 carries characteristics 3 and 4: a sub-tab for each, both with the
+// values of 3 and 4 below them. 50 carries characteristic 5, which has no
+// value: the level below 50 is empty, so the primary tab is ordered and 50's
+// own codes keep the order they were read in.
+TEST_F(CaricaListini, ValueWithSeveralFurtherCharacteristicsGetsATabForEach) {
+    ListaProva l(cartella + "a.sqlite", 16);
+    l.Valore(12, 1, 1, "Ante").Valore(40, 2, 1, "Vetro").Valore(50, 2, 2, "Legno");
+    l.Valore(41, 3, 1, "Satinato").Valore(61, 4, 1, "Opaco");
+    l.Ragno(12, 2).Ragno(40, 3).Ragno(40, 4).Ragno(50, 5);
+    l.Composto("A", {{1, 12}, {2, 40}, {3, 41}}).Composto("B", {{1, 12}, {2, 50}}).Composto("C", {{1, 12}, {2, 50}});
+    l.Ordine(12, 0, 0, "C", 1).Ordine(12, 0, 0, "B", 2).Ordine(12, 0, 0, "A", 3);  // the primary tab
+    l.Ordine(12, 50, 0, "C", 1).Ordine(12, 50, 0, "B", 2);                          // the sub-tab 50
     auto g = Gestore();
     g->AggiungiDMMain(l.Connessione(), "", false);
     g->ripristina_da_database();
-    EXPECT_THAT(Albero(*g), ElementsAre("L0 0 12 [A1]", "  1 40 [A1]", "    2 41 [A1]", "    3 61 []"));
+    EXPECT_THAT(Albero(*g), ElementsAre("L0 0 12 [C B A]",  //
+                                        "  1 40 [A]",       //
+                                        "    2 41 [A]",     //
+                                        "    3 61 []",      //
+                                        "  4 40 [A]",       //
+                                        "    5 41 [A]",     //
+                                        "    6 61 []",      //
+                                        "  7 50 [B C]"));
+    EXPECT_EQ(g->getIdLinguettaPerPelmor("12\\40\\61"), 3);  // the first tab of a value answers a path
 }
 
 TEST_F(CaricaListini, DescentStopsAtTenValuesOnAPath) {
@@ -573,6 +608,7 @@ TEST_F(CaricaListini, MainStatementFollowsTheListVersion) {
         for (const char* p : c.presenti) EXPECT_THAT(s, HasSubstr(p));
         for (const char* a : c.assenti) EXPECT_THAT(s, ::testing::Not(HasSubstr(a)));
         EXPECT_THAT(s, HasSubstr(" inner join legami l"));
+        EXPECT_THAT(s, ::testing::EndsWith(" order by v.Ordine, oc.Ordine, l.Codice "));
         EXPECT_THAT(s, HasSubstr("'' as DesValPriLingua"));
     }
 }

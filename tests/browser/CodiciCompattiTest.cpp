@@ -62,6 +62,27 @@ TEST(CodiceCompatto, TechnicalFieldsKeepTheirOrderAndLongValues) {
     EXPECT_TRUE(cm.CampiTecnici().empty());
 }
 
+// The names of a list's own technical columns are kept short inside; every
+// other text, also one starting with a control byte, comes back as it was.
+TEST(CodiceCompatto, TechnicalFieldsOfAnyTextComeBackAsTheyWere) {
+    const std::vector<std::string> campi = {"Nota=",     "XReale=1,5",          std::string("\x01" "A=1"),
+                                            std::string("\0z", 2), std::string("\x0B"), "senza uguale",
+                                            "",          "=vuoto",              "XRealeBis=2", "CodLavorazione==x"};
+    TCodMdl cm;
+    cm.SetCampiTecnici(campi);
+    EXPECT_EQ(std::vector<std::string>(cm.CampiTecnici()), campi);
+    std::string lista;
+    TCodMdl::CampoTecnicoTesto(lista, "Nota", "n");
+    TCodMdl::CampoTecnicoTesto(lista, std::string("\x02"), "b");
+    TCodMdl::CampoTecnicoNumero(lista, "YLav", 3);
+    cm.ComponiTesti([&] {
+        TestiCodice::Valori v{};
+        v[TestiCodice::CampiTecnici] = lista;
+        return v;
+    }());
+    EXPECT_THAT(cm.CampiTecnici(), ElementsAre("Nota=n", std::string("\x02") + "=b", "YLav=3"));
+}
+
 // The untranslated description and the code as seen take no room when they
 // repeat the description and the code; changing the description leaves the
 // untranslated one as it was, and a copy keeps every text.
@@ -138,6 +159,17 @@ TEST(InsiemeCodici, CaseBlindMembershipKeepsTheFirstText) {
     EXPECT_NE(insieme.Trova(""), nullptr);
     insieme.clear();
     EXPECT_EQ(insieme.Trova("Art1"), nullptr);
+    // A code object goes with its text.
+    TCodMdl a, b;
+    a.cod = "Ab";
+    b.cod = "AB";
+    EXPECT_TRUE(insieme.Inserisci(&a));
+    EXPECT_FALSE(insieme.Inserisci(&b));
+    std::size_t hash = 0;
+    TCodMdl* cm = nullptr;
+    ASSERT_NE(insieme.Trova("ab", hash, &cm), nullptr);
+    EXPECT_EQ(cm, &a);
+    EXPECT_EQ(hash, TGestore::HashSenzaMaiuscole{}("AB"));
 }
 
 }  // namespace
