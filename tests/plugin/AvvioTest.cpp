@@ -33,6 +33,11 @@ struct EditorFinto {
             aperto = false;
         };
     }
+    // The hooks point at this object: none may outlive it.
+    ~EditorFinto() {
+        Moduli().MostraEditor = nullptr;
+        Moduli().LiberaEditor = nullptr;
+    }
 };
 
 TEST_F(AvvioTest, CreateSorviEntersTheCreatedStateOnce) {
@@ -56,8 +61,10 @@ TEST_F(AvvioTest, CreateSorvi2LogsEveryCall) {
 TEST_F(AvvioTest, DestroySorviOutsideTheCreatedStateStillFreesTheEditor) {
     EditorFinto ed;
     ed.Installa();
-    int scaricata = 0;
-    Moduli().ScaricaLibreriaArticoli = [&] { ++scaricata; };
+    // Shared: the unload at tear-down calls the hook again, after this frame is gone.
+    const auto scaricate = std::make_shared<int>(0);
+    Moduli().ScaricaLibreriaArticoli = [scaricate] { ++*scaricate; };
+    const int& scaricata = *scaricate;
     Processo().ComponentiInizializzati = true;
     ISorvi* s = Sorvi();
     ASSERT_EQ(s->showSorviLess(), 1);
@@ -73,8 +80,10 @@ TEST_F(AvvioTest, DestroySorviOutsideTheCreatedStateStillFreesTheEditor) {
 TEST_F(AvvioTest, DestroySorviLeavesTheCreatedState) {
     EditorFinto ed;
     ed.Installa();
-    int scaricata = 0;
-    Moduli().ScaricaLibreriaArticoli = [&] { ++scaricata; };
+    // Shared: the unload at tear-down calls the hook again, after this frame is gone.
+    const auto scaricate = std::make_shared<int>(0);
+    Moduli().ScaricaLibreriaArticoli = [scaricate] { ++*scaricate; };
+    const int& scaricata = *scaricate;
     ISorvi* s = Sorvi();
     ASSERT_EQ(s->createSorvi(nullptr), 1);
     Processo().ComponentiInizializzati = true;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <stdexcept>
 
+#include "foundation/UnitTraduciMdb.h"
 #include "platform/DialoghiScriptati.h"
 #include "tests/support/HostFixture.h"
 #include "ui/DialoghiQt.h"
@@ -24,6 +25,10 @@ protected:
         HostTest::SetUp();
         AssicuraApplicazione();
         CaricaHost();
+    }
+    void TearDown() override {
+        LiberaTraduttore();  // made on first use by the guard's message
+        HostTest::TearDown();
     }
     // The log lines written by the guard.
     std::vector<std::string> Righe() const {
