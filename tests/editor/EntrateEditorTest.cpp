@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "EditorFixture.h"
+#include "FinestraHost.h"
 #include "ListinoEtichette.h"
 #include "ListinoProva.h"
 #include "foundation/Host.h"
@@ -78,32 +79,14 @@ std::vector<std::string> RigheTraduzioni(TEditorEtichette& p) {
 
 // The window as the host opens it, on a main list with a tab tree, a
 // language, translations and a picture, and a damaged secondary list.
-class EntrateEditor : public ::testing::Test {
+class EntrateEditor : public FinestraHost {
 protected:
-    void SetUp() override {
-        AssicuraApplicazione();
-        ctl = CaricaControlloMotore();
-        ASSERT_NE(ctl, nullptr);
-        ctl->Azzera();
-        ReimpostaHostPerProva();
-        ctl->ImpostaCartellaConfigurazione(cartella.Percorso() + "/");
-        principale = std::make_unique<ListinoProva>(cartella.File("principale.sqlite"));
-        principale->Campione();
+    std::string PreparaListini() override {
         principale->Sql("insert into lingue_lis values ('en','English',2,'E');"
                         "update caratt set Descr2 = 'Type' where Codice = 1");
         danneggiato = cartella.File("danneggiato.sqlite");
         Scrivi(danneggiato, std::string(4096, 'x'));
-        ctl->ImpostaTesto("AliasListino", principale->Connessione());
-        ctl->ImpostaTesto("AliasListinoSecondario1", "Provider=sqlite;Database=" + danneggiato);
-        CaricaHost();
-        InstallaEditorHost();
-    }
-    void TearDown() override {
-        LiberaEditor();
-        RimuoviEditorHost();
-        LiberaTraduttore();
-        ReimpostaHostPerProva();
-        ctl->Azzera();
+        return "Provider=sqlite;Database=" + danneggiato;
     }
     // Shows the window; its label pages.
     TFormEdit& Mostra() {
@@ -124,9 +107,6 @@ protected:
         EXPECT_TRUE(dialoghi.Completo()) << (dialoghi.Inattese().empty() ? "" : dialoghi.Inattese().front());
     }
 
-    CartellaProva cartella;
-    ControlloMotore* ctl = nullptr;
-    std::unique_ptr<ListinoProva> principale;
     std::string danneggiato;
     TEditorEtichette* pagine = nullptr;
     DialoghiScriptati dialoghi;
@@ -298,35 +278,19 @@ TEST_F(EntrateEditor, SavedPictureSourceIsShownAfterARestart) {
 
 // The window with the auxiliary list: which list is active shows in the
 // label lists' colour, and entering a tree lists its chosen tab.
-class AlberiEditor : public ListinoEtichette {
+class AlberiEditor : public FinestraListino {
 protected:
     void SetUp() override {
-        ListinoEtichette::SetUp();
-        AssicuraApplicazione();
-        Crea();
-        ctl->ImpostaCartellaConfigurazione(Cartella());
-        ctl->ImpostaTesto("AliasListino", Connessione());
-        ctl->ImpostaTesto("AliasListinoAux", "AUX_");
-        CaricaHost();
-        RegistraPagineEtichette();
-        form_ = std::make_unique<TFormEdit>();
-        form_->show();
-        pagina_ = form_->findChild<TEditorEtichette*>();
-        ASSERT_NE(pagina_, nullptr);
-    }
-    void TearDown() override {
-        form_.reset();
-        ListinoEtichette::TearDown();
+        FinestraListino::SetUp();
+        Mostra();
     }
     bool ColoreAux(QWidget* w) const { return w->styleSheet().contains("#fffae1"); }
-    std::unique_ptr<TFormEdit> form_;
-    TEditorEtichette* pagina_ = nullptr;
 };
 
 TEST_F(AlberiEditor, FocusOnTheOtherTreeListsItsTabAndReloadGivesBackTheMainColour) {
     pagina_->TVMain()->expandAll();
     pagina_->TVMain()->setCurrentItem(Nodo(pagina_->TVMain(), "Bianco"));
-    ASSERT_THAT(Codici(*form_), ElementsAre("A1", "A2"));
+    ASSERT_THAT(Codici(), ElementsAre("A1", "A2"));
     EXPECT_FALSE(ColoreAux(pagina_->LVLingCodice()));
     {
         // Chosen earlier, while the main list was active.
@@ -336,7 +300,7 @@ TEST_F(AlberiEditor, FocusOnTheOtherTreeListsItsTabAndReloadGivesBackTheMainColo
     QFocusEvent entra(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(pagina_->TVAux(), &entra);
     EXPECT_EQ(form_->Parametri().Att(), 1);
-    EXPECT_THAT(Codici(*form_), ElementsAre("A1"));
+    EXPECT_THAT(Codici(), ElementsAre("A1"));
     EXPECT_TRUE(ColoreAux(pagina_->LVLingCodice()));
     EXPECT_TRUE(ColoreAux(pagina_->LBEtGenerici()));
     EXPECT_TRUE(ColoreAux(pagina_->TVCaratts()));

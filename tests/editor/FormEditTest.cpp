@@ -15,6 +15,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "FinestraHost.h"
 #include "ListinoProva.h"
 #include "host/demo/ListinoEsempio.h"
 #include "plugin/Avvio.h"
@@ -37,30 +38,12 @@ using namespace sorvi::editor;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class FinestraEditor : public ::testing::Test {
+class FinestraEditor : public FinestraHost {
 protected:
-    void SetUp() override {
-        AssicuraApplicazione();
-        ctl = CaricaControlloMotore();
-        ASSERT_NE(ctl, nullptr);
-        ctl->Azzera();
-        ReimpostaHostPerProva();
-        ctl->ImpostaCartellaConfigurazione(cartella.Percorso() + "/");
-        principale = std::make_unique<ListinoProva>(cartella.File("principale.sqlite"));
-        principale->Campione();
+    std::string PreparaListini() override {
         principale->Sql("update infaus set Nota = 'n' where 0");
         secondario = std::make_unique<ListinoProva>(cartella.File("secondario.sqlite"), 12);
-        ctl->ImpostaTesto("AliasListino", principale->Connessione());
-        ctl->ImpostaTesto("AliasListinoSecondario1", secondario->Connessione());
-        CaricaHost();
-        InstallaEditorHost();
-    }
-    void TearDown() override {
-        LiberaEditor();
-        RimuoviEditorHost();
-        LiberaTraduttore();
-        ReimpostaHostPerProva();
-        ctl->Azzera();
+        return secondario->Connessione();
     }
 
     // The action of "Listini caricati" whose text holds testo.
@@ -77,9 +60,7 @@ protected:
         return c;
     }
 
-    CartellaProva cartella;
-    ControlloMotore* ctl = nullptr;
-    std::unique_ptr<ListinoProva> principale, secondario;
+    std::unique_ptr<ListinoProva> secondario;
     DialoghiScriptati dialoghi;
 };
 
