@@ -35,16 +35,11 @@ LogImportazione::LogImportazione(const std::string& file, Scarico scarico) : fil
 LogImportazione::~LogImportazione() { Scrivi(); }
 
 std::string Citazione(std::string_view testo, std::size_t massimo) {
-    std::size_t n = testo.size();
-    if (n > massimo) {
-        n = massimo;
-        // Back to the start of a character: UTF-8 continuation bytes are 10xxxxxx.
-        while (n > 0 && (static_cast<unsigned char>(testo[n]) & 0xC0) == 0x80) --n;
-    }
-    std::string r(testo.substr(0, n));
+    std::string r(TagliaUtf8(testo, massimo));
+    const bool tagliata = r.size() < testo.size();
     for (char& c : r)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    if (n < testo.size()) r += "... (" + std::to_string(testo.size()) + " byte)";
+    if (tagliata) r += "... (" + std::to_string(testo.size()) + " byte)";
     return r;
 }
 
