@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "foundation/Utility.h"
+#include "platform/CodePage.h"
 
 namespace sorvi {
 
@@ -20,12 +21,6 @@ constexpr std::size_t LunghezzaMassimaCodice = 30;
 constexpr std::size_t LunghezzaMassimaRestoPath = 100;
 
 
-
-// Characters of a UTF-8 text (bytes that do not continue a sequence).
-std::size_t CaratteriUtf8(std::string_view s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 // Splits a value-code path at its first "\": head before it, at most 100
 // characters of the rest after it.

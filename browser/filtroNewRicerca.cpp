@@ -7,6 +7,7 @@
 #include "browser/filtroNew.h"
 #include "foundation/ModNB.h"
 #include "foundation/Utility.h"
+#include "platform/CodePage.h"
 
 namespace sorvi {
 
@@ -14,11 +15,6 @@ namespace {
 
 // Codes are looked up only up to this many characters.
 constexpr std::size_t LunghezzaMassimaCodice = 30;
-
-std::size_t CaratteriUtf8(std::string_view s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 // The state of one mask search.
 class Ricerca {

@@ -1,4 +1,5 @@
 #include "foundation/Utility.h"
+#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -140,13 +141,6 @@ std::string Hex(std::uint64_t n) {
     return Maiuscolo(std::string(buf, r.ptr));
 }
 
-// Number of UTF-8 characters in s (each byte that is not a continuation byte).
-std::size_t Caratteri(std::string_view s) {
-    std::size_t n = 0;
-    for (char c : s)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    return n;
-}
 
 // s cut to its first n characters.
 std::string_view PrimiCaratteri(std::string_view s, std::size_t n) {
@@ -221,7 +215,7 @@ std::string FormattaCon(std::string_view formato, std::initializer_list<Variant>
             }
             default: FormatoNonValido(formato);
         }
-        std::size_t lung = Caratteri(pezzo);
+        std::size_t lung = CaratteriUtf8(pezzo);
         if (static_cast<std::size_t>(larghezza) > lung) {
             std::string spazi(static_cast<std::size_t>(larghezza) - lung, ' ');
             pezzo = sinistra ? pezzo + spazi : spazi + pezzo;

@@ -162,6 +162,13 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     return out;
 }
 
+std::size_t CaratteriUtf8(std::string_view s) {
+    std::size_t n = 0;
+    for (const char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 std::string_view TagliaUtf8(std::string_view s, std::size_t maxByte) {
     if (s.size() <= maxByte) return s;
     std::size_t n = maxByte;

@@ -30,4 +30,7 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // Cuts a UTF-8 text to at most maxByte bytes without splitting a character.
 std::string_view TagliaUtf8(std::string_view s, std::size_t maxByte);
 
+// Characters of a UTF-8 text: the bytes that do not continue a sequence.
+std::size_t CaratteriUtf8(std::string_view s);
+
 }  // namespace sorvi

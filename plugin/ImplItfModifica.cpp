@@ -42,13 +42,6 @@ std::string Spunta(const std::string& testo) {
     return testo.substr(i, j - i);
 }
 
-std::size_t Caratteri(const std::string& utf8) {
-    std::size_t n = 0;
-    for (const char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 using importa::FileEsiste;
 using importa::LeggiFile;
 
@@ -337,7 +330,7 @@ std::int32_t Mod_CreaCompostoGen(TGestore* g, const char* codice, const char* de
 std::int32_t Mod_CreaCartellaGen(TGestore* g, TTipoId TipoId, std::int32_t idLinguettaPadre,
                                  const std::string& descrizione, std::string& errore) {
     return SuAusiliario(g, errore, [&](TGestore& ges, TDMMain& dm) -> std::int32_t {
-        if (Caratteri(descrizione) > LunghezzaMassimaCartella) {
+        if (CaratteriUtf8(descrizione) > LunghezzaMassimaCartella) {
             errore = ErroreDescrizioneLunga;
             return 0;
         }
@@ -529,7 +522,7 @@ std::int32_t Mod_TraduzioneCartella(TGestore* g, TSorviTree* albero, std::int32_
                                     std::int32_t IdLingua, const char* descrizione, std::string& errore) {
     return SuAusiliario(g, errore, [&](TGestore& ges, TDMMain& dm) -> std::int32_t {
         const std::string des = TestoHost(descrizione);
-        if (Caratteri(des) > LunghezzaMassimaCartella) {
+        if (CaratteriUtf8(des) > LunghezzaMassimaCartella) {
             errore = ErroreDescrizioneLunga;
             return 0;
         }

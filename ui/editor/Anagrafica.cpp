@@ -6,16 +6,13 @@
 #include "foundation/StrutturaListino.h"
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
+#include "platform/CodePage.h"
 
 namespace sorvi {
 
 namespace {
 
 constexpr std::size_t MaxDescrizione = 30;
-
-std::size_t Caratteri(const std::string& s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
 
 bool Conferma(const std::string& testo) {
     return Dialoghi().Messaggio(TrForm("Attenzione"), testo, IconaDialogo::Domanda, Pulsanti::SiNo) == Risposta::Si;
@@ -125,7 +122,7 @@ std::optional<std::string> TAnagrafica::Rinomina(const NodoScelto& s) {
     std::string testo = s.testo;
     for (;;) {
         if (!Dialoghi().Input("", TrForm("Descrizione"), testo)) return std::nullopt;
-        if (Caratteri(testo) <= MaxDescrizione) break;
+        if (CaratteriUtf8(testo) <= MaxDescrizione) break;
         Avviso(TrMsg("Descrizione max 30 char"), IconaDialogo::Avviso, TrMsg("Attenzione"));
     }
     if (!EseguiQuery(*l_.db, "update " + Tabella(s.tipo) + " set Descrizione=:Descrizione where Codice =:Codice",
