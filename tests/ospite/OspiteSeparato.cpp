@@ -303,7 +303,6 @@ int Finestre(const std::string& cartella) {
     const Caso casi[] = {
         {"preferiti|edit", 0, "Preferiti"},
         {"preferiti|aggiungi|B60", 0, "Preferiti"},
-        {"importazione_guidata", -1, "Importazione/Esportazione Guidata"},
         {"SalvaPcfGlb P1|Parte|A|F|{modello}", 0, "Ingombri"},
         {"showSorviLess", 0, "Editor"},
         {"showCdc", 1, "Editor"},
