@@ -180,12 +180,14 @@ EsitoImportazione ImportaExcelGenericiNew(TDMMain& dm, const std::string& nomeFi
             std::vector<int> caratt, valori;
             if (!foglio) {
                 esito.esito = Esito::Errore("Foglio Generici non trovato");
+                esito.mostrato = true;
                 log.Riga(esito.esito.testo);
                 Dialoghi().Messaggio("", esito.esito.testo, IconaDialogo::Errore, Pulsanti::Ok);
             } else if (foglio->NumeroRighe() < 2) {
                 // No characteristics or no values row: nothing to import, and nothing wrong with the headings.
             } else if (!LeggiColonne(dm, *foglio, log, caratt, valori)) {
                 esito.esito = Esito::Errore("Caratteristiche o valori errati");
+                esito.mostrato = true;
                 Messaggio(esito.esito.testo);
             } else {
                 avanzamento.Inizia(static_cast<int>(std::max<std::size_t>(foglio->NumeroRighe(), 3) - 2),
@@ -194,6 +196,8 @@ EsitoImportazione ImportaExcelGenericiNew(TDMMain& dm, const std::string& nomeFi
                 if (!imp.Esegui(*foglio, avanzamento)) esito.esito = Esito::Annullato("Importazione annullata");
             }
         }
+    } catch (const ErroreCartella& e) {
+        CartellaIlleggibile(log, esito, e.what());
     } catch (const std::exception& e) {
         log.Riga(std::string("Errore: ") + e.what());
         esito.esito = Esito::Errore(e.what());
