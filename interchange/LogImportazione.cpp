@@ -224,6 +224,7 @@ bool ApriCartellaImportazione(const std::string& file, std::optional<TCartellaEx
         log.Riga("Errore in connessione al file Excel...");
         log.Riga(e.what());
         esito.esito = Esito::Errore(e.what());
+        esito.mostrato = true;
         Dialoghi().Messaggio("", std::string("Errore in connessione al file Excel\n") + e.what(), IconaDialogo::Errore,
                              Pulsanti::Ok);
         return false;

@@ -388,6 +388,36 @@ TEST_F(GuidataTest, ExcelPagesCheckTheirBoxesAndPassTheAction) {
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
+// An Excel import that failed: shown here unless it showed it itself, and
+// the total says so.
+TEST_F(GuidataTest, ExcelFailuresShownOnceAndTold) {
+    ApriLogica();
+    const std::string file = Scrivi(Cartella() + "articoli.xlsx", "PK");
+    EsitoImportazione risposta;
+    logica_->excel.importaExcel = [&](TDMMain& dm, const std::string&, const OpzioniImportaExcel&, IAvanzamento&) {
+        dm.TotaleImportati = 2;
+        return risposta;
+    };
+    logica_->excel.importaGenerici = [&](TDMMain& dm, const std::string&, bool, IAvanzamento&) {
+        dm.TotaleImportati = 0;
+        return risposta;
+    };
+    OpzioniExcelParz o;
+    o.file = file;
+    risposta.esito = Esito::Errore("Errore nel mezzo");
+    dialoghi_.AttendiMessaggio("Errore nel mezzo");
+    EXPECT_EQ(logica_->ImportaExcel(o).stato, Esito::Stato::Errore);
+    EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 2 (importazione non riuscita)");
+    dialoghi_.AttendiMessaggio("Errore nel mezzo");
+    EXPECT_EQ(logica_->ImportaGenerici(file).stato, Esito::Stato::Errore);
+    EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 0 (importazione non riuscita)");
+    // Shown by the import already: not again.
+    risposta.mostrato = true;
+    EXPECT_EQ(logica_->ImportaExcel(o).stato, Esito::Stato::Errore);
+    EXPECT_EQ(logica_->ImportaGenerici(file).stato, Esito::Stato::Errore);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
 TEST_F(GuidataTest, StructureUpgradeWritesItsScriptPrivately) {
     NuovaLista(19);
     for (const char* c : {"rad_misure", "rad_def1", "rad_def2", "rad_def3", "BitMapHtml"})

@@ -313,7 +313,18 @@ TEST_F(ImportaExcelTest, WorkbooksThatCannotBeReadImportNothing) {
     e = Importa(senza);
     EXPECT_EQ(e.esito.stato, Esito::Stato::Errore);
     EXPECT_EQ(Valori("select count(*) from composti where Codice = 'X1'"), V{"0"});
-    EXPECT_TRUE(dialoghi_.Completo());
+
+    // A sheet that cannot be read: its reason shown, then the closing question.
+    const std::string rotto = ModNBTest::Cartella() + "foglio-rotto.xlsx";
+    ASSERT_TRUE(CreaCartella(ModNBTest::Cartella(), rotto, {{"Articoli", {{Py("c_articolo")}, {Py("X1")}}}}, false,
+                             PatchParteXlsx("xl/worksheets/sheet1.xml", "t.replace('</sheetData>', '')")));
+    dialoghi_.AttendiMessaggio("Errore in lettura del file Excel\nFile Excel danneggiato (xl/worksheets/sheet1.xml non valido)");
+    dialoghi_.AttendiMessaggio("Vuoi visualizzare il file di log", Risposta::No);
+    e = Importa(rotto);
+    EXPECT_EQ(e.esito.stato, Esito::Stato::Errore);
+    EXPECT_TRUE(e.mostrato);
+    EXPECT_THAT(RigheLog(), Contains("Errore: File Excel danneggiato (xl/worksheets/sheet1.xml non valido)"));
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
 TEST_F(ImportaExcelTest, RenamedWorkbooksImportByTheirBytes) {
