@@ -148,7 +148,7 @@ TEST(ComandoTabella, FirstMatchingVerbInTableOrder) {
         const Comando::Verbo* v = Comando::TrovaVerbo(k.verbo);
         EXPECT_EQ(v ? std::string(v->testo) : std::string(), k.voce);
     }
-    EXPECT_EQ(Comando::Verbi().size(), 25u);
+    EXPECT_EQ(Comando::Verbi().size(), 24u);
 }
 
 // ---- Answers that need no verb ---------------------------------------------------------
