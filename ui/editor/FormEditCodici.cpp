@@ -505,8 +505,10 @@ void TFormEdit::RicaricaDatiComposto() {
 void TFormEdit::QDatiCompostoFormOldAfterPost() {
     if (!m_EnablePost || m_CodAttuale.empty() || !Connesso()) return;
     std::vector<ColonnaRecord> colonne;
+    // Only what the user changed is written: the rest stays as the list holds it.
     for (int i = 0; i < QDatiCompostoForm.ContaColonne(); ++i)
-        colonne.push_back({QDatiCompostoForm.ColonnaN(i).nome, QDatiCompostoForm.Valore(i), QDatiCompostoForm.ColonnaN(i).tipo});
+        colonne.push_back({QDatiCompostoForm.ColonnaN(i).nome, QDatiCompostoForm.Valore(i),
+                           QDatiCompostoForm.ColonnaN(i).tipo, QDatiCompostoForm.Cambiata(i)});
     TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso())
         .Esegui(TPianoScrittura::Pianifica(colonne, m_CodAttuale, m_versione_tabelle));
     // The list shows what was written.

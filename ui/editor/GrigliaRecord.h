@@ -1,7 +1,9 @@
 // The record grid: a two-column tree (caption, value) over one record of a
 // TTabellaRecord, with category rows that fold their rows away and an editor
-// chosen per row. A committed edit is posted at once, so the owner's
-// TTabellaRecord::DopoPost writes the record back.
+// chosen per row. A value the user changed is posted when its editor is
+// left, so the owner's TTabellaRecord::DopoPost writes it back. A cell editor
+// left without a change changes nothing: numbers keep every decimal, a memo
+// the line ends it was stored with.
 //
 // Rows are named by an id (usually the column name; the caption is shown).
 // Hidden rows stay hidden until shown again. Used by the editor's compound
