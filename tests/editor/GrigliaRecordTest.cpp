@@ -1,17 +1,22 @@
 // The record page of the editor offscreen: a cell editor of every kind
 // opened and left without typing changes nothing and writes nothing; a
-// changed cell keeps what was typed; and the codes list's selection across
-// "Edit attributi".
+// changed cell keeps what was typed; the record-browsing bar (edit, post,
+// cancel, refresh); and the codes list's selection across "Edit attributi".
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QVBoxLayout>
+#include <fstream>
+#include <functional>
 
 #include "EditorFixture.h"
 #include "foundation/UAttributi.h"
@@ -169,7 +174,11 @@ TEST_F(GrigliaInMemoria, AChangedCellKeepsWhatWasTyped) {
     EXPECT_EQ(record.Valore("Memo").AsString(), "uno\r\ndue\r\ntre");
     ASSERT_TRUE(griglia->model()->setData(griglia->IndiceValore("Check"), Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_EQ(record.Valore("Check"), Variant(0));
-    EXPECT_EQ(post, 10);
+    // Nothing is posted until the owner posts.
+    EXPECT_EQ(post, 0);
+    EXPECT_TRUE(record.InModifica());
+    record.Post();
+    EXPECT_EQ(post, 1);
 }
 
 // Only the changed columns are planned; an unchanged sheet type still tells
@@ -216,6 +225,18 @@ protected:
             " ic.rad_def1, ic.rad_def2, ic.Azioni from composti c join infaus i on i.Codice = c.Codice"
             " join infcomp ic on ic.Codice = c.Codice where c.Codice = 'C1'");
     }
+    QAction* Azione(const char* nome) {
+        QAction* a = form->findChild<QAction*>(nome);
+        EXPECT_NE(a, nullptr) << nome;
+        return a;
+    }
+    // Which of the bar's commands are enabled, in the bar's order.
+    std::vector<std::string> Abilitate() {
+        std::vector<std::string> r;
+        for (const char* n : {"NavAggiungi", "NavModifica", "NavRegistra", "NavAnnulla", "NavAggiorna"})
+            if (QAction* a = Azione(n); a && a->isEnabled()) r.push_back(n);
+        return r;
+    }
     QWidget& Altrove() { return *form->VistaCodici(); }
 };
 
@@ -242,7 +263,7 @@ TEST_F(RecordEditor, EveryEditorLeftWithoutTypingWritesNothing) {
 
 TEST_F(RecordEditor, AChangedCellIsWrittenAsTypedAndAloneInItsTable) {
     TGrigliaRecord& g = *form->Griglia();
-    // The body has the list's line ends.
+    // The body is posted as soon as its editor is left, with the list's line ends.
     Scrivi(ApriEditor(g, "CmpBlob"), "riga 3", false);
     Lascia(Altrove());
     EXPECT_THAT(Scritture(), ElementsAre("composti"));
@@ -256,7 +277,8 @@ TEST_F(RecordEditor, AChangedCellIsWrittenAsTypedAndAloneInItsTable) {
         Lascia(Altrove());
     }
     ASSERT_TRUE(g.model()->setData(g.IndiceValore("Generico"), Qt::Unchecked, Qt::CheckStateRole));
-    EXPECT_THAT(Scritture(), ElementsAre("composti", "infaus", "infcomp", "infcomp", "infaus", "composti"));
+    form->RecordBuffer().Post();
+    EXPECT_THAT(Scritture(), ElementsAre("composti", "composti", "infcomp", "infaus"));
     // XReale was emptied: left as stored.
     EXPECT_THAT(Record(), ElementsAre(QByteArray("riga 1\r\nriga 2\r\nriga 3").toHex().toUpper().toStdString() +
                                       "|vecchia|0|2021-03-04 05:06:07|7.125|600.125|nuovo|2.75|4.0|S"));
@@ -265,7 +287,120 @@ TEST_F(RecordEditor, AChangedCellIsWrittenAsTypedAndAloneInItsTable) {
         "insert into scritture values ('Prezzo'); end;");
     Scrivi(ApriEditor(g, "User1"), "ancora");
     Lascia(Altrove());
+    form->RecordBuffer().Post();
     EXPECT_THAT(Scritture(), ElementsAre("infaus"));
+}
+
+TEST_F(RecordEditor, TheBarEditsPostsCancelsAndReadsAgain) {
+    QWidget* pagina = form->PagineRecord()->widget(0);
+    ASSERT_NE(pagina, nullptr);
+    auto* barra = pagina->findChild<QToolBar*>("BarraRecord");
+    ASSERT_NE(barra, nullptr);
+    std::vector<std::string> testi;
+    for (QAction* a : barra->actions()) testi.push_back(a->text().toStdString());
+    EXPECT_THAT(testi, ElementsAre("Aggiungi", "Modifica", "Salva", "Annulla", "Aggiorna"));
+    EXPECT_THAT(Abilitate(), ElementsAre("NavModifica", "NavAggiorna"));
+    // The same once the list is opened again and a code shown.
+    form->ActRicaricaExecute();
+    EXPECT_THAT(Abilitate(), IsEmpty());
+    form->SelezionaLinguetta({{12}, true, 0});
+    ASSERT_EQ(form->CodiceCorrente(), "C1");
+    EXPECT_THAT(Abilitate(), ElementsAre("NavModifica", "NavAggiorna"));
+    TGrigliaRecord& g = *form->Griglia();
+
+    // Typing puts the record in editing; leaving the grid keeps the edit.
+    Scrivi(ApriEditor(g, "DescrEstesa"), "nuova");
+    EXPECT_THAT(Abilitate(), ElementsAre("NavRegistra", "NavAnnulla"));
+    Lascia(Altrove());
+    EXPECT_THAT(Abilitate(), ElementsAre("NavRegistra", "NavAnnulla"));
+    EXPECT_EQ(form->RecordBuffer().Valore("DescrEstesa").AsString(), "nuova");
+    // Cancel: the stored record, nothing written.
+    Azione("NavAnnulla")->trigger();
+    EXPECT_EQ(form->RecordBuffer().Valore("DescrEstesa").AsString(), "vecchia");
+    EXPECT_EQ(g.IndiceValore("DescrEstesa").data().toString(), "vecchia");
+    EXPECT_THAT(Abilitate(), ElementsAre("NavModifica", "NavAggiorna"));
+
+    // Cancel with the cell editor still open drops what it holds.
+    Scrivi(ApriEditor(g, "DescrEstesa"), "persa");
+    Azione("NavAnnulla")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(g.indexWidget(g.IndiceValore("DescrEstesa")), nullptr);
+    EXPECT_EQ(form->RecordBuffer().Valore("DescrEstesa").AsString(), "vecchia");
+    EXPECT_THAT(Scritture(), IsEmpty());
+
+    // Post takes in the open editor's text.
+    Scrivi(ApriEditor(g, "DescrEstesa"), "registrata");
+    Azione("NavRegistra")->trigger();
+    EXPECT_THAT(Valori("select DescrEstesa from composti where Codice = 'C1'"), ElementsAre("registrata"));
+    EXPECT_EQ(form->ModelloCodici().Righe()[0].descrizione, "registrata");
+    EXPECT_THAT(Abilitate(), ElementsAre("NavModifica", "NavAggiorna"));
+
+    // Edit then post without a change writes nothing.
+    Sql("delete from scritture");
+    Azione("NavModifica")->trigger();
+    EXPECT_THAT(Abilitate(), ElementsAre("NavRegistra", "NavAnnulla"));
+    Azione("NavRegistra")->trigger();
+    EXPECT_THAT(Scritture(), IsEmpty());
+
+    // Refresh reads the record again.
+    Sql("update composti set DescrEstesa = 'da fuori' where Codice = 'C1'");
+    Azione("NavAggiorna")->trigger();
+    EXPECT_EQ(form->RecordBuffer().Valore("DescrEstesa").AsString(), "da fuori");
+
+    // No record: nothing to do.
+    form->MostraDatiComposto({});
+    EXPECT_THAT(Abilitate(), IsEmpty());
+}
+
+TEST_F(RecordEditor, APendingEditIsPostedBeforeTheRecordGoes) {
+    Scrivi(ApriEditor(*form->Griglia(), "DescrEstesa"), "prima di cambiare");
+    Lascia(Altrove());
+    EXPECT_THAT(Valori("select DescrEstesa from composti where Codice = 'C1'"), ElementsAre("vecchia"));
+    form->VistaCodici()->selectionModel()->setCurrentIndex(
+        form->ModelloCodici().index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(form->CodiceCorrente(), "C2");
+    EXPECT_THAT(Valori("select DescrEstesa from composti where Codice = 'C1'"), ElementsAre("prima di cambiare"));
+
+    // A rename carries it to the new code; reopening the list keeps it too.
+    Scrivi(ApriEditor(*form->Griglia(), "DescrEstesa"), "rinominata");
+    Lascia(Altrove());
+    dialoghi.Attendi({DialoghiScriptati::Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "C2R"});
+    form->ActRinominaCompostoExecute();
+    EXPECT_THAT(Valori("select Codice, DescrEstesa from composti where Codice like 'C2%'"), ElementsAre("C2R|rinominata"));
+    ASSERT_EQ(form->CodiceCorrente(), "C2R");
+    Scrivi(ApriEditor(*form->Griglia(), "DescrEstesa"), "prima di riaprire");
+    Lascia(Altrove());
+    form->ActRicaricaExecute();
+    EXPECT_THAT(Valori("select DescrEstesa from composti where Codice = 'C2R'"), ElementsAre("prima di riaprire"));
+    EXPECT_TRUE(dialoghi.Completo());
+}
+
+// The bar's texts go through the window's translator.
+TEST_F(RecordEditor, TheBarFollowsTheInterfaceLanguage) {
+    test::ImpostaCartellaLingue(cartella);
+    auto lingua = [this](const char* codice) {
+        std::ofstream(cartella + "host.ini") << "[Translate]\nLanguage=" << codice << "\n";
+        LiberaTraduttore();
+    };
+    struct Ripristino {
+        std::function<void()> f;
+        ~Ripristino() { f(); }
+    } ripristino{[&] {
+        lingua("");
+        test::ImpostaCartellaLingue("");
+    }};
+    EseguiSql(cartella + "SorviLang.sqlite",
+              "CREATE TABLE lingue (cod_lingua TEXT, pos_lingua INTEGER);"
+              "INSERT INTO lingue VALUES ('it', 1), ('en', 2);"
+              "CREATE TABLE righe_msg (cod_msg TEXT, msg_1 TEXT, msg_2 TEXT);"
+              "INSERT INTO righe_msg VALUES ('FormEdit.Annulla', 'Annulla', 'Cancel'),"
+              " ('FormEdit.Salva', 'Salva', 'Post');");
+    lingua("en");
+    form->hide();
+    form->show();
+    EXPECT_EQ(Azione("NavAnnulla")->text(), "Cancel");
+    EXPECT_EQ(Azione("NavRegistra")->text(), "Post");
+    EXPECT_EQ(Azione("NavAggiorna")->text(), "Aggiorna") << "no translation: as it stands";
 }
 
 // ---- The codes list ----------------------------------------------------------------------------------

@@ -140,6 +140,10 @@ public:
         const int c = ColonnaTabella(n);
         return c < 0 ? ftUnknown : tabella->ColonnaN(c).tipo;
     }
+    // The user started changing a value: the record is being edited.
+    void IniziaModifica() {
+        if (tabella) tabella->Edit();
+    }
 
     QModelIndex index(int row, int column, const QModelIndex& parent) const override {
         const std::vector<int> f = Figli(Nodo_(parent));
@@ -290,7 +294,7 @@ public:
         if (!v) return false;
         if (*v == tabella->Valore(c)) return true;
         tabella->Imposta(c, *v);
-        tabella->Post();
+        if (n->riga.postaSubito) tabella->Post();
         emit dataChanged(i, i);
         return true;
     }
@@ -333,6 +337,15 @@ QVariant ValoreEditor(const QWidget* editor) {
     return p.isValid() ? p.read(editor) : QVariant();
 }
 
+// Calls f when the user changes what editor holds.
+void AlCambio(QWidget* editor, QObject* contesto, const std::function<void()>& f) {
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) QObject::connect(e, &QLineEdit::textEdited, contesto, f);
+    if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) QObject::connect(e, &QPlainTextEdit::textChanged, contesto, f);
+    if (auto* e = qobject_cast<QSpinBox*>(editor)) QObject::connect(e, &QSpinBox::textChanged, contesto, f);
+    if (auto* e = qobject_cast<QDoubleSpinBox*>(editor)) QObject::connect(e, &QDoubleSpinBox::textChanged, contesto, f);
+    if (auto* e = qobject_cast<QListWidget*>(editor)) QObject::connect(e, &QListWidget::itemChanged, contesto, f);
+}
+
 constexpr char kIniziale[] = "sorviValoreIniziale";
 
 class DelegatoRecord : public QStyledItemDelegate {
@@ -340,7 +353,9 @@ public:
     DelegatoRecord(TModelloRecord& m, QObject* parent) : QStyledItemDelegate(parent), m_(m) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& i) const override {
-        return Crea(parent, opt, i);
+        QWidget* e = Crea(parent, opt, i);
+        if (e) AlCambio(e, e, [this] { m_.IniziaModifica(); });
+        return e;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& i) const override {
@@ -538,6 +553,13 @@ QModelIndex TGrigliaRecord::IndiceValore(const std::string& id) const {
 std::string TGrigliaRecord::RigaIn(const QPoint& punto) const {
     const TModelloRecord::Nodo* n = modello_->NodoDi(indexAt(punto));
     return n ? n->riga.id : std::string();
+}
+
+void TGrigliaRecord::ChiudiEditor(bool registra) {
+    QWidget* e = state() == EditingState ? indexWidget(currentIndex()) : nullptr;
+    if (!e) return;
+    if (registra) commitData(e);
+    closeEditor(e, QAbstractItemDelegate::NoHint);
 }
 
 void TGrigliaRecord::mouseReleaseEvent(QMouseEvent* e) {
