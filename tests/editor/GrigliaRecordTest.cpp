@@ -373,6 +373,13 @@ TEST_F(RecordEditor, APendingEditIsPostedBeforeTheRecordGoes) {
     form->ActRicaricaExecute();
     EXPECT_THAT(Valori("select DescrEstesa from composti where Codice = 'C2R'"), ElementsAre("prima di riaprire"));
     EXPECT_TRUE(dialoghi.Completo());
+
+    // Closing the window, even with the cell editor still open, keeps it too.
+    form->SelezionaLinguetta({{12}, true, 0});
+    ASSERT_EQ(form->CodiceCorrente(), "C1");
+    Scrivi(ApriEditor(*form->Griglia(), "DescrEstesa"), "prima di chiudere");
+    form->close();
+    EXPECT_THAT(Valori("select DescrEstesa from composti where Codice = 'C1'"), ElementsAre("prima di chiudere"));
 }
 
 // The bar's texts go through the window's translator.

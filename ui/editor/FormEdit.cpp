@@ -292,6 +292,9 @@ void TFormEdit::FormShow() {
 }
 
 void TFormEdit::FormHide() {
+    // Closing leaves the record: what the user typed is written back, not dropped.
+    GridDatiComposto->ChiudiEditor(true);
+    if (Connesso()) RegistraModificaRecord();
     SalvaPosizioneForm(kSezione, *this, true);
     TIniFile& ini = GetIniFile();
     const QList<int> larghezze = m_Splitter->sizes();
