@@ -102,9 +102,10 @@ TEST_F(FinestraEditor, ShowChooseSelectEditCloseFreeShowAgain) {
     // Its missing info rows were made when it was shown.
     EXPECT_THAT(principale->Valori("select Modello from infaus where Codice='A3'"), ElementsAre("_"));
 
-    // An edit in the record grid is written back and seen in the list.
+    // An edit in the record grid is written back when posted, and seen in the list.
     TGrigliaRecord* g = f->Griglia();
     ASSERT_TRUE(g->model()->setData(g->IndiceValore("DescrEstesa"), QStringLiteral("Anta vetrata"), Qt::EditRole));
+    f->findChild<QAction*>("NavRegistra")->trigger();
     EXPECT_THAT(principale->Valori("select DescrEstesa from composti where Codice='A3'"), ElementsAre("Anta vetrata"));
     EXPECT_EQ(f->ModelloCodici().data(f->ModelloCodici().index(1, 1), Qt::DisplayRole).toString(),
               QStringLiteral("Anta vetrata"));

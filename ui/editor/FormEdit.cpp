@@ -131,8 +131,7 @@ TFormEdit::TFormEdit(QWidget* parent)
 
     PagesCodiceAnag = new QTabWidget(m_Splitter);
     PagesCodiceAnag->setObjectName(QStringLiteral("PagesCodiceAnag"));
-    CreaGriglia();
-    PagesCodiceAnag->addTab(GridDatiComposto, QStringLiteral("Dati Codice"));
+    PagesCodiceAnag->addTab(CreaGriglia(), QStringLiteral("Dati Codice"));
     // A narrower window takes width from every area, the centre keeping the
     // room its search line needs (its edit has a minimum width).
     m_Splitter->setStretchFactor(0, 1);
@@ -156,7 +155,6 @@ TFormEdit::TFormEdit(QWidget* parent)
         if (!EseguiEntrata(kSezione, [this] { QDatiCompostoFormOldAfterPost(); }))
             QMetaObject::invokeMethod(this, Protetta(kSezione, [this] { RicaricaDatiComposto(); }), Qt::QueuedConnection);
     };
-    QDatiCompostoForm.DopoCambio = [this] { GridDatiComposto->viewport()->update(); };
 
     // Read before the pages build their menus on it (FormShow reads it again at every show).
     n_PrelievoImmaginePelmor = GetIniFile().ReadBool(kSezione, "PrelImm", true);
@@ -294,6 +292,9 @@ void TFormEdit::FormShow() {
 }
 
 void TFormEdit::FormHide() {
+    // Closing leaves the record: what the user typed is written back, not dropped.
+    GridDatiComposto->ChiudiEditor(true);
+    if (Connesso()) RegistraModificaRecord();
     SalvaPosizioneForm(kSezione, *this, true);
     TIniFile& ini = GetIniFile();
     const QList<int> larghezze = m_Splitter->sizes();
@@ -336,6 +337,8 @@ void TFormEdit::CBLisChange(int k) {
 }
 
 void TFormEdit::ChiudiConnessione() {
+    // A pending edit belongs to the list being closed.
+    if (Connesso()) RegistraModificaRecord();
     GridDatiComposto->Lega(nullptr);
     QDatiCompostoForm.Chiudi();
     QDatiCompostoInterna.reset();

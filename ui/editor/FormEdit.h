@@ -193,7 +193,8 @@ private:
     // Layout.
     void CreaMenu();
     QWidget* CreaPaginaCodici();
-    void CreaGriglia();
+    // The page "Dati Codice": the record grid and its bar.
+    QWidget* CreaGriglia();
     void CreaAzioniCodici();
     // Lifecycle.
     void FormShow();
@@ -206,6 +207,8 @@ private:
     void RiempiListaCodici(TBraskQuery2& q, const std::string& codice);
     void CaricaCodiciLinguetta(const std::string& codice);
     void CodiceScelto();
+    // Posts the record's pending edit (written back to its own code).
+    void RegistraModificaRecord();
     void QDatiCompostoFormOldAfterPost();
     void AggiornaConteggio();
     bool ControllaCodice(const std::string& codice, bool perCopia);

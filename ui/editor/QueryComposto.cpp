@@ -101,7 +101,7 @@ std::vector<Istruzione> TPianoScrittura::Pianifica(const std::vector<ColonnaReco
             chiudi();
             corrente = {c.nome == "Azioni" ? "update infcomp set " : "update infaus set ", {}};
         }
-        if (c.valore.IsNull()) continue;
+        if (!c.cambiata || c.valore.IsNull()) continue;
         if (c.nome == "Generico" && versione < VersioneGenerico) continue;
         corrente.sql += (corrente.parametri.empty() ? "" : ",") + c.nome + "= :" + c.nome;
         TFieldType tipo = c.tipo;
