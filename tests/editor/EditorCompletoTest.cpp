@@ -191,6 +191,25 @@ TEST_F(EditorCompleto, TranslationsGridWidthIsKeptAsSplitter3) {
     EXPECT_EQ(divisore->sizes()[k], 140);
 }
 
+// With no width saved, or a width of 0 saved by an earlier run, the grid of a
+// list with languages is shown with a width, and that width is what is saved.
+TEST_F(EditorCompleto, TranslationsGridIsNeverShownCollapsed) {
+    Sql("insert into lingue_lis (cod_lingua, desc_lingua, pos_lingua) values ('en', 'English', 1)");
+    for (const bool salvatoZero : {false, true}) {
+        if (salvatoZero) GetIniFile().WriteInteger("FormEdit", "Splitter3", 0);
+        Mostra();
+        auto* lingue = form_->findChild<QWidget*>("LVLingue");
+        ASSERT_NE(lingue, nullptr);
+        form_->PagineRecord()->setCurrentWidget(form_->PagineRecord()->widget(1));
+        QApplication::processEvents();
+        EXPECT_TRUE(lingue->isVisible()) << salvatoZero;
+        EXPECT_GT(lingue->width(), 50) << salvatoZero;
+        form_->hide();
+        EXPECT_GT(GetIniFile().ReadInteger("FormEdit", "Splitter3", -1), 50) << salvatoZero;
+        form_.reset();
+    }
+}
+
 // The language database beside the host program: English texts of the
 // editor's windows.
 class EditorTradotto : public EditorCompleto {

@@ -24,6 +24,7 @@
 #include "platform/Processi.h"
 #include "ui/CursoreAttesa.h"
 #include "ui/EntrataFinestra.h"
+#include "ui/PosizioneForm.h"
 #include "ui/TestoQt.h"
 #include "ui/editor/ContainerRecente.h"
 #include "ui/editor/DialoghiListino.h"
@@ -406,6 +407,8 @@ void TEditorEtichette::AggiornaRigheLingue(int versione) {
         lvLingue_->setVerticalHeaderItem(n - 1, new QTableWidgetItem(Q(c ? des : "Descr" + IntToAnsi(n))));
     }
     lvLingue_->setVisible(lingue_.ContaLingue() > 0);
+    // A grid shown with no width (none saved yet, or 0 saved) could never be seen: it gets 100.
+    if (!lvLingue_->isHidden() && LarghezzaNelDivisore(*lvLingue_) == 0) ImpostaLarghezzaNelDivisore(*lvLingue_, 100);
 }
 
 void TEditorEtichette::Ricarica() {
