@@ -74,6 +74,8 @@ public:
     // The label tree tells the editor which tab is chosen: the codes list
     // shows that tab's codes (selecting codice when given, else the first).
     virtual void SelezionaLinguetta(const TLinguettaScelta& linguetta, const std::string& codice = {}) = 0;
+    // The tab chosen in the active list's tree; none (an empty path) while
+    // the tab last chosen belongs to the other list.
     virtual const TLinguettaScelta& Linguetta() const = 0;
     // The codes list filled from a statement with columns Codice, DescrEstesa
     // (and optionally Attributo), parameters bound by name (e.g. the codes of

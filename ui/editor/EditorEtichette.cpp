@@ -335,11 +335,13 @@ void TEditorEtichette::CostruisciMenu() {
     menuLing_ = new QMenu(this);
     menuLing_->addAction("Copia selezionate", this, Protetta(kSezione, [this] {
         copiate_.clear();
+        copiateDa_ = IdentitaListino();
         for (QTreeWidgetItemIterator i(lvLing_, QTreeWidgetItemIterator::Selected); *i; ++i)
             copiate_.push_back((*i)->data(0, RuoloId).toInt());
     }));
     menuLing_->addAction("Incolla", this, Protetta(kSezione, [this] {
-        if (!Listino()) return;
+        // Value ids copied from another list mean other values, or none, in this one.
+        if (!Listino() || copiateDa_ != IdentitaListino()) return;
         TEtichettatura e(*Listino());
         e.Copia(copiate_);
         e.Incolla(CodiciScelti());
@@ -382,6 +384,11 @@ void TEditorEtichette::CostruisciMenu() {
 const ListinoEditor* TEditorEtichette::Listino(int i) const {
     if (i < 0) i = attivo_;
     return i < static_cast<int>(liste_.size()) ? liste_[i].get() : nullptr;
+}
+
+std::string TEditorEtichette::IdentitaListino() const {
+    const ListinoEditor* l = Listino();
+    return l && l->db ? l->db->ConnectionString() + '\n' + l->prefisso : std::string();
 }
 
 QColor TEditorEtichette::Colore() const { return attivo_ ? QColor(ColoreAux) : QColor(Qt::white); }
@@ -547,6 +554,8 @@ void TEditorEtichette::SettaListinoAttivo(int indice, bool ricarica) {
     if (indice == attivo_ || indice >= static_cast<int>(liste_.size())) return;
     attivo_ = indice;
     if (ctx_) ctx_->Parametri().SettaAtt(indice);
+    // The filters shown are the other list's; they come back with a tab of this one.
+    tvFiltri_->clear();
     RicaricaCaratt();
     Colora();
     // Entering the tree lists its chosen tab, as a click on it would.

@@ -107,7 +107,7 @@ public:
     TAttributi* Attributi() override { return m_Attributi.get(); }
     void CaricaAttributi() override;
     void SelezionaLinguetta(const TLinguettaScelta& linguetta, const std::string& codice = {}) override;
-    const TLinguettaScelta& Linguetta() const override { return m_Linguetta; }
+    const TLinguettaScelta& Linguetta() const override;
     void MostraCodici(const std::string& sql, const std::vector<std::pair<std::string, Variant>>& parametri,
                       const std::string& codice = {}) override;
     void AggiornaListaCodici(const std::string& codice) override;
