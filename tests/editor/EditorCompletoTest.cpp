@@ -191,6 +191,27 @@ TEST_F(EditorCompleto, TranslationsGridWidthIsKeptAsSplitter3) {
     EXPECT_EQ(divisore->sizes()[k], 140);
 }
 
+// The trees' display switches build the trees again: no tab is chosen any
+// more, so the codes list, the record and the labels are emptied too.
+TEST_F(EditorCompleto, DisplaySwitchesEmptyTheCodesOfATabNoLongerChosen) {
+    Mostra();
+    for (const char* voce : {"Visualizza caratteristiche", "Visualizza Id"}) {
+        Scegli("Bianco");
+        ASSERT_THAT(Codici(), ElementsAre("A1", "A2")) << voce;
+        ASSERT_EQ(pagina_->LVLingCodice()->topLevelItemCount(), 3) << voce;
+        Voce(pagina_->MenuAlbero(), voce)->trigger();
+        EXPECT_TRUE(Voce(pagina_->MenuAlbero(), voce)->isChecked()) << voce;
+        EXPECT_THAT(Codici(), ElementsAre()) << voce;
+        EXPECT_EQ(form_->CodiceCorrente(), "") << voce;
+        EXPECT_TRUE(form_->Linguetta().percorso.empty()) << voce;
+        EXPECT_EQ(pagina_->LVLingCodice()->topLevelItemCount(), 0) << voce;
+        EXPECT_EQ(pagina_->TVMain()->currentItem(), nullptr) << voce;
+    }
+    EXPECT_NE(Trova(pagina_->TVMain(), "20 Bianco"), nullptr);
+    EXPECT_NE(Trova(pagina_->TVMain(), "2 Colore"), nullptr);
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
 // With no width saved, or a width of 0 saved by an earlier run, the grid of a
 // list with languages is shown with a width, and that width is what is saved.
 TEST_F(EditorCompleto, TranslationsGridIsNeverShownCollapsed) {

@@ -94,6 +94,9 @@ public:
     virtual int SalvaCorpoComposto(const std::string& testo) = 0;
 
     // ---- Notifications ------------------------------------------------------------------
+    // The list shown is about to be opened again or replaced (before anything
+    // closes): answer false to keep it, when the user chose to stay.
+    void SuLasciaListino(std::function<bool()> f) { lasciaListino_.push_back(std::move(f)); }
     // Another list was opened (or the same one reopened): drop everything read.
     void SuCambioListino(std::function<void()> f) { cambioListino_.push_back(std::move(f)); }
     // The current code changed (also to "").
@@ -104,6 +107,12 @@ public:
     void SuCambioLinguetta(std::function<void()> f) { cambioLinguetta_.push_back(std::move(f)); }
 
 protected:
+    // Whether every page lets the list go; asking stops at the first that does not.
+    bool LasciaListino() {
+        for (auto& f : lasciaListino_)
+            if (!f()) return false;
+        return true;
+    }
     void NotificaCambioListino() {
         for (auto& f : cambioListino_) f();
     }
@@ -118,6 +127,7 @@ protected:
     }
 
 private:
+    std::vector<std::function<bool()>> lasciaListino_;
     std::vector<std::function<void()>> cambioListino_;
     std::vector<std::function<void(const std::string&)>> cambioCodice_;
     std::vector<std::function<void()>> cambioLinguetta_;

@@ -109,6 +109,12 @@ bool TEditCmp::PuoChiudere() {
     return puo;
 }
 
+bool TEditCmp::LasciaListino() {
+    const bool puo = modello_.LasciaListino();
+    actSalva_->setEnabled(modello_.SalvaAbilitato());
+    return puo;
+}
+
 void TEditCmp::MostraTesto() {
     riempimento_ = true;
     memo_->setPlainText(QString::fromStdString(TEditCmpModello::PerFinestra(modello_.Testo())));

@@ -31,6 +31,8 @@ public:
     void Segui(const std::string& codice, const std::string& descrizione, const std::string& corpo);
     // Whether the window may go: asks while the text holds unsaved changes.
     bool PuoChiudere();
+    // Whether the list may be opened again or replaced (TEditCmpModello::LasciaListino).
+    bool LasciaListino();
     // Another list was opened: the text stays to be read, but belongs to no
     // code any more and cannot be edited or saved.
     void Stacca();

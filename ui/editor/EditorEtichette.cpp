@@ -246,18 +246,26 @@ TEditorEtichette::~TEditorEtichette() = default;
 
 void TEditorEtichette::CostruisciMenu() {
     menuAlbero_ = new QMenu(this);
-    QAction* caratt = menuAlbero_->addAction("Visualizza caratteristiche");
-    caratt->setCheckable(true);
-    connect(caratt, &QAction::triggered, this, Protetta(kSezione, [this](bool on) {
-        opzioni_.mettiCaratt = on;
-        Ricarica();
-    }));
-    QAction* id = menuAlbero_->addAction("Visualizza Id");
-    id->setCheckable(true);
-    connect(id, &QAction::triggered, this, Protetta(kSezione, [this](bool on) {
-        opzioni_.mettiCodici = on;
-        Ricarica();
-    }));
+    // The trees' display switches build the trees again.
+    auto opzione = [this](const char* testo, bool OpzioniAlbero::*campo) {
+        QAction* a = menuAlbero_->addAction(testo);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, Protetta(kSezione, [this, a, campo](bool on) {
+            opzioni_.*campo = on;
+            if (!form_) {
+                Ricarica();
+                return;
+            }
+            // In the window the list is opened again: no tab stays chosen, and the codes of the
+            // one chosen before go with it. A page may keep the list as it is, and the switch.
+            if (!form_->ActRicaricaExecute()) {
+                opzioni_.*campo = !on;
+                a->setChecked(!on);
+            }
+        }));
+    };
+    opzione("Visualizza caratteristiche", &OpzioniAlbero::mettiCaratt);
+    opzione("Visualizza Id", &OpzioniAlbero::mettiCodici);
     QAction* agg = menuAlbero_->addAction("Cambia finestra composti al click");
     agg->setCheckable(true);
     agg->setChecked(true);

@@ -319,9 +319,12 @@ void TFormEdit::AggiungiVoceMenu(int k) {
 }
 
 void TFormEdit::CBLisChange(int k) {
-    m_ConnessioniListino.SetAttiva(k);
-    for (QAction* a : m_MenuListini->actions()) a->setChecked(a->data().toInt() == k);
-    ApriConnessioneAttiva();
+    if (LasciaListino()) {
+        m_ConnessioniListino.SetAttiva(k);
+        ApriConnessioneAttiva();
+    }
+    // Only the list open is checked, also when the user stayed on it.
+    for (QAction* a : m_MenuListini->actions()) a->setChecked(a->data().toInt() == m_ConnessioniListino.IDAttiva);
 }
 
 void TFormEdit::ChiudiConnessione() {
@@ -456,9 +459,11 @@ bool TFormEdit::ApriAusiliario(const std::string& alias) {
     return true;
 }
 
-void TFormEdit::ActRicaricaExecute() {
+bool TFormEdit::ActRicaricaExecute() {
+    if (!LasciaListino()) return false;
     CursoreAttesa attesa;
     ApriConnessioneAttiva();
+    return true;
 }
 
 TDMMain* TFormEdit::DammiDMMain() {
@@ -524,7 +529,7 @@ void TFormEdit::Generalistinosqlitevuoto1Click() {
 }
 
 void TFormEdit::Comprimilistinosqlite1Click() {
-    if (!Connesso() || ADOConnection1->GetTipoListino() != TL_SQLITE) return;
+    if (!Connesso() || ADOConnection1->GetTipoListino() != TL_SQLITE || !LasciaListino()) return;
     const std::string file = ADOConnection1->PathDatabase();
     std::string rapporto;
     EsitoCompressione esito;

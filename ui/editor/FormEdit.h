@@ -120,9 +120,11 @@ public:
     TConnessioniListino& Connessioni() { return m_ConnessioniListino; }
     // Opens the active connection and sets up the lists shown; true on success.
     bool ApriConnessioneAttiva();
-    // "Ricarica": reopens the active list (the pages reload through SuCambioListino).
-    void ActRicaricaExecute();
-    // A choice in "Listini caricati": entry k becomes active and is opened.
+    // "Ricarica": reopens the active list (the pages reload through
+    // SuCambioListino). False when a page kept the list (SuLasciaListino).
+    bool ActRicaricaExecute();
+    // A choice in "Listini caricati": entry k becomes active and is opened,
+    // unless a page keeps the list open.
     void CBLisChange(int k);
     // "Carica listino sqlite", "Genera listino sqlite vuoto", "Comprimi listino sqlite".
     void Aggiuntilistinoutentesqlite1Click();
