@@ -389,6 +389,39 @@ TEST_F(EditorCorpi, ReloadOrAnotherListAsksFirst) {
     EXPECT_FALSE(editor->ActSalva()->isEnabled());
 }
 
+// "Corpo" with no current code opens the body editor on the text it kept,
+// which then belongs to no code: it can be read, not changed or saved,
+// until a code is chosen.
+TEST_F(EditorConImmagini, CorpoWithNoCurrentCodeOpensTheEditorOnNoCode) {
+    QAction* corpo = form->findChild<QAction*>("ActApriEditComposti");
+    ASSERT_NE(corpo, nullptr);
+    form->ActInvisibiliExecute();
+    ASSERT_EQ(form->CodiceCorrente(), "");
+    corpo->trigger();
+    auto* editor = form->findChild<TEditCmp*>();
+    ASSERT_NE(editor, nullptr);
+    auto senzaCodice = [editor](const char* testo) {
+        EXPECT_TRUE(editor->isVisible()) << testo;
+        EXPECT_EQ(editor->windowTitle(), "Modifica Composto") << testo;
+        EXPECT_EQ(editor->Memo()->toPlainText(), testo);
+        EXPECT_TRUE(editor->Memo()->isReadOnly()) << testo;
+        EXPECT_FALSE(editor->ActSalva()->isEnabled()) << testo;
+    };
+    senzaCodice("");
+
+    form->SelezionaLinguetta({{12}, true, 0});
+    EXPECT_EQ(editor->windowTitle(), "C1 vecchia");
+    EXPECT_EQ(editor->Memo()->toPlainText(), "VECCHIO");
+    EXPECT_FALSE(editor->Memo()->isReadOnly());
+    // The current code gone while shown, and opened again with none: the text it kept.
+    form->ActInvisibiliExecute();
+    senzaCodice("VECCHIO");
+    editor->close();
+    corpo->trigger();
+    senzaCodice("VECCHIO");
+    EXPECT_THAT(Valori("select CmpBlob from composti where Codice = 'C1'"), ElementsAre("VECCHIO"));
+}
+
 TEST_F(EditorConImmagini, PictureKindOfTheCompleteFetchTogglesFromBothItems) {
     QAction* completo = form->findChild<QAction*>("MIPrelievoCompleto");
     ASSERT_NE(completo, nullptr);

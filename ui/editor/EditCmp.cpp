@@ -97,10 +97,12 @@ void TEditCmp::DisabilitaSalva() {
 }
 
 void TEditCmp::Segui(const std::string& codice, const std::string& descrizione, const std::string& corpo) {
-    if (modello_.CambiaCodice(codice))
-        Apri(codice, descrizione, corpo);
-    else
+    if (!modello_.CambiaCodice(codice))
         actSalva_->setEnabled(modello_.SalvaAbilitato());
+    else if (codice.empty())
+        Stacca();
+    else
+        Apri(codice, descrizione, corpo);
 }
 
 bool TEditCmp::PuoChiudere() {
