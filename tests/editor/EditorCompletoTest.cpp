@@ -212,6 +212,41 @@ TEST_F(EditorCompleto, DisplaySwitchesEmptyTheCodesOfATabNoLongerChosen) {
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
+// While the list is compacted nothing of it stays on screen: the current
+// code's labels go with the codes and the trees, and all come back with it.
+TEST_F(EditorCompleto, CompactionEmptiesTheLabelsWithTheRest) {
+    // Answers the compaction's message, noting what the window shows meanwhile.
+    struct Spia final : TDialoghi {
+        std::function<void()> alMessaggio;
+        Risposta Messaggio(const std::string&, const std::string&, IconaDialogo, Pulsanti) override {
+            alMessaggio();
+            return Risposta::Ok;
+        }
+        bool Input(const std::string&, const std::string&, std::string&) override { return false; }
+        bool ApriFile(const std::string&, const std::string&, std::string&) override { return false; }
+        bool SalvaFile(const std::string&, const std::string&, std::string&) override { return false; }
+        bool ScegliCartella(const std::string&, std::string&) override { return false; }
+    } spia;
+    Mostra();
+    Scegli("Bianco");
+    ASSERT_EQ(pagina_->LVLingCodice()->topLevelItemCount(), 3);
+    int etichette = -1, nodi = -1;
+    std::vector<std::string> codici{"?"};
+    spia.alMessaggio = [&] {
+        etichette = pagina_->LVLingCodice()->topLevelItemCount();
+        nodi = pagina_->TVMain()->topLevelItemCount();
+        codici = Codici();
+    };
+    ImpostaDialoghi(&spia);
+    form_->Comprimilistinosqlite1Click();
+    ImpostaDialoghi(&dialoghi_);
+    EXPECT_EQ(etichette, 0);
+    EXPECT_EQ(nodi, 0);
+    EXPECT_THAT(codici, ElementsAre());
+    EXPECT_TRUE(form_->Connesso());
+    EXPECT_NE(Trova(pagina_->TVMain(), "Armadi"), nullptr);
+}
+
 // With no width saved, or a width of 0 saved by an earlier run, the grid of a
 // list with languages is shown with a width, and that width is what is saved.
 TEST_F(EditorCompleto, TranslationsGridIsNeverShownCollapsed) {

@@ -344,6 +344,13 @@ void TFormEdit::ChiudiConnessione() {
     m_EnablePost = false;
 }
 
+void TFormEdit::SvuotaFinestra() {
+    ChiudiConnessione();
+    m_ParamListini.Clear();
+    NotificaCambioCodice({});
+    NotificaCambioListino();
+}
+
 bool TFormEdit::Connesso() const { return ADOConnection1->Connected(); }
 
 bool TFormEdit::ApriConnessioneAttiva() {
@@ -358,11 +365,8 @@ bool TFormEdit::ApriConnessioneAttiva() {
     std::string conn, nome, alias;
     // One message for a failure; the window is left empty, nothing of the list before stays on screen.
     auto fallisce = [this](const std::string& testoPannello, const std::string& messaggio) {
-        ChiudiConnessione();
-        m_ParamListini.Clear();
+        SvuotaFinestra();
         ImpostaPannello(1, Q(testoPannello));
-        NotificaCambioCodice({});
-        NotificaCambioListino();
         Messaggio(messaggio);
         return false;
     };
@@ -535,8 +539,8 @@ void TFormEdit::Comprimilistinosqlite1Click() {
     EsitoCompressione esito;
     {
         CursoreAttesa attesa;
-        // Nothing of ours may hold the file while it is rebuilt.
-        ChiudiConnessione();
+        // Nothing of ours may hold the file while it is rebuilt, nor show what it held.
+        SvuotaFinestra();
         esito = ComprimiListinoSQLite(file, rapporto);
     }
     Messaggio(esito == EsitoCompressione::Fatto ? Tr("Listino compresso") + ": " + file : rapporto);

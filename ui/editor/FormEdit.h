@@ -203,6 +203,8 @@ private:
     void ApplicaGates();
     void AggiungiVoceMenu(int k);
     void ChiudiConnessione();
+    // Closes the list and empties the window: nothing of the list stays on screen.
+    void SvuotaFinestra();
     bool ApriAusiliario(const std::string& aliasTesto);
     // Codes.
     void RiempiListaCodici(TBraskQuery2& q, const std::string& codice);
