@@ -97,7 +97,8 @@ public:
     // The list shown is about to be opened again or replaced (before anything
     // closes): answer false to keep it, when the user chose to stay.
     void SuLasciaListino(std::function<bool()> f) { lasciaListino_.push_back(std::move(f)); }
-    // Another list was opened (or the same one reopened): drop everything read.
+    // Another list was opened (or the same one reopened), or the window was
+    // emptied (a failed opening, a compaction): drop everything read.
     void SuCambioListino(std::function<void()> f) { cambioListino_.push_back(std::move(f)); }
     // The current code changed (also to "").
     void SuCambioCodice(std::function<void(const std::string& codice)> f) { cambioCodice_.push_back(std::move(f)); }

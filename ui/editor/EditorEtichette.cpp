@@ -257,7 +257,7 @@ void TEditorEtichette::CostruisciMenu() {
                 return;
             }
             // In the window the list is opened again: no tab stays chosen, and the codes of the
-            // one chosen before go with it. A page may keep the list as it is, and the switch.
+            // one chosen before go with it. When the user keeps the list open, the switch goes back.
             if (!form_->ActRicaricaExecute()) {
                 opzioni_.*campo = !on;
                 a->setChecked(!on);
