@@ -107,7 +107,7 @@ public:
     TAttributi* Attributi() override { return m_Attributi.get(); }
     void CaricaAttributi() override;
     void SelezionaLinguetta(const TLinguettaScelta& linguetta, const std::string& codice = {}) override;
-    const TLinguettaScelta& Linguetta() const override { return m_Linguetta; }
+    const TLinguettaScelta& Linguetta() const override;
     void MostraCodici(const std::string& sql, const std::vector<std::pair<std::string, Variant>>& parametri,
                       const std::string& codice = {}) override;
     void AggiornaListaCodici(const std::string& codice) override;
@@ -120,9 +120,11 @@ public:
     TConnessioniListino& Connessioni() { return m_ConnessioniListino; }
     // Opens the active connection and sets up the lists shown; true on success.
     bool ApriConnessioneAttiva();
-    // "Ricarica": reopens the active list (the pages reload through SuCambioListino).
-    void ActRicaricaExecute();
-    // A choice in "Listini caricati": entry k becomes active and is opened.
+    // "Ricarica": reopens the active list (the pages reload through
+    // SuCambioListino). False when a page kept the list (SuLasciaListino).
+    bool ActRicaricaExecute();
+    // A choice in "Listini caricati": entry k becomes active and is opened,
+    // unless a page keeps the list open.
     void CBLisChange(int k);
     // "Carica listino sqlite", "Genera listino sqlite vuoto", "Comprimi listino sqlite".
     void Aggiuntilistinoutentesqlite1Click();
@@ -202,6 +204,8 @@ private:
     void ApplicaGates();
     void AggiungiVoceMenu(int k);
     void ChiudiConnessione();
+    // Closes the list and empties the window: nothing of the list stays on screen.
+    void SvuotaFinestra();
     bool ApriAusiliario(const std::string& aliasTesto);
     // Codes.
     void RiempiListaCodici(TBraskQuery2& q, const std::string& codice);

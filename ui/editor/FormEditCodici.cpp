@@ -354,13 +354,20 @@ void TFormEdit::SelezionaLinguetta(const TLinguettaScelta& linguetta, const std:
     CaricaCodiciLinguetta(codice);
 }
 
+const TLinguettaScelta& TFormEdit::Linguetta() const {
+    static const TLinguettaScelta nessuna;
+    // The ids of one list's values mean other values, or nothing, in the other list's tables.
+    return m_Linguetta.idListino == m_ParamListini.Att() ? m_Linguetta : nessuna;
+}
+
 void TFormEdit::CaricaCodiciLinguetta(const std::string& codice) {
     if (!Connesso()) return;
     m_CodiciSuLinguetta = true;
     m_Riempimento = Riempimento::Linguetta;
-    // A characteristic node lists nothing.
-    if (m_Linguetta.percorso.empty()) return;
-    std::unique_ptr<TBraskQuery2> q = NuovaQuery(TestoCodiciLinguetta(m_Linguetta.percorso, m_versione_tabelle, Prefisso()));
+    // A characteristic node, or no tab of the active list, lists nothing.
+    const std::vector<std::int32_t>& percorso = Linguetta().percorso;
+    if (percorso.empty()) return;
+    std::unique_ptr<TBraskQuery2> q = NuovaQuery(TestoCodiciLinguetta(percorso, m_versione_tabelle, Prefisso()));
     if (q) RiempiListaCodici(*q, codice);
 }
 
@@ -608,7 +615,7 @@ void TFormEdit::Creacompostovuoto1Click() {
     if (!Dialoghi().Input("Crea Composto vuoto", "Inserire nuovo codice", codice) || codice.empty()) return;
     if (!ControllaCodice(codice, false)) return;
     const EsitoComposto e =
-        TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).CreaCompostoVuoto(codice, m_Linguetta.percorso);
+        TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).CreaCompostoVuoto(codice, Linguetta().percorso);
     if (e == EsitoComposto::GiaPresente) {
         MessaggioForm("Codice già presente!");
         return;
@@ -689,12 +696,13 @@ int TFormEdit::VerificaOrdinamento(std::vector<std::int32_t>* percorso) {
         MessaggioForm("Codici non legati a una linguetta");
         return 0;
     }
-    if (m_Linguetta.percorso.empty() || !m_Linguetta.foglia) {
+    const TLinguettaScelta& linguetta = Linguetta();
+    if (linguetta.percorso.empty() || !linguetta.foglia) {
         MessaggioForm("Selezionare una foglia dell'albero linguette");
         return 0;
     }
-    if (percorso) *percorso = m_Linguetta.percorso;
-    return static_cast<int>(m_Linguetta.percorso.size());
+    if (percorso) *percorso = linguetta.percorso;
+    return static_cast<int>(linguetta.percorso.size());
 }
 
 void TFormEdit::SpostaSuGiuCodiciClick(bool su) {
