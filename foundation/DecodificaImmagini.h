@@ -18,7 +18,8 @@ std::optional<ImmagineRGBA> DecodificaPng(const std::uint8_t* dati, std::size_t 
 // Baseline and progressive JPEG, grey, YCbCr and CMYK. A file cut short is refused.
 std::optional<ImmagineRGBA> DecodificaJpeg(const std::uint8_t* dati, std::size_t n);
 // Uncompressed and bit-field bitmaps of 1, 4, 8, 16, 24 and 32 bits, bottom-up
-// or top-down; run-length and embedded JPEG/PNG bitmaps are refused.
+// or top-down, and run-length bitmaps of 8 and 4 bits (bottom-up only; the
+// pixels their data skips are transparent); embedded JPEG/PNG are refused.
 std::optional<ImmagineRGBA> DecodificaBmp(const std::uint8_t* dati, std::size_t n);
 
 struct Dimensioni {

@@ -177,6 +177,43 @@ Blob WmfPiazzabileDa(int w, int h, int inch) {
     return b;
 }
 
+// A run-length bitmap (bpp 8 or 4) of the palette red, green, blue, black
+// around the compressed bytes rle; a negative h makes it top-down.
+Blob BmpRle(int w, int h, int bpp, const Blob& rle) {
+    const ColoreRGBA palette[] = {kRosso, kVerde, kBlu, 0xFF000000u};
+    const std::size_t off = 54 + 4 * 4;
+    Blob b(off + rle.size(), 0);
+    std::copy(rle.begin(), rle.end(), b.begin() + static_cast<std::ptrdiff_t>(off));
+    b[0] = 'B', b[1] = 'M';
+    Metti32(b, 2, static_cast<std::uint32_t>(b.size()));
+    Metti32(b, 10, static_cast<std::uint32_t>(off));
+    Metti32(b, 14, 40);
+    Metti32(b, 18, static_cast<std::uint32_t>(w));
+    Metti32(b, 22, static_cast<std::uint32_t>(h));
+    b[26] = 1;
+    b[28] = static_cast<std::uint8_t>(bpp);
+    Metti32(b, 30, bpp == 8 ? 1 : 2);
+    Metti32(b, 34, static_cast<std::uint32_t>(rle.size()));
+    Metti32(b, 46, 4);
+    for (std::size_t i = 0; i < 4; ++i) Metti32(b, 54 + i * 4, palette[i] & 0xFFFFFF);
+    return b;
+}
+
+// A picture drawn as text rows, top first: R, G, B, K (black) and "." for
+// a pixel left transparent.
+ImmagineRGBA Righe(std::initializer_list<std::string_view> righe) {
+    const std::vector<std::string_view> r(righe);
+    return Dipinta(static_cast<int>(r.front().size()), static_cast<int>(r.size()), [&r](int x, int y) {
+        switch (r[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) {
+            case 'R': return kRosso;
+            case 'G': return kVerde;
+            case 'B': return kBlu;
+            case 'K': return 0xFF000000u;
+            default: return kTrasparente;
+        }
+    });
+}
+
 Blob Byte(std::initializer_list<int> v, std::size_t lung = 64) {
     Blob b(lung, 0);
     std::size_t i = 0;
@@ -334,11 +371,15 @@ TEST(ImageDBDecodifica, TruncatedAndDamagedDataGiveNoPicture) {
         std::size_t tagliSicuri;  // cuts before this are all refused
     };
     const Blob png = PngDa(im);
+    const Blob rle8 = BmpRle(4, 3, 8, {3, 0, 1, 1, 0, 0, 0, 3, 1, 2, 1, 0, 1, 3, 0, 0, 4, 2, 0, 0, 0, 1});
+    const Blob rle4 = BmpRle(5, 2, 4, {5, 0x12, 0, 0, 0, 5, 0x01, 0x23, 0x00, 0, 0, 1});
     const Caso casi[] = {
         {"png", png, DecodificaPng, png.size() - 12},  // the last chunk (IEND) carries no pixels
         {"jpeg", JpegDa(im), DecodificaJpeg, JpegDa(im).size()},
         {"bmp", BmpDa(im, 24), DecodificaBmp, BmpDa(im, 24).size()},
         {"bmp 4 bit", BmpDa(im, 4), DecodificaBmp, BmpDa(im, 4).size()},
+        {"bmp rle8", rle8, DecodificaBmp, rle8.size()},
+        {"bmp rle4", rle4, DecodificaBmp, rle4.size()},
     };
     for (const auto& c : casi) {
         ASSERT_TRUE(c.decodifica(c.dati.data(), c.dati.size())) << c.nome;
@@ -385,7 +426,8 @@ TEST(ImageDBDecodifica, HostileBitmapHeadersAreRefused) {
         {"pixels beyond the data", 10, 0xFFFFFFF0u},
         {"pixels inside the header", 10, 20},
         {"palette of 4 billion", 46, 0xFFFFFFFFu},
-        {"run-length", 30, 1},
+        {"embedded JPEG", 30, 4},
+        {"embedded PNG", 30, 5},
         {"depth 7", 28, 7},
         {"header of 4000 bytes", 14, 4000},
     };
@@ -399,6 +441,79 @@ TEST(ImageDBDecodifica, HostileBitmapHeadersAreRefused) {
         else
             EXPECT_FALSE(d) << c.nome;
     }
+}
+
+// Run-length bitmaps, bottom row first: encoded runs, absolute runs with
+// their padding to an even length, line ends, moves and an early end.
+TEST(ImageDBDecodifica, RunLengthBitmaps) {
+    struct Caso {
+        const char* nome;
+        Blob bmp;
+        ImmagineRGBA atteso;
+    };
+    const Caso casi[] = {
+        {"rle8 runs, absolute run of 3 padded, line ends",
+         BmpRle(4, 3, 8, {3, 0, 1, 1, 0, 0, 0, 3, 1, 2, 1, 0, 1, 3, 0, 0, 4, 2, 0, 0, 0, 1}),
+         Righe({"BBBB", "GBGK", "RRRG"})},
+        {"rle8 absolute run of 4, no padding", BmpRle(4, 1, 8, {0, 4, 3, 2, 1, 0, 0, 1}), Righe({"KBGR"})},
+        {"rle8 move right and up", BmpRle(4, 3, 8, {1, 0, 0, 2, 2, 1, 1, 1, 0, 1}), Righe({"....", "...G", "R..."})},
+        {"rle8 early end", BmpRle(3, 2, 8, {2, 1, 0, 1}), Righe({"...", "GG."})},
+        {"rle8 move to the end of the picture", BmpRle(2, 2, 8, {0, 2, 2, 2, 0, 1}), Righe({"..", ".."})},
+        {"rle4 run of alternating nibbles, absolute run of 5 nibbles padded",
+         BmpRle(5, 2, 4, {5, 0x12, 0, 0, 0, 5, 0x01, 0x23, 0x00, 0, 0, 1}), Righe({"RGBKR", "GBGBG"})},
+        {"rle4 absolute run of 3 nibbles", BmpRle(3, 1, 4, {0, 3, 0x32, 0x10, 0, 1}), Righe({"KBG"})},
+    };
+    for (const auto& c : casi) {
+        const auto d = DecodificaBmp(c.bmp.data(), c.bmp.size());
+        ASSERT_TRUE(d) << c.nome;
+        EXPECT_EQ(*d, c.atteso) << c.nome;
+    }
+    // Shown as any bitmap, and handed on at a size.
+    const TImageDB img = Caricato(casi[0].bmp);
+    EXPECT_EQ(img.tipo(), imdbBMP);
+    ImmagineRGBA im;
+    ASSERT_TRUE(img.GetBitmapBmp(6, 8, im));
+    EXPECT_EQ(im.Pixel(0, 0), kBlu);
+    EXPECT_EQ(im.Pixel(7, 5), kVerde);
+}
+
+// Run-length data that does not describe the picture gives no picture.
+TEST(ImageDBDecodifica, MalformedRunLengthBitmapsAreRefused) {
+    const Blob sano = BmpRle(4, 3, 8, {3, 0, 1, 1, 0, 0, 0, 3, 1, 2, 1, 0, 1, 3, 0, 0, 4, 2, 0, 0, 0, 1});
+    struct Caso {
+        const char* nome;
+        Blob bmp;
+    };
+    Blob dallAlto = sano;
+    Metti32(dallAlto, 22, static_cast<std::uint32_t>(-3));
+    Blob profonditaSbagliata = sano;
+    profonditaSbagliata[28] = 4;
+    Blob rle4Su8 = BmpRle(3, 1, 4, {0, 3, 0x32, 0x10, 0, 1});
+    rle4Su8[28] = 8;
+    const Caso casi[] = {
+        {"no end of bitmap", BmpRle(3, 2, 8, {2, 1})},
+        {"no end after a line end", BmpRle(3, 1, 8, {3, 1, 0, 0})},
+        {"run past the end of the row", BmpRle(3, 2, 8, {4, 1, 0, 1})},
+        {"run of nibbles past the end of the row", BmpRle(3, 2, 4, {4, 0x11, 0, 1})},
+        {"absolute run past the end of the row", BmpRle(3, 2, 8, {0, 4, 1, 1, 1, 1, 0, 1})},
+        {"absolute run cut short", BmpRle(8, 2, 8, {0, 5, 1, 1})},
+        {"absolute run without its padding", BmpRle(8, 2, 8, {0, 3, 1, 1, 1})},
+        {"move past the right edge", BmpRle(3, 2, 8, {0, 2, 4, 0, 0, 1})},
+        {"move past the top", BmpRle(3, 2, 8, {0, 2, 0, 3, 0, 1})},
+        {"move cut short", BmpRle(3, 2, 8, {0, 2, 1})},
+        {"pixels above the top row", BmpRle(3, 2, 8, {0, 0, 0, 0, 1, 1, 0, 1})},
+        {"line end above the top row", BmpRle(3, 1, 8, {0, 0, 0, 0, 0, 1})},
+        {"top-down", dallAlto},
+        {"rle8 on 4 bits", profonditaSbagliata},
+        {"rle4 on 8 bits", rle4Su8},
+        {"data before the header's end", [] {
+             Blob b = BmpRle(3, 2, 8, {2, 1, 0, 1});
+             Metti32(b, 10, 20);
+             return b;
+         }()},
+    };
+    ASSERT_TRUE(DecodificaBmp(sano.data(), sano.size()));
+    for (const auto& c : casi) EXPECT_FALSE(DecodificaBmp(c.bmp.data(), c.bmp.size())) << c.nome;
 }
 
 TEST(ImageDBDecodifica, MetafileSizes) {
