@@ -1,6 +1,6 @@
 // Decoding and encoding of the picture formats kept in the lists: PNG and
 // JPEG through libpng and libjpeg, Windows bitmaps by our own reader, and the
-// size of a Windows metafile (which we show as a placeholder). Every decoder
+// size of a Windows metafile (drawn by DisegnoMetafile.h). Every decoder
 // answers nullopt for data that is not a sound picture of its format
 // (truncated, corrupt, unsupported, larger than kMaxPixelImmagine); none throws.
 #pragma once

@@ -14,11 +14,13 @@
 
 #include "ui/DialoghiQt.h"
 #include "foundation/DecodificaImmagini.h"
+#include "foundation/DisegnoMetafile.h"
 #include "foundation/Host.h"
 #include "foundation/ImageDB.h"
 #include "ui/Ingrands.h"
 #include "platform/Dialoghi.h"
 #include "tests/support/CartellaProva.h"
+#include "tests/support/MetafileProva.h"
 
 using namespace sorvi;
 namespace fs = std::filesystem;
@@ -540,19 +542,106 @@ TEST(ImageDB, LoadFromFieldByKind) {
         {"png", PngDa(im), imdbPNG},
         {"jpeg", JpegDa(im), imdbJPEG},
         {"bmp", BmpDa(im, 24), imdbBMP},
-        {"emf", EmfDa(2540, 1270), imdbMetafile},
+        {"emf", prova::EmfProva(20, 10, 0x00FF00), imdbMetafile},
+        {"placeable wmf", prova::WmfProva(20, 10, 96, 0x00FF00), imdbMetafile},
     };
     for (const auto& c : casi) {
         const TImageDB img = Caricato(c.dati);
         EXPECT_EQ(img.tipo(), c.tipo) << c.nome;
         EXPECT_FALSE(img.Picture().Vuota()) << c.nome;
-        if (c.tipo != imdbMetafile) {
-            EXPECT_EQ(img.Picture().Width(), 20) << c.nome;
-            EXPECT_TRUE(Vicino(img.Picture().Pixel().Pixel(5, 5), kVerde)) << c.nome;
-        } else {
-            EXPECT_EQ(img.Picture().Width(), 96);  // a placeholder of the metafile's size
-            EXPECT_EQ(img.Picture().Height(), 48);
-        }
+        EXPECT_EQ(img.Picture().Width(), 20) << c.nome;
+        EXPECT_EQ(img.Picture().Height(), 10) << c.nome;
+        EXPECT_TRUE(Vicino(img.Picture().Pixel().Pixel(5, 5), kVerde)) << c.nome;
+    }
+}
+
+// ---- metafiles, drawn by the helper program ----
+
+namespace {
+
+// Puts the helper's settings back on leaving.
+struct DisegnatoreProva {
+    DisegnatoreMetafileEsterno prima = DisegnatoreMetafile();
+    ~DisegnatoreProva() { DisegnatoreMetafile() = prima; }
+};
+
+}  // namespace
+
+// A metafile shows its drawing at its own size (96 dots per inch), with what
+// lies outside its shapes transparent, and is drawn afresh at the size asked:
+// its border stays thin where a stretched drawing would thicken it.
+TEST(ImageDBMetafile, DrawnAtTheirOwnSizeAndAtTheSizeAsked) {
+    struct Caso {
+        const char* nome;
+        Blob dati;
+        ColoreRGBA colore;
+    };
+    const Caso casi[] = {
+        {"placeable wmf, 1 x 0.5 inches", prova::WmfProva(1440, 720, 1440, 0xFF0000), kRosso},
+        {"emf", prova::EmfProva(96, 48, 0x0000FF), kBlu},
+    };
+    for (const auto& c : casi) {
+        const TImageDB img = Caricato(c.dati);
+        ASSERT_EQ(img.tipo(), imdbMetafile) << c.nome;
+        EXPECT_EQ(img.Picture().Width(), 96) << c.nome;
+        EXPECT_EQ(img.Picture().Height(), 48) << c.nome;
+        EXPECT_EQ(img.Picture().Pixel().Pixel(48, 24), c.colore) << c.nome;
+        EXPECT_EQ(img.Picture().Pixel().Pixel(2, 2) >> 24, 0u) << c.nome;
+
+        ImmagineRGBA im;
+        ASSERT_TRUE(img.GetBitmapBmp(800, 800, im)) << c.nome;  // into left 0, top 200, right 800, bottom 600
+        EXPECT_EQ(im.Pixel(400, 400), c.colore) << c.nome;
+        EXPECT_EQ(im.Pixel(400, 190), kBianco) << c.nome;  // outside the rectangle
+        EXPECT_EQ(im.Pixel(40, 400), kBianco) << c.nome;   // outside the shape
+        EXPECT_EQ(im.Pixel(88, 400), c.colore) << c.nome;  // 8 pixels inside the shape's edge at 80
+        Blob png;
+        ASSERT_TRUE(img.GetStream(2, 30, 60, png)) << c.nome;
+        const auto d = DecodificaPng(png.data(), png.size());
+        ASSERT_TRUE(d) << c.nome;
+        EXPECT_EQ(d->Pixel(30, 15), c.colore) << c.nome;
+        EXPECT_EQ(d->Pixel(1, 15), kBianco) << c.nome;
+        Blob proprio;
+        ASSERT_TRUE(img.GetStream(0, 0, 0, proprio)) << c.nome;
+        EXPECT_EQ(proprio, c.dati) << c.nome;
+    }
+}
+
+// A metafile its converter refuses, or a helper that crashes, hangs past
+// its limit or answers out of shape, gives no picture.
+TEST(ImageDBMetafile, RefusedOrFailedDrawingsGiveNoPicture) {
+    const Blob wmf = prova::WmfProva(1440, 720, 1440, 0xFF0000), emf = prova::EmfProva(96, 48, 0x0000FF);
+    Blob wmfRotto(wmf.begin(), wmf.begin() + 40), emfRotto = emf;
+    wmfRotto.resize(200, 0x7F);
+    emfRotto.resize(emf.size() - 20);  // no end record
+    for (const Blob& rotto : {wmfRotto, emfRotto, Blob(emf.begin(), emf.begin() + 108)}) {
+        TImageDB img;
+        EXPECT_THROW(img.LoadFromField(Variant(rotto)), ErroreGrafico) << rotto.size();
+        EXPECT_EQ(img.tipo(), imdbNone);
+        EXPECT_NO_THROW(img.CaricaNoStretch(Variant(rotto)));
+        EXPECT_TRUE(img.Picture().Vuota());
+    }
+
+    Cartella dir;
+    const DisegnatoreProva ripristino;
+    struct Caso {
+        const char* nome;
+        const char* script;
+    };
+    const Caso casi[] = {
+        {"crash", "kill -SEGV $$\n"},
+        {"hang", "exec sleep 30\n"},
+        {"short answer", "printf 'sorvi-metafile 1\\n96 48\\nxyz'\n"},
+        {"another size", "printf 'sorvi-metafile 1\\n1 1\\nabcd'\n"},
+    };
+    for (const auto& c : casi) {
+        const std::string script = dir.File(std::string("helper-") + c.nome);
+        std::ofstream(script) << "#!/bin/sh\n" << c.script;
+        fs::permissions(script, fs::perms::owner_all);
+        DisegnatoreMetafile().programma = script;
+        DisegnatoreMetafile().limiti = LimitiProcesso{0, std::chrono::seconds(0), std::chrono::milliseconds(300)};
+        TImageDB img;
+        EXPECT_THROW(img.LoadFromField(Variant(wmf)), ErroreGrafico) << c.nome;
+        EXPECT_TRUE(img.Picture().Vuota()) << c.nome;
     }
 }
 
@@ -762,7 +851,7 @@ TEST(ImageDBRender, GetBitmapWritesAWindowsBitmapFile) {
     EXPECT_FALSE(vuoto.GetBitmap(10, 10, out));
     EXPECT_EQ(Leggi(out), Testo("old"));
 
-    const TImageDB img = Caricato(EmfDa(2540, 2540));  // a metafile renders as its placeholder
+    const TImageDB img = Caricato(prova::EmfProva(32, 32, 0x0000FF));  // a metafile drawn at the size asked
     ASSERT_TRUE(img.GetBitmap(16, 32, out));
     const Blob b = Leggi(out);
     const auto d = DecodificaBmp(b.data(), b.size());
