@@ -39,6 +39,10 @@ bool Accoda(std::vector<std::uint8_t>* out, const std::uint8_t* dati, std::size_
 
 // ---- PNG ----
 
+// libpng's own limit of a side is a million pixels; ours is the pixel count
+// (kMaxPixelImmagine), so a side may reach what PNG allows.
+constexpr png_uint_32 kLatoMassimoPng = 0x7FFFFFFF;
+
 struct LetturaPng {
     const std::uint8_t* dati;
     std::size_t n;
@@ -70,6 +74,7 @@ bool DecodificaPngC(const std::uint8_t* dati, std::size_t n, ImmagineRGBA* img) 
         return false;
     }
     png_set_read_fn(png, &lettura, PngLeggi);
+    png_set_user_limits(png, kLatoMassimoPng, kLatoMassimoPng);  // our own pixel limit holds below
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
@@ -118,6 +123,7 @@ bool CodificaPngC(const ImmagineRGBA* im, std::vector<std::uint8_t>* out) {
         return false;
     }
     png_set_write_fn(png, &scrittura, PngScrivi, PngFlush);
+    png_set_user_limits(png, kLatoMassimoPng, kLatoMassimoPng);
     png_set_IHDR(png, info, static_cast<png_uint_32>(im->Width()), static_cast<png_uint_32>(im->Height()), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -356,6 +356,15 @@ TEST(ImageDBDecodifica, PngAndJpegRoundTrip) {
     EXPECT_TRUE(Vicino(j->Pixel(2, 4), kRosso)) << std::hex << j->Pixel(2, 4);
     EXPECT_TRUE(Vicino(j->Pixel(13, 4), kBlu)) << std::hex << j->Pixel(13, 4);
 
+    // A side beyond libpng's own default limit, within ours (a run-length
+    // bitmap of a few bytes can be that wide).
+    const ImmagineRGBA larga = Tinta(1000001, 1, kRosso);
+    const auto pngLarga = CodificaPng(larga);
+    ASSERT_TRUE(pngLarga);
+    const auto l = DecodificaPng(pngLarga->data(), pngLarga->size());
+    ASSERT_TRUE(l);
+    EXPECT_EQ(*l, larga);
+
     const Blob jpgGrigio = JpegDa(Tinta(9, 9, 0xFF808080u), false, true);
     auto jg = DecodificaJpeg(jpgGrigio.data(), jpgGrigio.size());
     ASSERT_TRUE(jg);
