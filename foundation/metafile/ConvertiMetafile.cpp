@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -25,7 +26,34 @@ std::uint16_t Parola16(const std::uint8_t* p) { return static_cast<std::uint16_t
 
 bool Emf(const std::uint8_t* dati, std::size_t n) { return n >= 44 && Parola32(dati) == 1 && Parola32(dati + 40) == 0x464D4520; }
 
+// Whether the enhanced metafile holds together: its header's texts and
+// pixel format inside the header, then records of a sound size (at least
+// 8 bytes, whole words) one after the other up to the end record, all
+// inside the data. libemf2svg reads the header's parts where they say.
+bool StrutturaEmfCredibile(const std::uint8_t* dati, std::size_t n) {
+    if (n < 88) return false;
+    const std::uint64_t testa = Parola32(dati + 4), totale = Parola32(dati + 48);
+    if (testa < 88 || testa % 4 != 0 || totale > n || testa > totale) return false;
+    // A part named by its offset (0: none) lies whole inside the header.
+    const auto dentro = [testa](std::uint64_t posizione, std::uint64_t lung) {
+        return posizione == 0 || (posizione >= 88 && posizione <= testa && lung <= testa - posizione);
+    };
+    // The description is read up to its count, or without one up to a zero: a count is needed.
+    const std::uint64_t caratteri = Parola32(dati + 60), posDescrizione = Parola32(dati + 64);
+    if ((posDescrizione != 0 && caratteri == 0) || !dentro(posDescrizione, caratteri * 2)) return false;
+    // The pixel format is a 40-byte structure, whatever its count says.
+    if (testa >= 100 && !dentro(Parola32(dati + 92), std::max<std::uint64_t>(Parola32(dati + 88), 40))) return false;
+    for (std::uint64_t p = testa; p + 8 <= totale;) {
+        const std::uint64_t tipo = Parola32(dati + p), lung = Parola32(dati + p + 4);
+        if (lung < 8 || lung % 4 != 0 || lung > totale - p) return false;
+        if (tipo == 14) return p + lung == totale;  // EMR_EOF ends it
+        p += lung;
+    }
+    return false;
+}
+
 std::optional<std::string> EmfInSvg(const std::uint8_t* dati, std::size_t n) {
+    if (!StrutturaEmfCredibile(dati, n)) return std::nullopt;
     // The library takes its input as writable.
     std::vector<char> copia(dati, dati + n);
     char spazioNomi[] = "";
@@ -51,8 +79,19 @@ struct SessioneWmf {
     }
 };
 
+// Whether the Windows metafile header (after the placeable one, if any)
+// promises no more than the data holds: libwmf takes memory by its counts.
+bool IntestazioneWmfCredibile(const std::uint8_t* dati, std::size_t n) {
+    const std::size_t inizio = n >= 4 && Parola32(dati) == 0x9AC6CDD7 ? 22 : 0;
+    if (n < inizio + 18) return false;
+    const std::uint8_t* h = dati + inizio;
+    const std::uint64_t parole = Parola32(h + 6), recordMassimo = Parola32(h + 12);
+    const std::uint64_t disponibili = (n - inizio) / 2;
+    return Parola16(h + 2) == 9 && parole <= disponibili && recordMassimo <= parole;
+}
+
 std::optional<std::string> WmfInSvg(const std::uint8_t* dati, std::size_t n) {
-    if (n > 0x7FFFFFFF) return std::nullopt;
+    if (n > 0x7FFFFFFF || !IntestazioneWmfCredibile(dati, n)) return std::nullopt;
     std::vector<unsigned char> copia(dati, dati + n);
     SessioneWmf s;
     wmfAPI_Options opzioni{};
