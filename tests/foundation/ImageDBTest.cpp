@@ -19,6 +19,7 @@
 #include "foundation/ImageDB.h"
 #include "ui/Ingrands.h"
 #include "platform/Dialoghi.h"
+#include "tests/support/BmpProva.h"
 #include "tests/support/CartellaProva.h"
 #include "tests/support/MetafileProva.h"
 
@@ -182,23 +183,7 @@ Blob WmfPiazzabileDa(int w, int h, int inch) {
 // A run-length bitmap (bpp 8 or 4) of the palette red, green, blue, black
 // around the compressed bytes rle; a negative h makes it top-down.
 Blob BmpRle(int w, int h, int bpp, const Blob& rle) {
-    const ColoreRGBA palette[] = {kRosso, kVerde, kBlu, 0xFF000000u};
-    const std::size_t off = 54 + 4 * 4;
-    Blob b(off + rle.size(), 0);
-    std::copy(rle.begin(), rle.end(), b.begin() + static_cast<std::ptrdiff_t>(off));
-    b[0] = 'B', b[1] = 'M';
-    Metti32(b, 2, static_cast<std::uint32_t>(b.size()));
-    Metti32(b, 10, static_cast<std::uint32_t>(off));
-    Metti32(b, 14, 40);
-    Metti32(b, 18, static_cast<std::uint32_t>(w));
-    Metti32(b, 22, static_cast<std::uint32_t>(h));
-    b[26] = 1;
-    b[28] = static_cast<std::uint8_t>(bpp);
-    Metti32(b, 30, bpp == 8 ? 1 : 2);
-    Metti32(b, 34, static_cast<std::uint32_t>(rle.size()));
-    Metti32(b, 46, 4);
-    for (std::size_t i = 0; i < 4; ++i) Metti32(b, 54 + i * 4, palette[i] & 0xFFFFFF);
-    return b;
+    return prova::BmpRleProva(w, h, bpp, rle, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000});
 }
 
 // A picture drawn as text rows, top first: R, G, B, K (black) and "." for
@@ -577,8 +562,7 @@ struct DisegnatoreProva {
 }  // namespace
 
 // A metafile shows its drawing at its own size (96 dots per inch), with what
-// lies outside its shapes transparent, and is drawn afresh at the size asked:
-// its border stays thin where a stretched drawing would thicken it.
+// lies outside its shapes transparent, and is drawn afresh at the size asked.
 TEST(ImageDBMetafile, DrawnAtTheirOwnSizeAndAtTheSizeAsked) {
     struct Caso {
         const char* nome;
@@ -602,7 +586,7 @@ TEST(ImageDBMetafile, DrawnAtTheirOwnSizeAndAtTheSizeAsked) {
         EXPECT_EQ(im.Pixel(400, 400), c.colore) << c.nome;
         EXPECT_EQ(im.Pixel(400, 190), kBianco) << c.nome;  // outside the rectangle
         EXPECT_EQ(im.Pixel(40, 400), kBianco) << c.nome;   // outside the shape
-        EXPECT_EQ(im.Pixel(88, 400), c.colore) << c.nome;  // 8 pixels inside the shape's edge at 80
+        EXPECT_EQ(im.Pixel(88, 400), c.colore) << c.nome;  // inside the shape's edge at 80
         Blob png;
         ASSERT_TRUE(img.GetStream(2, 30, 60, png)) << c.nome;
         const auto d = DecodificaPng(png.data(), png.size());
@@ -613,6 +597,15 @@ TEST(ImageDBMetafile, DrawnAtTheirOwnSizeAndAtTheSizeAsked) {
         ASSERT_TRUE(img.GetStream(0, 0, 0, proprio)) << c.nome;
         EXPECT_EQ(proprio, c.dati) << c.nome;
     }
+
+    // Two pixels by one at its own size: enlarged, its margin and its shape
+    // come out apart, as no stretching of those two pixels could show them.
+    const TImageDB minuscolo = Caricato(prova::WmfProva(200, 100, 9600, 0xFF0000));
+    ASSERT_EQ(minuscolo.Picture().Width(), 2);
+    ImmagineRGBA im;
+    ASSERT_TRUE(minuscolo.GetBitmapBmp(400, 800, im));
+    EXPECT_EQ(im.Pixel(20, 200), kBianco);
+    EXPECT_EQ(im.Pixel(400, 200), kRosso);
 }
 
 // A metafile its converter refuses, or a helper that crashes, hangs past
@@ -957,6 +950,22 @@ TEST(Ingrandimento, KeptOnTheScreen) {
         {{100, 200}, 400, 500, {100, 50}},   // centred vertically
     };
     for (const auto& c : casi) EXPECT_EQ(l.TieniSulloSchermo(c.pos, c.w, c.h), c.atteso) << c.pos.x() << "," << c.pos.y();
+}
+
+// The popup draws a metafile afresh at its own size, not its small drawing stretched.
+TEST(Ingrandimento, PopupDrawsAMetafileAtItsSize) {
+    AssicuraApplicazione();
+    const TImageDB minuscolo = Caricato(prova::WmfProva(200, 100, 9600, 0xFF0000));  // two pixels by one
+    ASSERT_EQ(minuscolo.tipo(), imdbMetafile);
+    MostraIngrandimento(QPoint(5, 6), minuscolo.Picture());
+    TIngr* popup = IngrandimentoAttivo();
+    ASSERT_NE(popup, nullptr);
+    const QImage vista = popup->grab().toImage();
+    const int w = vista.width(), h = vista.height();
+    ASSERT_GE(w, 100);
+    EXPECT_EQ(vista.pixelColor(w / 40, h / 2), QColor(Qt::white)) << "the margin";
+    EXPECT_EQ(vista.pixelColor(w / 2, h / 2), QColor(Qt::red)) << "the shape";
+    ChiudiIngrandimento();
 }
 
 TEST(Ingrandimento, PopupShowsThePictureOnceAtATime) {

@@ -1,5 +1,5 @@
-// Small Windows metafiles made by tests: a filled rectangle with a black
-// border, a tenth of each side in from the edges, on nothing (transparent).
+// Small Windows metafiles made by tests: a filled rectangle a tenth of each
+// side in from the edges (the WMF's without a border), on nothing (transparent).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,8 @@ inline std::vector<std::uint8_t> WmfProva(int w, int h, int pollice, std::uint32
     const std::uint32_t colore = metafile::ColorRef(rgb);
     record(0x02FC, {0, static_cast<int>(colore & 0xFFFF), static_cast<int>(colore >> 16), 0});  // solid brush
     record(0x012D, {0});                                                                         // select it
+    record(0x02FA, {5, 0, 0, 0, 0});  // a pen that draws nothing
+    record(0x012D, {1});
     record(0x041B, {h - h / 10, w - w / 10, h / 10, w / 10});  // rectangle (bottom, right, top, left)
     record(0x0000, {});                                        // end
     std::vector<std::uint8_t> b;
@@ -52,8 +54,8 @@ inline std::vector<std::uint8_t> WmfProva(int w, int h, int pollice, std::uint32
     Metti(b, 9, 2);  // header words
     Metti(b, 0x0300, 2);
     Metti(b, static_cast<std::uint32_t>(9 + corpo.size() / 2), 4);
-    Metti(b, 1, 2);  // objects
-    Metti(b, 7, 4);  // largest record, words
+    Metti(b, 2, 2);  // objects
+    Metti(b, 8, 4);  // largest record, words
     Metti(b, 0, 2);
     b.insert(b.end(), corpo.begin(), corpo.end());
     return b;
