@@ -486,9 +486,8 @@ private:
         try {
             return LeggiFileInCartella(cartella_, f, LimiteFileEsterno);
         } catch (const std::system_error& e) {
-            const int errore = e.code().value();
-            if (errore == ENOENT) return std::nullopt;
-            if (errore == ELOOP || errore == ENOTDIR || errore == EINVAL) {
+            if (e.code().value() == ENOENT) return std::nullopt;
+            if (NonFileDellaCartella(e)) {
                 log_.Riga("File ignorato, non è un file normale della cartella : " + f);
                 return std::nullopt;
             }

@@ -4,13 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "GuidataFixture.h"
 #include "foundation/LibreriaArticoli.h"
 #include "host/inoutdll/InOutDllControllo.h"
 #include "interchange/EsportaTesto.h"
 #include "platform/CartellaTemp.h"
+#include "platform/FileEsterno.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -292,6 +296,59 @@ TEST_F(GuidataTest, VersionedPicturesCountWhatWasStored) {
     EXPECT_TRUE(dialoghi_.Completo());
     EXPECT_EQ(Valori("select Versione || '.' || TipoImmagine from immagini order by Versione"),
               (V{"V1.png", "V2.JPG"}));
+}
+
+// Both picture pages read only regular files inside the chosen folder, within
+// the size limit of outside files: a link (to a file outside, or dangling),
+// a FIFO or a file too large is passed over with a log line.
+TEST_F(GuidataTest, PicturesAreReadOnlyFromRegularFilesInsideTheFolder) {
+    ApriLogica();
+    const std::string fuori = Scrivi(Cartella() + "altrove/segreto.jpg", "segreto");
+    struct Caso {
+        const char* pagina;
+        std::string cartella;
+        const char* collegamento;  // a link to the file outside
+        const char* fifo;
+        const char* grande;   // beyond the size limit (sparse: no disk used)
+        const char* normale;  // the one picture stored
+        const char* messaggio;
+        const char* stato;  // the list's pictures afterwards
+    };
+    const Caso casi[] = {
+        {"Modifica immagini", Cartella() + "img/", "TAV-1.jpg", "A.B.bmp", "TAV-1.wmf", "A.B.jpg",
+         "Aggiornate correttamente 1 immagini",
+         "select Codice || ':' || ifnull(BitMap, '-') || ':' || ifnull(TipoBitMap, '-') from composti order by 1"},
+        {"Importa Immagini Versione", Cartella() + "ver/", "TAV-1_V9.png", "TAV-1_V1.jpg", "TAV-1_V3.jpg",
+         "A.B_V2.png", "Importate correttamente 1 immagini",
+         "select Codice || ':' || Immagine || ':' || TipoImmagine from immagini order by 1"},
+    };
+    for (const auto& c : casi) {
+        const std::string& d = c.cartella;
+        fs::create_directories(d);
+        fs::create_symlink(fuori, d + c.collegamento);
+        fs::create_symlink(d + "assente.jpg", d + "Orfano.jpg");
+        ASSERT_EQ(::mkfifo((d + c.fifo).c_str(), 0600), 0);
+        std::ofstream(d + c.grande).close();
+        fs::resize_file(d + c.grande, LimiteFileEsterno + 1);
+        Scrivi(d + c.normale, "immagine");
+        ctl->AzzeraChiamate();
+        dialoghi_.AttendiMessaggio(c.messaggio);
+        int n = 0;
+        const bool versione = std::string_view(c.pagina) != "Modifica immagini";
+        EXPECT_TRUE((versione ? logica_->ImportaImmaginiVersione(d, n) : logica_->AggiornaImmagini(d, n)).Riuscito())
+            << c.pagina;
+        fs::remove(d + c.grande);
+        EXPECT_EQ(n, 1) << c.pagina;
+        EXPECT_TRUE(dialoghi_.Completo()) << c.pagina;
+        EXPECT_EQ(Valori(c.stato), versione ? V{"A.B:immagine:png"} : (V{"A.B:immagine:jpg", "TAV-1:-:-"})) << c.pagina;
+        const V log = Log();  // in the host's code page
+        for (const std::string nome : {c.collegamento, c.fifo})
+            EXPECT_THAT(log, ::testing::Contains(::testing::AllOf(HasSubstr("File ignorato, non "),
+                                                                  ::testing::EndsWith(" un file normale della cartella : " + d + nome))))
+                << c.pagina;
+        EXPECT_THAT(log, ::testing::Contains(HasSubstr(std::string(c.pagina) + " " + d + c.grande + ": ")));
+    }
+    EXPECT_EQ(Leggi(fuori), "segreto");
 }
 
 TEST_F(GuidataTest, HtmlPicturesCountTheConversionsThatWorked) {
