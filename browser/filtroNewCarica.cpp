@@ -632,10 +632,14 @@ bool TGestore::ripristina_da_database() {
 void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDMMain& DMMainLocale) {
     const auto inizio = Orologio::now();
     TDMMain& dm = DMMainLocale;
+    auto chiusura = [] { LogHost("  TGestore.ripristina_da_tab_new debug 1"); };
+    auto fine = [&inizio] { LogHost("// TGestore.ripristina_da_tab_new fine " + TempoSsZzz(inizio)); };
     if (dm.GetIdxPrimaria() <= 0) {
         // No primary characteristic, no tab: say so, the tree alone would not.
         LogHost("Listino " + IntToAnsi(id_database) + ": caratteristica primaria (IdxPrimaria) mancante o non "
                 "valida (" + IntToAnsi(dm.GetIdxPrimaria()) + "), nessuna linguetta");
+        chiusura();
+        fine();
         return;
     }
     try {
@@ -735,14 +739,14 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
             CodiciPadre.Inserisci(cm);
         }
         chiudi();
-        LogHost("  TGestore.ripristina_da_tab_new debug 1");
+        chiusura();
     } catch (const std::exception& e) {
         Dialoghi().Messaggio("Listino Elettronico",
                              "Errore caricando listino " + IntToAnsi(id_database) + " " + e.what(),
                              IconaDialogo::Nessuna, Pulsanti::Ok);
         LogHost("// TGestore.ripristina_da_tab_new " + IntToAnsi(id_database) + " Eccezione " + e.what());
     }
-    LogHost("// TGestore.ripristina_da_tab_new fine " + TempoSsZzz(inizio));
+    fine();
 }
 
 void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* pPri, TVistiSec* pSecPadre,

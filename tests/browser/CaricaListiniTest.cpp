@@ -161,6 +161,11 @@ TEST_F(CaricaListini, AListWithoutAPrimaryCharacteristicSaysSo) {
         EXPECT_TRUE(g->ripristina_da_database());
         EXPECT_THAT(Albero(*g), IsEmpty());
         EXPECT_THAT(Log(), Contains(HasSubstr("caratteristica primaria (IdxPrimaria) mancante")));
+        // The closing lines all the same, the elapsed time last.
+        const std::vector<std::string> log = Log();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2], "  TGestore.ripristina_da_tab_new debug 1");
+        EXPECT_THAT(log.back(), ::testing::StartsWith("// TGestore.ripristina_da_tab_new fine "));
     }
 }
 
