@@ -66,9 +66,11 @@ ArgomentiCattura Argomenti(const std::string& testo) {
     return {CampoPipe(testo, 1), CampoPipe(testo, 2), CampoPipe(testo, 3), CampoPipe(testo, 4), CampoPipe(testo, 5)};
 }
 
-// (characteristic, value) of the tab with that description; ErroreCattura when none.
+// (characteristic, value) of the tab with that description in the tree the
+// tab tree reads; ErroreCattura when none.
 std::pair<int, int> Linguetta(TDMMain& dm, const std::string& descrizione) {
-    auto q = PrimaRiga(Statement(dm, {"select Codice, Caratt from valori where Descrizione=:Descrizione"},
+    auto q = PrimaRiga(Statement(dm, {"select Codice, Caratt from " + dm.GetDBAux() +
+                                      "valori where Descrizione=:Descrizione"},
                                  {{"Descrizione", descrizione}}));
     if (!q) throw ErroreCattura{ErroreLinguetta + descrizione};
     return {static_cast<int>(q->GetFieldValue("Caratt").AsInteger()),
@@ -112,8 +114,8 @@ void ScriviComposto(TDMMain& dm, const ArgomentiCattura& a, const std::string& s
 
     TransazioneConnessione t(dm.GetDatabase());
     Esegui(*Statement(dm, righe, parametri));
-    if (!dm.AddLegame(a.codice, pri.first, pri.second)) throw EDatabaseError("Legame non inserito");
-    if (sec && !dm.AddLegame(a.codice, sec->first, sec->second)) throw EDatabaseError("Legame non inserito");
+    LegaCartella(dm, a.codice, pri.first, pri.second);
+    if (sec) LegaCartella(dm, a.codice, sec->first, sec->second);
     Esegui(*Statement(dm,
                       {"insert into infcomp (Codice, Modello, Connessioni, Azioni) values (:Codice,'_','',:Azioni)"},
                       {{"Codice", a.codice}, {"Azioni", a.azioni}}));
@@ -183,6 +185,19 @@ TDMMain* GetDMMainLoc(const TGestore* gestore) {
         }
     }
     return gestore->GetDMMain(id);
+}
+
+void LegaCartella(TDMMain& dm, const std::string& codice, int car, int val) {
+    const std::string legami = dm.GetDBAux() + "legami";
+    const std::vector<std::pair<std::string, Variant>> chiave = {
+        {"Codice", codice}, {"CodCaratt", car}, {"CodValori", val}};
+    if (PrimaRiga(Statement(dm, {"select Codice from " + legami +
+                                 " where Codice=:Codice and CodCaratt=:CodCaratt and CodValori=:CodValori"},
+                            chiave)))
+        return;
+    Esegui(*Statement(dm, {"insert into " + legami + " (Codice, Modello, CodCaratt, CodValori) " +
+                           "values (:Codice, '_', :CodCaratt, :CodValori)"},
+                      chiave));
 }
 
 // ---- Capture verbs ------------------------------------------------------------------
