@@ -15,6 +15,7 @@
 
 #include "browser/filtroNew.h"
 #include "foundation/Host.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
@@ -139,6 +140,7 @@ void CreaComposto(TDMMain* dm, const std::string& argomenti, bool pcf, const Mos
         const std::string desSec = varSec ? Trim(*varSec) : std::string();
         // The code crosses the host's command line between double quotes.
         if (a.codice.empty() || a.codice.find('"') != std::string::npos) throw ErroreCattura{ErroreCodiceNonValido};
+        if (std::string oltre = CodiceOltreLimite(a.codice); !oltre.empty()) throw ErroreCattura{std::move(oltre)};
 
         const std::pair<int, int> pri = Linguetta(*dm, Trim(*desPri));
         std::optional<std::pair<int, int>> sec;

@@ -61,7 +61,8 @@ void LegaCartella(TDMMain& dm, const std::string& codice, int car, int val);
 // its links to the tabs named by CMP_CREA_DESVALPRI and, when set,
 // CMP_CREA_DESVALSEC (tabs and links in the tree tables under dm's
 // auxiliary prefix), and its actions. An existing code is refused with
-// ErroreCodicePresente and changes nothing. A database or file error is also
+// ErroreCodicePresente, a code past the limit of code lengths with
+// CodiceOltreLimite (LimiteCodice.h); either changes nothing. A database or file error is also
 // left in CMP_CREA_ERRORE, then thrown on.
 void CreaCompostoDaComandi(TDMMain* dm, const std::string& argomenti);
 

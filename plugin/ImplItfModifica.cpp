@@ -18,6 +18,7 @@
 #include "plugin/SorviTree.h"
 #include "browser/filtroNew.h"
 #include "foundation/ImportaFile.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
@@ -290,6 +291,10 @@ std::int32_t Mod_CreaCompostoGen(TGestore* g, const char* codice, const char* de
         }
         if (cod.empty()) {
             errore = ErroreCodiceNonValido;
+            return 0;
+        }
+        if (std::string oltre = CodiceOltreLimite(cod); !oltre.empty()) {
+            errore = std::move(oltre);
             return 0;
         }
         if (InComposti(dm, cod)) {

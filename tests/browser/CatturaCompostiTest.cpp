@@ -199,6 +199,16 @@ TEST_F(Cattura, QuotesInTextsAreData) {
     EXPECT_THAT(Righe_("select CodValori from legami where Codice='O''K'"), ElementsAre("13"));
 }
 
+// A code up to the limit of code lengths is captured, past the 30 characters the tables declare.
+TEST_F(Cattura, CodesUpToTheLimitAreCaptured) {
+    ctl->ImpostaTesto("CMP_CREA_DESVALPRI", "Ante");
+    const std::string cod(255, 'M');
+    HostSalva(cod, "X\r\n");
+    CreaCompostoDaComandi(dm.get(), cod + "|Lungo");
+    EXPECT_EQ(Errore(), "");
+    EXPECT_THAT(Righe_("select DescrEstesa from composti where Codice='" + cod + "'"), ElementsAre("Lungo"));
+}
+
 struct CasoRifiuto {
     const char* nome;
     const char* desPri;  // nullptr: variable missing
@@ -208,6 +218,9 @@ struct CasoRifiuto {
     const char* errore;
     bool comandi;  // the host was asked to store
 };
+
+// A code one character past the limit every look-up answers.
+const std::string CodiceOltreIlLimite(256, 'L');
 
 class CatturaRifiutata : public Cattura, public ::testing::WithParamInterface<CasoRifiuto> {};
 
@@ -240,6 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoRifiuto{"CodiceEsistente", "Ante", nullptr, "ESISTE|nuova", 0, "Codice gia presente", false},
         CasoRifiuto{"CodiceVuoto", "Ante", nullptr, " |descr", 0, "Codice non valido", false},
         CasoRifiuto{"CodiceConVirgolette", "Ante", nullptr, "A\"B", 0, "Codice non valido", false},
+        CasoRifiuto{"CodiceTroppoLungo", "Ante", nullptr, CodiceOltreIlLimite.c_str(), 0,
+                    "Codice di 256 caratteri, oltre il limite di 255", false},
         CasoRifiuto{"ComandiFalliti", "Ante", nullptr, "NUOVO", 1,
                     "Impossibile creare il composto Pelmor ha segnalato un errore sui comandi", true}),
     [](const auto& info) { return std::string(info.param.nome); });
