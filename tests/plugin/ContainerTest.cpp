@@ -411,6 +411,33 @@ std::map<std::string, std::vector<std::string>> Filtri(ISorviFiltri* f) {
     return m;
 }
 
+// The generic codes and the labels of a tab's codes read through ODBC too: a
+// statement that fails reaches the host's wrapper (logged, neutral answer)
+// instead of reading as no rows.
+TEST_F(ContainerOdbcTest, GenericCodesAndLabelsWhoseStatementFailsAreLogged) {
+    EseguiSql(cartella + "l0.sqlite",
+              "update composti set Generico = 1 where Codice = 'B90';"
+              "insert into legami_generici (Codice, Modello, CodCaratt, CodValori) values ('B90', '_', 4, 41)");
+    ctl->ImpostaNumero("CMP_SOLO_ETICHETTE_VALIDE", 1);
+    ISorviContainer* c = Container();
+    const Linguetta pensili = TrovaLinguetta(c->GetSorviTree(), "Pensili");
+    ISorviCodiciGenerici* generici = c->GetCodiciLegatiGenerici("B90");
+    ASSERT_NE(generici, nullptr) << "read through ODBC";
+    generici->Release();
+    EXPECT_THAT(Codici(c->GetSorviCodici2(pensili.pri, pensili.sec, "")), ElementsAre("P60"));
+    EseguiSql(cartella + "l0.sqlite", "drop table legami_generici; drop table legami");
+
+    EXPECT_EQ(c->GetCodiciLegatiGenerici("B90"), nullptr);
+    EXPECT_EQ(c->GetCodiciLegatiSpecifici("4=41"), nullptr);
+    EXPECT_EQ(c->GetSorviCodici2(pensili.pri, pensili.sec, ""), nullptr);
+    std::vector<std::string> falliti;
+    for (const std::string& r : Log())
+        for (const char* dove : {"GetCodiciLegatiGenerici", "GetCodiciLegatiSpecifici", "GetSorviCodici2"})
+            if (r.starts_with(std::string("TSorviContainer.") + dove + ": ")) falliti.push_back(dove);
+    EXPECT_THAT(falliti, ElementsAre("GetCodiciLegatiGenerici", "GetCodiciLegatiSpecifici", "GetSorviCodici2"));
+    c->Release();
+}
+
 using Mappa = std::map<std::string, std::vector<std::string>>;
 
 TEST_F(ContainerPluginTest, CodesOfATab) {
