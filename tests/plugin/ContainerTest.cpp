@@ -263,6 +263,16 @@ class ContainerOdbcTest : public ContainerPluginTest {
         ctl->ImpostaTesto("AliasListino", "Provider=PROVA;Data Source=localhost;Initial Catalog=" + cartella +
                                               "l0.sqlite");
     }
+
+protected:
+    // The slots among dove whose failure the host wrapper logged, in log order.
+    std::vector<std::string> Falliti(std::initializer_list<const char*> dove) const {
+        std::vector<std::string> falliti;
+        for (const std::string& r : Log())
+            for (const char* d : dove)
+                if (r.starts_with(std::string("TSorviContainer.") + d + ": ")) falliti.push_back(d);
+        return falliti;
+    }
 };
 
 TEST_F(ContainerOdbcTest, LookUpsWhoseStatementFailsAnswerNeutrallyAndAreLogged) {
@@ -277,11 +287,8 @@ TEST_F(ContainerOdbcTest, LookUpsWhoseStatementFailsAnswerNeutrallyAndAreLogged)
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(c->getSchedaTecnica("B60", buf), 0);
     EXPECT_EQ(c->getOggetto("B60", "manuale", ""), 0);
-    std::vector<std::string> falliti;
-    for (const std::string& r : Log())
-        for (const char* dove : {"queryListino", "getSchedaTecnica", "getOggetto"})
-            if (r.starts_with(std::string("TSorviContainer.") + dove + ": ")) falliti.push_back(dove);
-    EXPECT_THAT(falliti, ElementsAre("queryListino", "getSchedaTecnica", "getOggetto"));
+    EXPECT_THAT(Falliti({"queryListino", "getSchedaTecnica", "getOggetto"}),
+                ElementsAre("queryListino", "getSchedaTecnica", "getOggetto"));
     c->Release();
 }
 
@@ -430,11 +437,8 @@ TEST_F(ContainerOdbcTest, GenericCodesAndLabelsWhoseStatementFailsAreLogged) {
     EXPECT_EQ(c->GetCodiciLegatiGenerici("B90"), nullptr);
     EXPECT_EQ(c->GetCodiciLegatiSpecifici("4=41"), nullptr);
     EXPECT_EQ(c->GetSorviCodici2(pensili.pri, pensili.sec, ""), nullptr);
-    std::vector<std::string> falliti;
-    for (const std::string& r : Log())
-        for (const char* dove : {"GetCodiciLegatiGenerici", "GetCodiciLegatiSpecifici", "GetSorviCodici2"})
-            if (r.starts_with(std::string("TSorviContainer.") + dove + ": ")) falliti.push_back(dove);
-    EXPECT_THAT(falliti, ElementsAre("GetCodiciLegatiGenerici", "GetCodiciLegatiSpecifici", "GetSorviCodici2"));
+    EXPECT_THAT(Falliti({"GetCodiciLegatiGenerici", "GetCodiciLegatiSpecifici", "GetSorviCodici2"}),
+                ElementsAre("GetCodiciLegatiGenerici", "GetCodiciLegatiSpecifici", "GetSorviCodici2"));
     c->Release();
 }
 
