@@ -369,7 +369,11 @@ std::vector<std::string> TabelleComposto(int versione) {
 
 bool TDMMain::EliminaRigheComposto(const std::string& cod) {
     if (!Database->Connected()) return false;
-    for (const auto& tabella : TabelleComposto(m_versione_tabelle))
+    std::vector<std::string> tabelle = TabelleComposto(m_versione_tabelle);
+    // The auxiliary tree's own links and order rows go too.
+    if (!m_PrefissoDBAux.empty())
+        tabelle.insert(tabelle.begin(), {m_PrefissoDBAux + "legami", m_PrefissoDBAux + "OrdineCodici"});
+    for (const auto& tabella : tabelle)
         if (!eseguiQuery("delete from " + tabella + " where Codice = ?", {cod})) return false;
     return true;
 }

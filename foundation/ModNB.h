@@ -175,8 +175,9 @@ public:
     int GetNextOrdineValori(int codice);
     // Deletes the whole compound in one transaction: its rows of
     // legami_generici (table version >= 21), legami, infaus, infcomp,
-    // OrdineCodici, oggetti, immagini (version >= 19) and composti. attributi
-    // is not touched. On a failure everything is rolled back, the message is
+    // OrdineCodici, oggetti, immagini (version >= 19) and composti, and with
+    // an auxiliary prefix those of the prefixed legami and OrdineCodici.
+    // attributi is not touched. On a failure everything is rolled back, the message is
     // shown and the answer is false. Starts its own transaction: inside a
     // caller's transaction use EliminaRigheComposto.
     bool eliminaComposto(const std::string& cod);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/LibreriaArticoli.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
@@ -242,6 +243,11 @@ private:
             ++esito_.Duplicati;
         }
         ++esito_.DaImportare;
+        if (const std::string oltre = CodiceOltreLimite(codice); !oltre.empty()) {
+            ++esito_.NonInseriti;
+            log_.Riga("Articolo rifiutato: " + oltre + ": " + Citazione(codice));
+            return;
+        }
         std::string azione = conAzione ? cella("azione") : std::string();
         if (azione.empty()) azione = o_.azione;
         std::string immagine;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/Host.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/ModNB.h"
 #include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
@@ -94,6 +95,10 @@ private:
         if (flag != "1" && flag != "2" && !flag.empty()) return;
         if (flag != "2" && !dm_.EsisteComposto(codice)) {
             log_.Riga("Fallito inserimento Codice " + codice + " - Codice mancante ");
+            return;
+        }
+        if (const std::string oltre = CodiceOltreLimite(codice); flag == "2" && !oltre.empty()) {
+            log_.Riga("Fallito inserimento Codice " + Citazione(codice) + " - " + oltre);
             return;
         }
         ++esito_.DaImportare;

@@ -254,12 +254,10 @@ private:
         aperta_ = true;
     }
 
-    // Why a code of lunghezza bytes (codice may hold only its start) is
-    // refused; empty when it is not.
+    // Why a code of lunghezza bytes (codice may hold only its start, itself
+    // past the limit) is refused; empty when it is not.
     static std::string CodiceRifiutato(const std::string& codice, std::size_t lunghezza) {
-        if (lunghezza > MassimoCodiceImportato)
-            return "di " + std::to_string(lunghezza) + " byte, oltre il limite di " +
-                   std::to_string(MassimoCodiceImportato);
+        if (std::string oltre = CodiceOltreLimite(codice); !oltre.empty()) return oltre;
         // A control character (a NUL among them) has no place in a code.
         for (const char c : codice)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/Avanzamento.h"
+#include "foundation/LimiteCodice.h"
 
 namespace sorvi {
 
@@ -26,7 +27,7 @@ inline constexpr char FileLogImportazione[] = "sorvi.log";
 // The longest code and the longest other field (a description, a filter, a
 // technical value) a text import stores: a block holding a longer one is
 // refused whole, with a log line naming its line.
-inline constexpr std::size_t MassimoCodiceImportato = 255;
+inline constexpr std::size_t MassimoCodiceImportato = LunghezzaMassimaCodice;  // characters, LimiteCodice.h
 inline constexpr std::size_t MassimoCampoImportato = 8192;
 
 // True when the file begins with the UTF-8 signature EF BB BF; false for any

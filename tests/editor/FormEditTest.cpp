@@ -165,6 +165,17 @@ TEST_F(FinestraEditor, CommandsOfTheCodesPage) {
     dialoghi.AttendiMessaggio("Codice già presente!");
     f.Creacompostovuoto1Click();
 
+    // A code past the limit of code lengths is refused naming it.
+    dialoghi.Attendi({DialoghiScriptati::Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true,
+                      std::string(256, 'L')});
+    dialoghi.AttendiMessaggio("oltre il limite di 255");
+    f.Creacompostovuoto1Click();
+    dialoghi.Attendi({DialoghiScriptati::Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true,
+                      std::string(256, 'L')});
+    dialoghi.AttendiMessaggio("oltre il limite di 255");
+    f.Duplica1Click();
+    EXPECT_THAT(CodiciMostrati(f), ElementsAre("B1", "B2", "B3", "B9"));
+
     dialoghi.Attendi({DialoghiScriptati::Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "B9_1"});
     f.Duplica1Click();
     EXPECT_THAT(CodiciMostrati(f), ElementsAre("B1", "B2", "B3", "B9", "B9_1"));

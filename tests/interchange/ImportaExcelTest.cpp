@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/LimiteCodice.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "interchange/ImportaExcel.h"
 #include "tests/support/ModNBFixture.h"
@@ -153,6 +154,19 @@ TEST_F(ImportaExcelTest, DuplicatesLogAndLinkWithoutANewCompound) {
     EXPECT_THAT(log, Contains("Articoli duplicati: 1"));
     EXPECT_THAT(log, Not(Contains(::testing::StartsWith("Articoli non inseriti"))));
     EXPECT_EQ(log.back(), "Completato! Connessioni chiuse!!!");
+}
+
+// A code past the limit of code lengths, which no look-up would answer, is
+// refused with a log line naming the limit; one up to it goes in.
+TEST_F(ImportaExcelTest, CodesPastTheLimitAreRefusedNamingIt) {
+    const std::string massimo(LunghezzaMassimaCodice, 'M'), oltre(LunghezzaMassimaCodice + 1, 'O');
+    const EsitoImportazione e =
+        Importa(Cartella(kIntestazione, {{massimo, "ARCH", "Lungo", "Porte"}, {oltre, "ARCH", "Oltre", "Porte"}}));
+    EXPECT_EQ(e.TotaleImportati, 1);
+    EXPECT_EQ(e.NonInseriti, 1);
+    EXPECT_EQ(Conta("composti", massimo), 1);
+    EXPECT_EQ(Valori("select count(*) from composti where length(Codice) > 255"), V{"0"});
+    EXPECT_THAT(RigheLog(), Contains(HasSubstr("Codice di 256 caratteri, oltre il limite di 255")));
 }
 
 // A link that exists already, or that the list refuses, does not keep the

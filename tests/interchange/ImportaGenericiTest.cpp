@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/LimiteCodice.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "interchange/ImportaGenerici.h"
 #include "interchange/LogImportazione.h"
@@ -142,6 +143,23 @@ TEST_F(ImportaGenericiTest, FlagTwoRemakesOnlyTheCompoundRow) {
     EXPECT_EQ(Legami("C2"), (V{"60=600", "70=700"}));
     EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'NUOVO'"), V{"Nuovo"});
     EXPECT_EQ(Legami("NUOVO"), (V{"61=610"}));
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+// A new code past the limit of code lengths is refused with a log line naming the limit.
+TEST_F(ImportaGenericiTest, NewCodePastTheLimitIsRefusedNamingIt) {
+    const std::string massimo(LunghezzaMassimaCodice, 'M'), oltre(LunghezzaMassimaCodice + 1, 'O');
+    dialoghi_.AttendiMessaggio("Inseriti 1 codici su", Risposta::No);
+    const EsitoImportazione e = ImportaExcelGenericiNew(*dm_,
+                                                        Generici({{"", "", "", "Colore"},
+                                                                  {"", "", "", "Rosso"},
+                                                                  {"2", massimo, "Lungo", "X"},
+                                                                  {"2", oltre, "Oltre", "X"}}),
+                                                        true, AvanzamentoMuto());
+    EXPECT_EQ(e.TotaleImportati, 1);
+    EXPECT_EQ(Legami(massimo), (V{"60=600"}));
+    EXPECT_EQ(Valori("select count(*) from composti where length(Codice) > 255"), V{"0"});
+    EXPECT_THAT(RigheLog(), Contains(HasSubstr("Codice di 256 caratteri, oltre il limite di 255")));
     EXPECT_TRUE(dialoghi_.Completo());
 }
 

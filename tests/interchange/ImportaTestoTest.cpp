@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/ImportaFile.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
@@ -551,8 +552,8 @@ TEST_F(ImportaOstile, OverlongLinesAndFieldsRefuseTheirBlock) {
         std::string log;  // what the log says
     } casi[] = {
         {{"+Cod=" + std::string(MassimoCodiceImportato + 1, 'A'), "*=*", "-----"},
-         "Riga 3 : codice rifiutato (di 256 byte"},
-        {{"+Cod=" + lunga, "*=*", "-----"}, "Riga 3 : codice rifiutato (di " + std::to_string(lunga.size()) + " byte"},
+         "Riga 3 : codice rifiutato (Codice di 256 caratteri, oltre il limite di 255) : AAAA"},
+        {{"+Cod=" + lunga, "*=*", "-----"}, "caratteri, oltre il limite di 255) : xxxx"},
         {{"+Cod=N\0UL"s, "*=*", "-----"}, "Riga 3 : codice rifiutato (carattere di controllo 0) : N?UL"},
         {{"-Cod=A\tB", "*=*", "-----"}, "Riga 3 : codice rifiutato (carattere di controllo 9) : A?B"},
         {{"+Cod=A", "DesEstes=" + std::string(MassimoCampoImportato + 1, 'd'), "*=*", "-----"},
@@ -589,6 +590,16 @@ TEST_F(ImportaOstile, OverlongLinesAndFieldsRefuseTheirBlock) {
     Scrivi(f_, "Versione_tabelle=" + std::to_string(VersioneTabelleProgramma) + lunga + "\r\n");
     LeggiVersioneFile(f_, versione);
     EXPECT_EQ(versione, 0);
+}
+
+// The code limit counts characters, as every look-up does: a code of 255
+// two-byte letters goes in.
+TEST_F(ImportaOstile, CodesUpToTheLimitInCharactersGoIn) {
+    std::string lungo;
+    for (std::size_t i = 0; i < LunghezzaMassimaCodice; ++i) lungo += "\xC3\xA8";
+    Scrivi(f_, Testo({"-----", "+Cod=" + lungo, "DesEstes=lunga", "*=*", "-----"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_EQ(Valori("select DescrEstesa from composti where length(Codice) = 255"), V{"lunga"});
 }
 
 // A day that does not exist is an unreadable date; an empty date stores none.

@@ -21,6 +21,7 @@
 #include "foundation/ImageDB.h"
 #include "foundation/LibreriaArticoli.h"
 #include "foundation/Host.h"
+#include "foundation/LimiteCodice.h"
 #include "ui/ImageDBWidget.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UAttributi.h"
@@ -604,6 +605,10 @@ void TFormEdit::CaricaFotoDaFile() {
 // ---- Compounds ----------------------------------------------------------------------------------------------
 
 bool TFormEdit::ControllaCodice(const std::string& codice, bool perCopia) {
+    if (const std::string oltre = CodiceOltreLimite(codice); !oltre.empty()) {
+        Messaggio(oltre);
+        return false;
+    }
     if (CodiceValido(codice)) return true;
     Messaggio(perCopia ? "Cdice non valido" : "Codice non valido");
     return false;

@@ -1,5 +1,6 @@
 #include "ui/editor/QueryComposto.h"
 
+#include "foundation/LimiteCodice.h"
 #include "foundation/OrdineCodici.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/Utility.h"
@@ -113,7 +114,7 @@ std::vector<Istruzione> TPianoScrittura::Pianifica(const std::vector<ColonnaReco
 }
 
 bool CodiceValido(const std::string& codice) {
-    return !codice.empty() && codice.find_first_of("\"*,:<>?\\") == std::string::npos;
+    return !codice.empty() && codice.find_first_of("\"*,:<>?\\") == std::string::npos && CodiceEntroLimite(codice);
 }
 
 }  // namespace sorvi::editor

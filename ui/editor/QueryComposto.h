@@ -86,7 +86,8 @@ public:
                                              int versione);
 };
 
-// False for an empty code or one holding " * , : < > ? or backslash.
+// False for an empty code, one holding " * , : < > ? or backslash, or one
+// past the limit of code lengths (LimiteCodice.h).
 bool CodiceValido(const std::string& codice);
 
 }  // namespace sorvi::editor
