@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/SqlProva.h"
 #include "tests/support/AlberoProva.h"
+#include "tests/support/ServerWebFinto.h"
 #include "browser/filtroNew.h"
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
+#include "platform/CartellaTemp.h"
 #include "platform/DialoghiScriptati.h"
 
 namespace sorvi::prova {
@@ -637,6 +641,108 @@ TEST_F(CaricaListini, MainStatementFollowsTheListVersion) {
         EXPECT_THAT(s, ::testing::EndsWith(" order by v.Ordine, oc.Ordine, l.Codice "));
         EXPECT_THAT(s, HasSubstr("'' as DesValPriLingua"));
     }
+}
+
+// ---- Language and timing of the load ------------------------------------------------------------
+
+// The list's own language (position 2, as the host's settings name it): tabs
+// and sub-tabs take their description in it, codes the description of infaus
+// in it when there is one, and keep the untranslated one beside it.
+TEST_F(CaricaListini, TheListLanguageGivesTheDescriptionsOfTabsAndCodes) {
+    Scrivi(cartella + "host.ini", "[Translate]\nid_attiva_listino=2\n");
+    ctl->ImpostaFileIni(cartella + "host.ini");
+    Collega();
+    ListaProva l = Campione("a.sqlite");
+    l.Sql("insert into lingue_lis (cod_lingua, desc_lingua, pos_lingua) values ('en', 'English', 2);"
+          "update valori set Descr2 = 'Doors' where Codice = 12; update valori set Descr2 = 'Glass' where Codice = 40;"
+          "insert into infaus (Codice, Modello, Descr2) values ('A1', '_', 'Door one'), ('A2', '_', '')");
+    auto g = Gestore();
+    g->AggiungiDMMain(l.Connessione(), "", false);
+    g->ripristina_da_database();
+    ASSERT_EQ(g->GetDMMain(0)->GetIdLingua(), 2);
+    const TVistiPri& p = *g->Primarie()[0];
+    EXPECT_EQ(p.getDesPri(), "Doors");
+    EXPECT_EQ(p.getDesPriOri(), "Ante");
+    EXPECT_EQ(p.Figli()[0]->getDesSec(), "Glass");
+    EXPECT_EQ(p.Figli()[1]->getDesSec(), "Legno");  // no translation
+    EXPECT_EQ(p.TrovaCodice("A1")->Descr(), "Door one");
+    EXPECT_EQ(p.TrovaCodice("A1")->DescrizioneOri(), "Des A1");
+    EXPECT_EQ(p.TrovaCodice("A2")->Descr(), "Des A2");
+}
+
+// With the loading timed, each sub-tab level logs its start, its statement
+// and its end, two spaces deeper for each level; a level without sub-values
+// ends with the characteristic 0.
+TEST_F(CaricaListini, TimedLoadingLogsEachLevelOfSubTabs) {
+    Collega();
+    ListaProva l = Campione("a.sqlite");
+    TGestore g(nullptr, false, true, SorgentiListini{});
+    g.AggiungiDMMain(l.Connessione(), "", false);
+    g.ripristina_da_database();
+    const std::string istruzione =
+        " select v.* , rex.CodCaratt as UlterioreSec from ((ragni2 r2 inner join valori v on v.Caratt = "
+        "r2.CodCaratt) left join ragni2 rex on rex.CodValore = v.Codice)  where r2.CodValore = :CodValore "
+        "order by v.Ordine, v.Codice ";
+    std::vector<std::string> livelli;
+    for (const std::string& r : Log())
+        if (r.find("Listino.aggiungiSec") != std::string::npos)
+            livelli.push_back(std::regex_replace(r, std::regex(" [0-9]+ ms"), " N ms"));
+    EXPECT_THAT(livelli, ElementsAre("  { Listino.aggiungiSec  Vlr=12",
+                                     "  - Listino.aggiungiSec afterling N ms " + istruzione,
+                                     "    { Listino.aggiungiSec  Vlr=12",
+                                     "    - Listino.aggiungiSec afterling N ms " + istruzione,
+                                     "    } Listino.aggiungiSec fine N ms Crt=3",
+                                     "  } Listino.aggiungiSec fine N ms Crt=2",
+                                     "  { Listino.aggiungiSec  Vlr=13",
+                                     "  - Listino.aggiungiSec afterling N ms " + istruzione,
+                                     "  } Listino.aggiungiSec fine N ms Crt=0"));
+}
+
+// ---- A web list among the others --------------------------------------------------------------
+
+// A web list goes on with the ids of the list before it, and the next list
+// with its own. A tree the service cannot give ends the whole loading: the
+// lists before it stay loaded, the lists after it are not opened, and the
+// error reaches the caller.
+TEST_F(CaricaListini, WebListTakesItsPlaceAmongTheLists) {
+    setenv("NO_PROXY", "127.0.0.1", 1);
+    Collega();
+    ImpostaBaseCartellaTemp(cartella);
+    test::ServerWebFinto server;
+    server.SoapRisultato("GetIdVersione", "1");
+    ListaProva a(cartella + "a.sqlite"), c(cartella + "c.sqlite");
+    a.Valore(10, 1, 1, "Dieci").Composto("A", {{1, 10}});
+    c.Valore(30, 1, 1, "Trenta").Composto("C", {{1, 30}});
+    auto tre = [&] {
+        auto g = Gestore();
+        g->AggiungiDMMain(a.Connessione(), "", false);
+        g->AggiungiDMMain(server.Base(), "", false);
+        g->AggiungiDMMain(c.Connessione(), "", false);
+        return g;
+    };
+    {
+        SCOPED_TRACE("no tree");
+        server.SoapFault("GetTreeLingua", "albero non disponibile");
+        dialoghi.AttendiMessaggio("Listino, errore in connessione web. ");
+        auto g = tre();
+        EXPECT_ANY_THROW(g->ripristina_da_database());
+        EXPECT_TRUE(dialoghi.Completo()) << ::testing::PrintToString(dialoghi.Inattese());
+        EXPECT_THAT(Albero(*g), ElementsAre("L0 0 10 [A]"));
+        EXPECT_FALSE(g->GetDMMain(2)->GetDatabase().Connected());
+    }
+    {
+        SCOPED_TRACE("its tree");
+        server.SoapRisultato("GetTreeLingua",
+                             "<R><Linguetta CodCar=\"1\" CodVal=\"5\" Descrizione=\"W\"><Composto Codice=\"W1\"/>"
+                             "<Linguetta CodCar=\"2\" CodVal=\"6\" Descrizione=\"X\"><Composto Codice=\"W1\"/>"
+                             "</Linguetta></Linguetta></R>");
+        auto g = tre();
+        EXPECT_TRUE(g->ripristina_da_database());
+        EXPECT_THAT(Albero(*g), ElementsAre("L0 0 10 [A]", "L1 1 5 [W1]", "  2 6 [W1]", "L2 3 30 [C]"));
+        EXPECT_THAT(Log(), Contains("{ TGestore.ripristina_da_tab_new"));
+        EXPECT_THAT(Log(), Contains(::testing::StartsWith("}// TGestore.ripristina_da_tab_new ")));
+    }
+    ImpostaBaseCartellaTemp("");
 }
 
 // ---- Web tree ---------------------------------------------------------------------------------
