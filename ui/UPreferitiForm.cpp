@@ -3,6 +3,7 @@
 #include "ui/TestoQt.h"
 #include "ui/URicercaCodici.h"
 #include "ui/DialoghiQt.h"
+#include "ui/FineQt.h"
 
 #include <algorithm>
 #include <utility>
@@ -461,6 +462,7 @@ void ApriPreferiti(TGestore& Gestore, TCodMdl* cm) {
         // process's Qt windows.
         QWidget* padre = QWidget::find(reinterpret_cast<WId>(FinestraPrincipale()));
         form = new TFormPreferiti(padre);  // freed by LiberaPreferitiGlobale, or with its parent
+        RegistraFinestraProcesso(&LiberaPreferitiGlobale);
     }
     if (form->isVisible()) return;
     form->Init(Gestore, cm);
@@ -483,8 +485,16 @@ void DimenticaGestorePreferiti(const TGestore& Gestore) {
 }
 
 void LiberaPreferitiGlobale() {
+    QPointer<TFormPreferiti>& form = Globale();
+    if (!form) return;
+    // Once the process is exiting Qt may be gone: the window goes with the process.
+    if (!QtUsabile()) {
+        LasciaAllaFine(form.data());
+        form = nullptr;
+        return;
+    }
     // A window of this library must not outlive it, whoever its Qt parent is.
-    if (QPointer<TFormPreferiti>& form = Globale()) delete form.data();
+    delete form.data();
 }
 
 }  // namespace sorvi
