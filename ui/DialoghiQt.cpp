@@ -24,11 +24,7 @@ Risposta RispostaPredefinita(Pulsanti pulsanti) {
 
 // True when the question can be shown; otherwise logs it (false).
 bool PuoChiedere(const char* tipo, const std::string& titolo, const std::string& testo) {
-    if (DomandePossibili()) {
-        // Qt's own texts (Yes, No, Cancel, the file dialogs') in the interface language.
-        if (AssicuraApplicazione()) CaricaTraduzioniQt();
-        return true;
-    }
+    if (DomandePossibili()) return true;
     RegistraSenzaSchermo(std::string(tipo) + " non mostrato (nessuno schermo): " + titolo + ": " + testo);
     return false;
 }
@@ -127,6 +123,8 @@ bool AssicuraApplicazione() {
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
     SorvegliaQt();
+    // Qt's own texts (Yes, No, Cancel, the file dialogs') in the interface language.
+    CaricaTraduzioniQt();
     return true;
 }
 

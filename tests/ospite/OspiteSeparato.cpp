@@ -482,44 +482,54 @@ public:
     }
     // The visible windows titled titolo (a trailing blank allowed).
     std::vector<std::string> Finestre(const std::string& titolo) const {
-        std::vector<std::string> id;
-        if (const auto out = Esegui({"search", "--onlyvisible", "--name", "^" + titolo + " ?$"})) {
-            std::size_t da = 0;
-            for (std::size_t a; (a = out->find('\n', da)) != std::string::npos; da = a + 1)
-                if (a > da) id.push_back(out->substr(da, a - da));
-        }
-        return id;
+        return Cerca({"--name", "^" + titolo + " ?$"});
     }
-    // Waits up to limite for exactly n visible windows titled titolo.
-    bool AttendiFinestre(const std::string& titolo, std::size_t n, std::chrono::seconds limite) const {
+    // The visible windows of the process pid (its menus too).
+    std::vector<std::string> Finestre(pid_t pid) const { return Cerca({"--pid", std::to_string(pid)}); }
+    // Waits up to limite for exactly n visible windows of that title or process.
+    template <class Chiave>
+    bool AttendiFinestre(const Chiave& chiave, std::size_t n, std::chrono::seconds limite) const {
         const auto fine = std::chrono::steady_clock::now() + limite;
         while (std::chrono::steady_clock::now() < fine) {
-            if (Finestre(titolo).size() == n) return true;
+            if (Finestre(chiave).size() == n) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
     }
 
 private:
+    std::vector<std::string> Cerca(std::vector<std::string> criteri) const {
+        criteri.insert(criteri.begin(), {"search", "--onlyvisible"});
+        std::vector<std::string> id;
+        if (const auto out = Esegui(criteri)) {
+            std::size_t da = 0;
+            for (std::size_t a; (a = out->find('\n', da)) != std::string::npos; da = a + 1)
+                if (a > da) id.push_back(out->substr(da, a - da));
+        }
+        return id;
+    }
+
     std::string xdotool_, display_, file_;
 };
 
-// Plays the user of the favourites window: a folder "Nuova" added through the
-// tree's context menu and the input box, then "Salva e Esci" (the first
-// button of the folders' bar, top left). Empty, or what went wrong.
-std::string UsaPreferiti(const Utente& u) {
+// Plays the user of the favourites window that the host pid shows: a folder
+// "Nuova" added through the tree's context menu and the input box, then
+// "Salva e Esci" (the first button of the folders' bar, top left). Each step
+// waits for the window it acts on. Empty, or what went wrong.
+std::string UsaPreferiti(const Utente& u, pid_t pid) {
     if (!u.AttendiFinestre("Preferiti", 1, std::chrono::seconds(40))) return "the favourites window did not show";
     const std::string finestra = u.Finestre("Preferiti").front();
     bool domanda = false;
-    // A key that comes before the menu shows is lost: try again.
     for (int prova = 0; prova < 3 && !domanda; ++prova) {
         u.Esegui({"windowactivate", "--sync", finestra});
         u.Esegui({"key", "Menu"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (!u.AttendiFinestre(pid, 2, std::chrono::seconds(5))) continue;
         u.Esegui({"key", "Down", "Return"});
-        domanda = u.AttendiFinestre("Preferiti", 2, std::chrono::seconds(5));
+        domanda = u.AttendiFinestre("Preferiti", 2, std::chrono::seconds(10));
     }
     if (!domanda) return "no input box for a new folder";
+    for (const std::string& w : u.Finestre("Preferiti"))
+        if (w != finestra) u.Esegui({"windowactivate", "--sync", w});
     u.Esegui({"type", "--delay", "20", "Nuova"});
     u.Esegui({"key", "Return"});
     if (!u.AttendiFinestre("Preferiti", 1, std::chrono::seconds(10))) return "the input box did not close";
@@ -550,7 +560,7 @@ int Uscite(const std::string& cartella) {
             const std::string programma = std::string(SORVI_BIN_DIR) + "/sorvi-ospite-separato";
             const pid_t pid = Avvia(programma, {programma, "uscita", caso, fine},
                                     AmbienteSenzaSchermo({"DISPLAY=" + schermo.Display()}), file);
-            const std::string usato = std::string(caso) == "preferiti" ? UsaPreferiti(utente) : std::string();
+            const std::string usato = std::string(caso) == "preferiti" ? UsaPreferiti(utente, pid) : std::string();
             const Figlio f = Attendi(pid, file);
             std::string guasto;
             if (!usato.empty())
