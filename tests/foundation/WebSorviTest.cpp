@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -172,6 +173,17 @@ TEST_F(WebSorviTest, IncompletePurgeKeepsTheOldVersion) {
     VerificaCacheWeb(d);
     EXPECT_FALSE(fs::exists(d.m_WebCacheLocale + "cmp/C.bin"));
     EXPECT_EQ(VersioneCache(d), 1);
+}
+
+// A FIFO where the cache's version file lies is neither waited on nor opened:
+// the new version replaces it with a regular file.
+TEST_F(WebSorviTest, VersionFileThatIsAFifoIsReplaced) {
+    const TDatiWeb d = ListaBase();
+    ASSERT_EQ(::mkfifo((d.m_WebCacheLocale + "WebSorvi.ini").c_str(), 0600), 0);
+    server_.SoapRisultato("GetIdVersione", "3");
+    VerificaCacheWeb(d);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(d.m_WebCacheLocale + "WebSorvi.ini")));
+    EXPECT_EQ(VersioneCache(d), 3);
 }
 
 TEST_F(WebSorviTest, BadVersionAnswersRaiseAndKeepTheCache) {
