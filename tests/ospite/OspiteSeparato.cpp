@@ -203,41 +203,54 @@ void PreparaMotore(void* ctl, const std::string& cartella) {
         << "// testa\r\n//Pcf1\r\n      @sez1 = 1\r\n//Pcf2\r\nLarg X_pcf\r\n";
 }
 
+// The plug-in loaded on the engine set up by PreparaMotore, in the created
+// state, with a container whose tree is built.
+struct PluginAperto {
+    void* h = nullptr;
+    void* sorvi = nullptr;
+    void* c = nullptr;
+};
+
+// Opens the plug-in as the host does; 0, or 1 with the failure printed.
+int ApriPlugin(void* ctl, const std::string& cartella, PluginAperto& p) {
+    PreparaMotore(ctl, cartella);
+    const std::string lib = std::string(SORVI_BIN_DIR) + "/libsorvi.so";
+    p.h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!p.h) return Errore(dlerror());
+    dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // as in Prova
+    auto entrata = reinterpret_cast<Entrata>(dlsym(p.h, "get_InstanceByName"));
+    if (!entrata || entrata("ISorvi.1", &p.sorvi) != 0 || !p.sorvi) return Errore("no ISorvi");
+    if (entrata("ISorviContainer", &p.c) != 0 || !p.c) return Errore("no ISorviContainer");
+    if (!Chiama<void*>(p.c, C_GetSorviTree)) return Errore("no tree");
+    Chiama<std::int32_t>(p.sorvi, S_createSorvi, static_cast<void*>(nullptr));
+    return 0;
+}
+
 // Runs the one call richiesta as the host does ("show..." on ISorvi, any
 // other text as a container command, "{modello}" standing for the part
 // template), then prints its answer and the host's log. 0 when it came back.
 int Finestra(void* ctl, const std::string& cartella, std::string richiesta) {
-    PreparaMotore(ctl, cartella);
-    const std::string lib = std::string(SORVI_BIN_DIR) + "/libsorvi.so";
-    void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) return Errore(dlerror());
-    dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // as in Prova
-    auto entrata = reinterpret_cast<Entrata>(dlsym(h, "get_InstanceByName"));
-    void* sorvi = nullptr;
-    void* c = nullptr;
-    if (!entrata || entrata("ISorvi.1", &sorvi) != 0 || !sorvi) return Errore("no ISorvi");
-    if (entrata("ISorviContainer", &c) != 0 || !c) return Errore("no ISorviContainer");
-    if (!Chiama<void*>(c, C_GetSorviTree)) return Errore("no tree");
-    Chiama<std::int32_t>(sorvi, S_createSorvi, static_cast<void*>(nullptr));
+    PluginAperto p;
+    if (ApriPlugin(ctl, cartella, p) != 0) return 1;
 
     std::int32_t risposta = 0;
     if (richiesta == "showSorviLess") {
-        risposta = Chiama<std::int32_t>(sorvi, S_showSorviLess);
+        risposta = Chiama<std::int32_t>(p.sorvi, S_showSorviLess);
     } else if (richiesta == "showCdc") {
-        risposta = Chiama<std::int32_t>(sorvi, S_showCdc);
+        risposta = Chiama<std::int32_t>(p.sorvi, S_showCdc);
     } else if (richiesta == "showCpreconf") {
-        risposta = Chiama<std::int32_t>(sorvi, S_showCpreconf, std::int32_t{1});
+        risposta = Chiama<std::int32_t>(p.sorvi, S_showCpreconf, std::int32_t{1});
     } else {
         if (const auto p = richiesta.find("{modello}"); p != std::string::npos)
             richiesta.replace(p, 9, cartella + "modello.txt");
-        risposta = Chiama<std::int32_t>(c, C_Command, richiesta.c_str());
+        risposta = Chiama<std::int32_t>(p.c, C_Command, richiesta.c_str());
     }
     std::printf("risposta %d\n", risposta);
     for (const auto& [livello, testo] : Chiama<std::vector<std::pair<std::int32_t, std::string>>>(ctl, M_RigheLog))
         std::printf("log: %s\n", testo.c_str());
-    Chiama<std::uint32_t>(c, Release);
-    Chiama<std::int32_t>(sorvi, S_destroySorvi);
-    dlclose(h);
+    Chiama<std::uint32_t>(p.c, Release);
+    Chiama<std::int32_t>(p.sorvi, S_destroySorvi);
+    dlclose(p.h);
     Chiama<void>(ctl, M_Azzera);
     return 0;
 }
@@ -250,28 +263,18 @@ int Finestra(void* ctl, const std::string& cartella, std::string richiesta) {
 // otherwise the process ends with it loaded, as many hosts do. The last line
 // goes through the buffered standard output, which a crash at the end loses.
 int Uscita(void* ctl, const std::string& cartella, const std::string& caso, bool scarica) {
-    PreparaMotore(ctl, cartella);
-    const std::string lib = std::string(SORVI_BIN_DIR) + "/libsorvi.so";
-    void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) return Errore(dlerror());
-    dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // as in Prova
-    auto entrata = reinterpret_cast<Entrata>(dlsym(h, "get_InstanceByName"));
-    void* sorvi = nullptr;
-    void* c = nullptr;
-    if (!entrata || entrata("ISorvi.1", &sorvi) != 0 || !sorvi) return Errore("no ISorvi");
-    if (entrata("ISorviContainer", &c) != 0 || !c) return Errore("no ISorviContainer");
-    if (!Chiama<void*>(c, C_GetSorviTree)) return Errore("no tree");
-    Chiama<std::int32_t>(sorvi, S_createSorvi, static_cast<void*>(nullptr));
+    PluginAperto p;
+    if (ApriPlugin(ctl, cartella, p) != 0) return 1;
     if (caso == "preferiti") {
-        std::printf("risposta %d\n", Chiama<std::int32_t>(c, C_Command, "preferiti|edit"));
+        std::printf("risposta %d\n", Chiama<std::int32_t>(p.c, C_Command, "preferiti|edit"));
         if (LeggiFile(cartella + ".pref_Cucine").find("1|0|Nuova\r\n") != std::string::npos)
             std::printf("the folder added was saved\n");
     } else {
-        std::printf("risposta %d\n", Chiama<std::int32_t>(sorvi, S_showSorviLess));
+        std::printf("risposta %d\n", Chiama<std::int32_t>(p.sorvi, S_showSorviLess));
     }
-    Chiama<std::uint32_t>(c, Release);
-    if (caso == "preferiti") Chiama<std::int32_t>(sorvi, S_destroySorvi);
-    if (scarica) dlclose(h);
+    Chiama<std::uint32_t>(p.c, Release);
+    if (caso == "preferiti") Chiama<std::int32_t>(p.sorvi, S_destroySorvi);
+    if (scarica) dlclose(p.h);
     std::printf("host apart: ended normally\n");
     return 0;
 }
