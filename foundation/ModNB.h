@@ -185,11 +185,11 @@ public:
     // rolls its transaction back.
     bool EliminaRigheComposto(const std::string& cod);
     // Frees the prepared statements, empties the table tagged quale (every
-    // table but opzioni, lingue_lis and legami_generici when quale is empty;
-    // tags: "Oggetti", "TabRagni2", "TabRagni", "Legami", "TabOrdineCodici",
-    // "TabValori", "TabCaratt", "TabGruppi", "TabInf", "TabAus",
-    // "TabComposti", "attributi", "Immagini" (version >= 19)), ignoring
-    // failures, then runs the after-connect setup again.
+    // table but opzioni and lingue_lis when quale is empty, legami_generici
+    // from version 21; tags: "Oggetti", "TabRagni2", "TabRagni", "Legami",
+    // "TabOrdineCodici", "TabValori", "TabCaratt", "TabGruppi", "TabInf",
+    // "TabAus", "TabComposti", "attributi", "Immagini" (version >= 19)),
+    // ignoring failures, then runs the after-connect setup again.
     void SvuotaDatabase(const std::string& quale);
 
     // ---- Compound bodies ----------------------------------------------------
