@@ -651,7 +651,8 @@ private:
         par.push_back(corpo.empty() ? Variant() : Variant(std::move(testo)));
         sql_.Esegui(insComposto_, par);
         if (const std::string f = FileDi(CartellaBmp, c.immagine); const auto dati = Leggi(f))
-            if (!dm_.CaricaImmagineSuDB(c.codice, f, *dati)) throw ErroreRiga("Immagine non salvata");
+            if (std::string errore; !dm_.CaricaImmagineSuDB(c.codice, f, *dati, &errore))
+                throw ErroreRiga("Immagine non salvata: " + errore);
         c.inserito = true;
     }
 

@@ -834,6 +834,19 @@ TEST_F(ImportaOstile, FailuresCarryTheDatabasesOwnReason) {
     dm_.reset();
     Sql("drop view composti; alter table composti_righe rename to composti;");
 
+    // A picture the list refuses: the compound is left out, the log says why.
+    dm_ = std::make_unique<TDMMain>();
+    dm_->SettaConnessione(Connessione(), 0);
+    ASSERT_TRUE(dm_->Connetti());
+    Sql("create trigger blocca before update of BitMap on composti begin select raise(abort, 'immagine rifiutata'); "
+        "end;");
+    Scrivi(Cartella() + "bmp/P.png", "immagine");
+    Scrivi(f_, Testo({"-----", "+Cod=P", "Immagine=P.png", "*=*", "Composto=", "-----"}));
+    EXPECT_TRUE(ImportaTuttoUTF8(*dm_, f_, 0, false, false, false).Riuscito());
+    EXPECT_TRUE(Contiene(RigheLog(Cartella()), "Errore codice : P : Immagine non salvata: immagine rifiutata"));
+    EXPECT_EQ(Valori("select count(*) from composti where Codice = 'P'"), V{"0"});
+    dm_.reset();
+
     // A list opened read-only: the tree's rebuild says the database cannot be written.
     dm_ = std::make_unique<TDMMain>();
     dm_->SettaReadOnly(true);
