@@ -105,7 +105,7 @@ constexpr std::size_t BloccoLettura = std::size_t{64} << 10;
 
 }  // namespace
 
-LettoreRighe::LettoreRighe(const std::string& nome, Nota log)
+LettoreRighe::LettoreRighe(const std::string& nome, NotaLog log)
     : fd_(ApriFileEsterno(nome)), nome_(nome), buf_(BloccoLettura), log_(std::move(log)) {
     while (a_ < 3 && Riempi()) {
     }

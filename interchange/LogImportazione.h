@@ -68,6 +68,9 @@ private:
 // The lines of one kind a log writes; the others are counted (Riepilogo).
 inline constexpr int MassimoRipetizioniLog = 100;
 
+// A log line and its kind, for a part of an import that logs through its caller (LogImportazione::Riga).
+using NotaLog = std::function<void(const std::string& testo, const std::string& tipo)>;
+
 // The longest text a log line quotes: a longer one is cut, its length given.
 inline constexpr std::size_t MassimoCitazione = 80;
 // The longest line written to the log; a longer one is cut in the same way.
@@ -92,12 +95,9 @@ inline constexpr std::size_t LunghezzaMassimaRiga = std::size_t{1} << 20;
 // tells its whole length.
 class LettoreRighe {
 public:
-    // A log line and its kind (LogImportazione::Riga).
-    using Nota = std::function<void(const std::string& testo, const std::string& tipo)>;
-
     // Throws std::system_error when the file cannot be read or is not a
     // regular file (a FIFO is never waited on).
-    explicit LettoreRighe(const std::string& nome, Nota log = {});
+    explicit LettoreRighe(const std::string& nome, NotaLog log = {});
     ~LettoreRighe();
     LettoreRighe(const LettoreRighe&) = delete;
     LettoreRighe& operator=(const LettoreRighe&) = delete;
@@ -128,7 +128,7 @@ private:
     std::vector<char> buf_;
     std::size_t da_ = 0, a_ = 0;  // the bytes of buf_ not yet taken
     char ultimo_ = 0;             // the last byte of the last physical line (0 when empty)
-    Nota log_;
+    NotaLog log_;
     bool utf8_ = false;
     bool crlfFile_ = false;
     std::size_t troncata_ = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/Avanzamento.h"
+#include "interchange/LogImportazione.h"
 
 namespace sorvi {
 
@@ -20,9 +21,6 @@ class TDMMain;
 // A whole decimal number (blanks around it allowed) in valore; false, valore
 // untouched, for anything else (empty, letters, beyond 32 bits).
 bool LeggiIntero(std::string_view testo, int& valore);
-
-// A log line and its kind (LogImportazione::Riga).
-using NotaLog = std::function<void(const std::string& testo, const std::string& tipo)>;
 
 // Replaces the tree of the list in dm with the section's lines (the values
 // after "Grp=", "Car=", "Val=" and "Attributo="). When any of grp, car and
