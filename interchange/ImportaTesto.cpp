@@ -216,7 +216,7 @@ private:
             if (chiave == "+Cod" || chiave == "-Cod") {
                 Troncato();
                 if (avanzamento_.Annullato()) return false;
-                const auto [rifiuto, tipo] =
+                const std::string rifiuto =
                     CodiceRifiutato(valore, file.Troncata() ? file.Troncata() - chiave.size() - 1 : valore.size());
                 Nuovo(valore, chiave == "-Cod", !rifiuto.empty());
                 avanzamento_.Posizione(static_cast<int>(std::min<long long>(file.Posizione(), 0x7FFFFFFF)));
@@ -226,7 +226,7 @@ private:
                 }
                 if (!rifiuto.empty())
                     log_.Riga(QuestaRiga() + "codice rifiutato (" + rifiuto + ") : " + Citazione(valore),
-                              "codice rifiutato (" + tipo + ")");
+                              TipoRifiuto(rifiuto));
                 else
                     log_.Riga((chiave == "+Cod" ? "Inserimento codice : " : "Cancellazione codice : ") + valore);
                 continue;
@@ -263,19 +263,22 @@ private:
     }
 
     // Why a code of lunghezza bytes (codice may hold only its start) is
-    // refused, and the kind of that refusal; both empty when it is not.
-    static std::pair<std::string, std::string> CodiceRifiutato(const std::string& codice, std::size_t lunghezza) {
-        const std::string limite = "oltre il limite di " + std::to_string(MassimoCodiceImportato);
+    // refused; empty when it is not.
+    static std::string CodiceRifiutato(const std::string& codice, std::size_t lunghezza) {
         if (lunghezza > MassimoCodiceImportato)
-            return {"di " + std::to_string(lunghezza) + " byte, " + limite, limite + " byte"};
+            return "di " + std::to_string(lunghezza) + " byte, oltre il limite di " +
+                   std::to_string(MassimoCodiceImportato);
         // A control character (a NUL among them) has no place in a code.
         for (const char c : codice)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                std::string r =
-                    "carattere di controllo " + std::to_string(static_cast<int>(static_cast<unsigned char>(c)));
-                return {r, r};
-            }
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return "carattere di controllo " + std::to_string(static_cast<int>(static_cast<unsigned char>(c)));
         return {};
+    }
+
+    // The kind of a code's refusal in the log: a code too long is one kind, whatever its length.
+    static std::string TipoRifiuto(const std::string& rifiuto) {
+        return "codice rifiutato (" +
+               (rifiuto.find("oltre il limite") != std::string::npos ? std::string("oltre il limite") : rifiuto) + ")";
     }
 
     // The kinds of the failures whose texts name their line.
