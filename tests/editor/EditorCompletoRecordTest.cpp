@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFont>
+#include <QMenu>
 #include <QPixmap>
+#include <functional>
 
 #include "EditorFixture.h"
 #include "host/demo/ListinoEsempio.h"
@@ -52,6 +54,53 @@ TEST_F(EditorRecord, CompleteFetchShowsTheNewDescriptionAndPictureAtOnce) {
     EXPECT_EQ(form->ModelloCodici().Righe()[0].descrizione, "Armadio a due ante");
     EXPECT_EQ(form->RiquadroImmagine()->Modello().Picture().Width(), 30);
     EXPECT_EQ(form->RecordBuffer().Valore("DescrEstesa").AsString(), "Armadio a due ante");
+}
+
+// An edit waiting in the record is posted before a command fills the record
+// from outside: the command's values are the last written, and the fetch
+// takes the action letters the user typed.
+TEST_F(EditorRecord, FetchesComeAfterAnEditWaitingInTheRecord) {
+    ctl->ImpostaTesto("InOutDll", "inoutdll.dll");
+    ControlloInOutDll* lib = CaricaControlloInOutDll("inoutdll.dll");
+    ASSERT_NE(lib, nullptr);
+    lib->Azzera();
+    lib->ImpostaDescrizione("C1", "Dal catalogo");
+    lib->ImpostaFiltroArticolo("C1", "F=1");
+    Struttura* elemento = ctl->NuovoElemento("Armadio");
+    ctl->Ancora(elemento, AnelloFisso);
+    ctl->ImpostaCorrente(elemento);
+    ctl->ImpostaFileComando(RigaRecCmp("C1"), Temp() + "zuvdll.cmp", "CORPO\r\n");
+    TGrigliaRecord* g = form->Griglia();
+    auto digita = [g](const char* riga, const char* testo) {
+        ASSERT_TRUE(g->model()->setData(g->IndiceValore(riga), QString::fromUtf8(testo), Qt::EditRole));
+    };
+    auto voce = [this](const char* testo) {
+        std::function<QAction*(QMenu*)> cerca = [&](QMenu* m) -> QAction* {
+            for (QAction* a : m->actions()) {
+                if (a->text() == QLatin1String(testo)) return a;
+                if (a->menu())
+                    if (QAction* b = cerca(a->menu())) return b;
+            }
+            return nullptr;
+        };
+        QAction* a = cerca(form->MenuCodici());
+        EXPECT_NE(a, nullptr) << testo;
+        return a;
+    };
+
+    digita("DescrEstesa", "digitata");
+    voce("Preleva descrizioni")->trigger();
+    digita("FiltroP4", "digitato");
+    voce("Preleva filtro")->trigger();
+    digita("Azioni", "AEV");
+    dialoghi.AttendiMessaggio("Creazione avvenuta con successo");
+    voce("Preleva composto da Pelmor")->trigger();
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_THAT(Valori("select c.DescrEstesa, c.FiltroP4, c.CmpBlob, i.Azioni from composti c join infcomp i "
+                       "on i.Codice = c.Codice where c.Codice = 'C1'"),
+                ElementsAre("Dal catalogo|F=1|CORPO\r\n|AV"));
+    EXPECT_EQ(form->RecordBuffer().Valore("DescrEstesa").AsString(), "Dal catalogo");
+    EXPECT_FALSE(form->RecordBuffer().InModifica());
 }
 
 TEST_F(EditorRecord, PhotoRowLoadsRefusesAndClearsAPicture) {

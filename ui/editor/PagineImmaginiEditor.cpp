@@ -90,6 +90,8 @@ void MenuPrelievo(TFormEdit& form, TLogicaImmagini& logica) {
     auto esegui = [&form, &logica](auto azione) {
         return Protetta(kSezione, [&form, &logica, azione] {
             if (TPrelievoComposti* p = logica.Prelievo()) {
+                // What the user typed into the record goes first: the command's values are the last written.
+                form.ScriviModificheRecord();
                 // The window's setting decides, as read at its last show.
                 p->PrelievoImmaginePelmor = form.PrelievoImmaginePelmor();
                 azione(*p, Codici(form));
