@@ -198,7 +198,7 @@ TEST_F(Prelievo, DescriptionsAndFiltersFromTheArticleLibrary) {
     ControlloInOutDll* lib = Libreria();
     ASSERT_NE(lib, nullptr);
     lib->ImpostaDescrizione("C1", "Anta \xC3\xA8");
-    lib->ImpostaFiltroArticolo("C1", "F=1");
+    lib->ImpostaFiltroArticolo("C1", "F=Caff\xE8");  // the library's 8-bit text
     Sql("update composti set FiltroP4 = 'vecchio'");
     Righe mostrate;
     prelievo->OnDescrizione = [&](const std::string& c, const std::string& d) { mostrate.push_back(c + "=" + d); };
@@ -207,7 +207,7 @@ TEST_F(Prelievo, DescriptionsAndFiltersFromTheArticleLibrary) {
     prelievo->PrelevaFiltro({"C1", "C2"});
     EXPECT_THAT(mostrate, ElementsAre("C1=Anta \xC3\xA8"));
     EXPECT_THAT(Valori("select DescrEstesa, FiltroP4 from composti where Codice in ('C1','C2') order by Codice"),
-                ElementsAre("Anta \xC3\xA8|F=1", "vecchia|"));  // an unknown code's filter is emptied
+                ElementsAre("Anta \xC3\xA8|F=Caff\xC3\xA8", "vecchia|"));  // an unknown code's filter is emptied
 }
 
 // ---- The body editor's text -------------------------------------------------------------------

@@ -241,8 +241,8 @@ void TPrelievoComposti::PrelevaDescrizioniLingua(const std::vector<std::string>&
 void TPrelievoComposti::PrelevaFiltro(const std::vector<std::string>& codici) {
     if (!dm_.GetDatabase().Connected()) return;
     for (const std::string& codice : codici) {
-        // The library answers 8-bit text; an unknown code empties the filter.
-        const std::string filtro = AnsiToUtf8(FiltroArticolo(codice));
+        // An unknown code empties the filter.
+        const std::string filtro = FiltroArticolo(codice);
         dm_.eseguiQuery("update composti set FiltroP4=:FiltroP4 where Codice =:Codice", {filtro, codice});
         Cambiato(codice);
     }
