@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -130,6 +131,24 @@ TEST_F(Finestre, BodyEditorSavesIntoTheList) {
     EXPECT_EQ(editor.Memo()->toPlainText(), "ALTRO\n");
     editor.DisabilitaSalva();
     EXPECT_TRUE(editor.close());
+}
+
+// The text's font size: 8 at first, from the arrows (6 to 24), kept in the
+// body editor's own section at hide and read again at show.
+TEST_F(Finestre, BodyEditorFontSizeIsKeptInItsSection) {
+    TEditCmp editor;
+    editor.show();
+    EXPECT_EQ(editor.UDFont()->value(), 8);
+    EXPECT_EQ(editor.Memo()->font().pointSize(), 8);
+    EXPECT_EQ(editor.UDFont()->minimum(), 6);
+    EXPECT_EQ(editor.UDFont()->maximum(), 24);
+    editor.UDFont()->stepBy(3);
+    EXPECT_EQ(editor.Memo()->font().pointSize(), 11);
+    editor.hide();
+    EXPECT_EQ(GetIniFile().ReadInteger("TEditCmp", "FontSize", 0), 11);
+    GetIniFile().WriteInteger("TEditCmp", "FontSize", 14);
+    editor.show();
+    EXPECT_EQ(editor.Memo()->font().pointSize(), 14);
 }
 
 }  // namespace

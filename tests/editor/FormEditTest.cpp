@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -252,6 +253,18 @@ TEST_F(FinestraEditor, IncompleteAdoEntryIsToldAndTheDialogStays) {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         QPushButton* ok = dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        // The file is chosen through the program's own file question.
+        QPushButton* sfoglia = nullptr;
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("...")) sfoglia = b;
+        ASSERT_NE(sfoglia, nullptr);
+        QTimer::singleShot(0, [] {
+            if (auto* altro = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) altro->reject();
+        });
+        dialoghi.Attendi({DialoghiScriptati::Tipo::ApriFile, "Listino", Risposta::Ok, true, secondario->File()});
+        QTest::mouseClick(sfoglia, Qt::LeftButton);
+        EXPECT_TRUE(dialoghi.Completo());
+        EXPECT_EQ(dlg->findChild<QLineEdit*>("EdFile")->text().toStdString(), secondario->File());
         for (const Voce& v : voci) {
             dlg->findChild<QComboBox*>("CBTipo")->setCurrentIndex(v.tipo);
             for (QLineEdit* e : dlg->findChildren<QLineEdit*>()) e->clear();
