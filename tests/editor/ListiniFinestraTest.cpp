@@ -74,7 +74,8 @@ protected:
 
 // A web list is listed as "WEB" and ends as "Connessione Vuota"; a host list
 // whose variable went since the menu was built likewise; one that became a
-// web address says "Connessione Web". Each leaves the window empty.
+// web address says "Connessione Web"; one that does not open "Connessione
+// Fallita". Each leaves the window empty and the last version read.
 TEST_F(ListiniFinestra, EntriesThatCannotOpenSayWhy) {
     ctl->ImpostaTesto("AliasListinoSecondario2", "http://host/WebSorvi.asmx");
     TFormEdit& f = Mostra();
@@ -91,6 +92,9 @@ TEST_F(ListiniFinestra, EntriesThatCannotOpenSayWhy) {
          "Connessione Vuota"},
         {"Listino Secondario1", [&] { ctl->ImpostaTesto("AliasListinoSecondario1", "http://host/altro.asmx"); },
          "Connessione Web", "Connesione Web http://host/altro.asmx"},
+        {"Listino Secondario1",
+         [&] { ctl->ImpostaTesto("AliasListinoSecondario1", "Provider=sqlite;Database=" + cartella.File("no/x.sqlite")); },
+         "Listino Elettronico: Connessione Fallita\nAliasListinoSecondario1 Provider=sqlite;Database=", "Connessione Fallita"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.voce);
@@ -100,9 +104,10 @@ TEST_F(ListiniFinestra, EntriesThatCannotOpenSayWhy) {
         dialoghi.AttendiMessaggio(c.messaggio);
         Voce(f, c.voce)->trigger();
         Completo();
-        EXPECT_EQ(dialoghi.Poste().back().testo, c.messaggio);
+        EXPECT_THAT(dialoghi.Poste().back().testo, StartsWith(c.messaggio));
         EXPECT_EQ(f.TestoPannello(1).toStdString(), c.pannello);
         EXPECT_FALSE(f.Connesso());
+        EXPECT_EQ(f.VersioneTabelle(), 23);
         EXPECT_EQ(f.Parametri().Count(), 0);
     }
 }
