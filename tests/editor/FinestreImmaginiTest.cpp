@@ -133,6 +133,27 @@ TEST_F(Finestre, BodyEditorSavesIntoTheList) {
     EXPECT_TRUE(editor.close());
 }
 
+// A changed body keeps the line ends the list stores it with: bare LF stays
+// LF, CR LF (the lists' own, also for a body that had no line) stays CR LF.
+TEST_F(Finestre, BodyEditorKeepsTheStoredLineEnds) {
+    const struct {
+        const char* prima;
+        const char* dopo;
+    } casi[] = {
+        {"A\nB\n", "A\nB\nC\n"},
+        {"A\r\nB\r\n", "A\r\nB\r\nC\r\n"},
+        {"", "A\r\nB\r\nC\r\n"},
+    };
+    TEditCmp editor;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.prima);
+        editor.Apri("C1", "vecchia", c.prima);
+        editor.Memo()->setPlainText("A\nB\nC\n");
+        EXPECT_EQ(editor.Modello().Testo(), c.dopo);
+        editor.DisabilitaSalva();
+    }
+}
+
 // The text's font size: 8 at first, from the arrows (6 to 24), kept in the
 // body editor's own section at hide and read again at show.
 TEST_F(Finestre, BodyEditorFontSizeIsKeptInItsSection) {

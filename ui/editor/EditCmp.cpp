@@ -126,7 +126,8 @@ void TEditCmp::MostraTesto() {
 
 void TEditCmp::TestoCambiato() {
     if (riempimento_) return;
-    modello_.Cambia(TEditCmpModello::DaFinestra(memo_->toPlainText().toStdString()));
+    // The body keeps the line ends the list stores it with.
+    modello_.Cambia(TEditCmpModello::DaFinestra(memo_->toPlainText().toStdString(), modello_.Testo()));
     actSalva_->setEnabled(true);
 }
 

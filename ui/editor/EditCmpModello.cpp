@@ -92,7 +92,8 @@ std::string TEditCmpModello::PerFinestra(const std::string& testo) {
     return r;
 }
 
-std::string TEditCmpModello::DaFinestra(const std::string& testo) {
+std::string TEditCmpModello::DaFinestra(const std::string& testo, const std::string& prima) {
+    if (prima.find('\n') != std::string::npos && prima.find('\r') == std::string::npos) return testo;
     std::string r;
     r.reserve(testo.size() + testo.size() / 16);
     for (char c : testo) {

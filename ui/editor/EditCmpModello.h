@@ -50,10 +50,11 @@ public:
     // the host cannot give it.
     bool PrelevaDaPelmor();
 
-    // The text for a plain-text widget (every CR LF or CR as LF) and back
-    // (every LF as CR LF).
+    // The text for a plain-text widget (every CR LF or CR as LF) and back,
+    // with the line ends of the stored text prima: bare LF when prima breaks
+    // its lines so, else every LF as CR LF (the lists' own).
     static std::string PerFinestra(const std::string& testo);
-    static std::string DaFinestra(const std::string& testo);
+    static std::string DaFinestra(const std::string& testo, const std::string& prima = {});
 
 private:
     // Asks whether unsaved text goes into its code; false when the user stays.
