@@ -105,7 +105,7 @@ TEST_F(Finestre, VersionedPicturesAndObjectsListed) {
 TEST_F(Finestre, BodyEditorSavesIntoTheList) {
     editor::TOperazioniComposti operazioni(dm->GetDatabase(), dm->GetVersioneTabelle(), "");
     TEditCmp editor;
-    editor.SettaChiamaSuSalva([&](const std::string& t) { operazioni.SalvaCorpo({"C1"}, t); });
+    editor.SettaChiamaSuSalva([&](const std::string& t) { return operazioni.SalvaCorpo({"C1"}, t); });
     editor.Apri("C1", "vecchia", "RIGA 1\r\nRIGA 2\r\n");
     editor.show();
     EXPECT_EQ(editor.windowTitle(), "C1 vecchia");
@@ -329,6 +329,31 @@ TEST_F(EditorCorpi, UnsavedTextIsOfferedToItsOwnCodeBeforeFollowing) {
     form->AggiornaListaCodici("C2");
     EXPECT_EQ(editor->Memo()->toPlainText(), "ANCORA");
     EXPECT_TRUE(editor->ActSalva()->isEnabled());
+}
+
+// A save the list refuses leaves the text unsaved: it can be saved again,
+// and it is still offered before another code is shown.
+TEST_F(EditorCorpi, RefusedSaveKeepsTheTextUnsaved) {
+    FaFallire("update", "composti");
+    Scrivi("NON SCRITTO");
+    dialoghi.AttendiMessaggio("bloccato");
+    editor->ActSalva()->trigger();
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_TRUE(editor->ActSalva()->isEnabled());
+    EXPECT_THAT(Corpi(), ElementsAre("C1=VECCHIO", "C2=SECONDO", "C3=VECCHIO"));
+    // Another code: saving fails again, so the text stays, still C1's.
+    dialoghi.AttendiMessaggio("C1 non è stato salvato", Risposta::Si).AttendiMessaggio("bloccato");
+    Scegli(1);
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_EQ(editor->windowTitle(), "C1 vecchia");
+    EXPECT_EQ(editor->Memo()->toPlainText(), "NON SCRITTO");
+    EXPECT_TRUE(editor->ActSalva()->isEnabled());
+    Scegli(0);
+    dialoghi.AttendiMessaggio("C1 non è stato salvato", Risposta::No);
+    Scegli(1);
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_EQ(editor->Memo()->toPlainText(), "SECONDO");
+    EXPECT_THAT(Corpi(), ElementsAre("C1=VECCHIO", "C2=SECONDO", "C3=VECCHIO"));
 }
 
 TEST_F(EditorCorpi, CorpoWhileShownKeepsTheText) {

@@ -215,7 +215,7 @@ TEST_F(Prelievo, DescriptionsAndFiltersFromTheArticleLibrary) {
 TEST_F(Prelievo, BodyRoundTripKeepsCrLfAndAccents) {
     TEditCmpModello modello;
     editor::TOperazioniComposti operazioni(dm->GetDatabase(), dm->GetVersioneTabelle(), "");
-    modello.SettaChiamaSuSalva([&](const std::string& t) { operazioni.SalvaCorpo({"C1", "C2"}, t); });
+    modello.SettaChiamaSuSalva([&](const std::string& t) { return operazioni.SalvaCorpo({"C1", "C2"}, t); });
     const std::string corpo = "RIGA uno\r\nVAR_SET d=\"Caff\xC3\xA8 \xE2\x82\xAC\"\r\n\r\nFINE\r\n";
     modello.Carica(prelievo->LeggiCorpo("C1"));
     EXPECT_FALSE(modello.SalvaAbilitato());

@@ -133,7 +133,7 @@ void TEditCmp::TestoCambiato() {
 
 void TEditCmp::Salva() {
     modello_.Salva();
-    actSalva_->setEnabled(false);
+    actSalva_->setEnabled(modello_.SalvaAbilitato());
 }
 
 void TEditCmp::Preleva() {

@@ -181,9 +181,11 @@ void EditorCorpi(TFormEdit& form) {
     auto* editor = new TEditCmp(&form);
     editor->SettaChiamaSuSalva([&form, editor](const std::string& testo) {
         const std::string& codice = editor->Modello().Codice;
-        if (codice.empty() || !form.Connesso()) return;
-        TOperazioniComposti(form.Connessione(), form.VersioneTabelle(), form.Prefisso()).SalvaCorpo({codice}, testo);
+        if (codice.empty() || !form.Connesso()) return false;
+        const bool scritto =
+            TOperazioniComposti(form.Connessione(), form.VersioneTabelle(), form.Prefisso()).SalvaCorpo({codice}, testo);
         if (form.CodiceCorrente() == codice) form.RicaricaDatiComposto();
+        return scritto;
     });
     auto segui = [&form, editor] {
         const std::string codice = form.CodiceCorrente();
