@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QMenu>
 #include <QPixmap>
-#include <functional>
 
 #include "EditorFixture.h"
 #include "host/demo/ListinoEsempio.h"
@@ -30,6 +29,16 @@ using ::testing::ElementsAre;
 using Tipo = DialoghiScriptati::Tipo;
 
 using EditorRecord = EditorAperto;
+
+// The item of the codes list's popup menu (or of one of its submenus) captioned testo.
+QAction* VoceMenu(QMenu* m, const char* testo) {
+    for (QAction* a : m->actions()) {
+        if (a->text() == QLatin1String(testo)) return a;
+        if (a->menu())
+            if (QAction* b = VoceMenu(a->menu(), testo)) return b;
+    }
+    return nullptr;
+}
 
 TEST_F(EditorRecord, CompleteFetchShowsTheNewDescriptionAndPictureAtOnce) {
     ctl->ImpostaTesto("InOutDll", "inoutdll.dll");
@@ -75,15 +84,7 @@ TEST_F(EditorRecord, FetchesComeAfterAnEditWaitingInTheRecord) {
         ASSERT_TRUE(g->model()->setData(g->IndiceValore(riga), QString::fromUtf8(testo), Qt::EditRole));
     };
     auto voce = [this](const char* testo) {
-        std::function<QAction*(QMenu*)> cerca = [&](QMenu* m) -> QAction* {
-            for (QAction* a : m->actions()) {
-                if (a->text() == QLatin1String(testo)) return a;
-                if (a->menu())
-                    if (QAction* b = cerca(a->menu())) return b;
-            }
-            return nullptr;
-        };
-        QAction* a = cerca(form->MenuCodici());
+        QAction* a = VoceMenu(form->MenuCodici(), testo);
         EXPECT_NE(a, nullptr) << testo;
         return a;
     };
@@ -101,6 +102,29 @@ TEST_F(EditorRecord, FetchesComeAfterAnEditWaitingInTheRecord) {
                 ElementsAre("Dal catalogo|F=1|CORPO\r\n|AV"));
     EXPECT_EQ(form->RecordBuffer().Valore("DescrEstesa").AsString(), "Dal catalogo");
     EXPECT_FALSE(form->RecordBuffer().InModifica());
+}
+
+// "Preleva descrizioni in lingua" fills the languages the window shows now,
+// also one configured after the list was opened.
+TEST_F(EditorRecord, DescriptionsInLanguagesFollowTheLanguagesConfigured) {
+    ctl->ImpostaTesto("InOutDll", "inoutdll.dll");
+    ControlloInOutDll* lib = CaricaControlloInOutDll("inoutdll.dll");
+    ASSERT_NE(lib, nullptr);
+    lib->Azzera();
+    lib->ImpostaDescrizioneLingua("C1", "ITA", "Armadio \xC3\xA8");
+    ASSERT_NE(form->DammiDMMain(), nullptr);
+    // What "Configura lingue" leaves behind: a new language, the window's languages read again.
+    Sql("insert into lingue_lis values ('it', 'Italiano', 1, 'ITA')");
+    form->Lingue().Update(form->VersioneTabelle(), form->Connessione().GetQuery(), false);
+    form->AggiornaRigheLingue();
+    ASSERT_FALSE(form->Griglia()->RigaNascosta("Descr1"));
+
+    QAction* lingua = VoceMenu(form->MenuCodici(), "Preleva descrizioni in lingua");
+    ASSERT_NE(lingua, nullptr);
+    lingua->trigger();
+    EXPECT_THAT(Valori("select Descr1 from infaus where Codice = 'C1'"), ElementsAre("Armadio \xC3\xA8"));
+    EXPECT_EQ(form->RecordBuffer().Valore("Descr1").AsString(), "Armadio \xC3\xA8");
+    EXPECT_TRUE(dialoghi.Completo());
 }
 
 TEST_F(EditorRecord, PhotoRowLoadsRefusesAndClearsAPicture) {

@@ -67,7 +67,7 @@ private:
         // The complete fetch shows its picture in the window's box, whichever page asked first.
         immagini_->ImpostaRiquadro(&form_.RiquadroImmagine()->Modello());
         immagini_->OnRecordCambiato = [this](const std::string&) { form_.RicaricaDatiComposto(); };
-        prelievo_ = std::make_unique<TPrelievoComposti>(*dm, *immagini_);
+        prelievo_ = std::make_unique<TPrelievoComposti>(*dm, *immagini_, form_.Lingue());
         prelievo_->PrelievoImmaginePelmor = form_.PrelievoImmaginePelmor();
         prelievo_->OnRecordCambiato = [this](const std::string&) { form_.RicaricaDatiComposto(); };
         prelievo_->OnDescrizione = [this](const std::string& codice, const std::string& descrizione) {
