@@ -2,6 +2,7 @@
 // file into a record shows in the picture box; a body changed and saved in
 // the body editor reads back from the list.
 #include <QAction>
+#include <QPushButton>
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
@@ -154,11 +155,18 @@ TEST_F(Finestre, BodyEditorKeepsTheStoredLineEnds) {
     }
 }
 
-// The text's font size: 8 at first, from the arrows (6 to 24), kept in the
-// body editor's own section at hide and read again at show.
+// The window as laid out (save on F5, the fetch button hidden until the
+// opener shows it, a fixed-pitch text); the text's font size: 8 at first,
+// from the arrows (6 to 24), kept in the body editor's own section at hide
+// and read again at show.
 TEST_F(Finestre, BodyEditorFontSizeIsKeptInItsSection) {
     TEditCmp editor;
     editor.show();
+    EXPECT_EQ(editor.windowTitle(), "Modifica Composto");
+    EXPECT_EQ(editor.ActSalva()->shortcut(), QKeySequence(Qt::Key_F5));
+    ASSERT_NE(editor.findChild<QPushButton*>("BPreleva"), nullptr);
+    EXPECT_FALSE(editor.findChild<QPushButton*>("BPreleva")->isVisible());
+    EXPECT_EQ(editor.Memo()->font().family(), "Courier New");
     EXPECT_EQ(editor.UDFont()->value(), 8);
     EXPECT_EQ(editor.Memo()->font().pointSize(), 8);
     EXPECT_EQ(editor.UDFont()->minimum(), 6);

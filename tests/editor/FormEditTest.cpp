@@ -77,6 +77,7 @@ TEST_F(FinestraEditor, ShowChooseSelectEditCloseFreeShowAgain) {
     TFormEdit* f = EditorGlobale();
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(Processo().ComponentiInizializzati);
     EXPECT_THAT(f->TestoPannello(1).toStdString(), HasSubstr("Versione Tabelle = 23"));
 
     // The secondary list (version 12), then the main list again, from the menu.
@@ -145,6 +146,7 @@ TEST_F(FinestraEditor, ShowChooseSelectEditCloseFreeShowAgain) {
     EXPECT_EQ(EditorGlobale(), f);
     destroySorvi();
     EXPECT_EQ(EditorGlobale(), nullptr);
+    EXPECT_FALSE(Processo().ComponentiInizializzati);
     ASSERT_TRUE(showSorviLess());
     ASSERT_NE(EditorGlobale(), nullptr);
     EXPECT_TRUE(EditorGlobale()->isVisible());

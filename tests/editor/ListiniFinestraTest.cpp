@@ -19,6 +19,7 @@
 #include "plugin/Avvio.h"
 #include "ui/editor/ConnessioniListino.h"
 #include "ui/editor/FormEdit.h"
+#include "ui/editor/GrigliaRecord.h"
 
 namespace sorvi::prova {
 namespace {
@@ -200,6 +201,51 @@ TEST_F(ListiniFinestra, WindowSettingsAreReadAtShowAndWrittenAtHide) {
     EXPECT_EQ(ini.ReadInteger("FormEdit", "CompostoPopupHeight", 0), 321);
     EXPECT_EQ(ini.ReadInteger("FormEdit", "CompostoPopupWidth", 0), 222);
     EXPECT_TRUE(ini.ReadBool("FormEdit", "PrelImm", false));
+    Completo();
+}
+
+// The record's language rows follow the list opened (a language without a
+// description is captioned with its code), and the rows and pages its
+// version lacks are hidden, rows for as long as the window lives.
+TEST_F(ListiniFinestra, LanguageRowsAndVersionGatesFollowTheListOpened) {
+    secondario->Sql("insert into lingue_lis values ('it', 'Italiano', 1, 'ITA');"
+                    "insert into lingue_lis values ('de', '', 2, 'DEU')");
+    TFormEdit& f = Mostra();
+    TGrigliaRecord& g = *f.Griglia();
+    auto didascalia = [&g](const char* id) {
+        const QModelIndex v = g.IndiceValore(id);
+        return v.sibling(v.row(), 0).data().toString().toStdString();
+    };
+    auto paginaGenerici = [&f] {
+        QTabWidget* p = f.PagineInferiori();
+        for (int i = 0; i < p->count(); ++i)
+            if (p->widget(i)->objectName() == QLatin1String("TabEtichetteGenerici")) return p->isTabVisible(i);
+        ADD_FAILURE() << "TabEtichetteGenerici";
+        return false;
+    };
+    EXPECT_TRUE(g.RigaNascosta("Traduzioni"));
+    EXPECT_TRUE(g.RigaNascosta("Descr1"));
+    EXPECT_FALSE(g.RigaNascosta("Generico"));
+    EXPECT_FALSE(g.RigaNascosta("rad_misure"));
+    EXPECT_TRUE(paginaGenerici());
+
+    Voce(f, "Listino Secondario1")->trigger();
+    ASSERT_EQ(f.VersioneTabelle(), 12);
+    EXPECT_FALSE(g.RigaNascosta("Traduzioni"));
+    EXPECT_FALSE(g.RigaNascosta("Descr1"));
+    EXPECT_EQ(didascalia("Descr1"), "Italiano");
+    EXPECT_FALSE(g.RigaNascosta("Descr2"));
+    EXPECT_EQ(didascalia("Descr2"), "de");
+    EXPECT_TRUE(g.RigaNascosta("Descr3"));
+    for (const char* r : {"DataCreazione", "Generico", "rad_misure", "rad_def1", "rad_def2", "rad_def3"})
+        EXPECT_TRUE(g.RigaNascosta(r)) << r;
+    EXPECT_FALSE(paginaGenerici());
+
+    Voce(f, "Listino Principale")->trigger();
+    EXPECT_TRUE(g.RigaNascosta("Traduzioni"));
+    EXPECT_TRUE(g.RigaNascosta("Descr1"));
+    EXPECT_TRUE(g.RigaNascosta("Generico"));
+    EXPECT_TRUE(paginaGenerici());
     Completo();
 }
 
