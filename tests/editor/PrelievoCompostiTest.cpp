@@ -209,6 +209,15 @@ TEST_F(Prelievo, DescriptionsAndFiltersFromTheArticleLibrary) {
     EXPECT_THAT(mostrate, ElementsAre("C1=Anta \xC3\xA8"));
     EXPECT_THAT(Valori("select DescrEstesa, FiltroP4 from composti where Codice in ('C1','C2') order by Codice"),
                 ElementsAre("Anta \xC3\xA8|F=Caff\xC3\xA8", "vecchia|"));  // an unknown code's filter is emptied
+
+    // A statement the list refuses is told for each code, and the next code is still processed.
+    lib->ImpostaDescrizione("C2", "Base");
+    FaFallire("update", "composti");
+    mostrate.clear();
+    dialoghi.AttendiMessaggio("bloccato").AttendiMessaggio("bloccato");
+    prelievo->PrelevaDescrizioni({"C1", "C2"});
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_THAT(mostrate, IsEmpty());
 }
 
 // "Preleva descrizioni in lingua": each selected code in turn gets its
