@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFont>
+#include <QMenu>
 #include <QPixmap>
 
 #include "EditorFixture.h"
@@ -29,6 +30,16 @@ using Tipo = DialoghiScriptati::Tipo;
 
 using EditorRecord = EditorAperto;
 
+// The item of the codes list's popup menu (or of one of its submenus) captioned testo.
+QAction* VoceMenu(QMenu* m, const char* testo) {
+    for (QAction* a : m->actions()) {
+        if (a->text() == QLatin1String(testo)) return a;
+        if (a->menu())
+            if (QAction* b = VoceMenu(a->menu(), testo)) return b;
+    }
+    return nullptr;
+}
+
 TEST_F(EditorRecord, CompleteFetchShowsTheNewDescriptionAndPictureAtOnce) {
     ctl->ImpostaTesto("InOutDll", "inoutdll.dll");
     ControlloInOutDll* lib = CaricaControlloInOutDll("inoutdll.dll");
@@ -52,6 +63,68 @@ TEST_F(EditorRecord, CompleteFetchShowsTheNewDescriptionAndPictureAtOnce) {
     EXPECT_EQ(form->ModelloCodici().Righe()[0].descrizione, "Armadio a due ante");
     EXPECT_EQ(form->RiquadroImmagine()->Modello().Picture().Width(), 30);
     EXPECT_EQ(form->RecordBuffer().Valore("DescrEstesa").AsString(), "Armadio a due ante");
+}
+
+// An edit waiting in the record is posted before a command fills the record
+// from outside: the command's values are the last written, and the fetch
+// takes the action letters the user typed.
+TEST_F(EditorRecord, FetchesComeAfterAnEditWaitingInTheRecord) {
+    ctl->ImpostaTesto("InOutDll", "inoutdll.dll");
+    ControlloInOutDll* lib = CaricaControlloInOutDll("inoutdll.dll");
+    ASSERT_NE(lib, nullptr);
+    lib->Azzera();
+    lib->ImpostaDescrizione("C1", "Dal catalogo");
+    lib->ImpostaFiltroArticolo("C1", "F=1");
+    Struttura* elemento = ctl->NuovoElemento("Armadio");
+    ctl->Ancora(elemento, AnelloFisso);
+    ctl->ImpostaCorrente(elemento);
+    ctl->ImpostaFileComando(RigaRecCmp("C1"), Temp() + "zuvdll.cmp", "CORPO\r\n");
+    TGrigliaRecord* g = form->Griglia();
+    auto digita = [g](const char* riga, const char* testo) {
+        ASSERT_TRUE(g->model()->setData(g->IndiceValore(riga), QString::fromUtf8(testo), Qt::EditRole));
+    };
+    auto voce = [this](const char* testo) {
+        QAction* a = VoceMenu(form->MenuCodici(), testo);
+        EXPECT_NE(a, nullptr) << testo;
+        return a;
+    };
+
+    digita("DescrEstesa", "digitata");
+    voce("Preleva descrizioni")->trigger();
+    digita("FiltroP4", "digitato");
+    voce("Preleva filtro")->trigger();
+    digita("Azioni", "AEV");
+    dialoghi.AttendiMessaggio("Creazione avvenuta con successo");
+    voce("Preleva composto da Pelmor")->trigger();
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_THAT(Valori("select c.DescrEstesa, c.FiltroP4, c.CmpBlob, i.Azioni from composti c join infcomp i "
+                       "on i.Codice = c.Codice where c.Codice = 'C1'"),
+                ElementsAre("Dal catalogo|F=1|CORPO\r\n|AV"));
+    EXPECT_EQ(form->RecordBuffer().Valore("DescrEstesa").AsString(), "Dal catalogo");
+    EXPECT_FALSE(form->RecordBuffer().InModifica());
+}
+
+// "Preleva descrizioni in lingua" fills the languages the window shows now,
+// also one configured after the list was opened.
+TEST_F(EditorRecord, DescriptionsInLanguagesFollowTheLanguagesConfigured) {
+    ctl->ImpostaTesto("InOutDll", "inoutdll.dll");
+    ControlloInOutDll* lib = CaricaControlloInOutDll("inoutdll.dll");
+    ASSERT_NE(lib, nullptr);
+    lib->Azzera();
+    lib->ImpostaDescrizioneLingua("C1", "ITA", "Armadio \xC3\xA8");
+    ASSERT_NE(form->DammiDMMain(), nullptr);
+    // What "Configura lingue" leaves behind: a new language, the window's languages read again.
+    Sql("insert into lingue_lis values ('it', 'Italiano', 1, 'ITA')");
+    form->Lingue().Update(form->VersioneTabelle(), form->Connessione().GetQuery(), false);
+    form->AggiornaRigheLingue();
+    ASSERT_FALSE(form->Griglia()->RigaNascosta("Descr1"));
+
+    QAction* lingua = VoceMenu(form->MenuCodici(), "Preleva descrizioni in lingua");
+    ASSERT_NE(lingua, nullptr);
+    lingua->trigger();
+    EXPECT_THAT(Valori("select Descr1 from infaus where Codice = 'C1'"), ElementsAre("Armadio \xC3\xA8"));
+    EXPECT_EQ(form->RecordBuffer().Valore("Descr1").AsString(), "Armadio \xC3\xA8");
+    EXPECT_TRUE(dialoghi.Completo());
 }
 
 TEST_F(EditorRecord, PhotoRowLoadsRefusesAndClearsAPicture) {

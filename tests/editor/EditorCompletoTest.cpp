@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -106,6 +107,20 @@ TEST_F(EditorCompleto, MenusPagesAndLabelListsAsLaidOut) {
     ASSERT_GE(utility.size(), 3);
     EXPECT_EQ(utility.front()->text(), "Configura lingue");
     EXPECT_EQ(utility.back()->text(), "Ricarica");
+    std::vector<std::string> voci;
+    for (QAction* a : form_->menuBar()->actions()) voci.push_back(a->text().toStdString());
+    EXPECT_THAT(voci, ElementsAre("Utility", "Listini caricati", "Extra"));
+    voci.clear();
+    for (QAction* a : form_->MenuExtra()->actions()) voci.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    EXPECT_THAT(voci, ElementsAre("Carica listino ADO", "Carica listino sqlite", "-", "Genera listino sqlite vuoto",
+                                  "Comprimi listino sqlite"));
+    voci.clear();
+    for (QAction* a : form_->BarraCodici()->actions())
+        voci.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
+    EXPECT_THAT(voci, ElementsAre("ActRefreshCodici", "ActCreaCompostoVuoto", "ActDuplicaComposto",
+                                  "ActEliminaComposto", "-", "ActApriEditComposti", "ActEditAttributi",
+                                  "ActInvisibili", "-", "ActSalvaVariazioneOrdinamento"));
+    EXPECT_EQ(form_->windowTitle(), "Edit");
     std::vector<std::string> pagine;
     for (int i = 0; i < form_->PagineInferiori()->count(); ++i)
         pagine.push_back(form_->PagineInferiori()->tabText(i).toStdString());

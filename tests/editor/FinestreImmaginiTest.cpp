@@ -2,10 +2,12 @@
 // file into a record shows in the picture box; a body changed and saved in
 // the body editor reads back from the list.
 #include <QAction>
+#include <QPushButton>
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -104,7 +106,7 @@ TEST_F(Finestre, VersionedPicturesAndObjectsListed) {
 TEST_F(Finestre, BodyEditorSavesIntoTheList) {
     editor::TOperazioniComposti operazioni(dm->GetDatabase(), dm->GetVersioneTabelle(), "");
     TEditCmp editor;
-    editor.SettaChiamaSuSalva([&](const std::string& t) { operazioni.SalvaCorpo({"C1"}, t); });
+    editor.SettaChiamaSuSalva([&](const std::string& t) { return operazioni.SalvaCorpo({"C1"}, t); });
     editor.Apri("C1", "vecchia", "RIGA 1\r\nRIGA 2\r\n");
     editor.show();
     EXPECT_EQ(editor.windowTitle(), "C1 vecchia");
@@ -130,6 +132,52 @@ TEST_F(Finestre, BodyEditorSavesIntoTheList) {
     EXPECT_EQ(editor.Memo()->toPlainText(), "ALTRO\n");
     editor.DisabilitaSalva();
     EXPECT_TRUE(editor.close());
+}
+
+// A changed body keeps the line ends the list stores it with: bare LF stays
+// LF, CR LF (the lists' own, also for a body that had no line) stays CR LF.
+TEST_F(Finestre, BodyEditorKeepsTheStoredLineEnds) {
+    const struct {
+        const char* prima;
+        const char* dopo;
+    } casi[] = {
+        {"A\nB\n", "A\nB\nC\n"},
+        {"A\r\nB\r\n", "A\r\nB\r\nC\r\n"},
+        {"", "A\r\nB\r\nC\r\n"},
+    };
+    TEditCmp editor;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.prima);
+        editor.Apri("C1", "vecchia", c.prima);
+        editor.Memo()->setPlainText("A\nB\nC\n");
+        EXPECT_EQ(editor.Modello().Testo(), c.dopo);
+        editor.DisabilitaSalva();
+    }
+}
+
+// The window as laid out (save on F5, the fetch button hidden until the
+// opener shows it, a fixed-pitch text); the text's font size: 8 at first,
+// from the arrows (6 to 24), kept in the body editor's own section at hide
+// and read again at show.
+TEST_F(Finestre, BodyEditorFontSizeIsKeptInItsSection) {
+    TEditCmp editor;
+    editor.show();
+    EXPECT_EQ(editor.windowTitle(), "Modifica Composto");
+    EXPECT_EQ(editor.ActSalva()->shortcut(), QKeySequence(Qt::Key_F5));
+    ASSERT_NE(editor.findChild<QPushButton*>("BPreleva"), nullptr);
+    EXPECT_FALSE(editor.findChild<QPushButton*>("BPreleva")->isVisible());
+    EXPECT_EQ(editor.Memo()->font().family(), "Courier New");
+    EXPECT_EQ(editor.UDFont()->value(), 8);
+    EXPECT_EQ(editor.Memo()->font().pointSize(), 8);
+    EXPECT_EQ(editor.UDFont()->minimum(), 6);
+    EXPECT_EQ(editor.UDFont()->maximum(), 24);
+    editor.UDFont()->stepBy(3);
+    EXPECT_EQ(editor.Memo()->font().pointSize(), 11);
+    editor.hide();
+    EXPECT_EQ(GetIniFile().ReadInteger("TEditCmp", "FontSize", 0), 11);
+    GetIniFile().WriteInteger("TEditCmp", "FontSize", 14);
+    editor.show();
+    EXPECT_EQ(editor.Memo()->font().pointSize(), 14);
 }
 
 }  // namespace
@@ -289,6 +337,31 @@ TEST_F(EditorCorpi, UnsavedTextIsOfferedToItsOwnCodeBeforeFollowing) {
     form->AggiornaListaCodici("C2");
     EXPECT_EQ(editor->Memo()->toPlainText(), "ANCORA");
     EXPECT_TRUE(editor->ActSalva()->isEnabled());
+}
+
+// A save the list refuses leaves the text unsaved: it can be saved again,
+// and it is still offered before another code is shown.
+TEST_F(EditorCorpi, RefusedSaveKeepsTheTextUnsaved) {
+    FaFallire("update", "composti");
+    Scrivi("NON SCRITTO");
+    dialoghi.AttendiMessaggio("bloccato");
+    editor->ActSalva()->trigger();
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_TRUE(editor->ActSalva()->isEnabled());
+    EXPECT_THAT(Corpi(), ElementsAre("C1=VECCHIO", "C2=SECONDO", "C3=VECCHIO"));
+    // Another code: saving fails again, so the text stays, still C1's.
+    dialoghi.AttendiMessaggio("C1 non è stato salvato", Risposta::Si).AttendiMessaggio("bloccato");
+    Scegli(1);
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_EQ(editor->windowTitle(), "C1 vecchia");
+    EXPECT_EQ(editor->Memo()->toPlainText(), "NON SCRITTO");
+    EXPECT_TRUE(editor->ActSalva()->isEnabled());
+    Scegli(0);
+    dialoghi.AttendiMessaggio("C1 non è stato salvato", Risposta::No);
+    Scegli(1);
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_EQ(editor->Memo()->toPlainText(), "SECONDO");
+    EXPECT_THAT(Corpi(), ElementsAre("C1=VECCHIO", "C2=SECONDO", "C3=VECCHIO"));
 }
 
 TEST_F(EditorCorpi, CorpoWhileShownKeepsTheText) {

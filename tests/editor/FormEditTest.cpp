@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -76,6 +77,7 @@ TEST_F(FinestraEditor, ShowChooseSelectEditCloseFreeShowAgain) {
     TFormEdit* f = EditorGlobale();
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(Processo().ComponentiInizializzati);
     EXPECT_THAT(f->TestoPannello(1).toStdString(), HasSubstr("Versione Tabelle = 23"));
 
     // The secondary list (version 12), then the main list again, from the menu.
@@ -144,6 +146,7 @@ TEST_F(FinestraEditor, ShowChooseSelectEditCloseFreeShowAgain) {
     EXPECT_EQ(EditorGlobale(), f);
     destroySorvi();
     EXPECT_EQ(EditorGlobale(), nullptr);
+    EXPECT_FALSE(Processo().ComponentiInizializzati);
     ASSERT_TRUE(showSorviLess());
     ASSERT_NE(EditorGlobale(), nullptr);
     EXPECT_TRUE(EditorGlobale()->isVisible());
@@ -252,6 +255,18 @@ TEST_F(FinestraEditor, IncompleteAdoEntryIsToldAndTheDialogStays) {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         QPushButton* ok = dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        // The file is chosen through the program's own file question.
+        QPushButton* sfoglia = nullptr;
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("...")) sfoglia = b;
+        ASSERT_NE(sfoglia, nullptr);
+        QTimer::singleShot(0, [] {
+            if (auto* altro = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) altro->reject();
+        });
+        dialoghi.Attendi({DialoghiScriptati::Tipo::ApriFile, "Listino", Risposta::Ok, true, secondario->File()});
+        QTest::mouseClick(sfoglia, Qt::LeftButton);
+        EXPECT_TRUE(dialoghi.Completo());
+        EXPECT_EQ(dlg->findChild<QLineEdit*>("EdFile")->text().toStdString(), secondario->File());
         for (const Voce& v : voci) {
             dlg->findChild<QComboBox*>("CBTipo")->setCurrentIndex(v.tipo);
             for (QLineEdit* e : dlg->findChildren<QLineEdit*>()) e->clear();

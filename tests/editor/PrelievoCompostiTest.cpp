@@ -23,7 +23,7 @@ protected:
         EditorTest::SetUp();
         Apri();
         immagini = std::make_unique<TImmaginiEditor>(*dm);
-        prelievo = std::make_unique<TPrelievoComposti>(*dm, *immagini);
+        prelievo = std::make_unique<TPrelievoComposti>(*dm, *immagini, lingue);
         elemento = ctl->NuovoElemento("Armadio");
         ctl->Ancora(elemento, AnelloFisso);
         ctl->ImpostaCorrente(elemento);
@@ -50,6 +50,7 @@ protected:
     }
 
     Struttura* elemento = nullptr;
+    TLingue lingue;  // the editor's languages: none until a test reads them
     std::unique_ptr<TImmaginiEditor> immagini;
     std::unique_ptr<TPrelievoComposti> prelievo;
 };
@@ -198,7 +199,7 @@ TEST_F(Prelievo, DescriptionsAndFiltersFromTheArticleLibrary) {
     ControlloInOutDll* lib = Libreria();
     ASSERT_NE(lib, nullptr);
     lib->ImpostaDescrizione("C1", "Anta \xC3\xA8");
-    lib->ImpostaFiltroArticolo("C1", "F=1");
+    lib->ImpostaFiltroArticolo("C1", "F=Caff\xE8");  // the library's 8-bit text
     Sql("update composti set FiltroP4 = 'vecchio'");
     Righe mostrate;
     prelievo->OnDescrizione = [&](const std::string& c, const std::string& d) { mostrate.push_back(c + "=" + d); };
@@ -207,7 +208,45 @@ TEST_F(Prelievo, DescriptionsAndFiltersFromTheArticleLibrary) {
     prelievo->PrelevaFiltro({"C1", "C2"});
     EXPECT_THAT(mostrate, ElementsAre("C1=Anta \xC3\xA8"));
     EXPECT_THAT(Valori("select DescrEstesa, FiltroP4 from composti where Codice in ('C1','C2') order by Codice"),
-                ElementsAre("Anta \xC3\xA8|F=1", "vecchia|"));  // an unknown code's filter is emptied
+                ElementsAre("Anta \xC3\xA8|F=Caff\xC3\xA8", "vecchia|"));  // an unknown code's filter is emptied
+
+    // A statement the list refuses is told for each code, and the next code is still processed.
+    lib->ImpostaDescrizione("C2", "Base");
+    FaFallire("update", "composti");
+    mostrate.clear();
+    dialoghi.AttendiMessaggio("bloccato").AttendiMessaggio("bloccato");
+    prelievo->PrelevaDescrizioni({"C1", "C2"});
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_THAT(mostrate, IsEmpty());
+}
+
+// "Preleva descrizioni in lingua": each selected code in turn gets its
+// descriptions in the editor's languages, and its record is read again;
+// "Tutto" runs the three commands in turn.
+TEST_F(Prelievo, DescriptionsInTheListsLanguagesAndAll) {
+    Sql("insert into lingue_lis values ('it', 'Italiano', 1, 'ITA')");
+    lingue.Update(VersioneTabelleProgramma, dm->GetQuery(), false);
+    ReimpostaInOutDllPerProva();
+    ControlloInOutDll* lib = Libreria();
+    ASSERT_NE(lib, nullptr);
+    lib->ImpostaDescrizioneLingua("C1", "ITA", "Armadio \xC3\xA8");
+    lib->ImpostaDescrizioneLingua("C2", "ITA", "Base");
+    Righe riletti;
+    prelievo->OnRecordCambiato = [&](const std::string& c) { riletti.push_back(c); };
+    prelievo->PrelevaDescrizioniLingua({"C1", "C2"});
+    EXPECT_THAT(riletti, ElementsAre("C1", "C2"));
+    EXPECT_THAT(Valori("select Codice, Descr1 from infaus order by Codice"),
+                ElementsAre("C1|Armadio \xC3\xA8", "C2|Base"));
+
+    lib->ImpostaDescrizione("C2", "Base alta");
+    lib->ImpostaDescrizioneLingua("C2", "ITA", "Base bassa");
+    lib->ImpostaFiltroArticolo("C2", "F=2");
+    dialoghi.AttendiMessaggio("C1 : Descrizione non trovata");
+    prelievo->PrelevaTutto({"C1", "C2"});
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_THAT(Valori("select c.Codice, c.DescrEstesa, i.Descr1, c.FiltroP4 from composti c join infaus i "
+                       "on i.Codice = c.Codice order by c.Codice"),
+                ElementsAre("C1|vecchia|Armadio \xC3\xA8|", "C2|Base alta|Base bassa|F=2"));
 }
 
 // ---- The body editor's text -------------------------------------------------------------------
@@ -215,7 +254,7 @@ TEST_F(Prelievo, DescriptionsAndFiltersFromTheArticleLibrary) {
 TEST_F(Prelievo, BodyRoundTripKeepsCrLfAndAccents) {
     TEditCmpModello modello;
     editor::TOperazioniComposti operazioni(dm->GetDatabase(), dm->GetVersioneTabelle(), "");
-    modello.SettaChiamaSuSalva([&](const std::string& t) { operazioni.SalvaCorpo({"C1", "C2"}, t); });
+    modello.SettaChiamaSuSalva([&](const std::string& t) { return operazioni.SalvaCorpo({"C1", "C2"}, t); });
     const std::string corpo = "RIGA uno\r\nVAR_SET d=\"Caff\xC3\xA8 \xE2\x82\xAC\"\r\n\r\nFINE\r\n";
     modello.Carica(prelievo->LeggiCorpo("C1"));
     EXPECT_FALSE(modello.SalvaAbilitato());

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "foundation/Host.h"
+#include "platform/Dialoghi.h"
 #include "ui/EntrataFinestra.h"
 
 namespace sorvi::editor {
@@ -113,10 +113,11 @@ std::string ChiediConnessione(QWidget* owner) {
             Messaggio(difetto);
     }));
     QObject::connect(bottoni, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    QObject::connect(sfoglia, &QPushButton::clicked, &dlg, [&] {
-        const QString f = QFileDialog::getOpenFileName(&dlg, QStringLiteral("Listino"), {}, QStringLiteral("*.sqlite (*.sqlite)"));
-        if (!f.isEmpty()) file->setText(f);
-    });
+    QObject::connect(sfoglia, &QPushButton::clicked, &dlg, Protetta("FormEdit", [&] {
+        std::string f;
+        if (Dialoghi().ApriFile("Listino", "*.sqlite (*.sqlite)", f) && !f.empty())
+            file->setText(QString::fromStdString(f));
+    }));
     if (dlg.exec() != QDialog::Accepted) return {};
     return ComponiConnessione(dati());
 }

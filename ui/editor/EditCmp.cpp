@@ -126,13 +126,14 @@ void TEditCmp::MostraTesto() {
 
 void TEditCmp::TestoCambiato() {
     if (riempimento_) return;
-    modello_.Cambia(TEditCmpModello::DaFinestra(memo_->toPlainText().toStdString()));
+    // The body keeps the line ends the list stores it with.
+    modello_.Cambia(TEditCmpModello::DaFinestra(memo_->toPlainText().toStdString(), modello_.Testo()));
     actSalva_->setEnabled(true);
 }
 
 void TEditCmp::Salva() {
     modello_.Salva();
-    actSalva_->setEnabled(false);
+    actSalva_->setEnabled(modello_.SalvaAbilitato());
 }
 
 void TEditCmp::Preleva() {

@@ -19,10 +19,10 @@ void TEditCmpModello::Cambia(const std::string& testo) {
 }
 
 bool TEditCmpModello::Salva() {
-    const bool chiamato = static_cast<bool>(funcChiamaSuSalva_);
-    if (chiamato) funcChiamaSuSalva_(testo_);
+    if (funcChiamaSuSalva_ && !funcChiamaSuSalva_(testo_)) return false;
+    const bool scritto = static_cast<bool>(funcChiamaSuSalva_);
     salvaAbilitato_ = false;
-    return chiamato;
+    return scritto;
 }
 
 bool TEditCmpModello::PuoChiudere() {
@@ -37,8 +37,7 @@ bool TEditCmpModello::PuoChiudere() {
 bool TEditCmpModello::CambiaCodice(const std::string& codice) {
     if (!salvaAbilitato_) return true;
     if (codice == Codice) return false;
-    OffriSalvataggio(Pulsanti::SiNo);
-    return true;
+    return OffriSalvataggio(Pulsanti::SiNo);
 }
 
 bool TEditCmpModello::LasciaListino() { return !salvaAbilitato_ || OffriSalvataggio(Pulsanti::SiNoAnnulla); }
@@ -48,7 +47,8 @@ bool TEditCmpModello::OffriSalvataggio(Pulsanti pulsanti) {
     const Risposta r = Dialoghi().Messaggio(
         "ATTENZIONE", "Il corpo del composto " + Codice + " non è stato salvato. Lo salvo?", IconaDialogo::Domanda, pulsanti);
     if (r == Risposta::Annulla && pulsanti == Pulsanti::SiNoAnnulla) return false;
-    if (r == Risposta::Si) Salva();
+    // A text its code refused stays here, to be saved again.
+    if (r == Risposta::Si && !Salva() && salvaAbilitato_) return false;
     salvaAbilitato_ = false;
     return true;
 }
@@ -92,7 +92,8 @@ std::string TEditCmpModello::PerFinestra(const std::string& testo) {
     return r;
 }
 
-std::string TEditCmpModello::DaFinestra(const std::string& testo) {
+std::string TEditCmpModello::DaFinestra(const std::string& testo, const std::string& prima) {
+    if (prima.find('\n') != std::string::npos && prima.find('\r') == std::string::npos) return testo;
     std::string r;
     r.reserve(testo.size() + testo.size() / 16);
     for (char c : testo) {

@@ -10,8 +10,8 @@
 
 namespace sorvi {
 
-// The save callback: receives the whole text.
-using TChiamaSuSalva = std::function<void(const std::string& testo)>;
+// The save callback: receives the whole text; answers whether it was written.
+using TChiamaSuSalva = std::function<bool(const std::string& testo)>;
 
 class TEditCmpModello {
 public:
@@ -30,7 +30,8 @@ public:
     // The opener disables saving when the current code changes.
     void DisabilitaSalva() { salvaAbilitato_ = false; }
     // ActSalva: calls the callback (when registered) with the whole text, then
-    // disables saving. False when there was no callback.
+    // disables saving; a text the callback could not write stays to be saved.
+    // Whether it was written (false without a callback).
     bool Salva();
     // Whether the window may close: asks (Yes / No) while unsaved changes
     // exist; No keeps it open with its text, Yes drops the changes (the text
@@ -39,21 +40,23 @@ public:
     // The current code became codice: whether the text must now show
     // codice's body. Unsaved text of the same code is kept (false); unsaved
     // text of another code is first offered for saving into its own code
-    // (Yes saves it there, No drops it).
+    // (Yes saves it there, No drops it; a save that fails keeps it: false).
     bool CambiaCodice(const std::string& codice);
     // The list is about to be opened again or replaced: whether the text may
     // go. Unsaved text is first offered for saving into its own code (Yes
-    // saves it, No drops it, Cancel keeps it and the list stays open).
+    // saves it, No drops it, Cancel or a save that fails keeps it and the
+    // list stays open).
     bool LasciaListino();
     // "Preleva da Pelmor": the text replaced by the host's script of Codice
     // (nothing saved until the user saves). False, after the message, when
     // the host cannot give it.
     bool PrelevaDaPelmor();
 
-    // The text for a plain-text widget (every CR LF or CR as LF) and back
-    // (every LF as CR LF).
+    // The text for a plain-text widget (every CR LF or CR as LF) and back,
+    // with the line ends of the stored text prima: bare LF when prima breaks
+    // its lines so, else every LF as CR LF (the lists' own).
     static std::string PerFinestra(const std::string& testo);
-    static std::string DaFinestra(const std::string& testo);
+    static std::string DaFinestra(const std::string& testo, const std::string& prima = {});
 
 private:
     // Asks whether unsaved text goes into its code; false when the user stays.

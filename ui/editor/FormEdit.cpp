@@ -281,10 +281,14 @@ void TFormEdit::FormShow() {
     ApriConnessioneAttiva();
 }
 
-void TFormEdit::FormHide() {
-    // Closing leaves the record: what the user typed is written back, not dropped.
+void TFormEdit::ScriviModificheRecord() {
     GridDatiComposto->ChiudiEditor(true);
     if (Connesso()) RegistraModificaRecord();
+}
+
+void TFormEdit::FormHide() {
+    // Closing leaves the record: what the user typed is written back, not dropped.
+    ScriviModificheRecord();
     SalvaPosizioneForm(kSezione, *this, true);
     TIniFile& ini = GetIniFile();
     const QList<int> larghezze = m_Splitter->sizes();

@@ -147,6 +147,10 @@ public:
     // Selects the codes of the given rows (the first becomes current).
     void SelezionaRighe(const std::vector<int>& righe);
     void MostraDatiComposto(const std::string& codice);
+    // Writes back what the user typed into the record (an open cell editor's
+    // text included), as leaving the record does; before a command writes
+    // into the record from outside, so that the command's values stand.
+    void ScriviModificheRecord();
     void RicercaCodici(const std::string& codice);
     // The search line.
     void ImpostaRicerca(const std::string& testo, CampoRicerca campo, bool uguale, bool negata);

@@ -62,14 +62,6 @@ std::optional<Variant> NumeroDaTesto(const QString& testo, TFieldType tipo) {
     return std::nullopt;
 }
 
-// A memo's text (LF line ends, as a text editor gives it) with the line ends
-// of the stored text prima: bare LF when prima breaks its lines so, CR LF
-// (the lists' own) otherwise.
-std::string ConFineRighe(const std::string& testo, const std::string& prima) {
-    const bool soloLF = prima.find('\n') != std::string::npos && prima.find('\r') == std::string::npos;
-    return soloLF ? testo : TEditCmpModello::DaFinestra(testo);
-}
-
 // A spin box of decimal numbers that keeps every decimal typed: it shows a
 // value with all its digits and reads "," or "." as the separator.
 class SpinDecimale : public QDoubleSpinBox {
@@ -272,7 +264,7 @@ public:
         if (Decimale(tipo)) return Variant(q.toDouble());
         if (Numerico(tipo)) return Variant(static_cast<std::int64_t>(q.toLongLong()));
         std::string t = S(q.toString());
-        if (editor == EditorRiga::Memo) t = ConFineRighe(t, prima.AsString());
+        if (editor == EditorRiga::Memo) t = TEditCmpModello::DaFinestra(t, prima.AsString());
         if (prima.tipo() == Variant::Tipo::Blob || tipo == ftBlob || tipo == ftGraphic)
             return Variant(Blob(t.begin(), t.end()));
         return Variant(std::move(t));

@@ -67,7 +67,7 @@ private:
         // The complete fetch shows its picture in the window's box, whichever page asked first.
         immagini_->ImpostaRiquadro(&form_.RiquadroImmagine()->Modello());
         immagini_->OnRecordCambiato = [this](const std::string&) { form_.RicaricaDatiComposto(); };
-        prelievo_ = std::make_unique<TPrelievoComposti>(*dm, *immagini_);
+        prelievo_ = std::make_unique<TPrelievoComposti>(*dm, *immagini_, form_.Lingue());
         prelievo_->PrelievoImmaginePelmor = form_.PrelievoImmaginePelmor();
         prelievo_->OnRecordCambiato = [this](const std::string&) { form_.RicaricaDatiComposto(); };
         prelievo_->OnDescrizione = [this](const std::string& codice, const std::string& descrizione) {
@@ -90,6 +90,8 @@ void MenuPrelievo(TFormEdit& form, TLogicaImmagini& logica) {
     auto esegui = [&form, &logica](auto azione) {
         return Protetta(kSezione, [&form, &logica, azione] {
             if (TPrelievoComposti* p = logica.Prelievo()) {
+                // What the user typed into the record goes first: the command's values are the last written.
+                form.ScriviModificheRecord();
                 // The window's setting decides, as read at its last show.
                 p->PrelievoImmaginePelmor = form.PrelievoImmaginePelmor();
                 azione(*p, Codici(form));
@@ -179,9 +181,11 @@ void EditorCorpi(TFormEdit& form) {
     auto* editor = new TEditCmp(&form);
     editor->SettaChiamaSuSalva([&form, editor](const std::string& testo) {
         const std::string& codice = editor->Modello().Codice;
-        if (codice.empty() || !form.Connesso()) return;
-        TOperazioniComposti(form.Connessione(), form.VersioneTabelle(), form.Prefisso()).SalvaCorpo({codice}, testo);
+        if (codice.empty() || !form.Connesso()) return false;
+        const bool scritto =
+            TOperazioniComposti(form.Connessione(), form.VersioneTabelle(), form.Prefisso()).SalvaCorpo({codice}, testo);
         if (form.CodiceCorrente() == codice) form.RicaricaDatiComposto();
+        return scritto;
     });
     auto segui = [&form, editor] {
         const std::string codice = form.CodiceCorrente();

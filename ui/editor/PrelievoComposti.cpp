@@ -67,7 +67,8 @@ std::string TitoloPrelievoCompleto(bool immaginePelmor) {
     return immaginePelmor ? "Prelievo Composto Completo (Pelmor)" : "Prelievo Composto Completo (Fulgo)";
 }
 
-TPrelievoComposti::TPrelievoComposti(TDMMain& dm, TImmaginiEditor& immagini) : dm_(dm), immagini_(immagini) {}
+TPrelievoComposti::TPrelievoComposti(TDMMain& dm, TImmaginiEditor& immagini, const TLingue& lingue)
+    : dm_(dm), immagini_(immagini), lingue_(lingue) {}
 
 std::string TPrelievoComposti::CambiaTipoImmagine() {
     PrelievoImmaginePelmor = !PrelievoImmaginePelmor;
@@ -230,7 +231,7 @@ void TPrelievoComposti::PrelevaDescrizioniLingua(const std::vector<std::string>&
     if (!dm_.GetDatabase().Connected()) return;
     for (const std::string& codice : codici) {
         try {
-            AggiornaDescrizioniInfaus(dm_.GetQuery(), codice, dm_.m_lingue);
+            AggiornaDescrizioniInfaus(dm_.GetQuery(), codice, lingue_);
         } catch (const std::exception& e) {
             Messaggio(e.what());
         }
@@ -241,8 +242,8 @@ void TPrelievoComposti::PrelevaDescrizioniLingua(const std::vector<std::string>&
 void TPrelievoComposti::PrelevaFiltro(const std::vector<std::string>& codici) {
     if (!dm_.GetDatabase().Connected()) return;
     for (const std::string& codice : codici) {
-        // The library answers 8-bit text; an unknown code empties the filter.
-        const std::string filtro = AnsiToUtf8(FiltroArticolo(codice));
+        // An unknown code empties the filter.
+        const std::string filtro = FiltroArticolo(codice);
         dm_.eseguiQuery("update composti set FiltroP4=:FiltroP4 where Codice =:Codice", {filtro, codice});
         Cambiato(codice);
     }

@@ -19,6 +19,7 @@ namespace sorvi {
 
 class TDMMain;
 class TImmaginiEditor;
+class TLingue;
 
 // The answer files of the fetches, in CartellaTemp().
 inline constexpr char FileScriptPcf[] = "zuvass.cmp";
@@ -44,8 +45,9 @@ std::string TitoloPrelievoCompleto(bool immaginePelmor);
 class TPrelievoComposti {
 public:
     // dm is the editor's data module; immagini its picture commands (used by
-    // the complete fetch). Both must outlive this object.
-    TPrelievoComposti(TDMMain& dm, TImmaginiEditor& immagini);
+    // the complete fetch); lingue the languages the editor shows (those
+    // configured since the list was opened included). All must outlive this object.
+    TPrelievoComposti(TDMMain& dm, TImmaginiEditor& immagini, const TLingue& lingue);
 
     // Called with the code after a command changed its record.
     std::function<void(const std::string& codice)> OnRecordCambiato;
@@ -87,6 +89,7 @@ private:
 
     TDMMain& dm_;
     TImmaginiEditor& immagini_;
+    const TLingue& lingue_;
 };
 
 }  // namespace sorvi
