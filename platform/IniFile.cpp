@@ -24,6 +24,8 @@ struct TIniFile::Impl {
     struct timespec mtime {};
     off_t dimensione = -1;
     ino_t inode = 0;
+    // The file is there but could not be read: saving would lose what it holds.
+    bool nonLetto = false;
 };
 
 namespace {
@@ -69,6 +71,7 @@ void Aggiorna(const std::string& nome, TIniFile::Impl& im) {
     }
     im.ini.Reset();
     im.letto = true;
+    im.nonLetto = false;
     im.dimensione = -1;
     if (!esiste) return;
     Ricorda(im, st);
@@ -77,7 +80,10 @@ void Aggiorna(const std::string& nome, TIniFile::Impl& im) {
     try {
         if (im.ini.LoadData(LeggiFileEsterno(nome, LimiteFileImpostazioni)) < 0) im.ini.Reset();
     } catch (const std::system_error& e) {
-        if (e.code().value() == EFBIG)
+        // Not a regular file (a FIFO, a folder, a link to nothing): replaced by a save.
+        const int errore = e.code().value();
+        im.nonLetto = errore != EINVAL && errore != ENOENT;
+        if (errore == EFBIG)
             Registra("File di impostazioni " + nome + " oltre " + std::to_string(LimiteFileImpostazioni) +
                      " byte: letto come vuoto");
     }
@@ -126,6 +132,10 @@ double TIniFile::ReadFloat(const std::string& sezione, const std::string& chiave
 // Saves after a change: the whole file under a fresh name, renamed into place.
 // A failed save is logged and leaves the old file as it was.
 static void Salva(const std::string& nome, TIniFile::Impl& im, TIniFile::Accesso accesso) {
+    if (im.nonLetto) {
+        Registra("File di impostazioni " + nome + " non letto: non salvato");
+        return;
+    }
     std::string testo;
     im.ini.Save(testo, false);
     try {

@@ -47,6 +47,23 @@ TEST_F(AliasListino, ResolvesMainSecondaryAndSpecialLists) {
     EXPECT_EQ(nome, "AliasListinoDulmTCompl");
 }
 
+// A list naming the special list when the host has none keeps its own
+// connection, but the special slot is spent all the same; a cache file name
+// is cut at 1024 bytes.
+TEST_F(AliasListino, SpecialListMissingSpendsItsSlot) {
+    ctl->ImpostaTesto("AliasListinoSecondario3", "Data Source=/x/DulmTCompl_rif.sqlite");
+    ctl->ImpostaTesto("AliasListinoSecondario3_cachefile", std::string(1500, 'c'));
+    std::string conn, nome, cache;
+    bool dulm = false;
+    ASSERT_TRUE(GetConnectionListino(3, conn, nome, cache, dulm));
+    EXPECT_EQ(conn, "Data Source=/x/DulmTCompl_rif.sqlite");
+    EXPECT_EQ(nome, "AliasListinoSecondario3");
+    EXPECT_EQ(cache, std::string(1024, 'c'));
+    EXPECT_TRUE(dulm);
+    EXPECT_FALSE(GetConnectionListino(10, conn, nome, cache, dulm));
+    EXPECT_EQ(cache, "");
+}
+
 // The engine finds variables without regard to case: the name given back is
 // the one the host holds, not the one asked for.
 TEST_F(AliasListino, NameAsTheHostHoldsIt) {

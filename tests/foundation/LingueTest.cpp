@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "foundation/ULingueMot.h"
+#include "tests/support/HostFixture.h"
+#include "tests/support/SqlProva.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/IniFile.h"
 #include "tests/support/CartellaProva.h"
@@ -221,6 +223,28 @@ TEST_F(LingueTest, NoHostSettingsFileMeansNoActiveLanguage) {
     fileIniHost_.clear();
     EXPECT_FALSE(l.SettaLinguaDaPelmor());
     EXPECT_EQ(l.GetIdLinguaPelmor(), 0);
+}
+
+// Each language read from the list's table leaves one line in the host's log.
+class LingueLog : public sorvi::prova::HostTest {};
+
+TEST_F(LingueLog, EachLanguageOfTheTableIsLogged) {
+    Collega();
+    const std::string file = Cartella() + "lista.sqlite";
+    sorvi::prova::EseguiSql(file,
+                            "CREATE TABLE lingue_lis (cod_lingua CHAR(2), desc_lingua NVARCHAR(30), pos_lingua INTEGER,"
+                            " cod_gest VARCHAR(10));"
+                            "INSERT INTO lingue_lis VALUES (' de ','Deutsch',2,'DE1'),('fr','',4,NULL),('xx','z',0,NULL)");
+    TBraskConnection conn;
+    conn.SetConnectionString("Provider=sqlite;Database=" + file);
+    ASSERT_TRUE(conn.ConnettiConProvider());
+    ctl->AzzeraChiamate();
+    TLingue l;
+    l.Update(23, conn.GetQuery(), false);
+    std::vector<std::string> righe;
+    for (const auto& [livello, riga] : ctl->RigheLog())
+        if (riga.rfind("Lingue ", 0) == 0) righe.push_back(riga);
+    EXPECT_EQ(righe, (std::vector<std::string>{"Lingue <de> <DE1> <Deutsch> <2>", "Lingue <fr> <> <> <4>"}));
 }
 
 TEST(Traduzioni, PositionsOneToTen) {

@@ -793,6 +793,7 @@ TEST_F(Listino, ReadOnlyConnectionRefusesWrites) {
     TBraskConnection conn(true);
     conn.SetConnectionString(Sqlite(file_));
     ASSERT_TRUE(conn.ConnettiConProvider());
+    EXPECT_EQ(log_, (std::vector<std::string>{"Connessione SQLite " + Sqlite(file_)}));
     EXPECT_EQ(conn.GetTipoListino(), TL_SQLITE);
     EXPECT_EQ(conn.PathDatabase(), file_);
     auto q = conn.GetQuery();

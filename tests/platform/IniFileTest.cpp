@@ -244,3 +244,27 @@ TEST(IniFile, LargerThanTheLimitReadsAsEmptyWithOneLogLine) {
     EXPECT_EQ(ini.ReadInteger("S", "K", 0), 1);
     EXPECT_EQ(log.righe.size(), 1u);
 }
+
+// A file that is there but could not be read (here: past the limit) is
+// never saved over: a write would keep only the new key and lose the rest.
+TEST(IniFile, FileThatCouldNotBeReadIsNeverSavedOver) {
+    CartellaProva dir;
+    const std::string contenuto = "[S]\nK=1\n";
+    const std::string f = dir.Scrivi("sorvi.ini", contenuto);
+    const auto oltre = static_cast<off_t>(LimiteFileImpostazioni) + 1;
+    ASSERT_EQ(::truncate(f.c_str(), oltre), 0);
+    LogIni log;
+    TIniFile ini(f);
+    ini.WriteString("T", "X", "2");
+    EXPECT_EQ(std::filesystem::file_size(f), static_cast<std::uintmax_t>(oltre));
+    ASSERT_EQ(log.righe.size(), 2u);
+    EXPECT_NE(log.righe[1].find(f), std::string::npos) << log.righe[1];
+    EXPECT_EQ(ini.ReadString("T", "X", ""), "2");  // kept for this run
+
+    // Back within the limit it is read again, and a write keeps what it held.
+    ASSERT_EQ(::truncate(f.c_str(), static_cast<off_t>(contenuto.size())), 0);
+    ini.WriteString("T", "X", "3");
+    const TIniFile riletto(f);
+    EXPECT_EQ(riletto.ReadInteger("S", "K", 0), 1);
+    EXPECT_EQ(riletto.ReadInteger("T", "X", 0), 3);
+}
