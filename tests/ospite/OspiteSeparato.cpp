@@ -528,8 +528,8 @@ private:
 // "Salva e Esci" (the first button of the folders' bar, top left). Each step
 // waits for the window it acts on. Empty, or what went wrong.
 std::string UsaPreferiti(const Utente& u, pid_t pid) {
-    // The pointer off the window: left where the last run clicked, it would
-    // rest on a button and bring up its tooltip, one more window of the host.
+    // The pointer off the window: left where the last run clicked, it rests
+    // on a button, whose tooltip, once shown, is one more window of the host.
     u.Esegui({"mousemove", "0", "0"});
     if (!u.AttendiFinestre("Preferiti", 1, std::chrono::seconds(40))) return "the favourites window did not show";
     const std::string finestra = u.Finestre("Preferiti").front();
