@@ -449,8 +449,6 @@ public:
         display_ = ":" + letto.substr(0, letto.find('\n'));
         wm_ = Avvia(gestore, {gestore}, AmbienteSenzaSchermo({"DISPLAY=" + display_}), "/dev/null");
         if (wm_ < 0) return (errore = "the window manager did not start"), false;
-        // Time for the manager to take the screen over.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return true;
     }
     ~Schermo() {
@@ -481,6 +479,17 @@ public:
                                  file_, std::chrono::seconds(20));
         if (!f.finito || f.codice != 0) return std::nullopt;
         return f.uscita;
+    }
+    // Waits up to limite for the window manager to have taken the screen
+    // over: it then publishes its desktops on the root window, which a
+    // window activation needs.
+    bool AttendiGestore(std::chrono::seconds limite) const {
+        const auto fine = std::chrono::steady_clock::now() + limite;
+        while (std::chrono::steady_clock::now() < fine) {
+            if (Esegui({"get_num_desktops"})) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
     }
     // The visible windows titled titolo (a trailing blank allowed).
     std::vector<std::string> Finestre(const std::string& titolo) const {
@@ -519,6 +528,9 @@ private:
 // "Salva e Esci" (the first button of the folders' bar, top left). Each step
 // waits for the window it acts on. Empty, or what went wrong.
 std::string UsaPreferiti(const Utente& u, pid_t pid) {
+    // The pointer off the window: left where the last run clicked, it rests
+    // on a button, whose tooltip, once shown, is one more window of the host.
+    u.Esegui({"mousemove", "0", "0"});
     if (!u.AttendiFinestre("Preferiti", 1, std::chrono::seconds(40))) return "the favourites window did not show";
     const std::string finestra = u.Finestre("Preferiti").front();
     bool domanda = false;
@@ -535,8 +547,14 @@ std::string UsaPreferiti(const Utente& u, pid_t pid) {
     u.Esegui({"type", "--delay", "20", "Nuova"});
     u.Esegui({"key", "Return"});
     if (!u.AttendiFinestre("Preferiti", 1, std::chrono::seconds(10))) return "the input box did not close";
-    u.Esegui({"mousemove", "--window", finestra, "40", "16", "click", "1"});
-    return {};
+    // A click that reaches the window before it takes input again is lost:
+    // clicked again until the window is gone.
+    for (int prova = 0; prova < 3; ++prova) {
+        u.Esegui({"windowactivate", "--sync", finestra});
+        u.Esegui({"mousemove", "--window", finestra, "40", "16", "click", "1"});
+        if (u.AttendiFinestre("Preferiti", 0, std::chrono::seconds(10))) return {};
+    }
+    return "the favourites window did not close on \"Salva e Esci\"";
 }
 
 // Hosts on a real display that end normally after the favourites window
@@ -555,6 +573,7 @@ int Uscite(const std::string& cartella) {
     std::string errore;
     if (!schermo.Accendi(xvfb, gestore, errore)) return Errore(errore);
     const Utente utente(xdotool, schermo.Display(), cartella + "xdotool.txt");
+    if (!utente.AttendiGestore(std::chrono::seconds(20))) return Errore("the window manager did not take the screen");
     int errori = 0;
     for (const char* caso : {"preferiti", "editor"}) {
         for (const char* fine : {"dlclose", "exit"}) {

@@ -2,9 +2,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
+#include "foundation/ULingueMot.h"
+#include "foundation/UnitTraduciMdb.h"
 #include "plugin/USink.h"
 #include "tests/support/AvvioFixture.h"
 
@@ -94,6 +99,39 @@ TEST_F(AvvioTest, DestroySorviLeavesTheCreatedState) {
     EXPECT_FALSE(Processo().ComponentiInizializzati);
     EXPECT_EQ(s->destroySorvi(), 0);
     EXPECT_EQ(s->createSorvi(nullptr), 1) << "the state can be entered again";
+}
+
+// The translator is made once and kept: a language database that appears
+// later is seen only after destroySorvi freed it, which it does only in the
+// created state.
+TEST_F(AvvioTest, DestroySorviFreesTheTranslatorOnlyInTheCreatedState) {
+    const std::string c = Cartella();
+    struct Ripristino {
+        ~Ripristino() {
+            test::ImpostaCartellaLingue("");
+            ImpostaFileIniHost(nullptr);
+        }
+    } ripristino;
+    test::ImpostaCartellaLingue(c);
+    ImpostaFileIniHost([c] { return c + "host.ini"; });
+    std::ofstream(c + "host.ini") << "[Translate]\nLanguage=en\n";
+    ASSERT_FALSE(GetTraduttore().IsAttivo()) << "no language database yet";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((c + "SorviLang.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE lingue (cod_lingua TEXT, pos_lingua INTEGER);"
+                           "INSERT INTO lingue VALUES ('it', 1), ('en', 2);"
+                           "CREATE TABLE righe_msg (cod_msg TEXT, msg_1 TEXT, msg_2 TEXT);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    ISorvi* s = Sorvi();
+    EXPECT_EQ(s->destroySorvi(), 0);
+    EXPECT_FALSE(GetTraduttore().IsAttivo()) << "outside the created state the translator stays";
+    ASSERT_EQ(s->createSorvi(nullptr), 1);
+    EXPECT_EQ(s->destroySorvi(), 1);
+    EXPECT_TRUE(GetTraduttore().IsAttivo()) << "freed: the next look-up opened the database";
 }
 
 TEST_F(AvvioTest, ShowSorviLessAfterDestroyMakesANewEditor) {

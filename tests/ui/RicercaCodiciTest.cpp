@@ -161,6 +161,28 @@ TEST_F(RicercaCodici, TheWindowSearchesAndHandsBackTheSelectedCodes) {
     EXPECT_TRUE(dialoghi.Completo());
 }
 
+// The edit has the focus; Enter in it searches and leaves the window open;
+// the list's context menu selects and deselects every row.
+TEST_F(RicercaCodici, EnterSearchesAndTheMenuSelectsOrDeselectsEveryRow) {
+    AssicuraApplicazione();
+    TFormRicercaCodici form(*t.g);
+    auto* edit = form.findChild<QLineEdit*>("EdRCod");
+    auto* righe = form.findChild<QTreeWidget*>("LVCodici");
+    ASSERT_TRUE(edit && righe);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, "A");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_GE(righe->topLevelItemCount(), 2);
+    EXPECT_TRUE(righe->selectedItems().isEmpty());
+    form.findChild<QAction*>("SelezionaTutti")->trigger();
+    EXPECT_EQ(righe->selectedItems().size(), righe->topLevelItemCount());
+    form.findChild<QAction*>("DeselezionaTutti")->trigger();
+    EXPECT_TRUE(righe->selectedItems().isEmpty());
+}
+
 // The mode switch at the right of the edit says in words which mode is on.
 TEST_F(RicercaCodici, TheModeSwitchSaysWhichModeIsOn) {
     AssicuraApplicazione();
