@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "browser/ConfineHost.h"
 #include "browser/filtroNew.h"
 #include "foundation/Host.h"
 #include "foundation/LimiteCodice.h"
@@ -153,7 +154,7 @@ void CreaComposto(TDMMain* dm, const std::string& argomenti, bool pcf, const Mos
             EseguiComando("esegui OnPcfStore");
             fs::remove(script, ec);
             std::vector<std::string> pcf2;
-            ScriviPcf(a.codice, a.modello, script, pcf2, *mostra);
+            ScriviPcf(a.codice, FileDaHost(a.modello), script, pcf2, *mostra);
         } else {
             EseguiComando("esegui OnCmpStore");
             fs::remove(script, ec);

@@ -5,10 +5,12 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "foundation/Host.h"
+#include "platform/CodePage.h"
 #include "platform/Dialoghi.h"
 
 namespace sorvi {
@@ -57,5 +59,10 @@ void AlConfine(const char* dove, F&& corpo) noexcept {
 
 // A host text argument: nil reads as "".
 inline const char* TestoHost(const char* s) noexcept { return s ? s : ""; }
+
+// A file name that came inside a host text converted to UTF-8 (a Command
+// line): the host's own bytes again. They go to the system unchanged, as
+// every path the host hands over does, so the file is where the host looks.
+inline std::string FileDaHost(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
 }  // namespace sorvi

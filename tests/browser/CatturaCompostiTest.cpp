@@ -18,6 +18,7 @@
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
 #include "platform/CartellaTemp.h"
+#include "platform/CodePage.h"
 #include "platform/DialoghiScriptati.h"
 
 namespace sorvi::prova {
@@ -342,6 +343,24 @@ TEST_P(CatturaPcf, WritesThePartFileAsTheScript) {
 
 INSTANTIATE_TEST_SUITE_P(, CatturaPcf,
                          ::testing::Values(std::pair{"AB", "EAB"}, std::pair{"XE", "XE"}, std::pair{"", "E"}));
+
+// The template is a file the host names in its 8-bit line: its own bytes,
+// as the Command line converted to UTF-8 brings it.
+class CatturaPcfHost : public CatturaPcf {};
+
+TEST_F(CatturaPcfHost, TemplateNamedInTheHostsLetters) {
+    ctl->ImpostaTesto("CMP_CREA_DESVALPRI", "Ante");
+    Composizione();
+    std::filesystem::rename(cartella + "modello.txt", cartella + "modello\xE8.txt");
+    CreaCompostoDaPcf(dm.get(), AnsiToUtf8("P1|Parte|A|F|" + cartella + "modello\xE8.txt"),
+                      [](TIngombLogica& l) {
+                          l.FormShow();
+                          EXPECT_TRUE(l.OKBtnClick());
+                      });
+    EXPECT_EQ(Errore(), "");
+    EXPECT_THAT(Righe_("select CmpBlob from composti where Codice='P1'"),
+                ElementsAre(::testing::HasSubstr("// testa\r\n")));
+}
 
 TEST_F(Cattura, PcfWithoutTemplateIsAnErrorAndWritesNothing) {
     ctl->ImpostaTesto("CMP_CREA_DESVALPRI", "Ante");
