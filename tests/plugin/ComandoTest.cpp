@@ -274,6 +274,11 @@ TEST_F(Comandi, FailedOperationsAnswerMinusOne) {
     EXPECT_EQ(Cmd("SalvaPcfGlb P1|pezzo|||modello"), -1);
     EXPECT_EQ(Errore(), ErroreNoAusiliario);
     EXPECT_TRUE(dialoghi.Completo());
+
+    c->GetDMMain(0)->DisConnetti();
+    ctl->Rimuovi("SORVI_WEBSTATUS");
+    EXPECT_EQ(Cmd("RemoteCheckVersion"), -1) << "list 0 is not open";
+    EXPECT_FALSE(ctl->Numero("SORVI_WEBSTATUS"));
 }
 
 // ---- Tabs -----------------------------------------------------------------------------------
