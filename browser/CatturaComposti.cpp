@@ -158,7 +158,7 @@ void CreaComposto(TDMMain* dm, const std::string& argomenti, bool pcf, const Mos
         } else {
             EseguiComando("esegui OnCmpStore");
             fs::remove(script, ec);
-            if (EseguiComando("rec_cmp \"" + script + "\" \"" + a.codice + "\"") != 0)
+            if (EseguiComando("rec_cmp \"" + FileAlHost(script) + "\" \"" + a.codice + "\"") != 0)
                 throw ErroreCattura{ErroreComandi};
         }
         ScriviComposto(*dm, a, script, PrelevaWmf(), pri, sec);
@@ -261,7 +261,8 @@ std::string PrelevaFulgo() {
         preset.clear();
     }
     if (preset.empty()) preset = "sorvi";
-    EseguiComando("ZPRINT CMD GO FULGO BATCH RND_OUTFILE \"" + file + "\" RND_PRESET \"" + preset + "\"");
+    EseguiComando("ZPRINT CMD GO FULGO BATCH RND_OUTFILE \"" + FileAlHost(file) + "\" RND_PRESET \"" + preset +
+                  "\"");
     if (!FileEsiste(file)) file.clear();
     LanciaEvento("OnCmpPostPrelevaFulgo");
     return file;

@@ -73,4 +73,9 @@ inline std::string Utf8DaHost(const char* s) {
 // every path the host hands over does, so the file is where the host looks.
 inline std::string FileDaHost(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
+// The other way: a file of ours put into a text for the host that goes out
+// as 8-bit (a command line). The host gets the name's own bytes, whatever
+// letters the folder holds, so it writes where we read.
+inline std::string FileAlHost(std::string_view percorso) { return AnsiToUtf8(percorso); }
+
 }  // namespace sorvi

@@ -511,6 +511,30 @@ TEST_F(Cattura, RendererLeavingNoFileAnswersEmpty) {
     EXPECT_FALSE(std::filesystem::exists(Temp() + "sorvi.png"));
 }
 
+// A temporary folder whose name holds letters beyond ASCII: the host is handed
+// the folder's own bytes in its command lines, so it writes where the
+// capture then reads.
+class CatturaCartellaAccentata : public Cattura {
+protected:
+    void SetUp() override {
+        Cattura::SetUp();
+        std::filesystem::create_directories(cartella + "t\xC3\xA9mp");
+        ImpostaBaseCartellaTemp(cartella + "t\xC3\xA9mp");
+    }
+};
+
+TEST_F(CatturaCartellaAccentata, TheHostWritesIntoTheFolderItIsNamed) {
+    ctl->ImpostaTesto("CMP_CREA_DESVALPRI", "Ante");
+    HostSalva("C1", "X\r\n");
+    CreaCompostoDaComandi(dm.get(), "C1|Uno");
+    EXPECT_EQ(Errore(), "");
+    EXPECT_THAT(Righe_("select CmpBlob from composti where Codice='C1'"), ElementsAre("X\r\n"));
+
+    const std::string file = Temp() + "sorvi.png";
+    ctl->ImpostaFileComando("ZPRINT CMD GO FULGO BATCH RND_OUTFILE \"" + file + "\" RND_PRESET \"sorvi\"", file, "PNG");
+    EXPECT_EQ(PrelevaFulgo(), file);
+}
+
 // ---- Objects and pictures from files ---------------------------------------------------
 
 TEST_F(Cattura, ObjectImportedAndReplaced) {
