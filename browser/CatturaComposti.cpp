@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "browser/ConfineHost.h"
 #include "browser/filtroNew.h"
 #include "foundation/Host.h"
 #include "foundation/LimiteCodice.h"
@@ -153,11 +154,11 @@ void CreaComposto(TDMMain* dm, const std::string& argomenti, bool pcf, const Mos
             EseguiComando("esegui OnPcfStore");
             fs::remove(script, ec);
             std::vector<std::string> pcf2;
-            ScriviPcf(a.codice, a.modello, script, pcf2, *mostra);
+            ScriviPcf(a.codice, FileDaHost(a.modello), script, pcf2, *mostra);
         } else {
             EseguiComando("esegui OnCmpStore");
             fs::remove(script, ec);
-            if (EseguiComando("rec_cmp \"" + script + "\" \"" + a.codice + "\"") != 0)
+            if (EseguiComando("rec_cmp \"" + FileAlHost(script) + "\" \"" + a.codice + "\"") != 0)
                 throw ErroreCattura{ErroreComandi};
         }
         ScriviComposto(*dm, a, script, PrelevaWmf(), pri, sec);
@@ -260,7 +261,8 @@ std::string PrelevaFulgo() {
         preset.clear();
     }
     if (preset.empty()) preset = "sorvi";
-    EseguiComando("ZPRINT CMD GO FULGO BATCH RND_OUTFILE \"" + file + "\" RND_PRESET \"" + preset + "\"");
+    EseguiComando("ZPRINT CMD GO FULGO BATCH RND_OUTFILE \"" + FileAlHost(file) + "\" RND_PRESET \"" + preset +
+                  "\"");
     if (!FileEsiste(file)) file.clear();
     LanciaEvento("OnCmpPostPrelevaFulgo");
     return file;

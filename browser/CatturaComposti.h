@@ -69,7 +69,8 @@ void CreaCompostoDaComandi(TDMMain* dm, const std::string& argomenti);
 // As CreaCompostoDaComandi with "code|description|actions|filter|template":
 // the actions get a leading "E" when they hold none; the host runs "esegui
 // OnPcfStore" and the compound's script is the preconfigured-part file
-// written by ScriviPcf from the template (mostra shows the size dialog).
+// written by ScriviPcf from the template (mostra shows the size dialog). The
+// template is a file the host names: its own bytes (FileDaHost).
 void CreaCompostoDaPcf(TDMMain* dm, const std::string& argomenti, const MostraIngombro& mostra = MostraIngombroInstallato);
 
 // Deletes the compound codice (trimmed) from every table of dm in one

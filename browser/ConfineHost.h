@@ -5,10 +5,12 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "foundation/Host.h"
+#include "platform/CodePage.h"
 #include "platform/Dialoghi.h"
 
 namespace sorvi {
@@ -57,5 +59,23 @@ void AlConfine(const char* dove, F&& corpo) noexcept {
 
 // A host text argument: nil reads as "".
 inline const char* TestoHost(const char* s) noexcept { return s ? s : ""; }
+
+// A host text the interface declares UTF-8: as it is when it is UTF-8;
+// otherwise (8-bit letters sent by mistake) each byte that begins no UTF-8
+// character is taken as an 8-bit letter, so that what goes inside is UTF-8.
+inline std::string Utf8DaHost(const char* s) {
+    const std::string_view testo = TestoHost(s);
+    return IsUtf8(testo) ? std::string(testo) : Utf16ToUtf8(Utf8ToUtf16(testo));
+}
+
+// A file name that came inside a host text converted to UTF-8 (a Command
+// line): the host's own bytes again. They go to the system unchanged, as
+// every path the host hands over does, so the file is where the host looks.
+inline std::string FileDaHost(std::string_view utf8) { return Utf8ToAnsi(utf8); }
+
+// The other way: a file of ours put into a text for the host that goes out
+// as 8-bit (a command line). The host gets the name's own bytes, whatever
+// letters the folder holds, so it writes where we read.
+inline std::string FileAlHost(std::string_view percorso) { return AnsiToUtf8(percorso); }
 
 }  // namespace sorvi

@@ -363,7 +363,8 @@ std::pair<std::string, std::string> DescriviConnessione(const Anello* anello) {
 }
 
 void CaricaBdm(const std::string& percorso) {
-    if (ITopologiaUtils* t = Itf().TopologiaUtils) t->CaricaBdm(Utf8ToAnsi(percorso).c_str(), 0);
+    // A path: its bytes go to the host unchanged, as the system spells it.
+    if (ITopologiaUtils* t = Itf().TopologiaUtils) t->CaricaBdm(percorso.c_str(), 0);
 }
 
 // ---- Messages and relative references --------------------------------------------

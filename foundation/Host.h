@@ -191,7 +191,7 @@ ListaHost ElencoOrdinato();
 // The two texts describing the connection of a connected anchoring (each at
 // most 64 bytes of the engine's text); empty without ITopologiaUtils.
 std::pair<std::string, std::string> DescriviConnessione(const Anello* anello);
-// Has the host load a script file before returning.
+// Has the host load a script file before returning; the path's bytes go as they are.
 void CaricaBdm(const std::string& percorso);
 
 // ---- Messages and relative references --------------------------------------------

@@ -120,7 +120,7 @@ void CaricaOggetto(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
         return;
     }
     std::string errore;
-    if (!ImportaOggetto(*dm, codice, r.Campo(2), r.Campo(3), errore)) {
+    if (!ImportaOggetto(*dm, codice, r.Campo(2), r.File(3), errore)) {
         ImpostaVariabileTesto(VarErroreCrea, errore);
         return;
     }
@@ -145,7 +145,7 @@ void ImmagineBmp(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
     if (!dm) return;
     const std::unique_ptr<TImageDB> immagine = dm->GetImageDB(cm->cod);
     if (!immagine) return;
-    risposta = CodiceEsito(immagine->GetBitmap(r.Numero(4), r.Numero(3), FileNellaCartella(r.Campo(2))));
+    risposta = CodiceEsito(immagine->GetBitmap(r.Numero(4), r.Numero(3), FileNellaCartella(r.File(2))));
 }
 
 void AggiornaFinestra(Contesto&, const Richiesta&, std::int32_t& risposta) {
@@ -202,11 +202,11 @@ void Preferiti(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
     TGestore& g = Gestore(ctx);
     const std::string sotto = CampoPipe(r.verbo, 2), argomento = CampoPipe(r.verbo, 3);
     if (sotto == "carica_da_file") {
-        risposta = CodiceEsito(g.LinguettePreferiti().CaricaDaFile(argomento));
+        risposta = CodiceEsito(g.LinguettePreferiti().CaricaDaFile(FileDaHost(argomento)));
         return;
     }
     if (sotto == "salva_su_file")
-        g.LinguettePreferiti().SalvaSuFile(argomento.empty() ? argomento : FileNellaCartella(argomento));
+        g.LinguettePreferiti().SalvaSuFile(argomento.empty() ? argomento : FileNellaCartella(FileDaHost(argomento)));
     else if (sotto == "edit")
         MostraPreferiti(g);
     else if (sotto == "aggiungi")
@@ -221,7 +221,7 @@ void SettaCartella(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
 }
 
 void EsportaJson(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
-    const std::string file = FileNellaCartella(r.argomenti);
+    const std::string file = FileNellaCartella(FileDaHost(r.argomenti));
     std::vector<std::string> righe;
     Gestore(ctx).ScriviGestJson(righe);
     std::string testo;
@@ -232,13 +232,13 @@ void EsportaJson(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
 
 void CreaSqlite(Contesto&, const Richiesta& r, std::int32_t& risposta) {
     // An existing file is shown to the user and left alone.
-    risposta = CodiceEsito(CreaListinoSQLite(FileNellaCartella(r.argomenti), false));
+    risposta = CodiceEsito(CreaListinoSQLite(FileNellaCartella(FileDaHost(r.argomenti)), false));
 }
 
 void EsportaToSqlite(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
     const TDMMain* dm = ListaAperta(ctx, r.Numero(1));
     if (!dm) return;
-    const EsitoConversione esito = ConvertiInSQLite(dm->GetConnectionString(), FileNellaCartella(r.Campo(2)));
+    const EsitoConversione esito = ConvertiInSQLite(dm->GetConnectionString(), FileNellaCartella(r.File(2)));
     // The report may quote the source's connection.
     if (!esito.Riuscito()) LogHost(MascheraPassword(esito.Testo()));
     risposta = CodiceEsito(esito.Riuscito());
@@ -320,6 +320,8 @@ void LogEccezione(const char* messaggio) noexcept {
 std::string Richiesta::Campo(int n) const { return CampoPipe(argomenti, n); }
 
 std::int32_t Richiesta::Numero(int n) const { return AnsiToInt(Campo(n)); }
+
+std::string Richiesta::File(int n) const { return FileDaHost(Campo(n)); }
 
 Richiesta Dividi(std::string_view riga) {
     riga = Rifila(riga);

@@ -5,8 +5,9 @@
 // dump of the tree, answers written into host variables).
 //
 // The line is 8-bit (Windows-1252) text; it is converted to UTF-8 before
-// anything else, so verbs, arguments and the files they name are UTF-8
-// inside. Answers: 0 when the verb was carried out; -1 when the verb is not
+// anything else, so verbs and arguments are UTF-8 inside, while the files
+// they name are the host's own bytes (FileDaHost), as the paths of the other
+// slots are. Answers: 0 when the verb was carried out; -1 when the verb is not
 // known, when the call is nested in another Command of the same container,
 // or when the verb's operation failed; 0 for any line while the container has
 // no tab manager; "CaricaOggetto" answers 1 on failure and "CreaCartella" the
@@ -56,6 +57,8 @@ struct Richiesta {
     std::string Campo(int n) const;
     // That field as a whole number; 0 when it is not one.
     std::int32_t Numero(int n) const;
+    // That field as a file the host names: its own bytes.
+    std::string File(int n) const;
 };
 
 // riga (UTF-8) trimmed of blanks and control characters at both ends, then

@@ -305,7 +305,7 @@ std::int32_t Mod_CreaCompostoGen(TGestore* g, const char* codice, const char* de
         const std::string corpo = file.empty() ? std::string() : LeggiCorpo(file);
 
         TransazioneConnessione t(dm.GetDatabase());
-        InserisciComposto(dm, cod, TestoHost(descrizione), Spunta(DaHost(filtri)), corpo, TestoHost(immagine));
+        InserisciComposto(dm, cod, Utf8DaHost(descrizione), Spunta(DaHost(filtri)), corpo, TestoHost(immagine));
         if (idLinguetta >= 0) {
             LegaCartella(dm, cod, cartella.car, cartella.val);
             // By tab: the folders above take the code too.
@@ -383,7 +383,7 @@ std::int32_t Mod_ModificaComposto2(TGestore* g, const char* codice, const char* 
                                    const char* azioni, const char* immagine, const char* cmp,
                                    std::string& errore) {
     return SuAusiliario(g, errore, [&](TGestore&, TDMMain& dm) {
-        return UpdateCodiceLoc(dm, DaHost(codice), TestoHost(descrizione), DaHost(filtri), DaHost(azioni),
+        return UpdateCodiceLoc(dm, DaHost(codice), Utf8DaHost(descrizione), DaHost(filtri), DaHost(azioni),
                                TestoHost(immagine), TestoHost(cmp), errore);
     });
 }
@@ -409,12 +409,12 @@ std::int32_t Mod_EliminaComposto(TGestore* g, const char* codice, std::string& e
 
 std::int32_t Mod_CreaCartella(TGestore* g, std::int32_t idLinguettaPadre, const char* descrizione,
                               std::string& errore) {
-    return Mod_CreaCartellaGen(g, TID_INTERFACCIA, idLinguettaPadre, TestoHost(descrizione), errore) > 0 ? 1 : 0;
+    return Mod_CreaCartellaGen(g, TID_INTERFACCIA, idLinguettaPadre, Utf8DaHost(descrizione), errore) > 0 ? 1 : 0;
 }
 
 std::int32_t Mod_CreaCartella_bycod(TGestore* g, std::int32_t idLinguettaPadre, const char* descrizione,
                                     std::string& errore) {
-    return Mod_CreaCartellaGen(g, TID_CODICE, idLinguettaPadre, TestoHost(descrizione), errore);
+    return Mod_CreaCartellaGen(g, TID_CODICE, idLinguettaPadre, Utf8DaHost(descrizione), errore);
 }
 
 std::int32_t Mod_EliminaCartella(TGestore* g, std::int32_t idPriOld, std::int32_t idSecOld, std::string& errore) {
@@ -512,7 +512,7 @@ std::int32_t Mod_EliminaOggetto(TGestore* g, const char* codice, const char* nom
 std::int32_t Mod_TraduzioneCartella(TGestore* g, TSorviTree* albero, std::int32_t idLinguetta,
                                     std::int32_t IdLingua, const char* descrizione, std::string& errore) {
     return SuAusiliario(g, errore, [&](TGestore& ges, TDMMain& dm) -> std::int32_t {
-        const std::string des = TestoHost(descrizione);
+        const std::string des = Utf8DaHost(descrizione);
         if (CaratteriUtf8(des) > LunghezzaMassimaCartella) {
             errore = ErroreDescrizioneLunga;
             return 0;
@@ -540,7 +540,7 @@ std::int32_t Mod_TraduzioneCartella(TGestore* g, TSorviTree* albero, std::int32_
 std::int32_t Mod_TraduzioneComposto(TGestore* g, const char* codice, std::int32_t IdLingua,
                                     const char* descrizione, std::string& errore) {
     return SuAusiliario(g, errore, [&](TGestore& ges, TDMMain& dm) -> std::int32_t {
-        const std::string des = TestoHost(descrizione);
+        const std::string des = Utf8DaHost(descrizione);
         if (des.empty()) return 0;
         const std::optional<std::string> colonna = ColonnaLingua(IdLingua, false);
         if (!colonna) {

@@ -13,8 +13,8 @@
 // oggetti and immagini never take it.
 //
 // Texts: codes, filters, actions and object names come from the host as 8-bit
-// (Windows-1252) text; every descrizione is UTF-8; file names are used as
-// given. Everything reaches the database as bound parameters, so a quote in a
+// (Windows-1252) text; every descrizione is UTF-8 (one that is not is taken
+// as 8-bit letters, Utf8DaHost); file names are used as given. Everything reaches the database as bound parameters, so a quote in a
 // text is stored as it is. errore is the container's kept text of the last
 // failure (UTF-8): a failure sets it, a success leaves it as it was.
 //

@@ -18,6 +18,7 @@
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
 #include "platform/CartellaTemp.h"
+#include "platform/CodePage.h"
 #include "platform/DialoghiScriptati.h"
 
 namespace sorvi::prova {
@@ -343,6 +344,24 @@ TEST_P(CatturaPcf, WritesThePartFileAsTheScript) {
 INSTANTIATE_TEST_SUITE_P(, CatturaPcf,
                          ::testing::Values(std::pair{"AB", "EAB"}, std::pair{"XE", "XE"}, std::pair{"", "E"}));
 
+// The template is a file the host names in its 8-bit line: its own bytes,
+// as the Command line converted to UTF-8 brings it.
+class CatturaPcfHost : public CatturaPcf {};
+
+TEST_F(CatturaPcfHost, TemplateNamedInTheHostsLetters) {
+    ctl->ImpostaTesto("CMP_CREA_DESVALPRI", "Ante");
+    Composizione();
+    std::filesystem::rename(cartella + "modello.txt", cartella + "modello\xE8.txt");
+    CreaCompostoDaPcf(dm.get(), AnsiToUtf8("P1|Parte|A|F|" + cartella + "modello\xE8.txt"),
+                      [](TIngombLogica& l) {
+                          l.FormShow();
+                          EXPECT_TRUE(l.OKBtnClick());
+                      });
+    EXPECT_EQ(Errore(), "");
+    EXPECT_THAT(Righe_("select CmpBlob from composti where Codice='P1'"),
+                ElementsAre(::testing::HasSubstr("// testa\r\n")));
+}
+
 TEST_F(Cattura, PcfWithoutTemplateIsAnErrorAndWritesNothing) {
     ctl->ImpostaTesto("CMP_CREA_DESVALPRI", "Ante");
     ctl->NuovoElemento("Armadio");
@@ -490,6 +509,30 @@ TEST_F(Cattura, RendererLeavingNoFileAnswersEmpty) {
     Scrivi(Temp() + "sorvi.png", "vecchio");
     EXPECT_EQ(PrelevaFulgo(), "");
     EXPECT_FALSE(std::filesystem::exists(Temp() + "sorvi.png"));
+}
+
+// A temporary folder whose name holds letters beyond ASCII: the host is handed
+// the folder's own bytes in its command lines, so it writes where the
+// capture then reads.
+class CatturaCartellaAccentata : public Cattura {
+protected:
+    void SetUp() override {
+        Cattura::SetUp();
+        std::filesystem::create_directories(cartella + "t\xC3\xA9mp");
+        ImpostaBaseCartellaTemp(cartella + "t\xC3\xA9mp");
+    }
+};
+
+TEST_F(CatturaCartellaAccentata, TheHostWritesIntoTheFolderItIsNamed) {
+    ctl->ImpostaTesto("CMP_CREA_DESVALPRI", "Ante");
+    HostSalva("C1", "X\r\n");
+    CreaCompostoDaComandi(dm.get(), "C1|Uno");
+    EXPECT_EQ(Errore(), "");
+    EXPECT_THAT(Righe_("select CmpBlob from composti where Codice='C1'"), ElementsAre("X\r\n"));
+
+    const std::string file = Temp() + "sorvi.png";
+    ctl->ImpostaFileComando("ZPRINT CMD GO FULGO BATCH RND_OUTFILE \"" + file + "\" RND_PRESET \"sorvi\"", file, "PNG");
+    EXPECT_EQ(PrelevaFulgo(), file);
 }
 
 // ---- Objects and pictures from files ---------------------------------------------------

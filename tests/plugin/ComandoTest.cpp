@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -273,6 +274,11 @@ TEST_F(Comandi, FailedOperationsAnswerMinusOne) {
     EXPECT_EQ(Cmd("SalvaPcfGlb P1|pezzo|||modello"), -1);
     EXPECT_EQ(Errore(), ErroreNoAusiliario);
     EXPECT_TRUE(dialoghi.Completo());
+
+    c->GetDMMain(0)->DisConnetti();
+    ctl->Rimuovi("SORVI_WEBSTATUS");
+    EXPECT_EQ(Cmd("RemoteCheckVersion"), -1) << "list 0 is not open";
+    EXPECT_FALSE(ctl->Numero("SORVI_WEBSTATUS"));
 }
 
 // ---- Tabs -----------------------------------------------------------------------------------
@@ -411,6 +417,29 @@ TEST_F(Comandi, GetImmagineDbBmpDrawsTheCodesPicture) {
 }
 
 // ---- Objects and compounds ---------------------------------------------------------------
+
+// A file the host names in its line is its own bytes, as with every path the
+// host hands over: a name spelt in 8-bit letters is found and written as it is.
+TEST_F(Comandi, FilesAreNamedWithTheHostsOwnBytes) {
+    const std::string dir = cartella + "file\xE8/";
+    fs::create_directories(dir);
+    std::ofstream(dir + "man\xE8.pdf", std::ios::binary) << "%PDF-1.4 prova";
+    EXPECT_EQ(Cmd("CaricaOggetto M1|manuale|" + dir + "man\xE8.pdf"), 0) << Errore();
+    EXPECT_THAT(RigheSql(l1, "select Oggetto from oggetti"), ElementsAre("%PDF-1.4 prova"));
+    for (const std::string& riga :
+         {"getImmagineDB_bmp B90|" + dir + "b\xE8.bmp|20|10", "esporta_json " + dir + "albero\xE8.json",
+          "crea_sqlite " + dir + "nuovo\xE8.sqlite", "esporta_to_sqlite 1|" + dir + "copia\xE8.sqlite",
+          "preferiti|salva_su_file|" + dir + "pref\xE8.txt", "preferiti|carica_da_file|" + dir + "pref\xE8.txt"}) {
+        SCOPED_TRACE(riga);
+        EXPECT_EQ(Cmd(riga), 0);
+    }
+    std::vector<std::string> nomi;
+    for (const auto& e : fs::directory_iterator(dir)) nomi.push_back(e.path().filename().string());
+    std::sort(nomi.begin(), nomi.end());
+    EXPECT_THAT(nomi, ElementsAre("albero\xE8.json", "b\xE8.bmp", "copia\xE8.sqlite", "man\xE8.pdf",
+                                  "nuovo\xE8.sqlite", "pref\xE8.txt"));
+}
+
 
 TEST_F(Comandi, CaricaOggettoStoresTheFileInTheCodesOwnList) {
     const std::string file = cartella + "manuale.pdf";

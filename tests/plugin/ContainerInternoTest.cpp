@@ -15,7 +15,9 @@
 #include "tests/support/AvvioFixture.h"
 #include "tests/support/ListiniContainer.h"
 #include "tests/support/ServerWebFinto.h"
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/WebSorvi.h"
+#include "host/inoutdll/InOutDllControllo.h"
 #include "platform/CartellaTemp.h"
 #include "plugin/EditorHost.h"
 #include "plugin/ImplItfContainer.h"
@@ -73,6 +75,21 @@ TEST_F(ContainerInternoTest, KeptContainerIsForgottenWhenItsLastReferenceGoes) {
     AzzeraStatoISorvi();  // lets the kept reference go
     EXPECT_EQ(ContainerISorvi(), nullptr);
     EXPECT_EQ(UltimoContainer(), nullptr);
+}
+
+// A freed container lets the article library go; the next use loads it again.
+TEST_F(ContainerInternoTest, FreeingAContainerUnloadsTheArticleLibrary) {
+    ControlloInOutDll* dll = CaricaControlloInOutDll();
+    ASSERT_NE(dll, nullptr);
+    dll->Azzera();
+    ReimpostaInOutDllPerProva();
+    ctl->ImpostaTesto("InOutDll", "inoutdll.dll");
+    TSorviContainer* c = Nuovo();
+    ASSERT_TRUE(CaricaInOutDll());
+    c->Release();
+    EXPECT_EQ(StatoLibreriaArticoli(), StatoInOutDll::NonProvata);
+    EXPECT_TRUE(CaricaInOutDll());
+    ReimpostaInOutDllPerProva();
 }
 
 TEST_F(ContainerInternoTest, WithoutVariablesTheDefaultsHold) {

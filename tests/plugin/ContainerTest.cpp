@@ -554,7 +554,12 @@ TEST_F(ContainerPluginTest, QueriesAboutOneCodeGoThroughTheContainer) {
     ISorviContainer* c = Container();
     char buf[DimensioneBufferHost] = "x";
     EXPECT_EQ(c->getAzioni("B60", buf), 0) << "no manager yet";
+    EXPECT_EQ(c->GetSorviTreeJson(), nullptr);
     EXPECT_EQ(c->findCmpName("B90"), 1) << "builds the tree first";
+    IBlob* albero = c->GetSorviTreeJson();
+    ASSERT_NE(albero, nullptr);
+    EXPECT_GT(albero->Size(), 0u);
+    EXPECT_EQ(albero->Release(), 0u);
     EXPECT_EQ(c->getAzioni("B60", buf), 1);
     EXPECT_STREQ(buf, "E");
     EXPECT_EQ(c->queryListino("L1", "User1", buf), 1);

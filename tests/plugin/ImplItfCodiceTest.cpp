@@ -485,6 +485,17 @@ TEST_F(QueryCodiceListini, FindCmpNameLoadsTheScriptOfACodeWithActionE) {
     EXPECT_EQ(ctl->BdmCaricati().size(), 1u);  // only the first call's
 }
 
+// The host is handed the script file's own bytes, also when the temporary
+// folder's name holds letters beyond ASCII.
+TEST_F(QueryCodiceListini, FindCmpNameHandsTheHostTheFilesOwnBytes) {
+    fs::create_directories(cartella + "t\xC3\xA9mp");
+    ImpostaBaseCartellaTemp(cartella + "t\xC3\xA9mp");
+    const std::string bdm = CartellaTemp() + "sorvi.bdm";
+    EXPECT_EQ(qc::findCmpName(g.get(), "A1"), 1);
+    EXPECT_TRUE(fs::exists(bdm));
+    EXPECT_EQ(ctl->BdmCaricati(), std::vector<std::string>{bdm});
+}
+
 TEST_F(QueryCodiceListini, FindCmpNameNeverLeavesAStaleScriptOutsideTheCreatedState) {
     const std::string bdm = CartellaTemp() + "sorvi.bdm";
     std::ofstream(bdm) << "VECCHIO";

@@ -273,6 +273,24 @@ TEST_F(ModificaAux, CodesWithApostrophesGoThroughEveryOperation) {
     EXPECT_THAT(Legami("O''1"), IsEmpty());
 }
 
+// The descriptions the host hands over are UTF-8; one that is not (8-bit
+// letters sent by mistake) is taken as 8-bit text, so the list keeps UTF-8.
+TEST_F(ModificaAux, DescriptionsThatAreNoUtf8AreTakenAsEightBitText) {
+    TSorviContainer& k = Container();
+    const std::int32_t cucine = Tab({"Cucine"});
+    EXPECT_EQ(k.Mod_CreaCartella_bycod(-1, "Soggiorno \xE8"), 44);
+    EXPECT_EQ(k.Mod_CreaComposto("N1", "Nuovo \xE8", "", "", "", "", -1, -1), 1);
+    EXPECT_EQ(k.Mod_ModificaComposto("L1", "Lavabo \xC3\xA8 \x80", "", "", ""), 1);
+    EXPECT_EQ(k.Mod_TraduzioneCartella(cucine, 2, "K\xFC" "che"), 1);
+    EXPECT_EQ(k.Mod_TraduzioneComposto("B60", 2, "Base \xB0"), 1);
+    EXPECT_THAT(Leggi("select Descrizione from valori where Codice = 44"), ElementsAre("Soggiorno \xC3\xA8"));
+    EXPECT_THAT(Leggi("select DescrEstesa from composti where Codice in ('N1', 'L1') order by Codice"),
+                ElementsAre("Lavabo \xC3\xA8 \xE2\x82\xAC", "Nuovo \xC3\xA8"));
+    EXPECT_THAT(Leggi("select Descr2 from valori where Codice = 10"), ElementsAre("K\xC3\xBC" "che"));
+    EXPECT_THAT(Leggi("select Descr2 from infaus where Codice = 'B60'"), ElementsAre("Base \xC2\xB0"));
+    EXPECT_STREQ(Nodo(cucine)->DescLingua(2), "K\xC3\xBC" "che");
+}
+
 // ---- Folders --------------------------------------------------------------------------------
 
 TEST_F(ModificaAux, FoldersAreMadeUnderTheRightCharacteristic) {
