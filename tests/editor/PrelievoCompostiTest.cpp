@@ -64,6 +64,17 @@ TEST_F(Prelievo, CompoundBodyStoredAsUtf8WithItsActions) {
     EXPECT_THAT(Dialogo(), ElementsAre("C:esegui OnCmpStore", "C:" + RigaRecCmp("C1")));
 }
 
+// A temporary folder whose name holds letters beyond ASCII: the host is
+// handed the folder's own bytes, so it writes where the editor reads.
+TEST_F(Prelievo, BodyFetchedThroughAnAccentedTemporaryFolder) {
+    std::filesystem::create_directories(cartella + "t\xC3\xA9mp");
+    ImpostaBaseCartellaTemp(cartella + "t\xC3\xA9mp");
+    HostSalva("C1", "CORPO\r\n");
+    dialoghi.AttendiMessaggio("Creazione avvenuta con successo");
+    ASSERT_TRUE(prelievo->PrelevaComposto("C1", 1));
+    EXPECT_THAT(Corpo("C1"), ElementsAre("CORPO\r\n|S"));
+}
+
 TEST(AzioniComposto, EAndGAreDropped) {
     EXPECT_EQ(AzioniComposto("EGV"), "V");
     EXPECT_EQ(AzioniComposto("E"), "S");

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "browser/CatturaComposti.h"
+#include "browser/ConfineHost.h"
 #include "foundation/LibreriaArticoli.h"
 #include "foundation/Host.h"
 #include "foundation/ModNB.h"
@@ -49,7 +50,7 @@ EsitoRecCmp RecCmp(const std::string& codice, std::string& testo) {
     if (codice.empty() || codice.find('"') != std::string::npos) return EsitoRecCmp::CodiceNonValido;
     const std::string file = CartellaTemp() + FileScriptCattura;
     Rimuovi(file);
-    if (EseguiComando("rec_cmp \"" + file + "\" \"" + codice + "\"") != 0) return EsitoRecCmp::ErroreComandi;
+    if (EseguiComando("rec_cmp \"" + FileAlHost(file) + "\" \"" + codice + "\"") != 0) return EsitoRecCmp::ErroreComandi;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return EsitoRecCmp::FileMancante;
     testo = AnsiToUtf8(LeggiFileIntero(file));
