@@ -165,7 +165,8 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     v->addWidget(cornice);
 
     auto* divisore = new QSplitter(Qt::Vertical, pagina);
-    LVCodici = new QTableView(divisore);
+    auto* vista = new TVistaCodici(divisore);
+    LVCodici = vista;
     LVCodici->setObjectName(QStringLiteral("LVCodici"));
     LVCodici->setModel(m_ModelloCodici.get());
     LVCodici->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -184,8 +185,12 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     LVCodici->setColumnWidth(1, 250);
     LVCodici->setColumnHidden(2, true);
     LVCodici->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A mouse's choice counts once complete; a key's or the program's at once.
     connect(LVCodici->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            Protetta(kSezione, [this] { CodiceScelto(); }));
+            Protetta(kSezione, [this, vista] {
+                if (!vista->SceltaInCorso()) CodiceScelto();
+            }));
+    vista->SceltaFinita = Protetta(kSezione, [this] { CodiceScelto(); });
     m_ModelloCodici->PermettiSpostamento = [this] { return VerificaOrdinamento(nullptr) != 0; };
     connect(m_ModelloCodici.get(), &TModelloCodici::righeSpostate, this,
             Protetta(kSezione, [this](const std::vector<int>& righe) {
@@ -474,11 +479,16 @@ void TFormEdit::RegistraModificaRecord() {
 
 void TFormEdit::CodiceScelto() {
     if (m_RiempendoCodici || !Connesso()) return;
+    // Only a code both current and selected is shown: the commands on the
+    // selected codes never meet the record of a code left out of them.
+    const QItemSelectionModel* sm = LVCodici->selectionModel();
+    const QModelIndex i = sm->currentIndex();
+    if (!i.isValid() || !sm->isRowSelected(i.row(), {})) return;
+    const std::string codice = m_ModelloCodici->Righe()[static_cast<std::size_t>(i.row())].codice;
+    if (codice == m_CodAttuale && QDatiCompostoForm.Attiva()) return;
     // A pending edit of the old code is written back first.
     RegistraModificaRecord();
-    const QModelIndex i = LVCodici->selectionModel()->currentIndex();
-    if (!i.isValid()) return;
-    MostraDatiComposto(m_ModelloCodici->Righe()[static_cast<std::size_t>(i.row())].codice);
+    MostraDatiComposto(codice);
 }
 
 void TFormEdit::MostraDatiComposto(const std::string& codice) {
