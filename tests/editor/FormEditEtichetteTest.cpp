@@ -88,6 +88,27 @@ TEST_F(FinestraEtichette, ValueAddedInTheRegistryShowsAfterReload) {
     EXPECT_NE(Trova(pagina_->TVMain(), "Letti"), nullptr);
 }
 
+// The search runs whenever the box holds something, blanks included: blanks
+// search for the empty text (anywhere in "like" mode: every code); an empty
+// box leaves the list as it was.
+TEST_F(FinestraEtichette, SearchBoxOfBlanksSearchesTheEmptyText) {
+    pagina_->TVMain()->expandAll();
+    pagina_->TVMain()->setCurrentItem(Trova(pagina_->TVMain(), "Bianco"));
+    ASSERT_THAT(Codici(), ElementsAre("A1", "A2"));
+    form_->ImpostaRicerca("", editor::CampoRicerca::Codice, false, false);
+    form_->RicercaCodici({});
+    EXPECT_THAT(Codici(), ElementsAre("A1", "A2"));
+    EXPECT_TRUE(form_->CodiciSuLinguetta());
+    form_->ImpostaRicerca("  ", editor::CampoRicerca::Codice, false, false);
+    form_->RicercaCodici({});
+    EXPECT_THAT(Codici(), ElementsAre("A1", "A2", "A3", "T1"));
+    EXPECT_FALSE(form_->CodiciSuLinguetta());
+    form_->ImpostaRicerca("  ", editor::CampoRicerca::Codice, true, false);
+    form_->RicercaCodici({});
+    EXPECT_THAT(Codici(), ElementsAre());
+    EXPECT_EQ(form_->TestoPannello(0), "Nessun composto trovato");
+}
+
 // Objects and versioned pictures are read from the list of the tab chosen,
 // each time another tab is chosen.
 TEST_F(FinestraEtichette, ObjectsAndVersionedPicturesFollowTheListOfTheTab) {

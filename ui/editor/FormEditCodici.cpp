@@ -418,7 +418,8 @@ void TFormEdit::ImpostaRicerca(const std::string& testo, CampoRicerca campo, boo
 }
 
 void TFormEdit::RicercaCodici(const std::string& codice) {
-    if (!Connesso() || Trim(S(EdRCod->text())).empty()) return;
+    // Blanks are a search too: for the empty text.
+    if (!Connesso() || EdRCod->text().isEmpty()) return;
     Ricerca r;
     r.testo = S(EdRCod->text());
     r.campo = static_cast<CampoRicerca>(CBRicerca->currentIndex());
