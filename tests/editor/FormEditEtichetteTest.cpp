@@ -88,6 +88,30 @@ TEST_F(FinestraEtichette, ValueAddedInTheRegistryShowsAfterReload) {
     EXPECT_NE(Trova(pagina_->TVMain(), "Letti"), nullptr);
 }
 
+// With the characteristic nodes shown, a characteristic chosen in the tree
+// is no tab: it lists nothing and has no order, but a compound made there
+// is labelled with the values above it.
+TEST_F(FinestraEtichette, NewCompoundUnderACharacteristicNodeTakesTheValuesAboveIt) {
+    QAction* caratteristiche = nullptr;
+    for (QAction* a : pagina_->MenuAlbero()->actions())
+        if (a->text() == QLatin1String("Visualizza caratteristiche")) caratteristiche = a;
+    ASSERT_NE(caratteristiche, nullptr);
+    caratteristiche->trigger();
+    pagina_->TVMain()->expandAll();
+    QTreeWidgetItem* misura = Trova(pagina_->TVMain(), "Misura");  // below Bianco, below Armadi
+    ASSERT_NE(misura, nullptr);
+    ASSERT_EQ(misura->parent()->text(0), "Bianco");
+    pagina_->TVMain()->setCurrentItem(misura);
+    EXPECT_THAT(Codici(), ElementsAre());
+    dialoghi_.AttendiMessaggio("Selezionare una foglia");
+    EXPECT_EQ(form_->VerificaOrdinamento(nullptr), 0);
+    dialoghi_.Attendi({Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "N1"});
+    form_->Creacompostovuoto1Click();
+    EXPECT_THAT(Righe("select CodCaratt || '=' || CodValori from legami where Codice = 'N1' order by CodCaratt"),
+                ElementsAre("1=10", "2=20"));
+    EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese().front());
+}
+
 // The search runs whenever the box holds something, blanks included: blanks
 // search for the empty text (anywhere in "like" mode: every code); an empty
 // box leaves the list as it was.

@@ -498,10 +498,9 @@ void TEditorEtichette::SceltaLinguetta(QTreeWidgetItem* it, bool carica) {
             CaricaFiltri(it);
         } else if (ctx_) {
             editor::TLinguettaScelta l;
-            if (it->data(0, RuoloTipo).toInt() == NodoValore) {
-                l.percorso = ValoriSopra(it);
-                std::reverse(l.percorso.begin(), l.percorso.end());
-            }
+            l.percorso = ValoriSopra(it);
+            std::reverse(l.percorso.begin(), l.percorso.end());
+            l.caratteristica = it->data(0, RuoloTipo).toInt() != NodoValore;
             l.foglia = it->childCount() == 0;
             l.idListino = attivo_;
             ctx_->SelezionaLinguetta(l);

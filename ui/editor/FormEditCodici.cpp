@@ -372,7 +372,7 @@ void TFormEdit::CaricaCodiciLinguetta(const std::string& codice) {
     m_Riempimento = Riempimento::Linguetta;
     // A characteristic node, or no tab of the active list, lists nothing.
     const std::vector<std::int32_t>& percorso = Linguetta().percorso;
-    if (percorso.empty()) return;
+    if (percorso.empty() || Linguetta().caratteristica) return;
     std::unique_ptr<TBraskQuery2> q = NuovaQuery(TestoCodiciLinguetta(percorso, m_versione_tabelle, Prefisso()));
     if (q) RiempiListaCodici(*q, codice);
 }
@@ -713,7 +713,7 @@ int TFormEdit::VerificaOrdinamento(std::vector<std::int32_t>* percorso) {
         return 0;
     }
     const TLinguettaScelta& linguetta = Linguetta();
-    if (linguetta.percorso.empty() || !linguetta.foglia) {
+    if (linguetta.percorso.empty() || linguetta.caratteristica || !linguetta.foglia) {
         MessaggioForm("Selezionare una foglia dell'albero linguette");
         return 0;
     }
