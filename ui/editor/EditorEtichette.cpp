@@ -584,12 +584,10 @@ void TEditorEtichette::CaricaCodiciLinguetta(QTreeWidgetItem* nodo) {
     if (!nodo || !Listino() || nodo->data(0, RuoloTipo).toInt() != NodoValore) return;
     std::vector<std::int32_t> percorso = ValoriSopra(nodo);
     std::reverse(percorso.begin(), percorso.end());
-    std::vector<std::string> righe;
+    std::vector<RigaArticoloXls> righe;
     TAlberoLinguette(*Listino(), opzioni_).CodiciNodoXls(righe, percorso, "");
-    for (const std::string& r : righe) {
-        const std::size_t a = r.find(';'), b = r.find(';', a + 1);
-        lvCodici_->addTopLevelItem(new QTreeWidgetItem(QStringList{Q(r.substr(a + 1, b - a - 1)), QMostrato(r.substr(b + 1))}));
-    }
+    for (const RigaArticoloXls& r : righe)
+        lvCodici_->addTopLevelItem(new QTreeWidgetItem(QStringList{Q(r.codice), QMostrato(r.descrizione)}));
 }
 
 void TEditorEtichette::CaricaFiltri(QTreeWidgetItem* nodo) {
@@ -712,7 +710,8 @@ void TEditorEtichette::EsportaXls() {
     {
         CursoreAttesa attesa;
         TAlberoLinguette a(*Listino(), opzioni_);
-        std::vector<std::string> cartelle, codici;
+        std::vector<std::string> cartelle;
+        std::vector<RigaArticoloXls> codici;
         a.ClassificazioneXls(cartelle, codici, a.Carica(), "");
         ScriviWorkbookXls(file, cartelle, codici);
     }
