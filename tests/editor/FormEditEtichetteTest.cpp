@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "ContainerRecenteFinto.h"
 #include "ListinoEtichette.h"
@@ -131,6 +132,120 @@ TEST_F(FinestraEtichette, SearchBoxOfBlanksSearchesTheEmptyText) {
     form_->RicercaCodici({});
     EXPECT_THAT(Codici(), ElementsAre());
     EXPECT_EQ(form_->TestoPannello(0), "Nessun composto trovato");
+}
+
+// The action of the window's menus with this text.
+QAction* Azione(QWidget* w, const QString& testo) {
+    for (QMenu* m : w->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (a->text() == testo) return a;
+    return nullptr;
+}
+
+// With "Cambia finestra composti al click" off a click only chooses the tab
+// (hand cursor), a double click lists it; "Trova su Albero" chooses a label's
+// folder without listing it.
+TEST_F(FinestraEtichette, ClickSwitchDoubleClickAndFindOnTree) {
+    QTreeWidget* t = pagina_->TVMain();
+    t->expandAll();
+    QAction* agg = Azione(pagina_, "Cambia finestra composti al click");
+    ASSERT_NE(agg, nullptr);
+    ASSERT_TRUE(agg->isChecked());
+    t->setCurrentItem(Trova(t, "Bianco"));
+    ASSERT_THAT(Codici(), ElementsAre("A1", "A2"));
+    agg->trigger();
+    EXPECT_EQ(t->cursor().shape(), Qt::PointingHandCursor);
+    QTreeWidgetItem* tavoli = Trova(t, "Tavoli");
+    t->setCurrentItem(tavoli);
+    EXPECT_THAT(Codici(), ElementsAre("A1", "A2"));
+    emit t->itemDoubleClicked(tavoli, 0);
+    EXPECT_THAT(Codici(), ElementsAre("T1"));
+    agg->trigger();
+    EXPECT_EQ(t->cursor().shape(), Qt::ArrowCursor);
+
+    t->setCurrentItem(Trova(t, "Bianco"));
+    ASSERT_EQ(form_->CodiceCorrente(), "A1");
+    const auto piccolo = pagina_->LVLingCodice()->findItems("Piccolo", Qt::MatchExactly, 1);
+    ASSERT_EQ(piccolo.size(), 1);
+    pagina_->LVLingCodice()->setCurrentItem(piccolo.front());
+    Azione(pagina_, "Trova su Albero")->trigger();
+    EXPECT_EQ(t->currentItem()->text(0), "Piccolo");
+    EXPECT_THAT(Codici(), ElementsAre("A1", "A2"));
+}
+
+// "Esporta Xls" appends ".xlsx" to another extension; a workbook that cannot
+// be written is told and nothing is left.
+TEST_F(FinestraEtichette, ExportNamesTheWorkbookAndTellsAFailure) {
+    const std::string scelto = cartella_ + "e.xls";
+    dialoghi_.Attendi({Tipo::SalvaFile, "", Risposta::Ok, true, scelto});
+    Azione(pagina_, "Esporta Xls")->trigger();
+    EXPECT_TRUE(std::filesystem::exists(scelto + ".xlsx"));
+    dialoghi_.Attendi({Tipo::SalvaFile, "", Risposta::Ok, true, cartella_ + "manca/x.xlsx"});
+    dialoghi_.AttendiMessaggio("manca/x.xlsx");
+    Azione(pagina_, "Esporta Xls")->trigger();
+    EXPECT_FALSE(std::filesystem::exists(cartella_ + "manca"));
+    EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese().front());
+}
+
+// Rename, duplicate and delete of codes: an object of Ogivo is refused or
+// skipped, a rename to an existing code keeps both, the duplicate proposes
+// "_1", moving the only code of a leaf does nothing.
+TEST_F(FinestraEtichette, RenameDuplicateDeleteAndMoveRefusals) {
+    Sql("insert into oggetti (Codice, Modello, NomeOggetto, TipoOggetto, Oggetto) values ('A2','_','P4S','txt',x'00')");
+    QTreeWidget* t = pagina_->TVMain();
+    t->expandAll();
+    t->setCurrentItem(Trova(t, "Nero"));
+    ASSERT_THAT(Codici(), ElementsAre("A3"));
+    form_->SpostaSuGiuCodiciClick(true);
+    form_->SpostaSuGiuCodiciClick(false);
+    EXPECT_FALSE(form_->AzioneSalvaOrdinamento()->isEnabled());
+
+    t->setCurrentItem(Trova(t, "Armadi"));
+    ASSERT_THAT(Codici(), ElementsAre("A1", "A2", "A3"));
+    form_->SelezionaRighe({1});
+    form_->MostraDatiComposto("A2");
+    dialoghi_.AttendiMessaggio("Oggetto Ogivo, modificarlo da programma apposito");
+    form_->ActRinominaCompostoExecute();
+    dialoghi_.AttendiMessaggio("Oggetto Ogivo, modificarlo da programma apposito");
+    form_->Duplica1Click();
+
+    form_->SelezionaRighe({0});
+    form_->MostraDatiComposto("A1");
+    dialoghi_.Attendi({Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "A3"});
+    dialoghi_.AttendiMessaggio("Codice già presente");
+    form_->ActRinominaCompostoExecute();
+    const auto& poste = dialoghi_.Poste();
+    EXPECT_EQ(poste[poste.size() - 2].proposta, "A1");
+    EXPECT_THAT(Codici(), ElementsAre("A1", "A2", "A3"));
+    EXPECT_EQ(form_->CodiceCorrente(), "A3");
+    EXPECT_THAT(Righe("select count(*) from legami where Codice='A1'"), ElementsAre("3"));
+    dialoghi_.Attendi({Tipo::Input, "Inserire nuovo codice", Risposta::Ok, false, ""});
+    form_->Duplica1Click();
+    EXPECT_EQ(dialoghi_.Poste().back().proposta, "A3_1");
+
+    form_->SelezionaRighe({0, 1, 2});
+    dialoghi_.AttendiMessaggio("Cancello i Composti selezionati  ?", Risposta::Ok);
+    form_->Elimina4Click();
+    EXPECT_THAT(Righe("select Codice from composti where Codice like 'A%'"), ElementsAre("A2"));
+    EXPECT_THAT(Codici(), ElementsAre("A2"));
+    EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese().front());
+}
+
+// The refusals of older lists: the search by "Archetipo" below version 15,
+// the attributes editor at version 10 or less.
+TEST_F(FinestraEtichette, OlderListsRefuseArchetypeSearchAndAttributes) {
+    dialoghi_.AttendiMessaggio("non allineate");  // the auxiliary list stays at the newest version
+    Sql("update opzioni set PathRec='14'");
+    ASSERT_TRUE(form_->ActRicaricaExecute());
+    form_->ImpostaRicerca("x", editor::CampoRicerca::Archetipo, false, false);
+    dialoghi_.AttendiMessaggio("Passare alla versione 15 del listino");
+    form_->RicercaCodici({});
+    dialoghi_.AttendiMessaggio("non allineate");
+    Sql("update opzioni set PathRec='10'");
+    ASSERT_TRUE(form_->ActRicaricaExecute());
+    dialoghi_.AttendiMessaggio("Listino non abilitato alla gestione degli attributi");
+    form_->ActEditAttributiExecute();
+    EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese().front());
 }
 
 // Objects and versioned pictures are read from the list of the tab chosen,
