@@ -173,6 +173,21 @@ TEST_F(FinestraEtichette, ClickSwitchDoubleClickAndFindOnTree) {
     EXPECT_THAT(Codici(), ElementsAre("A1", "A2"));
 }
 
+// The registry tree follows the chosen tab only while its page is shown.
+TEST_F(FinestraEtichette, RegistryFollowsTheTabOnlyOnItsPage) {
+    QTreeWidget* t = pagina_->TVMain();
+    t->expandAll();
+    QTabWidget* destra = form_->PagineRecord();
+    destra->setCurrentIndex(0);
+    ASSERT_NE(destra->currentWidget(), pagina_->PaginaAnagrafica());
+    t->setCurrentItem(Trova(t, "Bianco"));
+    EXPECT_EQ(pagina_->TVCaratts()->currentItem(), nullptr);
+    destra->setCurrentWidget(pagina_->PaginaAnagrafica());
+    t->setCurrentItem(Trova(t, "Nero"));
+    ASSERT_NE(pagina_->TVCaratts()->currentItem(), nullptr);
+    EXPECT_EQ(pagina_->TVCaratts()->currentItem()->text(0), "Nero");
+}
+
 // "Esporta Xls" appends ".xlsx" to another extension; a workbook that cannot
 // be written is told and nothing is left.
 TEST_F(FinestraEtichette, ExportNamesTheWorkbookAndTellsAFailure) {

@@ -492,6 +492,10 @@ bool TEditorEtichette::FiltriVisibili() const {
     return form_ ? form_->PagineCodici()->currentWidget() == tvFiltri_ : pagine_->currentIndex() == 1;
 }
 
+bool TEditorEtichette::AnagraficaVisibile() const {
+    return !form_ || form_->PagineRecord()->currentWidget() == anagrafica_;
+}
+
 void TEditorEtichette::SceltaLinguetta(QTreeWidgetItem* it, bool carica) {
     if (carica) {
         if (FiltriVisibili()) {
@@ -508,7 +512,8 @@ void TEditorEtichette::SceltaLinguetta(QTreeWidgetItem* it, bool carica) {
             CaricaCodiciLinguetta(it);
         }
     }
-    SelezionaNodoAnagrafica(it->data(0, RuoloTipo).toInt(), it->data(0, RuoloId).toInt());
+    // The registry follows the tab only while the user sees it.
+    if (AnagraficaVisibile()) SelezionaNodoAnagrafica(it->data(0, RuoloTipo).toInt(), it->data(0, RuoloId).toInt());
 }
 
 bool TEditorEtichette::eventFilter(QObject* o, QEvent* e) {
