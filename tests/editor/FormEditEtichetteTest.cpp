@@ -204,7 +204,8 @@ TEST_F(FinestraEtichette, ExportNamesTheWorkbookAndTellsAFailure) {
 
 // Rename, duplicate and delete of codes: an object of Ogivo is refused or
 // skipped, a rename to an existing code keeps both, the duplicate proposes
-// "_1", moving the only code of a leaf does nothing.
+// "_1", an invalid code is refused, moving the only code of a leaf does
+// nothing.
 TEST_F(FinestraEtichette, RenameDuplicateDeleteAndMoveRefusals) {
     Sql("insert into oggetti (Codice, Modello, NomeOggetto, TipoOggetto, Oggetto) values ('A2','_','P4S','txt',x'00')");
     QTreeWidget* t = pagina_->TVMain();
@@ -237,6 +238,13 @@ TEST_F(FinestraEtichette, RenameDuplicateDeleteAndMoveRefusals) {
     dialoghi_.Attendi({Tipo::Input, "Inserire nuovo codice", Risposta::Ok, false, ""});
     form_->Duplica1Click();
     EXPECT_EQ(dialoghi_.Poste().back().proposta, "A3_1");
+    // Each command's own words for a code it cannot take.
+    dialoghi_.Attendi({Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "A3*"});
+    dialoghi_.AttendiMessaggio("Cdice non valido");
+    form_->Duplica1Click();
+    dialoghi_.Attendi({Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "N,1"});
+    dialoghi_.AttendiMessaggio("Codice non valido");
+    form_->Creacompostovuoto1Click();
 
     form_->SelezionaRighe({0, 1, 2});
     dialoghi_.AttendiMessaggio("Cancello i Composti selezionati  ?", Risposta::Ok);
