@@ -141,12 +141,15 @@ TEST_F(ListinoEtichette, ClassificationNumbersOnlyFoldersWithCodes) {
     const ListinoEditor l = Principale();
     for (bool caratt : {false, true}) {
         TAlberoLinguette albero(l, {caratt, false});
-        std::vector<std::string> cartelle, codici;
+        std::vector<std::string> cartelle;
+        std::vector<RigaArticoloXls> codici;
         EXPECT_TRUE(albero.ClassificazioneXls(cartelle, codici, albero.Carica(), ""));
         EXPECT_THAT(cartelle, ElementsAre("010101;Piccolo", "010102;Grande", "0101;Bianco", "0102;Nero", "01;Armadi",
                                           "02;Tavoli"));
-        EXPECT_THAT(codici, ElementsAre("010101;A1;Armadio uno", "010102;A2;Armadio due", "0102;A3;Armadio; tre",
-                                        "02;T1;Tavolo"));
+        EXPECT_THAT(codici, ElementsAre(RigaArticoloXls{"010101", "A1", "Armadio uno"},
+                                        RigaArticoloXls{"010102", "A2", "Armadio due"},
+                                        RigaArticoloXls{"0102", "A3", "Armadio; tre"},
+                                        RigaArticoloXls{"02", "T1", "Tavolo"}));
     }
 }
 
@@ -180,9 +183,13 @@ std::string LeggiWorkbook(const std::string& file, const std::string& cartella) 
 
 TEST_F(ListinoEtichette, WorkbookHoldsBothSheetsAndReplacesAnOldOne) {
     Crea();
+    // A ";" in a code stays in the code's cell.
+    Sql("insert into composti (Codice, Modello, DescrEstesa) values ('T;2', '_', 'Tavolo; due');"
+        "insert into legami values ('T;2', '_', 1, 11)");
     const ListinoEditor l = Principale();
     TAlberoLinguette albero(l, {});
-    std::vector<std::string> cartelle, codici;
+    std::vector<std::string> cartelle;
+    std::vector<RigaArticoloXls> codici;
     albero.ClassificazioneXls(cartelle, codici, albero.Carica(), "");
     const std::string file = cartella_ + "export.xlsx";
     std::ofstream(file) << "vecchio";
@@ -203,7 +210,8 @@ TEST_F(ListinoEtichette, WorkbookHoldsBothSheetsAndReplacesAnOldOne) {
               "Articoli|A1|Armadio uno|010101\n"
               "Articoli|A2|Armadio due|010102\n"
               "Articoli|A3|Armadio; tre|0102\n"
-              "Articoli|T1|Tavolo|02\n");
+              "Articoli|T1|Tavolo|02\n"
+              "Articoli|T;2|Tavolo; due|02\n");
 }
 
 TEST_F(ListinoEtichette, FailedExportKeepsTheOldWorkbookAndLeavesNoTemporary) {
@@ -212,7 +220,7 @@ TEST_F(ListinoEtichette, FailedExportKeepsTheOldWorkbookAndLeavesNoTemporary) {
     const std::string file = cartella + "export.xlsx";
     std::ofstream(file) << "vecchio";
     // A cell beyond Excel's limit fails half way through the articles.
-    const std::vector<std::string> codici{"01;A1;uno", "01;A2;" + std::string(40000, 'x')};
+    const std::vector<RigaArticoloXls> codici{{"01", "A1", "uno"}, {"01", "A2", std::string(40000, 'x')}};
     EXPECT_THROW(ScriviWorkbookXls(file, {"01;Armadi"}, codici), std::runtime_error);
     std::ifstream in(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "vecchio");

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "ContainerRecenteFinto.h"
 #include "ListinoEtichette.h"
@@ -86,6 +87,188 @@ TEST_F(FinestraEtichette, ValueAddedInTheRegistryShowsAfterReload) {
     EXPECT_EQ(Trova(pagina_->TVMain(), "Letti"), nullptr);
     form_->ActRicaricaExecute();
     EXPECT_NE(Trova(pagina_->TVMain(), "Letti"), nullptr);
+}
+
+// With the characteristic nodes shown, a characteristic chosen in the tree
+// is no tab: it lists nothing and has no order, but a compound made there
+// is labelled with the values above it.
+TEST_F(FinestraEtichette, NewCompoundUnderACharacteristicNodeTakesTheValuesAboveIt) {
+    QAction* caratteristiche = nullptr;
+    for (QAction* a : pagina_->MenuAlbero()->actions())
+        if (a->text() == QLatin1String("Visualizza caratteristiche")) caratteristiche = a;
+    ASSERT_NE(caratteristiche, nullptr);
+    caratteristiche->trigger();
+    pagina_->TVMain()->expandAll();
+    QTreeWidgetItem* misura = Trova(pagina_->TVMain(), "Misura");  // below Bianco, below Armadi
+    ASSERT_NE(misura, nullptr);
+    ASSERT_EQ(misura->parent()->text(0), "Bianco");
+    pagina_->TVMain()->setCurrentItem(misura);
+    EXPECT_THAT(Codici(), ElementsAre());
+    dialoghi_.AttendiMessaggio("Selezionare una foglia");
+    EXPECT_EQ(form_->VerificaOrdinamento(nullptr), 0);
+    dialoghi_.Attendi({Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "N1"});
+    form_->Creacompostovuoto1Click();
+    EXPECT_THAT(Righe("select CodCaratt || '=' || CodValori from legami where Codice = 'N1' order by CodCaratt"),
+                ElementsAre("1=10", "2=20"));
+    EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese().front());
+}
+
+// The search runs whenever the box holds something, blanks included: blanks
+// search for the empty text (anywhere in "like" mode: every code); an empty
+// box leaves the list as it was.
+TEST_F(FinestraEtichette, SearchBoxOfBlanksSearchesTheEmptyText) {
+    pagina_->TVMain()->expandAll();
+    pagina_->TVMain()->setCurrentItem(Trova(pagina_->TVMain(), "Bianco"));
+    ASSERT_THAT(Codici(), ElementsAre("A1", "A2"));
+    form_->ImpostaRicerca("", editor::CampoRicerca::Codice, false, false);
+    form_->RicercaCodici({});
+    EXPECT_THAT(Codici(), ElementsAre("A1", "A2"));
+    EXPECT_TRUE(form_->CodiciSuLinguetta());
+    form_->ImpostaRicerca("  ", editor::CampoRicerca::Codice, false, false);
+    form_->RicercaCodici({});
+    EXPECT_THAT(Codici(), ElementsAre("A1", "A2", "A3", "T1"));
+    EXPECT_FALSE(form_->CodiciSuLinguetta());
+    form_->ImpostaRicerca("  ", editor::CampoRicerca::Codice, true, false);
+    form_->RicercaCodici({});
+    EXPECT_THAT(Codici(), ElementsAre());
+    EXPECT_EQ(form_->TestoPannello(0), "Nessun composto trovato");
+}
+
+// The action of the window's menus with this text.
+QAction* Azione(QWidget* w, const QString& testo) {
+    for (QMenu* m : w->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (a->text() == testo) return a;
+    return nullptr;
+}
+
+// With "Cambia finestra composti al click" off a click only chooses the tab
+// (hand cursor), a double click lists it; "Trova su Albero" chooses a label's
+// folder without listing it.
+TEST_F(FinestraEtichette, ClickSwitchDoubleClickAndFindOnTree) {
+    QTreeWidget* t = pagina_->TVMain();
+    t->expandAll();
+    QAction* agg = Azione(pagina_, "Cambia finestra composti al click");
+    ASSERT_NE(agg, nullptr);
+    ASSERT_TRUE(agg->isChecked());
+    t->setCurrentItem(Trova(t, "Bianco"));
+    ASSERT_THAT(Codici(), ElementsAre("A1", "A2"));
+    agg->trigger();
+    EXPECT_EQ(t->cursor().shape(), Qt::PointingHandCursor);
+    QTreeWidgetItem* tavoli = Trova(t, "Tavoli");
+    t->setCurrentItem(tavoli);
+    EXPECT_THAT(Codici(), ElementsAre("A1", "A2"));
+    emit t->itemDoubleClicked(tavoli, 0);
+    EXPECT_THAT(Codici(), ElementsAre("T1"));
+    agg->trigger();
+    EXPECT_EQ(t->cursor().shape(), Qt::ArrowCursor);
+
+    t->setCurrentItem(Trova(t, "Bianco"));
+    ASSERT_EQ(form_->CodiceCorrente(), "A1");
+    const auto piccolo = pagina_->LVLingCodice()->findItems("Piccolo", Qt::MatchExactly, 1);
+    ASSERT_EQ(piccolo.size(), 1);
+    pagina_->LVLingCodice()->setCurrentItem(piccolo.front());
+    Azione(pagina_, "Trova su Albero")->trigger();
+    EXPECT_EQ(t->currentItem()->text(0), "Piccolo");
+    EXPECT_THAT(Codici(), ElementsAre("A1", "A2"));
+}
+
+// The registry tree follows the chosen tab only while its page is shown.
+TEST_F(FinestraEtichette, RegistryFollowsTheTabOnlyOnItsPage) {
+    QTreeWidget* t = pagina_->TVMain();
+    t->expandAll();
+    QTabWidget* destra = form_->PagineRecord();
+    destra->setCurrentIndex(0);
+    ASSERT_NE(destra->currentWidget(), pagina_->PaginaAnagrafica());
+    t->setCurrentItem(Trova(t, "Bianco"));
+    EXPECT_EQ(pagina_->TVCaratts()->currentItem(), nullptr);
+    destra->setCurrentWidget(pagina_->PaginaAnagrafica());
+    t->setCurrentItem(Trova(t, "Nero"));
+    ASSERT_NE(pagina_->TVCaratts()->currentItem(), nullptr);
+    EXPECT_EQ(pagina_->TVCaratts()->currentItem()->text(0), "Nero");
+}
+
+// "Esporta Xls" appends ".xlsx" to another extension; a workbook that cannot
+// be written is told and nothing is left.
+TEST_F(FinestraEtichette, ExportNamesTheWorkbookAndTellsAFailure) {
+    const std::string scelto = cartella_ + "e.xls";
+    dialoghi_.Attendi({Tipo::SalvaFile, "", Risposta::Ok, true, scelto});
+    Azione(pagina_, "Esporta Xls")->trigger();
+    EXPECT_TRUE(std::filesystem::exists(scelto + ".xlsx"));
+    dialoghi_.Attendi({Tipo::SalvaFile, "", Risposta::Ok, true, cartella_ + "manca/x.xlsx"});
+    dialoghi_.AttendiMessaggio("manca/x.xlsx");
+    Azione(pagina_, "Esporta Xls")->trigger();
+    EXPECT_FALSE(std::filesystem::exists(cartella_ + "manca"));
+    EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese().front());
+}
+
+// Rename, duplicate and delete of codes: an object of Ogivo is refused or
+// skipped, a rename to an existing code keeps both, the duplicate proposes
+// "_1", an invalid code is refused, moving the only code of a leaf does
+// nothing.
+TEST_F(FinestraEtichette, RenameDuplicateDeleteAndMoveRefusals) {
+    Sql("insert into oggetti (Codice, Modello, NomeOggetto, TipoOggetto, Oggetto) values ('A2','_','P4S','txt',x'00')");
+    QTreeWidget* t = pagina_->TVMain();
+    t->expandAll();
+    t->setCurrentItem(Trova(t, "Nero"));
+    ASSERT_THAT(Codici(), ElementsAre("A3"));
+    form_->SpostaSuGiuCodiciClick(true);
+    form_->SpostaSuGiuCodiciClick(false);
+    EXPECT_FALSE(form_->AzioneSalvaOrdinamento()->isEnabled());
+
+    t->setCurrentItem(Trova(t, "Armadi"));
+    ASSERT_THAT(Codici(), ElementsAre("A1", "A2", "A3"));
+    form_->SelezionaRighe({1});
+    form_->MostraDatiComposto("A2");
+    dialoghi_.AttendiMessaggio("Oggetto Ogivo, modificarlo da programma apposito");
+    form_->ActRinominaCompostoExecute();
+    dialoghi_.AttendiMessaggio("Oggetto Ogivo, modificarlo da programma apposito");
+    form_->Duplica1Click();
+
+    form_->SelezionaRighe({0});
+    form_->MostraDatiComposto("A1");
+    dialoghi_.Attendi({Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "A3"});
+    dialoghi_.AttendiMessaggio("Codice già presente");
+    form_->ActRinominaCompostoExecute();
+    const auto& poste = dialoghi_.Poste();
+    EXPECT_EQ(poste[poste.size() - 2].proposta, "A1");
+    EXPECT_THAT(Codici(), ElementsAre("A1", "A2", "A3"));
+    EXPECT_EQ(form_->CodiceCorrente(), "A3");
+    EXPECT_THAT(Righe("select count(*) from legami where Codice='A1'"), ElementsAre("3"));
+    dialoghi_.Attendi({Tipo::Input, "Inserire nuovo codice", Risposta::Ok, false, ""});
+    form_->Duplica1Click();
+    EXPECT_EQ(dialoghi_.Poste().back().proposta, "A3_1");
+    // Each command's own words for a code it cannot take.
+    dialoghi_.Attendi({Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "A3*"});
+    dialoghi_.AttendiMessaggio("Cdice non valido");
+    form_->Duplica1Click();
+    dialoghi_.Attendi({Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "N,1"});
+    dialoghi_.AttendiMessaggio("Codice non valido");
+    form_->Creacompostovuoto1Click();
+
+    form_->SelezionaRighe({0, 1, 2});
+    dialoghi_.AttendiMessaggio("Cancello i Composti selezionati  ?", Risposta::Ok);
+    form_->Elimina4Click();
+    EXPECT_THAT(Righe("select Codice from composti where Codice like 'A%'"), ElementsAre("A2"));
+    EXPECT_THAT(Codici(), ElementsAre("A2"));
+    EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese().front());
+}
+
+// The refusals of older lists: the search by "Archetipo" below version 15,
+// the attributes editor at version 10 or less.
+TEST_F(FinestraEtichette, OlderListsRefuseArchetypeSearchAndAttributes) {
+    dialoghi_.AttendiMessaggio("non allineate");  // the auxiliary list stays at the newest version
+    Sql("update opzioni set PathRec='14'");
+    ASSERT_TRUE(form_->ActRicaricaExecute());
+    form_->ImpostaRicerca("x", editor::CampoRicerca::Archetipo, false, false);
+    dialoghi_.AttendiMessaggio("Passare alla versione 15 del listino");
+    form_->RicercaCodici({});
+    dialoghi_.AttendiMessaggio("non allineate");
+    Sql("update opzioni set PathRec='10'");
+    ASSERT_TRUE(form_->ActRicaricaExecute());
+    dialoghi_.AttendiMessaggio("Listino non abilitato alla gestione degli attributi");
+    form_->ActEditAttributiExecute();
+    EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese().front());
 }
 
 // Objects and versioned pictures are read from the list of the tab chosen,

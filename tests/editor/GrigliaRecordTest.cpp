@@ -427,5 +427,26 @@ TEST_F(ListaCodiciEditor, EditAttributesKeepsTheSelectedCodes) {
     EXPECT_NE(form->Attributi()->ItemByCode("N"), nullptr);
 }
 
+// Ctrl+clicks as the user makes them: the record shown is always that of a
+// code that is both selected and current.
+TEST_F(ListaCodiciEditor, TheRecordShownIsOfTheCurrentCodeOnlyWhileSelected) {
+    QTableView* v = form->VistaCodici();
+    auto clic = [v](int riga) {
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          v->visualRect(v->model()->index(riga, 0)).center());
+    };
+    clic(1);
+    ASSERT_THAT(form->CodiciSelezionati(), ElementsAre("C1", "C2"));
+    EXPECT_EQ(form->CodiceCorrente(), "C2");
+    // C1 unselected (though current): the record stays C2's.
+    clic(0);
+    ASSERT_THAT(form->CodiciSelezionati(), ElementsAre("C2"));
+    EXPECT_EQ(form->CodiceCorrente(), "C2");
+    // Selected again: now it is shown.
+    clic(0);
+    ASSERT_THAT(form->CodiciSelezionati(), ElementsAre("C1", "C2"));
+    EXPECT_EQ(form->CodiceCorrente(), "C1");
+}
+
 }  // namespace
 }  // namespace sorvi::prova

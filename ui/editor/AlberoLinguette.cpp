@@ -240,18 +240,17 @@ std::string TAlberoLinguette::ScriviCache(std::vector<NodoAlbero>& nodi) {
     return l_.fileCache;
 }
 
-int TAlberoLinguette::CodiciNodoXls(std::vector<std::string>& codici, const std::vector<std::int32_t>& percorso,
+int TAlberoLinguette::CodiciNodoXls(std::vector<RigaArticoloXls>& codici, const std::vector<std::int32_t>& percorso,
                                     const std::string& numero) {
     if (!l_.Connesso() || percorso.empty()) return 0;
     auto q = LeggiQuery(*l_.db, QueryCodici("select c.Codice, c.DescrEstesa ", percorso));
     int n = 0;
     for (q->First(); !q->Eof(); q->Next(), ++n)
-        codici.push_back(numero + ";" + q->GetFieldValue("Codice").AsString() + ";" +
-                         q->GetFieldValue("DescrEstesa").AsString());
+        codici.push_back({numero, q->GetFieldValue("Codice").AsString(), q->GetFieldValue("DescrEstesa").AsString()});
     return n;
 }
 
-bool TAlberoLinguette::ClassificazioneXls(std::vector<std::string>& cartelle, std::vector<std::string>& codici,
+bool TAlberoLinguette::ClassificazioneXls(std::vector<std::string>& cartelle, std::vector<RigaArticoloXls>& codici,
                                           const std::vector<NodoAlbero>& nodi, const std::string& prefisso,
                                           const std::vector<std::int32_t>& percorso) {
     std::vector<const NodoAlbero*> valori;
@@ -327,7 +326,7 @@ private:
 }  // namespace
 
 void ScriviWorkbookXls(const std::string& file, std::vector<std::string> cartelle,
-                       const std::vector<std::string>& codici) {
+                       const std::vector<RigaArticoloXls>& codici) {
     OrdinaCollazione(cartelle);
     // The workbook is written under a temporary name and replaces the file only once whole.
     SostituzioneFile sostituzione(file);
@@ -346,10 +345,10 @@ void ScriviWorkbookXls(const std::string& file, std::vector<std::string> cartell
         Workbook::Cella(ar, 0, 1, "Descrizione");
         Workbook::Cella(ar, 0, 2, "Classificazione");
         r = 1;
-        for (const std::string& riga : codici) {
-            Workbook::Cella(ar, r, 0, Campo(riga, 2, false));
-            Workbook::Cella(ar, r, 1, Campo(riga, 3, true));
-            Workbook::Cella(ar, r++, 2, Campo(riga, 1, false));
+        for (const RigaArticoloXls& a : codici) {
+            Workbook::Cella(ar, r, 0, Trim(a.codice));
+            Workbook::Cella(ar, r, 1, Trim(a.descrizione));
+            Workbook::Cella(ar, r++, 2, Trim(a.numero));
         }
         wb.Chiudi();
     }

@@ -39,6 +39,15 @@ std::string MarcaNascosta(const std::string& testo);
 // flag; the other nodes are left as they are. Answers how many were marked.
 int EvidenziaNascoste(std::vector<NodoAlbero>& nodi, editor::IContainerRecente& container);
 
+// One article of the export: the folder number of the leaf that lists the
+// code, the code and its description, kept apart (a code may hold ";").
+struct RigaArticoloXls {
+    std::string numero;
+    std::string codice;
+    std::string descrizione;
+    bool operator==(const RigaArticoloXls&) const = default;
+};
+
 // Which parts the label trees show (both off when the window is made).
 struct OpzioniAlbero {
     bool mettiCaratt = false;  // characteristic nodes between a value and its further values
@@ -78,12 +87,12 @@ public:
     // replaced whole). Answers the file written, empty when the list has none.
     std::string ScriviCache(std::vector<NodoAlbero>& nodi);
 
-    // The codes of a tab as "numero;codice;descrizione" lines; answers how many.
-    int CodiciNodoXls(std::vector<std::string>& codici, const std::vector<std::int32_t>& percorso,
+    // The codes of a tab, each under numero; answers how many.
+    int CodiciNodoXls(std::vector<RigaArticoloXls>& codici, const std::vector<std::int32_t>& percorso,
                       const std::string& numero);
     // Numbers the folders that hold codes among nodi (characteristic nodes are
-    // passed through) and collects "numero;testo" folder lines and code lines.
-    bool ClassificazioneXls(std::vector<std::string>& cartelle, std::vector<std::string>& codici,
+    // passed through) and collects "numero;testo" folder lines and the articles.
+    bool ClassificazioneXls(std::vector<std::string>& cartelle, std::vector<RigaArticoloXls>& codici,
                             const std::vector<NodoAlbero>& nodi, const std::string& prefisso,
                             const std::vector<std::int32_t>& percorso = {});
 
@@ -100,12 +109,12 @@ private:
 
 // The workbook of the export: sheet "Classificazione" (Codice, Descrizione)
 // from the folder lines sorted by the locale's collation without regard to
-// case, sheet "Articoli" (Codice, Descrizione, Classificazione) from the code
-// lines in order. Written under a temporary name beside file and renamed over
-// it only when complete: on any failure std::runtime_error and an existing
-// workbook stays as it was.
+// case, sheet "Articoli" (Codice, Descrizione, Classificazione) from the
+// articles in order. Written under a temporary name beside file and renamed
+// over it only when complete: on any failure std::runtime_error and an
+// existing workbook stays as it was.
 void ScriviWorkbookXls(const std::string& file, std::vector<std::string> cartelle,
-                       const std::vector<std::string>& codici);
+                       const std::vector<RigaArticoloXls>& codici);
 // The chosen file name with ".xlsx" appended unless its extension, lower-cased, is ".xlsx".
 std::string NomeWorkbookXls(const std::string& scelto);
 // Sorts texts by the platform's collation for the locale, without regard to case.

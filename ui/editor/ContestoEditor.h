@@ -28,13 +28,16 @@ namespace sorvi::editor {
 
 // The tab chosen in a label tree.
 struct TLinguettaScelta {
-    // The value ids from the top value down to the chosen node; empty when
-    // the node is a characteristic or nothing is chosen.
+    // The value ids from the top value down to the chosen node (for a
+    // characteristic node, down to the value above it); empty when nothing is chosen.
     std::vector<std::int32_t> percorso;
     // The chosen node has no children (the order of codes is kept for leaves only).
     bool foglia = false;
     // Which list shown holds the tree (TParametriListini index: 0 main, 1 auxiliary).
     int idListino = 0;
+    // The chosen node is a characteristic: no tab of its own (no codes, no
+    // order); a compound made there takes the values above it.
+    bool caratteristica = false;
 };
 
 class TContestoEditor {

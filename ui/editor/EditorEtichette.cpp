@@ -492,16 +492,19 @@ bool TEditorEtichette::FiltriVisibili() const {
     return form_ ? form_->PagineCodici()->currentWidget() == tvFiltri_ : pagine_->currentIndex() == 1;
 }
 
+bool TEditorEtichette::AnagraficaVisibile() const {
+    return !form_ || form_->PagineRecord()->currentWidget() == anagrafica_;
+}
+
 void TEditorEtichette::SceltaLinguetta(QTreeWidgetItem* it, bool carica) {
     if (carica) {
         if (FiltriVisibili()) {
             CaricaFiltri(it);
         } else if (ctx_) {
             editor::TLinguettaScelta l;
-            if (it->data(0, RuoloTipo).toInt() == NodoValore) {
-                l.percorso = ValoriSopra(it);
-                std::reverse(l.percorso.begin(), l.percorso.end());
-            }
+            l.percorso = ValoriSopra(it);
+            std::reverse(l.percorso.begin(), l.percorso.end());
+            l.caratteristica = it->data(0, RuoloTipo).toInt() != NodoValore;
             l.foglia = it->childCount() == 0;
             l.idListino = attivo_;
             ctx_->SelezionaLinguetta(l);
@@ -509,7 +512,8 @@ void TEditorEtichette::SceltaLinguetta(QTreeWidgetItem* it, bool carica) {
             CaricaCodiciLinguetta(it);
         }
     }
-    SelezionaNodoAnagrafica(it->data(0, RuoloTipo).toInt(), it->data(0, RuoloId).toInt());
+    // The registry follows the tab only while the user sees it.
+    if (AnagraficaVisibile()) SelezionaNodoAnagrafica(it->data(0, RuoloTipo).toInt(), it->data(0, RuoloId).toInt());
 }
 
 bool TEditorEtichette::eventFilter(QObject* o, QEvent* e) {
@@ -585,12 +589,10 @@ void TEditorEtichette::CaricaCodiciLinguetta(QTreeWidgetItem* nodo) {
     if (!nodo || !Listino() || nodo->data(0, RuoloTipo).toInt() != NodoValore) return;
     std::vector<std::int32_t> percorso = ValoriSopra(nodo);
     std::reverse(percorso.begin(), percorso.end());
-    std::vector<std::string> righe;
+    std::vector<RigaArticoloXls> righe;
     TAlberoLinguette(*Listino(), opzioni_).CodiciNodoXls(righe, percorso, "");
-    for (const std::string& r : righe) {
-        const std::size_t a = r.find(';'), b = r.find(';', a + 1);
-        lvCodici_->addTopLevelItem(new QTreeWidgetItem(QStringList{Q(r.substr(a + 1, b - a - 1)), QMostrato(r.substr(b + 1))}));
-    }
+    for (const RigaArticoloXls& r : righe)
+        lvCodici_->addTopLevelItem(new QTreeWidgetItem(QStringList{Q(r.codice), QMostrato(r.descrizione)}));
 }
 
 void TEditorEtichette::CaricaFiltri(QTreeWidgetItem* nodo) {
@@ -713,7 +715,8 @@ void TEditorEtichette::EsportaXls() {
     {
         CursoreAttesa attesa;
         TAlberoLinguette a(*Listino(), opzioni_);
-        std::vector<std::string> cartelle, codici;
+        std::vector<std::string> cartelle;
+        std::vector<RigaArticoloXls> codici;
         a.ClassificazioneXls(cartelle, codici, a.Carica(), "");
         ScriviWorkbookXls(file, cartelle, codici);
     }

@@ -134,6 +134,7 @@ private:
 
     // The tab chosen: its codes (through the editor window when hosted) or its filters.
     bool FiltriVisibili() const;
+    bool AnagraficaVisibile() const;
     void SvuotaTutto();
 
     editor::TContestoEditor* ctx_ = nullptr;  // the editor window when hosted

@@ -165,7 +165,8 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     v->addWidget(cornice);
 
     auto* divisore = new QSplitter(Qt::Vertical, pagina);
-    LVCodici = new QTableView(divisore);
+    auto* vista = new TVistaCodici(divisore);
+    LVCodici = vista;
     LVCodici->setObjectName(QStringLiteral("LVCodici"));
     LVCodici->setModel(m_ModelloCodici.get());
     LVCodici->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -184,8 +185,12 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     LVCodici->setColumnWidth(1, 250);
     LVCodici->setColumnHidden(2, true);
     LVCodici->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A mouse's choice counts once complete; a key's or the program's at once.
     connect(LVCodici->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            Protetta(kSezione, [this] { CodiceScelto(); }));
+            Protetta(kSezione, [this, vista] {
+                if (!vista->SceltaInCorso()) CodiceScelto();
+            }));
+    vista->SceltaFinita = Protetta(kSezione, [this] { CodiceScelto(); });
     m_ModelloCodici->PermettiSpostamento = [this] { return VerificaOrdinamento(nullptr) != 0; };
     connect(m_ModelloCodici.get(), &TModelloCodici::righeSpostate, this,
             Protetta(kSezione, [this](const std::vector<int>& righe) {
@@ -367,7 +372,7 @@ void TFormEdit::CaricaCodiciLinguetta(const std::string& codice) {
     m_Riempimento = Riempimento::Linguetta;
     // A characteristic node, or no tab of the active list, lists nothing.
     const std::vector<std::int32_t>& percorso = Linguetta().percorso;
-    if (percorso.empty()) return;
+    if (percorso.empty() || Linguetta().caratteristica) return;
     std::unique_ptr<TBraskQuery2> q = NuovaQuery(TestoCodiciLinguetta(percorso, m_versione_tabelle, Prefisso()));
     if (q) RiempiListaCodici(*q, codice);
 }
@@ -413,7 +418,8 @@ void TFormEdit::ImpostaRicerca(const std::string& testo, CampoRicerca campo, boo
 }
 
 void TFormEdit::RicercaCodici(const std::string& codice) {
-    if (!Connesso() || Trim(S(EdRCod->text())).empty()) return;
+    // Blanks are a search too: for the empty text.
+    if (!Connesso() || EdRCod->text().isEmpty()) return;
     Ricerca r;
     r.testo = S(EdRCod->text());
     r.campo = static_cast<CampoRicerca>(CBRicerca->currentIndex());
@@ -474,11 +480,16 @@ void TFormEdit::RegistraModificaRecord() {
 
 void TFormEdit::CodiceScelto() {
     if (m_RiempendoCodici || !Connesso()) return;
+    // Only a code both current and selected is shown: the commands on the
+    // selected codes never meet the record of a code left out of them.
+    const QItemSelectionModel* sm = LVCodici->selectionModel();
+    const QModelIndex i = sm->currentIndex();
+    if (!i.isValid() || !sm->isRowSelected(i.row(), {})) return;
+    const std::string codice = m_ModelloCodici->Righe()[static_cast<std::size_t>(i.row())].codice;
+    if (codice == m_CodAttuale && QDatiCompostoForm.Attiva()) return;
     // A pending edit of the old code is written back first.
     RegistraModificaRecord();
-    const QModelIndex i = LVCodici->selectionModel()->currentIndex();
-    if (!i.isValid()) return;
-    MostraDatiComposto(m_ModelloCodici->Righe()[static_cast<std::size_t>(i.row())].codice);
+    MostraDatiComposto(codice);
 }
 
 void TFormEdit::MostraDatiComposto(const std::string& codice) {
@@ -702,7 +713,7 @@ int TFormEdit::VerificaOrdinamento(std::vector<std::int32_t>* percorso) {
         return 0;
     }
     const TLinguettaScelta& linguetta = Linguetta();
-    if (linguetta.percorso.empty() || !linguetta.foglia) {
+    if (linguetta.percorso.empty() || linguetta.caratteristica || !linguetta.foglia) {
         MessaggioForm("Selezionare una foglia dell'albero linguette");
         return 0;
     }

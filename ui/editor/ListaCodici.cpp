@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QIODevice>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <algorithm>
 
 #include "foundation/UAttributi.h"
@@ -210,6 +211,39 @@ bool TModelloCodici::dropMimeData(const QMimeData* dati, Qt::DropAction azione, 
     emit righeSpostate(nuove);
     // The rows are already moved: the view must not remove the originals.
     return false;
+}
+
+void TVistaCodici::mousePressEvent(QMouseEvent* e) {
+    premuto_ = true;
+    QTableView::mousePressEvent(e);
+}
+
+void TVistaCodici::mouseReleaseEvent(QMouseEvent* e) {
+    QTableView::mouseReleaseEvent(e);
+    Fine();
+}
+
+void TVistaCodici::startDrag(Qt::DropActions azioni) {
+    // The release goes to the drag.
+    Fine();
+    QTableView::startDrag(azioni);
+}
+
+bool TVistaCodici::viewportEvent(QEvent* e) {
+    // A context menu takes the release.
+    if (e->type() == QEvent::ContextMenu) Fine();
+    return QTableView::viewportEvent(e);
+}
+
+void TVistaCodici::focusOutEvent(QFocusEvent* e) {
+    Fine();
+    QTableView::focusOutEvent(e);
+}
+
+void TVistaCodici::Fine() {
+    if (!premuto_) return;
+    premuto_ = false;
+    if (SceltaFinita) SceltaFinita();
 }
 
 }  // namespace sorvi::editor

@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
+#include <QTableView>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -94,6 +95,31 @@ private:
     QString titoli_[3] = {QStringLiteral("Codice"), QStringLiteral("Descrizione"), QStringLiteral("Extra")};
     const TAttributi* attributi_ = nullptr;
     mutable std::unordered_map<std::string, Aspetto> aspetti_;
+};
+
+// The view of the codes list. A choice made with the mouse is complete only
+// when the button is released (or a drag or a context menu starts): a click
+// makes its row current before it changes the selection, and a Ctrl+click
+// leaves a selected row only on release. (No Q_OBJECT of its own: the
+// window's translator knows it as the table view it is.)
+class TVistaCodici : public QTableView {
+public:
+    using QTableView::QTableView;
+    // A mouse button went down on the list and its choice is not complete yet.
+    bool SceltaInCorso() const { return premuto_; }
+    // Called when the mouse's choice is complete: the current row and the selection are final.
+    std::function<void()> SceltaFinita;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void startDrag(Qt::DropActions azioni) override;
+    bool viewportEvent(QEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void Fine();
+    bool premuto_ = false;
 };
 
 }  // namespace sorvi::editor
