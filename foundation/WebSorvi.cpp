@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -281,6 +282,18 @@ std::string NomeCartellaCollezione(const std::string& collezione) {
     return s;
 }
 
+// The folder of one service's cache inside its collection's: the endpoint
+// without "http:", percent-encoded, so that two services never share one.
+std::string NomeCartellaServizio(const std::string& endpoint) {
+    std::string indirizzo = endpoint.substr(std::min<std::size_t>(endpoint.size(), 5));
+    indirizzo.erase(0, indirizzo.find_first_not_of('/'));
+    std::string nome = CodificaUrl(indirizzo);
+    // A folder name has its limit; an address that long is cut.
+    if (nome.size() > 200) nome.resize(200);
+    if (nome.find_first_not_of('.') == std::string::npos) nome = "_" + nome;
+    return nome;
+}
+
 // The host's progress display unless a test installed its own hook.
 LogSplashHook& HookSplash() {
     static LogSplashHook hook = [](const std::string& testo) { LogSplash(testo); };
@@ -328,7 +341,9 @@ TDatiWeb ImpostaDatiWeb(const std::string& connessione, const std::string& carte
     if (!radice.empty() && radice.back() != '/') radice += '/';
     radice += "WebCache/";
     const std::string nome = NomeCartellaCollezione(collezione);
-    d.m_WebCacheLocale = nome.empty() ? radice : radice + nome + "/";
+    if (!nome.empty()) radice += nome + "/";
+    // Two web lists of one collection must not read each other's files.
+    d.m_WebCacheLocale = radice + NomeCartellaServizio(d.m_ConnessioneWeb) + "/";
     std::error_code ec;
     fs::create_directories(d.m_WebCacheLocale + "img", ec);
     fs::create_directories(d.m_WebCacheLocale + "cmp", ec);

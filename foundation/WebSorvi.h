@@ -85,7 +85,8 @@ WebSorviServiceSoap GetWebSorviServiceSoap(const std::string& addr);
 bool IsConnessioneWeb(const std::string& connessione);
 
 // Fills the web fields for the connection text: the service, the repository
-// and the cache folder cartellaTemp + "WebCache/" + the collection + "/".
+// and the cache folder cartellaTemp + "WebCache/" + the collection + "/" +
+// the service's own folder (its address percent-encoded) + "/".
 // aliasRepository is the host variable "AliasListinoWebRepository" (read only
 // when the address names "WebSorvi.asmx"). cartellaTemp ends with "/". The
 // cache folder and its "img" and "cmp" subfolders are made when missing; the

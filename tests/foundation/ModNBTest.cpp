@@ -73,7 +73,7 @@ TEST_F(ModNBWebTest, BaseAddressNamesServiceAndRepository) {
     EXPECT_EQ(w.m_ConnessioneWebBase, server_.Base());
     EXPECT_EQ(w.m_ConnessioneWeb, server_.Base() + "/WebSorvi.asmx");
     EXPECT_EQ(w.m_WebRepository, server_.Base() + "/GetOggetto.ashx");
-    EXPECT_EQ(w.m_WebCacheLocale, CartellaTemp() + "WebCache/Coll/");
+    EXPECT_EQ(fs::path(w.m_WebCacheLocale).parent_path().parent_path(), fs::path(CartellaTemp() + "WebCache/Coll"));
     EXPECT_TRUE(fs::is_directory(w.m_WebCacheLocale + "img"));
     EXPECT_TRUE(fs::is_directory(w.m_WebCacheLocale + "cmp"));
     // The cache was checked against the service's version.

@@ -85,7 +85,8 @@ TEST_F(WebSorviTest, SetupFillsAddressesAndMakesCacheFolders) {
     EXPECT_EQ(b.m_ConnessioneWebBase, server_.Base());
     EXPECT_EQ(b.m_ConnessioneWeb, server_.Base() + "/WebSorvi.asmx");
     EXPECT_EQ(b.m_WebRepository, server_.Base() + "/GetOggetto.ashx");
-    EXPECT_EQ(b.m_WebCacheLocale, temp_ + "WebCache/Coll/");
+    EXPECT_EQ(fs::path(b.m_WebCacheLocale).parent_path().parent_path(), fs::path(temp_ + "WebCache/Coll"));
+    EXPECT_EQ(b.m_WebCacheLocale.back(), '/');
     EXPECT_TRUE(fs::is_directory(b.m_WebCacheLocale + "img"));
     EXPECT_TRUE(fs::is_directory(b.m_WebCacheLocale + "cmp"));
 
@@ -101,8 +102,34 @@ TEST_F(WebSorviTest, SetupFillsAddressesAndMakesCacheFolders) {
     };
     for (const Caso& c : {Caso{"a/b\\c", "WebCache/abc/"}, Caso{"..", "WebCache/"}, Caso{"../..", "WebCache/..../"},
                           Caso{"Mia Coll", "WebCache/Mia Coll/"}}) {
-        EXPECT_EQ(ImpostaDatiWeb("http://h", temp_, c.collezione, std::nullopt).m_WebCacheLocale, temp_ + c.cartella)
+        const std::string cache = ImpostaDatiWeb("http://h", temp_, c.collezione, std::nullopt).m_WebCacheLocale;
+        EXPECT_EQ(cache.substr(0, cache.find_last_of('/', cache.size() - 2) + 1), temp_ + c.cartella)
             << c.collezione;
+    }
+    EXPECT_TRUE(server_.Richieste().empty());
+}
+
+// Each service keeps its own cache, so that two web lists of one collection
+// never read each other's tree or files, nor purge each other's cache.
+TEST_F(WebSorviTest, EachServiceHasItsOwnCacheInTheCollection) {
+    const TDatiWeb a = ImpostaDatiWeb("http://server-a/listino", temp_, "Coll", std::nullopt);
+    const TDatiWeb b = ImpostaDatiWeb("http://server-b/listino", temp_, "Coll", std::nullopt);
+    EXPECT_NE(a.m_WebCacheLocale, b.m_WebCacheLocale);
+    Scrivi(a.m_WebCacheLocale + "TreeWeb.txt", "\xEF\xBB\xBF<albero di A/>");
+    Scrivi(a.m_WebCacheLocale + "cmp/K.bin", "corpo di A");
+    EXPECT_FALSE(fs::exists(b.m_WebCacheLocale + "TreeWeb.txt"));
+    EXPECT_FALSE(fs::exists(FileCacheWeb(b, TipoFileWeb::Composto, "K")));
+
+    // One service named either way shares its cache.
+    EXPECT_EQ(ImpostaDatiWeb("http://server-a/listino/WebSorvi.asmx", temp_, "Coll", std::nullopt).m_WebCacheLocale,
+              a.m_WebCacheLocale);
+    // Whatever the address holds, the cache is one folder inside the collection's.
+    for (const char* indirizzo : {"http://h/../../x", "http:..", "http:", "http://h/a b?c=%d"}) {
+        const fs::path cache = ImpostaDatiWeb(indirizzo, temp_, "Coll", std::nullopt).m_WebCacheLocale;
+        EXPECT_EQ(cache.parent_path().parent_path(), fs::path(temp_ + "WebCache/Coll")) << indirizzo;
+        EXPECT_TRUE(fs::is_directory(cache / "cmp")) << indirizzo;
+        const std::string nome = cache.parent_path().filename().string();
+        EXPECT_TRUE(nome != "." && nome != ".." && !nome.empty()) << indirizzo;
     }
     EXPECT_TRUE(server_.Richieste().empty());
 }

@@ -323,7 +323,8 @@ TEST_F(ContainerWebTest, BodyPastTheDownloadLimitAnswersFailure) {
     Sorvi()->createSorvi(nullptr);
     TSorviContainer* c = Nuovo();
     ASSERT_NE(c->GetSorviTree(), nullptr);
-    const std::string script = cartella + "a1.cmp", cache = Temp() + "WebCache/Coll/cmp";
+    const std::string script = cartella + "a1.cmp";
+    const std::string cache = ImpostaDatiWeb(server.Base(), Temp(), "Coll", std::nullopt).m_WebCacheLocale + "cmp";
     server.Get("/GetOggetto.ashx?Cmp=A1", {200, "", "application/octet-stream", false, true});
     EXPECT_EQ(c->getCompostoDB("A1", script.c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(script));
