@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 
 #include "ui/DialoghiQt.h"
 #include "foundation/DecodificaImmagini.h"
@@ -298,6 +299,9 @@ TEST(ImageDBTipo, FromFile) {
     EXPECT_EQ(TipoImmagineFile(dir.File("a.dis")), imdbJPEG);
     EXPECT_EQ(TipoImmagineFile(dir.File("corto")), imdbBMP);
     EXPECT_THROW(TipoImmagineFile(dir.File("manca")), std::system_error);
+    // A named pipe in a picture's place is refused at once, never waited on.
+    ASSERT_EQ(::mkfifo(dir.File("tubo.dis").c_str(), 0600), 0);
+    EXPECT_THROW(TipoImmagineFile(dir.File("tubo.dis")), std::system_error);
 }
 
 // ---- decoders ----
