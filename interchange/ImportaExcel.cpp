@@ -260,7 +260,8 @@ private:
         std::string descrizione = cella("ds_articolo");
         if (o_.desDaDB) {
             const std::string lib = DesArticolo(codice);
-            if (descrizione.empty() || (!lib.empty() && lib != "NODESC")) descrizione = lib;
+            // "NODESC" is the library's "no description": it never becomes one.
+            if (!lib.empty() && lib != "NODESC") descrizione = lib;
         }
         const std::string archetipo = cella("c_archetipo");
         if (archetipo.empty()) {

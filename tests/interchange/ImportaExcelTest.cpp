@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/LimiteCodice.h"
 #include "foundation/UnitTraduciMdb.h"
+#include "host/inoutdll/InOutDllControllo.h"
 #include "interchange/ImportaExcel.h"
 #include "tests/support/ModNBFixture.h"
 #include "platform/CodePage.h"
@@ -271,6 +273,38 @@ TEST_F(ImportaExcelTest, PicturesFoundWithoutRegardToCase) {
     EXPECT_THAT(log, Contains("Immagine non trovata per: I6 manca.Jpg"));
     EXPECT_THAT(log, Contains("Immagine non trovata per: I7 ..\\fuori.Jpg"));
     EXPECT_THAT(log, Not(Contains(HasSubstr("Immagine non trovata per: I5"))));
+}
+
+// Descriptions from the article library: its text replaces the row's, an
+// empty row takes it, and its "no description" answer never becomes one.
+TEST_F(ImportaExcelTest, DescriptionsFromTheArticleLibrary) {
+    ReimpostaInOutDllPerProva();
+    ctl->ImpostaTesto("InOutDll", "inoutdll.dll");
+    ControlloInOutDll* c = CaricaControlloInOutDll("inoutdll.dll");
+    ASSERT_NE(c, nullptr);
+    c->Azzera();
+    c->ImpostaDescrizione("L1", "Dal gestionale");
+    c->ImpostaDescrizione("L2", "Dal gestionale 2");
+    c->ImpostaDescrizione("L3", "NODESC");
+    c->ImpostaDescrizione("L4", "NODESC");
+    c->ImpostaDescrizioneLingua("L1", "EN", "Table");
+    Collega();
+    Sql("insert into lingue_lis values ('IT', 'Italiano', 1, 'IT'), ('EN', 'Inglese', 2, 'EN')");
+    dm_ = std::make_unique<TDMMain>();
+    dm_->SettaConnessione(Connessione(), 0);
+    ASSERT_TRUE(dm_->Connetti());
+    opz_.desDaDB = opz_.desDaDBLingua = true;
+    const EsitoImportazione e = Importa(Cartella(kIntestazione, {{"L1", "ARCH", "", "Porte"},
+                                                                 {"L2", "ARCH", "Riga due", "Porte"},
+                                                                 {"L3", "ARCH", "Riga tre", "Porte"},
+                                                                 {"L4", "ARCH", "", "Porte"},
+                                                                 {"L5", "ARCH", "Riga cinque", "Porte"}}));
+    EXPECT_EQ(e.TotaleImportati, 5) << e.esito.testo;
+    EXPECT_EQ(Valori("select Codice || '=' || ifnull(DescrEstesa, '') from composti where Codice like 'L_' "
+                     "order by Codice"),
+              (V{"L1=Dal gestionale", "L2=Dal gestionale 2", "L3=Riga tre", "L4=", "L5=Riga cinque"}));
+    EXPECT_EQ(Valori("select Codice || '=' || Descr2 from infaus where Descr2 is not null"), V{"L1=Table"});
+    ReimpostaInOutDllPerProva();
 }
 
 TEST_F(ImportaExcelTest, MissingKeyColumnImportsNothing) {
