@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "foundation/UnitTraduciMdb.h"
 #include "host/inoutdll/InOutDllControllo.h"
 #include "interchange/ImportaExcel.h"
+#include "interchange/LogImportazione.h"
 #include "tests/support/ModNBFixture.h"
 #include "platform/CodePage.h"
 #include "tests/interchange/CartelleProva.h"
@@ -159,16 +161,35 @@ TEST_F(ImportaExcelTest, DuplicatesLogAndLinkWithoutANewCompound) {
 }
 
 // A code past the limit of code lengths, which no look-up would answer, is
-// refused with a log line naming the limit; one up to it goes in.
+// refused with a log line naming the limit, however often it comes; one up
+// to it goes in. Log lines quote long texts of the sheet by a short prefix.
 TEST_F(ImportaExcelTest, CodesPastTheLimitAreRefusedNamingIt) {
     const std::string massimo(LunghezzaMassimaCodice, 'M'), oltre(LunghezzaMassimaCodice + 1, 'O');
-    const EsitoImportazione e =
-        Importa(Cartella(kIntestazione, {{massimo, "ARCH", "Lungo", "Porte"}, {oltre, "ARCH", "Oltre", "Porte"}}));
-    EXPECT_EQ(e.TotaleImportati, 1);
-    EXPECT_EQ(e.NonInseriti, 1);
+    const std::string lungo(2000, 'L');
+    Sql("create trigger rifiuta before insert on valori when new.Descrizione = '" + lungo +
+        "' begin select raise(abort, 'rifiutato'); end;");
+    V intestazione = kIntestazione;
+    intestazione.push_back("c_immagine_sorvi");
+    opz_.pathImmagini = ModNBTest::Cartella();
+    const EsitoImportazione e = Importa(Cartella(intestazione, {{massimo, "ARCH", "Lungo", "Porte"},
+                                                                {oltre, "ARCH", "Oltre", "Porte"},
+                                                                {oltre, "ARCH", "Oltre ancora", "Porte"},
+                                                                {"F1", "ARCH", "Foto", "Porte", "", "", "", "", "",
+                                                                 lungo},
+                                                                {"V1", "ARCH", "Valore", lungo}}));
+    EXPECT_EQ(e.TotaleImportati, 2);
+    EXPECT_EQ(e.NonInseriti, 3);
     EXPECT_EQ(Conta("composti", massimo), 1);
     EXPECT_EQ(Valori("select count(*) from composti where length(Codice) > 255"), V{"0"});
-    EXPECT_THAT(RigheLog(), Contains(HasSubstr("Codice di 256 caratteri, oltre il limite di 255")));
+    const V log = RigheLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "Articolo rifiutato: Codice di 256 caratteri, oltre il limite di 255: " +
+                             Citazione(oltre)),
+              2);
+    EXPECT_THAT(log, Contains("Immagine non trovata per: F1 " + Citazione(lungo)));
+    EXPECT_THAT(log, Contains("Impossibile inserire: V1 : caratteristica primaria non trovata: " + Citazione(lungo)));
+    EXPECT_THAT(log, Not(Contains(HasSubstr(std::string(100, 'O')))));
+    EXPECT_THAT(log, Not(Contains(HasSubstr(std::string(100, 'L')))));
 }
 
 // A link that exists already, or that the list refuses, does not keep the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,20 +147,37 @@ TEST_F(ImportaGenericiTest, FlagTwoRemakesOnlyTheCompoundRow) {
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
-// A new code past the limit of code lengths is refused with a log line naming the limit.
-TEST_F(ImportaGenericiTest, NewCodePastTheLimitIsRefusedNamingIt) {
+// A code past the limit of code lengths is refused with a log line naming
+// the limit, whatever its flag; log lines quote long texts by a short prefix.
+TEST_F(ImportaGenericiTest, CodePastTheLimitIsRefusedNamingIt) {
     const std::string massimo(LunghezzaMassimaCodice, 'M'), oltre(LunghezzaMassimaCodice + 1, 'O');
-    dialoghi_.AttendiMessaggio("Inseriti 1 codici su", Risposta::No);
+    dialoghi_.AttendiMessaggio("Inseriti 1 codici su 1", Risposta::No);
     const EsitoImportazione e = ImportaExcelGenericiNew(*dm_,
                                                         Generici({{"", "", "", "Colore"},
                                                                   {"", "", "", "Rosso"},
                                                                   {"2", massimo, "Lungo", "X"},
-                                                                  {"2", oltre, "Oltre", "X"}}),
+                                                                  {"2", oltre, "Oltre", "X"},
+                                                                  {"1", oltre, "", "X"}}),
                                                         true, AvanzamentoMuto());
     EXPECT_EQ(e.TotaleImportati, 1);
     EXPECT_EQ(Legami(massimo), (V{"60=600"}));
     EXPECT_EQ(Valori("select count(*) from composti where length(Codice) > 255"), V{"0"});
-    EXPECT_THAT(RigheLog(), Contains(HasSubstr("Codice di 256 caratteri, oltre il limite di 255")));
+    V log = RigheLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "Fallito inserimento Codice " + Citazione(oltre) +
+                             " - Codice di 256 caratteri, oltre il limite di 255"),
+              2);
+    EXPECT_THAT(log, Not(Contains(HasSubstr(std::string(100, 'O')))));
+
+    const std::string lungo(2000, 'L');
+    dialoghi_.AttendiMessaggio("Caratteristiche o valori errati");
+    ImportaExcelGenericiNew(*dm_, Generici({{"", "", "", lungo}, {"", "", "", "Rosso"}}), false, AvanzamentoMuto());
+    EXPECT_THAT(RigheLog(), Contains("Caratt non trovata " + Citazione(lungo)));
+    dialoghi_.AttendiMessaggio("Caratteristiche o valori errati");
+    ImportaExcelGenericiNew(*dm_, Generici({{"", "", "", "Colore"}, {"", "", "", lungo}}), false, AvanzamentoMuto());
+    log = RigheLog();
+    EXPECT_THAT(log, Contains("Valore non trovato " + Citazione(lungo)));
+    EXPECT_THAT(log, Not(Contains(HasSubstr(std::string(100, 'L')))));
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
