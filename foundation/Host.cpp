@@ -162,8 +162,10 @@ void LogHost(const std::string& testo) {
     }
 }
 
-// What the dialogs seam cannot show goes to the host log.
-[[maybe_unused]] const bool registroDialoghi = (ImpostaRegistroDialoghi([](const std::string& r) { LogHost(r); }), true);
+// What the dialogs seam cannot show, and what a settings file cannot read or
+// save, goes to the host log.
+[[maybe_unused]] const bool registroDialoghi = (ImpostaRegistroDialoghi([](const std::string& r) { LogHost(r); }),
+                                                ImpostaLogIniFile([](const std::string& r) { LogHost(r); }), true);
 
 void Messaggio(const std::string& testo) {
     Dialoghi().Messaggio("Sorvi", testo, IconaDialogo::Nessuna, Pulsanti::Ok);

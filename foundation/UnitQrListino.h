@@ -238,8 +238,9 @@ public:
     // As preparaQuery0, answering only whether the statement opened; msg untouched.
     bool preparaQuery0Msg(std::string& msg);
     // Runs a statement without rows (closing the query first). False on error,
-    // with a message only when conMessaggio; True with tcNone.
-    bool EseguiSQL(bool conMessaggio);
+    // with a message only when conMessaggio and the database's text in errore
+    // when given; True with tcNone.
+    bool EseguiSQL(bool conMessaggio, std::string* errore = nullptr);
 
     void ClearParams();
     // The Id-th parameter (from 0) in order of appearance.

@@ -286,7 +286,7 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
         }
         avanzamento.Posizione(static_cast<int>(std::min<long long>(file.Posizione(), 0x7FFFFFF0)));
         if (file.Troncata()) {
-            log.Riga(RigaTroppoLunga(file) + ", ignorata");
+            log.Riga(RigaTroppoLunga(file) + ", ignorata", "riga oltre il limite di lunghezza");
             ++fallite;
             continue;
         }
@@ -299,7 +299,7 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
             trans.Conferma();
         } catch (const std::exception& e) {
             trans.Annulla();
-            log.Riga("Errore codice : " + campi[0] + " : " + e.what());
+            log.Riga("Errore codice : " + campi[0] + " : " + e.what(), e.what());
             ++fallite;
         }
     }
@@ -307,6 +307,7 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
     // Lines left undone are a failure of the run, not a success.
     if (fallite > 0 && esito.Riuscito())
         esito = Esito::Errore("Codici non aggiornati: " + std::to_string(fallite) + " (" + log.File() + ")");
+    log.Riepilogo();
     log.Riga("Fine inserimento ora : " + Adesso("%H:%M:%S"));
     return esito;
 }

@@ -332,8 +332,8 @@ TEST_F(EditorTradotto, QtsOwnTextsInTheInterfaceLanguage) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove('&'), "Annulla");
     EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8("Sì"));
-    // Back to no language: Qt's own English.
-    Lingua("");
+    // Another language: Qt's own texts follow it.
+    Lingua("en");
     CaricaTraduzioniQt();
     QMessageBox inglese;
     inglese.setStandardButtons(QMessageBox::Cancel);

@@ -171,10 +171,13 @@ TEST_F(GuidataTest, EmptyingWaitsForAFileTheImportTakes) {
     EXPECT_EQ(Valori("select Codice from composti order by Codice"), (V{"A.B", "TAV-1"}));
     EXPECT_EQ(logica_->Risultato(), "");
 
-    // Yes: emptied, then imported.
+    // Yes: emptied, generic links included, then imported.
+    Sql("insert into legami_generici (Codice, Modello, CodCaratt, CodValori) values ('TAV-1', '_', 1, 1),"
+        " ('NUOVO', '_', 1, 1)");
     dialoghi_.AttendiMessaggio("Svuotare il listino?", Risposta::Si);
     EXPECT_TRUE(logica_->Importa(o).Riuscito());
     EXPECT_EQ(Valori("select Codice from composti"), V{"NUOVO"});
+    EXPECT_EQ(Valori("select count(*) from legami_generici"), V{"0"});
     EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 1");
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }

@@ -301,6 +301,25 @@ TEST_F(ImportaGenericiTest, BulkUpdateWritesTheNonEmptyFields) {
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
+// Lines that fail the same way are logged a number of times, then counted in
+// one line; every line read is still named.
+TEST_F(ImportaGenericiTest, BulkUpdateCountsFailuresOfOneKind) {
+    Sql("create trigger blocca before update on composti begin select raise(abort, 'bloccato'); end;");
+    const int n = MassimoRipetizioniLog + 50;
+    std::string testo;
+    for (int i = 0; i < n; ++i) testo += "C1;Nuova " + std::to_string(i) + "\r\n";
+    EXPECT_EQ(ImportaDati(*dm_, Scrivi(Cartella() + "dati.txt", testo), AvanzamentoMuto()).stato,
+              Esito::Stato::Errore);
+    const V log = RigheLog();
+    const auto conta = [&](const std::string& inizio) {
+        return std::count_if(log.begin(), log.end(), [&](const auto& r) { return r.rfind(inizio, 0) == 0; });
+    };
+    EXPECT_EQ(conta("Errore codice : C1 : "), MassimoRipetizioniLog);
+    EXPECT_EQ(conta("Cod : C1"), n);
+    EXPECT_THAT(log, Contains(HasSubstr(" : altre 50 righe non riportate")));
+    EXPECT_THAT(log.back(), HasSubstr("Fine inserimento ora : "));
+}
+
 // A line longer than the reader keeps is passed over whole, logged, and the run does not report success.
 TEST_F(ImportaGenericiTest, BulkUpdatePassesOverAnOverlongLine) {
     const std::string f = Scrivi(Cartella() + "dati.txt", "C1;" + std::string(LunghezzaMassimaRiga, 'x') +
