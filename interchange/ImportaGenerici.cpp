@@ -291,6 +291,14 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
             continue;
         }
         const std::vector<std::string> campi = DividiCampi(";", riga);
+        // No look-up answers a code past the limit, yet infaus would take a row
+        // of it: refused, quoted short.
+        if (const std::string oltre = CodiceOltreLimite(campi[0]); !oltre.empty()) {
+            log.Riga("Cod : " + Citazione(campi[0]));
+            log.Riga("Errore codice : " + Citazione(campi[0]) + " : " + oltre, "codice oltre il limite");
+            ++fallite;
+            continue;
+        }
         log.Riga("Cod : " + campi[0]);
         if (campi[0].empty()) continue;
         trans.Inizia();

@@ -320,6 +320,23 @@ TEST_F(ImportaGenericiTest, BulkUpdateCountsFailuresOfOneKind) {
     EXPECT_THAT(log.back(), HasSubstr("Fine inserimento ora : "));
 }
 
+// A code past the limit of code lengths gets no row anywhere (infaus would take
+// one): the line is refused with a log line naming the limit, the code quoted
+// by a short prefix.
+TEST_F(ImportaGenericiTest, BulkUpdateRefusesACodePastTheLimit) {
+    const std::string massimo(LunghezzaMassimaCodice, 'M'), oltre(LunghezzaMassimaCodice + 1, 'O');
+    const std::string f =
+        Scrivi(Cartella() + "dati.txt", oltre + ";;;;;u1\r\n" + massimo + ";;;;;u1\r\nC1;;;;;u1\r\n");
+    EXPECT_EQ(ImportaDati(*dm_, f, AvanzamentoMuto()).stato, Esito::Stato::Errore);
+    EXPECT_EQ(Valori("select Codice from infaus order by length(Codice)"), (V{"C1", massimo}));
+    const V log = RigheLog();
+    EXPECT_THAT(log, Contains("Cod : " + Citazione(oltre)));
+    EXPECT_THAT(log, Contains("Errore codice : " + Citazione(oltre) +
+                              " : Codice di 256 caratteri, oltre il limite di 255"));
+    EXPECT_THAT(log, Contains("Cod : " + massimo));
+    EXPECT_THAT(log, Not(Contains(HasSubstr(std::string(100, 'O')))));
+}
+
 // A line longer than the reader keeps is passed over whole, logged, and the run does not report success.
 TEST_F(ImportaGenericiTest, BulkUpdatePassesOverAnOverlongLine) {
     const std::string f = Scrivi(Cartella() + "dati.txt", "C1;" + std::string(LunghezzaMassimaRiga, 'x') +
