@@ -28,6 +28,7 @@ namespace {
 
 using V = std::vector<std::string>;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -138,6 +139,43 @@ TEST_F(ImportaExcelTest, FiveLevelTreeMadeOnceAndReused) {
               (V{"Cambiata", "Nona"}));
     EXPECT_THAT(RigheLog(), Contains("Warning: Articolo già presente, ignoro: a1"));
     EXPECT_TRUE(dialoghi_.Completo());
+}
+
+// Records what a job shows of its progress.
+class AvanzamentoRegistrato : public IAvanzamento {
+public:
+    V voci;
+    void Inizia(int massimo, const std::string& testo) override {
+        voci.push_back("inizia " + std::to_string(massimo) + " " + testo);
+    }
+    void Passo(int quanti) override { voci.push_back("passo " + std::to_string(quanti)); }
+    void Posizione(int posizione) override { voci.push_back("posizione " + std::to_string(posizione)); }
+    void Didascalia(const std::string& testo) override { voci.push_back(testo); }
+    void Fine() override { voci.push_back("fine"); }
+};
+
+// The log of a run from its heading to its summary, the progress row by row,
+// and the creation time of a compound.
+TEST_F(ImportaExcelTest, LogProgressAndCreationTimeOfARun) {
+    Sql("create trigger rifiuta before insert on infcomp when new.Codice = 'NO'"
+        " begin select raise(abort, 'rifiutato'); end;");
+    const std::string f = Cartella(kIntestazione, {{"T1", "ARCH", "Uno", "Porte"}, {"NO", "ARCH", "", "Porte"}});
+    AvanzamentoRegistrato avanzamento;
+    const EsitoImportazione e = ImportaExcel(*dm_, f, opz_, avanzamento);
+    EXPECT_EQ(e.TotaleImportati, 1);
+    EXPECT_EQ(avanzamento.voci, (V{"inizia 2 Caricamento file Excel in corso", "posizione 1", "1/2", "posizione 2",
+                                   "2/2", "fine"}));
+    const V log = RigheLog();
+    ASSERT_GE(log.size(), 10u);
+    EXPECT_THAT(log[0], ::testing::MatchesRegex("[0-9]{2}/[0-9]{2}/[0-9]{4}"));
+    EXPECT_EQ(V(log.begin() + 1, log.begin() + 5),
+              (V{"Importazione file Excel " + f, "Listino : " + Connessione(), "Connesso al file Excel con successo!",
+                 "Record da importare: 2"}));
+    EXPECT_EQ(V(log.end() - 5, log.end()),
+              (V{"-------------------------------------------", "Articoli importati: 1", "Articoli non inseriti: 1",
+                 "Importazione completata con successo!", "Completato! Connessioni chiuse!!!"}));
+    EXPECT_THAT(Valori("select DataCreazione from composti where Codice = 'T1'"),
+                ElementsAre(::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")));
 }
 
 TEST_F(ImportaExcelTest, DuplicatesLogAndLinkWithoutANewCompound) {

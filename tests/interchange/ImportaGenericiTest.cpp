@@ -126,6 +126,28 @@ TEST_F(ImportaGenericiTest, LinksRebuiltForTheListedCodesOnly) {
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
+// A link the list refuses ends its code's row with the reason, the row's
+// changes undone; the other codes go in. The log opens with its heading.
+TEST_F(ImportaGenericiTest, RefusedLinkEndsItsRowWithTheReason) {
+    Sql("create trigger rifiuta before insert on legami when new.Codice = 'C2'"
+        " begin select raise(abort, 'rifiutato'); end;");
+    const std::string f = Generici({{"", "", "", "Colore", "Misura"},
+                                    {"", "", "", "Rosso", "Grande"},
+                                    {"1", "C2", "", "X", "X"},
+                                    {"1", "C1", "", "", "X"}});
+    const EsitoImportazione e = ImportaExcelGenericiNew(*dm_, f, false, AvanzamentoMuto());
+    EXPECT_EQ(e.TotaleImportati, 1);
+    EXPECT_EQ(e.DaImportare, 2);
+    EXPECT_EQ(Legami("C2"), (V{"60=600", "70=700"}));
+    EXPECT_EQ(Legami("C1"), (V{"61=610", "70=700"}));
+    const V log = RigheLog();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_THAT(log[0], ::testing::MatchesRegex("[0-9]{2}/[0-9]{2}/[0-9]{4}"));
+    EXPECT_EQ(V(log.begin() + 1, log.begin() + 4),
+              (V{"Importazione file Excel " + f, "Listino : " + Connessione(), "Connesso al file Excel con successo!"}));
+    EXPECT_THAT(log, Contains(::testing::StartsWith("Fallito inserimento Codice C2 - Eccezione: ")));
+}
+
 TEST_F(ImportaGenericiTest, FlagTwoRemakesOnlyTheCompoundRow) {
     dialoghi_.AttendiMessaggio("Inseriti 2 codici su 2 da importare", Risposta::No);
     const EsitoImportazione e = ImportaExcelGenericiNew(*dm_,
