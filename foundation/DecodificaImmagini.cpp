@@ -248,21 +248,24 @@ ColoreRGBA Colore(const ColoreRGBA* palette, std::uint64_t nColori, unsigned ind
 // an index (RLE4: two indexes, one a nibble, alternating), or 0 with 0 (end
 // of line), 1 (end of bitmap), 2 (a move right and up by the next two
 // bytes) or a count of indexes that follow, padded to an even length.
-// False for data that writes or moves outside the picture, or ends before
-// its end-of-bitmap mark. Every step reads at least two bytes and writes at
-// most one row, so the work is bounded by the data and the picture.
+// Pixels past the end of a row are dropped: encoders write rows out to their
+// stored width, padding included. False for data that writes above the top
+// row, moves outside the picture, or ends before its end-of-bitmap mark.
+// Every step reads at least two bytes and handles at most 255 pixels, so the
+// work is bounded by the data.
 bool DecodificaRle(const std::uint8_t* p, std::size_t n, unsigned bpp, const ColoreRGBA* palette,
                    std::uint64_t nColori, int w, int h, ImmagineRGBA& img) {
     std::int64_t x = 0, y = 0;  // y counts rows from the bottom
     std::size_t i = 0;
     auto metti = [&](unsigned indice) {
-        img.SetPixel(static_cast<int>(x++), static_cast<int>(h - 1 - y), Colore(palette, nColori, indice));
+        if (x < w) img.SetPixel(static_cast<int>(x), static_cast<int>(h - 1 - y), Colore(palette, nColori, indice));
+        ++x;
     };
     while (n - i >= 2) {
         const unsigned conta = p[i], valore = p[i + 1];
         i += 2;
         if (conta > 0) {
-            if (y >= h || conta > w - x) return false;
+            if (y >= h) return false;
             for (unsigned k = 0; k < conta; ++k)
                 metti(bpp == 8 ? valore : (k % 2 == 0 ? valore >> 4 : valore & 0x0F));
             continue;
@@ -282,7 +285,7 @@ bool DecodificaRle(const std::uint8_t* p, std::size_t n, unsigned bpp, const Col
             default: {  // absolute run
                 const std::size_t byte = bpp == 8 ? valore : (valore + 1) / 2;
                 const std::size_t conPadding = byte + byte % 2;
-                if (y >= h || valore > w - x || n - i < conPadding) return false;
+                if (y >= h || n - i < conPadding) return false;
                 for (unsigned k = 0; k < valore; ++k)
                     metti(bpp == 8 ? p[i + k] : (k % 2 == 0 ? p[i + k / 2] >> 4 : p[i + k / 2] & 0x0F));
                 i += conPadding;

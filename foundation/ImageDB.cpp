@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -23,22 +21,6 @@ constexpr std::uintmax_t kMaxDimFile = std::uintmax_t{512} << 20;
 // The largest side of a metafile's drawing kept with the picture (to show
 // it); renderings at a size are drawn afresh.
 constexpr int kMaxLatoMetafile = 2048;
-
-// A file's bytes, at most max of them. Throws std::system_error when unreadable.
-Blob LeggiFile(const std::string& nome, std::size_t max) {
-    std::FILE* f = std::fopen(nome.c_str(), "rb");
-    if (!f) throw std::system_error(errno, std::generic_category(), "Impossibile aprire il file " + nome);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> chiudi(f, std::fclose);
-    Blob dati;
-    std::uint8_t buf[65536];
-    while (dati.size() < max) {
-        const std::size_t letti = std::fread(buf, 1, std::min(sizeof buf, max - dati.size()), f);
-        dati.insert(dati.end(), buf, buf + letti);
-        if (letti == 0) break;
-    }
-    if (std::ferror(f)) throw std::system_error(EIO, std::generic_category(), "Errore di lettura del file " + nome);
-    return dati;
-}
 
 // A metafile drawn at its own size (at most kMaxLatoMetafile a side,
 // keeping its proportions); nullopt when no size can be read or it is refused.
@@ -111,8 +93,10 @@ TTypeImageDB TipoImmagineDaIntestazione(std::string_view testo) {
 }
 
 TTypeImageDB TipoImmagineFile(const std::string& nome) {
-    const Blob inizio = LeggiFile(nome, kDimIntestazione);
-    return TipoImmagineDaIntestazione(TestoIntestazione(inizio.data(), inizio.size()));
+    // A named pipe or device in a picture's place is refused, never waited on.
+    const std::string inizio = LeggiInizioFileEsterno(nome, kDimIntestazione);
+    return TipoImmagineDaIntestazione(
+        TestoIntestazione(reinterpret_cast<const std::uint8_t*>(inizio.data()), inizio.size()));
 }
 
 // ---- TPicture ----

@@ -177,6 +177,15 @@ TFoglioExcel GrigliaExcel::Foglio(const std::string& nome) && {
     std::size_t prima = 0;
     while (prima < righe.size() && righe[prima].empty()) ++prima;
     if (prima >= righe.size()) return TFoglioExcel(nome, {}, {});
+    // Columns count from the first one that holds anything, as rows do: a
+    // sheet written from its column B reads as one written from column A.
+    std::size_t colonna = limiti.colonne;
+    for (const auto& r : righe) {
+        std::size_t c = 0;
+        while (c < r.size() && c < colonna && r[c].empty()) ++c;
+        if (c < r.size()) colonna = std::min(colonna, c);
+    }
+    for (auto& r : righe) r.erase(r.begin(), r.begin() + static_cast<long>(std::min(colonna, r.size())));
     std::vector<std::string> intestazioni = std::move(righe[prima]);
     std::vector<std::vector<std::string>> dati(std::make_move_iterator(righe.begin() + static_cast<long>(prima) + 1),
                                                std::make_move_iterator(righe.end()));

@@ -122,7 +122,8 @@ struct GrigliaExcel {
 
     // Sets a cell (an empty value is left out).
     void Imposta(std::size_t riga, std::size_t colonna, std::string valore);
-    // The sheet: its first non-empty row gives the names, the rows after it the data.
+    // The sheet: its first non-empty row gives the names, the rows after it
+    // the data; columns count from the first that holds anything.
     TFoglioExcel Foglio(const std::string& nome) &&;
 };
 

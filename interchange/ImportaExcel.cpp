@@ -232,6 +232,13 @@ private:
     void Riga(const RigaFoglio& cella, bool conAzione) {
         const std::string codice = cella("c_articolo");
         if (codice.empty()) return;
+        // Refused before anything else: no other line quotes such a code.
+        if (const std::string oltre = CodiceOltreLimite(codice); !oltre.empty()) {
+            ++esito_.DaImportare;
+            ++esito_.NonInseriti;
+            log_.Riga("Articolo rifiutato: " + oltre + ": " + Citazione(codice));
+            return;
+        }
         const std::string chiave = Minuscolo(codice);
         if (o_.soloNuovi && esistenti_.count(chiave)) {
             log_.Riga("Warning: Articolo già presente, ignoro: " + codice);
@@ -243,24 +250,20 @@ private:
             ++esito_.Duplicati;
         }
         ++esito_.DaImportare;
-        if (const std::string oltre = CodiceOltreLimite(codice); !oltre.empty()) {
-            ++esito_.NonInseriti;
-            log_.Riga("Articolo rifiutato: " + oltre + ": " + Citazione(codice));
-            return;
-        }
         std::string azione = conAzione ? cella("azione") : std::string();
         if (azione.empty()) azione = o_.azione;
         std::string immagine;
         if (const std::string nome = cella("c_immagine_sorvi"); !nome.empty()) {
             immagine = immagini_.Trova(nome, o_.extImmagini);
             if (immagine.empty())
-                log_.Riga("Immagine non trovata per: " + codice + " " + nome +
-                          (o_.extImmagini.empty() ? "" : "." + o_.extImmagini));
+                log_.Riga("Immagine non trovata per: " + codice + " " +
+                          Citazione(nome + (o_.extImmagini.empty() ? "" : "." + o_.extImmagini)));
         }
         std::string descrizione = cella("ds_articolo");
         if (o_.desDaDB) {
             const std::string lib = DesArticolo(codice);
-            if (descrizione.empty() || (!lib.empty() && lib != "NODESC")) descrizione = lib;
+            // "NODESC" is the library's "no description": it never becomes one.
+            if (!lib.empty() && lib != "NODESC") descrizione = lib;
         }
         const std::string archetipo = cella("c_archetipo");
         if (archetipo.empty()) {
@@ -475,7 +478,7 @@ private:
             " : caratteristica primaria non trovata: ", " : caratteristica secondaria non trovata: ",
             " : caratteristica secondaria non trovata: ", " : caratteristica 4° livello non trovata: ",
             " : caratteristica 5° livello non trovata: "};
-        const std::string errore = "Impossibile inserire: " + codice + kNonTrovata[n] + testo;
+        const std::string errore = "Impossibile inserire: " + codice + kNonTrovata[n] + Citazione(testo);
         const int nuovo = dm_.GetNextCodiceValori();
         const int ordine = dm_.GetNextOrdineValori(l.caratt);
         if (l.caratt < 0 || nuovo < 1 || ordine < 0) throw ErroreRiga(errore);

@@ -52,7 +52,7 @@ bool LeggiColonne(TDMMain& dm, const TFoglioExcel& foglio, LogImportazione& log,
         const std::string testo = Trim(PrimaDellaParentesi(foglio.Cella(0, static_cast<int>(c))));
         const int codice = CercaCarattGenerica(dm, testo);
         if (codice < 1) {
-            log.Riga("Caratt non trovata " + testo);
+            log.Riga("Caratt non trovata " + Citazione(testo));
             break;
         }
         caratt.push_back(codice);
@@ -62,7 +62,7 @@ bool LeggiColonne(TDMMain& dm, const TFoglioExcel& foglio, LogImportazione& log,
         const std::string testo = PrimaDellaParentesi(foglio.Cella(1, static_cast<int>(i + 3)));
         const int codice = CercaValoreGenerico(dm, caratt[i], testo);
         if (codice < 1) {
-            log.Riga("Valore non trovato " + testo);
+            log.Riga("Valore non trovato " + Citazione(testo));
             break;
         }
         valori.push_back(codice);
@@ -93,12 +93,13 @@ private:
         if (codice.empty()) return;
         const std::string flag = Trim(foglio.Cella(r, 0));
         if (flag != "1" && flag != "2" && !flag.empty()) return;
-        if (flag != "2" && !dm_.EsisteComposto(codice)) {
-            log_.Riga("Fallito inserimento Codice " + codice + " - Codice mancante ");
+        // No look-up answers such a code: refused, quoted short, before it is looked for.
+        if (const std::string oltre = CodiceOltreLimite(codice); !oltre.empty()) {
+            log_.Riga("Fallito inserimento Codice " + Citazione(codice) + " - " + oltre);
             return;
         }
-        if (const std::string oltre = CodiceOltreLimite(codice); flag == "2" && !oltre.empty()) {
-            log_.Riga("Fallito inserimento Codice " + Citazione(codice) + " - " + oltre);
+        if (flag != "2" && !dm_.EsisteComposto(codice)) {
+            log_.Riga("Fallito inserimento Codice " + codice + " - Codice mancante ");
             return;
         }
         ++esito_.DaImportare;
@@ -290,6 +291,14 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
             continue;
         }
         const std::vector<std::string> campi = DividiCampi(";", riga);
+        // No look-up answers a code past the limit, yet infaus would take a row
+        // of it: refused, quoted short.
+        if (const std::string oltre = CodiceOltreLimite(campi[0]); !oltre.empty()) {
+            log.Riga("Cod : " + Citazione(campi[0]));
+            log.Riga("Errore codice : " + Citazione(campi[0]) + " : " + oltre, "codice oltre il limite");
+            ++fallite;
+            continue;
+        }
         log.Riga("Cod : " + campi[0]);
         if (campi[0].empty()) continue;
         trans.Inizia();

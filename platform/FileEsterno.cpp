@@ -39,6 +39,21 @@ std::string LeggiFileEsterno(const std::string& file, std::size_t limite) {
     return LeggiAperto(d, file, limite);
 }
 
+std::string LeggiInizioFileEsterno(const std::string& file, std::size_t quanti) {
+    const Descrittore d{ApriFileEsterno(file)};
+    std::string dati(quanti, '\0');
+    std::size_t letti = 0;
+    while (letti < quanti) {
+        const ssize_t n = ::read(d.fd, dati.data() + letti, quanti - letti);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Errore(errno, file);
+        if (n == 0) break;
+        letti += static_cast<std::size_t>(n);
+    }
+    dati.resize(letti);
+    return dati;
+}
+
 int ApriFileEsterno(const std::string& file) {
     Descrittore d{::open(file.c_str(), FlagLettura)};
     if (d.fd < 0) Errore(errno, file);

@@ -16,6 +16,10 @@ namespace sorvi {
 // `limite`, or the error of the failed open or read; the message names the file.
 std::string LeggiFileEsterno(const std::string& file, std::size_t limite);
 
+// The first `quanti` bytes of `file` (fewer when it is shorter), which must
+// be a regular file, as LeggiFileEsterno (whatever its size).
+std::string LeggiInizioFileEsterno(const std::string& file, std::size_t quanti);
+
 // Opens `file` for reading when it is a regular file (a link is followed),
 // never waiting on a named pipe; the caller closes the descriptor. Throws
 // std::system_error as LeggiFileEsterno.

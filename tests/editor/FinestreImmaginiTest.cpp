@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -15,6 +16,7 @@
 #include "browser/CatturaComposti.h"
 #include "foundation/ImportaFile.h"
 #include "ui/ImageDBWidget.h"
+#include "ui/Ingrands.h"
 #include "ui/editor/EditCmp.h"
 #include "ui/editor/EditorEtichette.h"
 #include "ui/editor/ImmaginiEditor.h"
@@ -59,6 +61,9 @@ TEST_F(Finestre, PictureFromFileShowsInThePictureBox) {
     pagina.ImpostaCodici({"C1", {"C1"}});
     pagina.show();
     EXPECT_TRUE(pagina.Riquadro()->Modello().Picture().Vuota());
+    QTest::mousePress(pagina.Riquadro(), Qt::LeftButton);  // an empty box opens no enlarged view
+    EXPECT_EQ(IngrandimentoAttivo(), nullptr);
+    QTest::mouseRelease(pagina.Riquadro(), Qt::LeftButton);
 
     const std::string file = cartella + "foto.png";
     Scrivi(file, Png(60, 30));
@@ -73,6 +78,13 @@ TEST_F(Finestre, PictureFromFileShowsInThePictureBox) {
     EXPECT_EQ(pagina.Riquadro()->width(), 200);
     EXPECT_EQ(pagina.Riquadro()->height(), 100);
     EXPECT_THAT(Valori("select BitMap from composti where Codice='C1'"), ElementsAre(Leggi(file)));
+
+    // The enlarged view lasts while the left button is held down on the picture.
+    QTest::mousePress(pagina.Riquadro(), Qt::LeftButton);
+    ASSERT_NE(IngrandimentoAttivo(), nullptr);
+    EXPECT_TRUE(IngrandimentoAttivo()->isVisible());
+    QTest::mouseRelease(pagina.Riquadro(), Qt::LeftButton);
+    EXPECT_EQ(IngrandimentoAttivo(), nullptr);
 
     pagina.resize(520, 420);
     QApplication::processEvents();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 
 #include "ui/DialoghiQt.h"
 #include "foundation/DecodificaImmagini.h"
@@ -298,6 +299,9 @@ TEST(ImageDBTipo, FromFile) {
     EXPECT_EQ(TipoImmagineFile(dir.File("a.dis")), imdbJPEG);
     EXPECT_EQ(TipoImmagineFile(dir.File("corto")), imdbBMP);
     EXPECT_THROW(TipoImmagineFile(dir.File("manca")), std::system_error);
+    // A named pipe in a picture's place is refused at once, never waited on.
+    ASSERT_EQ(::mkfifo(dir.File("tubo.dis").c_str(), 0600), 0);
+    EXPECT_THROW(TipoImmagineFile(dir.File("tubo.dis")), std::system_error);
 }
 
 // ---- decoders ----
@@ -440,7 +444,8 @@ TEST(ImageDBDecodifica, HostileBitmapHeadersAreRefused) {
 }
 
 // Run-length bitmaps, bottom row first: encoded runs, absolute runs with
-// their padding to an even length, line ends, moves and an early end.
+// their padding to an even length, line ends, moves, an early end, and rows
+// that run past the picture's width.
 TEST(ImageDBDecodifica, RunLengthBitmaps) {
     struct Caso {
         const char* nome;
@@ -458,6 +463,12 @@ TEST(ImageDBDecodifica, RunLengthBitmaps) {
         {"rle4 run of alternating nibbles, absolute run of 5 nibbles padded",
          BmpRle(5, 2, 4, {5, 0x12, 0, 0, 0, 5, 0x01, 0x23, 0x00, 0, 0, 1}), Righe({"RGBKR", "GBGBG"})},
         {"rle4 absolute run of 3 nibbles", BmpRle(3, 1, 4, {0, 3, 0x32, 0x10, 0, 1}), Righe({"KBG"})},
+        // Rows written out to their stored width, padding included, as common encoders do:
+        // the pixels past the picture's width are dropped.
+        {"rle8 runs past the end of the row", BmpRle(3, 2, 8, {4, 1, 0, 0, 2, 2, 2, 0, 0, 1}),
+         Righe({"BBR", "GGG"})},
+        {"rle8 absolute run past the end of the row", BmpRle(3, 1, 8, {0, 4, 1, 2, 3, 0, 0, 1}), Righe({"GBK"})},
+        {"rle4 runs past the end of the row", BmpRle(3, 1, 4, {2, 0x12, 3, 0x30, 0, 1}), Righe({"GBK"})},
     };
     for (const auto& c : casi) {
         const auto d = DecodificaBmp(c.bmp.data(), c.bmp.size());
@@ -489,9 +500,6 @@ TEST(ImageDBDecodifica, MalformedRunLengthBitmapsAreRefused) {
     const Caso casi[] = {
         {"no end of bitmap", BmpRle(3, 2, 8, {2, 1})},
         {"no end after a line end", BmpRle(3, 1, 8, {3, 1, 0, 0})},
-        {"run past the end of the row", BmpRle(3, 2, 8, {4, 1, 0, 1})},
-        {"run of nibbles past the end of the row", BmpRle(3, 2, 4, {4, 0x11, 0, 1})},
-        {"absolute run past the end of the row", BmpRle(3, 2, 8, {0, 4, 1, 1, 1, 1, 0, 1})},
         {"absolute run cut short", BmpRle(8, 2, 8, {0, 5, 1, 1})},
         {"absolute run without its padding", BmpRle(8, 2, 8, {0, 3, 1, 1, 1})},
         {"move past the right edge", BmpRle(3, 2, 8, {0, 2, 4, 0, 0, 1})},

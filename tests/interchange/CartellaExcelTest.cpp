@@ -141,6 +141,28 @@ TEST_P(CartellaExcelTest, FormulaResultsReadAsASpreadsheetShowsThem) {
     for (std::size_t i = 0; i < casi.size(); ++i) EXPECT_EQ(s.Cella(i, "formula"), casi[i].second) << casi[i].first;
 }
 
+// A sheet whose first columns are empty: positions count from its first
+// column that holds anything, as they count rows from its first row.
+TEST_P(CartellaExcelTest, PositionsCountFromTheSheetsFirstUsedColumn) {
+    const std::string f = File(Xls() ? "spostata.xls" : "spostata.xlsx");
+    ASSERT_TRUE(CreaCartella(cartella_, f,
+                             {{"Generici",
+                               {{},
+                                {"", "", Py("Flag"), Py("Codice"), "", Py("Colore")},
+                                {"", "", "", "", "", Py("Rosso")},
+                                {"", "", Py("1"), Py("C1"), "", Py("X")}}}},
+                             Xls()));
+    TCartellaExcel c = TCartellaExcel::Apri(f);
+    const TFoglioExcel& s = c.Foglio("Generici");
+    EXPECT_EQ(s.Intestazioni(), (std::vector<std::string>{"Flag", "Codice", "", "Colore"}));
+    ASSERT_EQ(s.NumeroRighe(), 2u);
+    EXPECT_EQ(s.Cella(0, 3), "Rosso");
+    EXPECT_EQ(s.Cella(1, 0), "1");
+    EXPECT_EQ(s.Cella(1, 1), "C1");
+    EXPECT_EQ(s.Cella(1, 3), "X");
+    EXPECT_EQ(s.Cella(1, "codice"), "C1");
+}
+
 TEST_P(CartellaExcelTest, KindToldByTheBytesNotTheName) {
     // A ".xls" that is really ".xlsx", and the reverse.
     const std::string f = File(Xls() ? "finto.xlsx" : "finto.xls");

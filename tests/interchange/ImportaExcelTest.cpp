@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/LibreriaArticoli.h"
 #include "foundation/LimiteCodice.h"
 #include "foundation/UnitTraduciMdb.h"
+#include "host/inoutdll/InOutDllControllo.h"
 #include "interchange/ImportaExcel.h"
+#include "interchange/LogImportazione.h"
 #include "tests/support/ModNBFixture.h"
 #include "platform/CodePage.h"
 #include "tests/interchange/CartelleProva.h"
@@ -24,6 +28,7 @@ namespace {
 
 using V = std::vector<std::string>;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -136,6 +141,43 @@ TEST_F(ImportaExcelTest, FiveLevelTreeMadeOnceAndReused) {
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
+// Records what a job shows of its progress.
+class AvanzamentoRegistrato : public IAvanzamento {
+public:
+    V voci;
+    void Inizia(int massimo, const std::string& testo) override {
+        voci.push_back("inizia " + std::to_string(massimo) + " " + testo);
+    }
+    void Passo(int quanti) override { voci.push_back("passo " + std::to_string(quanti)); }
+    void Posizione(int posizione) override { voci.push_back("posizione " + std::to_string(posizione)); }
+    void Didascalia(const std::string& testo) override { voci.push_back(testo); }
+    void Fine() override { voci.push_back("fine"); }
+};
+
+// The log of a run from its heading to its summary, the progress row by row,
+// and the creation time of a compound.
+TEST_F(ImportaExcelTest, LogProgressAndCreationTimeOfARun) {
+    Sql("create trigger rifiuta before insert on infcomp when new.Codice = 'NO'"
+        " begin select raise(abort, 'rifiutato'); end;");
+    const std::string f = Cartella(kIntestazione, {{"T1", "ARCH", "Uno", "Porte"}, {"NO", "ARCH", "", "Porte"}});
+    AvanzamentoRegistrato avanzamento;
+    const EsitoImportazione e = ImportaExcel(*dm_, f, opz_, avanzamento);
+    EXPECT_EQ(e.TotaleImportati, 1);
+    EXPECT_EQ(avanzamento.voci, (V{"inizia 2 Caricamento file Excel in corso", "posizione 1", "1/2", "posizione 2",
+                                   "2/2", "fine"}));
+    const V log = RigheLog();
+    ASSERT_GE(log.size(), 10u);
+    EXPECT_THAT(log[0], ::testing::MatchesRegex("[0-9]{2}/[0-9]{2}/[0-9]{4}"));
+    EXPECT_EQ(V(log.begin() + 1, log.begin() + 5),
+              (V{"Importazione file Excel " + f, "Listino : " + Connessione(), "Connesso al file Excel con successo!",
+                 "Record da importare: 2"}));
+    EXPECT_EQ(V(log.end() - 5, log.end()),
+              (V{"-------------------------------------------", "Articoli importati: 1", "Articoli non inseriti: 1",
+                 "Importazione completata con successo!", "Completato! Connessioni chiuse!!!"}));
+    EXPECT_THAT(Valori("select DataCreazione from composti where Codice = 'T1'"),
+                ElementsAre(::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")));
+}
+
 TEST_F(ImportaExcelTest, DuplicatesLogAndLinkWithoutANewCompound) {
     const EsitoImportazione e = Importa(Cartella(kIntestazione, {{"D1", "ARCH", "Prima", "Porte"},
                                                                  {"D1", "ARCH", "Seconda", "Finestre"},
@@ -157,16 +199,35 @@ TEST_F(ImportaExcelTest, DuplicatesLogAndLinkWithoutANewCompound) {
 }
 
 // A code past the limit of code lengths, which no look-up would answer, is
-// refused with a log line naming the limit; one up to it goes in.
+// refused with a log line naming the limit, however often it comes; one up
+// to it goes in. Log lines quote long texts of the sheet by a short prefix.
 TEST_F(ImportaExcelTest, CodesPastTheLimitAreRefusedNamingIt) {
     const std::string massimo(LunghezzaMassimaCodice, 'M'), oltre(LunghezzaMassimaCodice + 1, 'O');
-    const EsitoImportazione e =
-        Importa(Cartella(kIntestazione, {{massimo, "ARCH", "Lungo", "Porte"}, {oltre, "ARCH", "Oltre", "Porte"}}));
-    EXPECT_EQ(e.TotaleImportati, 1);
-    EXPECT_EQ(e.NonInseriti, 1);
+    const std::string lungo(2000, 'L');
+    Sql("create trigger rifiuta before insert on valori when new.Descrizione = '" + lungo +
+        "' begin select raise(abort, 'rifiutato'); end;");
+    V intestazione = kIntestazione;
+    intestazione.push_back("c_immagine_sorvi");
+    opz_.pathImmagini = ModNBTest::Cartella();
+    const EsitoImportazione e = Importa(Cartella(intestazione, {{massimo, "ARCH", "Lungo", "Porte"},
+                                                                {oltre, "ARCH", "Oltre", "Porte"},
+                                                                {oltre, "ARCH", "Oltre ancora", "Porte"},
+                                                                {"F1", "ARCH", "Foto", "Porte", "", "", "", "", "",
+                                                                 lungo},
+                                                                {"V1", "ARCH", "Valore", lungo}}));
+    EXPECT_EQ(e.TotaleImportati, 2);
+    EXPECT_EQ(e.NonInseriti, 3);
     EXPECT_EQ(Conta("composti", massimo), 1);
     EXPECT_EQ(Valori("select count(*) from composti where length(Codice) > 255"), V{"0"});
-    EXPECT_THAT(RigheLog(), Contains(HasSubstr("Codice di 256 caratteri, oltre il limite di 255")));
+    const V log = RigheLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "Articolo rifiutato: Codice di 256 caratteri, oltre il limite di 255: " +
+                             Citazione(oltre)),
+              2);
+    EXPECT_THAT(log, Contains("Immagine non trovata per: F1 " + Citazione(lungo)));
+    EXPECT_THAT(log, Contains("Impossibile inserire: V1 : caratteristica primaria non trovata: " + Citazione(lungo)));
+    EXPECT_THAT(log, Not(Contains(HasSubstr(std::string(100, 'O')))));
+    EXPECT_THAT(log, Not(Contains(HasSubstr(std::string(100, 'L')))));
 }
 
 // A link that exists already, or that the list refuses, does not keep the
@@ -271,6 +332,38 @@ TEST_F(ImportaExcelTest, PicturesFoundWithoutRegardToCase) {
     EXPECT_THAT(log, Contains("Immagine non trovata per: I6 manca.Jpg"));
     EXPECT_THAT(log, Contains("Immagine non trovata per: I7 ..\\fuori.Jpg"));
     EXPECT_THAT(log, Not(Contains(HasSubstr("Immagine non trovata per: I5"))));
+}
+
+// Descriptions from the article library: its text replaces the row's, an
+// empty row takes it, and its "no description" answer never becomes one.
+TEST_F(ImportaExcelTest, DescriptionsFromTheArticleLibrary) {
+    ReimpostaInOutDllPerProva();
+    ctl->ImpostaTesto("InOutDll", "inoutdll.dll");
+    ControlloInOutDll* c = CaricaControlloInOutDll("inoutdll.dll");
+    ASSERT_NE(c, nullptr);
+    c->Azzera();
+    c->ImpostaDescrizione("L1", "Dal gestionale");
+    c->ImpostaDescrizione("L2", "Dal gestionale 2");
+    c->ImpostaDescrizione("L3", "NODESC");
+    c->ImpostaDescrizione("L4", "NODESC");
+    c->ImpostaDescrizioneLingua("L1", "EN", "Table");
+    Collega();
+    Sql("insert into lingue_lis values ('IT', 'Italiano', 1, 'IT'), ('EN', 'Inglese', 2, 'EN')");
+    dm_ = std::make_unique<TDMMain>();
+    dm_->SettaConnessione(Connessione(), 0);
+    ASSERT_TRUE(dm_->Connetti());
+    opz_.desDaDB = opz_.desDaDBLingua = true;
+    const EsitoImportazione e = Importa(Cartella(kIntestazione, {{"L1", "ARCH", "", "Porte"},
+                                                                 {"L2", "ARCH", "Riga due", "Porte"},
+                                                                 {"L3", "ARCH", "Riga tre", "Porte"},
+                                                                 {"L4", "ARCH", "", "Porte"},
+                                                                 {"L5", "ARCH", "Riga cinque", "Porte"}}));
+    EXPECT_EQ(e.TotaleImportati, 5) << e.esito.testo;
+    EXPECT_EQ(Valori("select Codice || '=' || ifnull(DescrEstesa, '') from composti where Codice like 'L_' "
+                     "order by Codice"),
+              (V{"L1=Dal gestionale", "L2=Dal gestionale 2", "L3=Riga tre", "L4=", "L5=Riga cinque"}));
+    EXPECT_EQ(Valori("select Codice || '=' || Descr2 from infaus where Descr2 is not null"), V{"L1=Table"});
+    ReimpostaInOutDllPerProva();
 }
 
 TEST_F(ImportaExcelTest, MissingKeyColumnImportsNothing) {

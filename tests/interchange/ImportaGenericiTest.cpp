@@ -126,6 +126,28 @@ TEST_F(ImportaGenericiTest, LinksRebuiltForTheListedCodesOnly) {
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
+// A link the list refuses ends its code's row with the reason, the row's
+// changes undone; the other codes go in. The log opens with its heading.
+TEST_F(ImportaGenericiTest, RefusedLinkEndsItsRowWithTheReason) {
+    Sql("create trigger rifiuta before insert on legami when new.Codice = 'C2'"
+        " begin select raise(abort, 'rifiutato'); end;");
+    const std::string f = Generici({{"", "", "", "Colore", "Misura"},
+                                    {"", "", "", "Rosso", "Grande"},
+                                    {"1", "C2", "", "X", "X"},
+                                    {"1", "C1", "", "", "X"}});
+    const EsitoImportazione e = ImportaExcelGenericiNew(*dm_, f, false, AvanzamentoMuto());
+    EXPECT_EQ(e.TotaleImportati, 1);
+    EXPECT_EQ(e.DaImportare, 2);
+    EXPECT_EQ(Legami("C2"), (V{"60=600", "70=700"}));
+    EXPECT_EQ(Legami("C1"), (V{"61=610", "70=700"}));
+    const V log = RigheLog();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_THAT(log[0], ::testing::MatchesRegex("[0-9]{2}/[0-9]{2}/[0-9]{4}"));
+    EXPECT_EQ(V(log.begin() + 1, log.begin() + 4),
+              (V{"Importazione file Excel " + f, "Listino : " + Connessione(), "Connesso al file Excel con successo!"}));
+    EXPECT_THAT(log, Contains(::testing::StartsWith("Fallito inserimento Codice C2 - Eccezione: ")));
+}
+
 TEST_F(ImportaGenericiTest, FlagTwoRemakesOnlyTheCompoundRow) {
     dialoghi_.AttendiMessaggio("Inseriti 2 codici su 2 da importare", Risposta::No);
     const EsitoImportazione e = ImportaExcelGenericiNew(*dm_,
@@ -147,20 +169,37 @@ TEST_F(ImportaGenericiTest, FlagTwoRemakesOnlyTheCompoundRow) {
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
-// A new code past the limit of code lengths is refused with a log line naming the limit.
-TEST_F(ImportaGenericiTest, NewCodePastTheLimitIsRefusedNamingIt) {
+// A code past the limit of code lengths is refused with a log line naming
+// the limit, whatever its flag; log lines quote long texts by a short prefix.
+TEST_F(ImportaGenericiTest, CodePastTheLimitIsRefusedNamingIt) {
     const std::string massimo(LunghezzaMassimaCodice, 'M'), oltre(LunghezzaMassimaCodice + 1, 'O');
-    dialoghi_.AttendiMessaggio("Inseriti 1 codici su", Risposta::No);
+    dialoghi_.AttendiMessaggio("Inseriti 1 codici su 1", Risposta::No);
     const EsitoImportazione e = ImportaExcelGenericiNew(*dm_,
                                                         Generici({{"", "", "", "Colore"},
                                                                   {"", "", "", "Rosso"},
                                                                   {"2", massimo, "Lungo", "X"},
-                                                                  {"2", oltre, "Oltre", "X"}}),
+                                                                  {"2", oltre, "Oltre", "X"},
+                                                                  {"1", oltre, "", "X"}}),
                                                         true, AvanzamentoMuto());
     EXPECT_EQ(e.TotaleImportati, 1);
     EXPECT_EQ(Legami(massimo), (V{"60=600"}));
     EXPECT_EQ(Valori("select count(*) from composti where length(Codice) > 255"), V{"0"});
-    EXPECT_THAT(RigheLog(), Contains(HasSubstr("Codice di 256 caratteri, oltre il limite di 255")));
+    V log = RigheLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "Fallito inserimento Codice " + Citazione(oltre) +
+                             " - Codice di 256 caratteri, oltre il limite di 255"),
+              2);
+    EXPECT_THAT(log, Not(Contains(HasSubstr(std::string(100, 'O')))));
+
+    const std::string lungo(2000, 'L');
+    dialoghi_.AttendiMessaggio("Caratteristiche o valori errati");
+    ImportaExcelGenericiNew(*dm_, Generici({{"", "", "", lungo}, {"", "", "", "Rosso"}}), false, AvanzamentoMuto());
+    EXPECT_THAT(RigheLog(), Contains("Caratt non trovata " + Citazione(lungo)));
+    dialoghi_.AttendiMessaggio("Caratteristiche o valori errati");
+    ImportaExcelGenericiNew(*dm_, Generici({{"", "", "", "Colore"}, {"", "", "", lungo}}), false, AvanzamentoMuto());
+    log = RigheLog();
+    EXPECT_THAT(log, Contains("Valore non trovato " + Citazione(lungo)));
+    EXPECT_THAT(log, Not(Contains(HasSubstr(std::string(100, 'L')))));
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
@@ -301,6 +340,23 @@ TEST_F(ImportaGenericiTest, BulkUpdateCountsFailuresOfOneKind) {
     EXPECT_EQ(conta("Cod : C1"), n);
     EXPECT_THAT(log, Contains(HasSubstr(" : altre 50 righe non riportate")));
     EXPECT_THAT(log.back(), HasSubstr("Fine inserimento ora : "));
+}
+
+// A code past the limit of code lengths gets no row anywhere (infaus would take
+// one): the line is refused with a log line naming the limit, the code quoted
+// by a short prefix.
+TEST_F(ImportaGenericiTest, BulkUpdateRefusesACodePastTheLimit) {
+    const std::string massimo(LunghezzaMassimaCodice, 'M'), oltre(LunghezzaMassimaCodice + 1, 'O');
+    const std::string f =
+        Scrivi(Cartella() + "dati.txt", oltre + ";;;;;u1\r\n" + massimo + ";;;;;u1\r\nC1;;;;;u1\r\n");
+    EXPECT_EQ(ImportaDati(*dm_, f, AvanzamentoMuto()).stato, Esito::Stato::Errore);
+    EXPECT_EQ(Valori("select Codice from infaus order by length(Codice)"), (V{"C1", massimo}));
+    const V log = RigheLog();
+    EXPECT_THAT(log, Contains("Cod : " + Citazione(oltre)));
+    EXPECT_THAT(log, Contains("Errore codice : " + Citazione(oltre) +
+                              " : Codice di 256 caratteri, oltre il limite di 255"));
+    EXPECT_THAT(log, Contains("Cod : " + massimo));
+    EXPECT_THAT(log, Not(Contains(HasSubstr(std::string(100, 'O')))));
 }
 
 // A line longer than the reader keeps is passed over whole, logged, and the run does not report success.

@@ -41,14 +41,16 @@ QWidget* PaginaCon(TTypeImageDB tipo, const std::vector<std::uint8_t>& dati) {
 SORVI_SCHERMATA("editor_immagini_wmf",
                 [] { return PaginaCon(imdbMetafile, prova::WmfProva(2160, 1440, 1440, 0x3070C0)); });
 
-// A run-length bitmap: a diagonal between two colours, in runs of each row.
+// A run-length bitmap: a diagonal between two colours, in runs of each row,
+// each row written out to its stored width (two pixels past the picture's),
+// as common encoders write them.
 QWidget* PaginaRle() {
-    constexpr int w = 120, h = 80;
+    constexpr int w = 118, h = 80, larghezzaRiga = 120;
     std::vector<std::uint8_t> rle;
     for (int riga = 0; riga < h; ++riga) {  // bottom row first
         const int confine = riga * w / h;
         if (confine > 0) rle.insert(rle.end(), {static_cast<std::uint8_t>(confine), 0});
-        rle.insert(rle.end(), {static_cast<std::uint8_t>(w - confine), 1, 0, 0});
+        rle.insert(rle.end(), {static_cast<std::uint8_t>(larghezzaRiga - confine), 1, 0, 0});
     }
     rle.insert(rle.end(), {0, 1});
     return PaginaCon(imdbBMP, prova::BmpRleProva(w, h, 8, rle, {0xF0C040, 0x3070C0}));
