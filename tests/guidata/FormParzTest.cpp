@@ -128,6 +128,36 @@ TEST_F(FormParzTest, ExportThenImportThroughTheWindowGivesTheSameList) {
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
+// The boxes of the two text pages reach the export and the import.
+TEST_F(FormParzTest, TextPagesPassTheirBoxes) {
+    ApriLogica();
+    Sql("update composti set BitMap = x'FFD8FFE0' where Codice = 'TAV-1'");
+    auto f = Finestra();
+    f->DirCon->setText(QString::fromStdString(Cartella() + "uscita"));
+    f->CBSenzaImmagini->setChecked(true);
+    f->CBCodImm->setChecked(false);
+    f->CBSoloComp->setChecked(true);
+    dialoghi_.AttendiMessaggio("Esportazione terminata");
+    f->AvvConfronto->click();
+    const std::string t = Leggi(Cartella() + "uscita/" + FileTuttoLisSoloComp);
+    EXPECT_THAT(t, ::testing::HasSubstr("\r\nImmagine=2.dis\r\n"));
+    EXPECT_THAT(t, ::testing::HasSubstr("\r\nLegameTesto="));
+    EXPECT_FALSE(fs::exists(Cartella() + "uscita/bmp"));
+
+    // With the translations the second part of a description; only new codes.
+    const std::string imp = Scrivi(Cartella() + "imp/TuttoLis.txt",
+                                   "\xEF\xBB\xBFVersione_tabelle=23\r\n-----\r\n+Cod=TAV-1\r\nDesEstes=Nuovo;New\r\n*=*\r\n"
+                                   "-----\r\n+Cod=NUOVO\r\nDesEstes=Nuovo;New\r\n*=*\r\n-----\r\n");
+    f->FileImp->setText(QString::fromStdString(imp));
+    f->CBTrad->setChecked(true);
+    f->CBSoloNuovi->setChecked(true);
+    f->AvvImporta->click();
+    EXPECT_EQ(f->Label1->text(), "Totale codici importati : 1");
+    EXPECT_EQ(Valori("select Codice || ':' || DescrEstesa from composti order by 1"),
+              (V{"A.B:Armadio", "NUOVO:New", "TAV-1:Tavolo"}));
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
 TEST_F(FormParzTest, PickersFillTheirBoxes) {
     ApriLogica();
     auto f = Finestra();

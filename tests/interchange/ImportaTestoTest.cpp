@@ -233,6 +233,54 @@ TEST_F(Importa, OnlyNewLeavesExistingCompoundsAlone) {
     EXPECT_EQ(dm_->TotaleImportati, 1);
 }
 
+// A code kept by "only new" still takes the file's objects and versioned
+// pictures, named after the last "_"; a deleting block keeps such a code.
+TEST_F(Importa, OnlyNewStillReplacesObjectsAndVersionedPictures) {
+    ApriNuova("lista.sqlite");
+    Sql("insert into composti (Codice, Modello, DescrEstesa) values ('A', '_', 'vecchio'), ('D', '_', 'resta');"
+        "insert into oggetti values ('A', '_', 'Vetro', '.dwg', x'0102');");
+    Scrivi(Cartella() + "in/oggetti/7_Porta_Vetro.dwg", "nuovo oggetto");
+    Scrivi(Cartella() + "in/ImmVersione/A_V1.png", "\x89PNG nuova versione");
+    const std::string f = Scrivi(Cartella() + "in/TuttoLis.txt",
+                                 Testo({"------", "+Cod=A", "DesEstes=nuovo", "*=*", "Oggetto=7_Porta_Vetro.dwg",
+                                        "ImmVersione=A_V1.png", "Composto=", "x", "-----", "-Cod=D", "*=*", "-----"}));
+    ImportaTuttoUTF8(*dm_, f, 0, false, false, true);
+    EXPECT_EQ(Valori("select Codice || ':' || DescrEstesa || ':' || ifnull(CmpBlob, '-') from composti order by 1"),
+              (V{"A:vecchio:-", "D:resta:-"}));
+    EXPECT_EQ(Valori("select Codice || ':' || NomeOggetto || ':' || cast(Oggetto as text) from oggetti"),
+              V{"A:Vetro:nuovo oggetto"});
+    EXPECT_EQ(Valori("select Codice || ':' || Versione from immagini"), V{"A:V1"});
+}
+
+// A block without "*=*" writes no compound row, yet its technical and link
+// lines act on the code; ordering rows by code and by description, links by
+// description and a picture that is not there.
+TEST_F(Importa, LinesOfABlockWithoutStarAndRowsByDescription) {
+    ApriNuova("lista.sqlite");
+    Sql("insert into caratt (Codice, Descrizione, Gruppo, Vis) values (5, 'Colore', 1, 1), (12, 'Finitura', 1, 1);"
+        "insert into valori (Codice, Descrizione, Caratt, Ordine) values (40, 'Rosso', 5, 1), (41, 'Blu', 5, 2),"
+        " (57, 'Lucido', 12, 3);");
+    const std::string f =
+        Scrivi(Cartella() + "in/TuttoLis.txt",
+               Testo({"------", "+Cod=B", "XReale=3", "Legame=1|1", "-----", "+Cod=C", "Immagine=manca.jpg",
+                      "Generico=1", "*=*",
+                      // The pair not found is passed over; the next one is Val2.
+                      "OrdineTesto=Colore#Rosso#Finitura#Lucido#3#X#Y#Colore#Blu|Colore#Rosso#Finitura#Nessuno#4|",
+                      "Ordine=#57#3|40##3|", "LegameTesto=Colore|Blu", "LegameTesto=Colore|Verde", "Composto=", "a",
+                      "", "b", "-----"}));
+    ImportaTuttoUTF8(*dm_, f, 0, false, false, false);
+    EXPECT_EQ(Valori("select Codice || ':' || ifnull(length(BitMap), '-') || ':' || hex(CmpBlob) || ':' || Generico "
+                     "from composti"),
+              V{"C:-:610D0A620D0A:1"});
+    EXPECT_EQ(Valori("select Codice || ':' || XReale from infaus"), V{"B:3.0"});
+    EXPECT_EQ(Valori("select Codice || ':' || CodCaratt || ':' || CodValori from legami order by 1"),
+              (V{"B:1:1", "C:5:41"}));
+    EXPECT_EQ(Valori("select ValPri || ':' || ValSec || ':' || Ordine || ':' || Val2 || ':' || Val3 from OrdineCodici "
+                     "order by 1"),
+              (V{"0:57:3:0:0", "40:57:3:41:0"}));
+    EXPECT_EQ(dm_->TotaleImportati, 1);
+}
+
 TEST_F(Importa, CompoundFailingPartWayLeavesNothingOfIt) {
     ApriNuova("lista.sqlite");
     Sql("insert into composti (Codice, Modello, DescrEstesa) values ('ROTTO', '_', 'vecchio');"
