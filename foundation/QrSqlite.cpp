@@ -172,15 +172,19 @@ std::vector<ColonnaRisultato> ColonneDi(sqlite3_stmt* st) {
 // One prepared statement stepped as the reader moves; finalized at the end.
 class CursoreSqlite final : public TCursore {
 public:
+    // Takes st's first step at once: its columns are described after it, as
+    // the statement stands once SQLite prepared it again over a changed table.
     CursoreSqlite(sqlite3* db, sqlite3_stmt* st, std::string motivoSolaLettura)
-        : db_(db), st_(st), colonne_(ColonneDi(st)), motivo_(std::move(motivoSolaLettura)) {}
+        : db_(db), st_(st), motivo_(std::move(motivoSolaLettura)), primo_(sqlite3_step(st)) {
+        colonne_ = ColonneDi(st_);
+    }
     ~CursoreSqlite() override { sqlite3_finalize(st_); }
     CursoreSqlite(const CursoreSqlite&) = delete;
     CursoreSqlite& operator=(const CursoreSqlite&) = delete;
     const std::vector<ColonnaRisultato>& Colonne() const override { return colonne_; }
     bool Avanza() override {
         if (finito_) return false;
-        const int rc = sqlite3_step(st_);
+        const int rc = primo_ >= 0 ? std::exchange(primo_, -1) : sqlite3_step(st_);
         if (rc == SQLITE_ROW) return true;
         finito_ = true;
         if (rc == SQLITE_DONE) return false;
@@ -255,8 +259,9 @@ private:
 
     sqlite3* db_;
     sqlite3_stmt* st_;
-    std::vector<ColonnaRisultato> colonne_;
     std::string motivo_;
+    int primo_;  // the first step's answer until Avanza takes it; -1 after
+    std::vector<ColonnaRisultato> colonne_;
     bool finito_ = false;
 };
 
@@ -372,21 +377,22 @@ void TBackendSqlite::EseguiTesto(const std::string& sql, const std::vector<Valor
         if (!ist.st) continue;  // blanks or a comment
         if (!motivoSolaLettura_.empty() && !sqlite3_stmt_readonly(ist.st)) throw EDatabaseError(motivoSolaLettura_);
         LegaTutti(db_, ist.st, valori);
-        const int nc = sqlite3_column_count(ist.st);
-        const bool prendi = ris && !righePrese && nc > 0;
-        if (prendi) {
-            righePrese = true;
-            ris->conRighe = true;
-            ris->colonne = ColonneDi(ist.st);
-        }
-        for (;;) {
+        bool prendi = false;
+        int nc = 0;
+        for (bool primo = true;; primo = false) {
             const int rc = sqlite3_step(ist.st);
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) {
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
                 if (!motivoSolaLettura_.empty() && (rc & 0xff) == SQLITE_READONLY)
                     throw EDatabaseError(motivoSolaLettura_);
                 Errore(db_);
             }
+            // Described after the first step: a table another connection
+            // changed has the statement prepared again inside it.
+            if (primo && ris && !righePrese && (nc = sqlite3_column_count(ist.st)) > 0) {
+                prendi = righePrese = ris->conRighe = true;
+                ris->colonne = ColonneDi(ist.st);
+            }
+            if (rc == SQLITE_DONE) break;
             if (!prendi) continue;
             std::vector<Variant> riga;
             riga.reserve(static_cast<std::size_t>(nc));

@@ -805,3 +805,62 @@ TEST_F(Listino, ReadOnlyConnectionRefusesWrites) {
     w->SQL()->SetText("DELETE FROM articoli");
     EXPECT_TRUE(w->EseguiSQL(false));
 }
+
+// Another connection changes a table between two runs of a statement: the
+// statement answers the table as it is now, buffered, forward and written back.
+TEST_F(Listino, StatementsSeeTheTableAsAnotherConnectionLeftIt) {
+    TBraskConnection conn;
+    conn.SetConnectionString(Sqlite(file_));
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    auto q = conn.GetQuery();
+    q->SQL()->SetText("SELECT * FROM note");
+    q->Open();  // the statement kept by its text, and the schema read, before the change
+    ASSERT_EQ(q->DataSet()->FieldCount(), 2);
+    q->Close();
+
+    sqlite3* altro = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &altro), SQLITE_OK);
+    auto Altro = [&](const char* sql) { ASSERT_EQ(sqlite3_exec(altro, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; };
+    // The column names and values of each row, as the statement reads them.
+    auto Letto = [&](bool avanti) {
+        std::vector<std::string> r;
+        avanti ? q->ApriAvanti() : q->Open();
+        for (; !q->Eof(); q->Next()) {
+            std::string riga;
+            for (int c = 0; c < q->DataSet()->FieldCount(); ++c)
+                riga += q->DataSet()->Field(c)->FieldName() + "=" + q->DataSet()->Field(c)->AsString() + ";";
+            r.push_back(riga);
+        }
+        q->Close();
+        return r;
+    };
+
+    Altro("ALTER TABLE note ADD COLUMN c VARCHAR(10) DEFAULT 'nuova'");
+    // Forward first: its statement is prepared anew over the connection's old
+    // schema; the buffered one then runs the statement kept from before.
+    for (bool avanti : {true, false}) {
+        SCOPED_TRACE(avanti ? "forward" : "buffered");
+        EXPECT_EQ(Letto(avanti), (std::vector<std::string>{"a=x;b=uno;c=nuova;"}));
+    }
+
+    // Rebuilt with its columns in another order.
+    Altro("CREATE TABLE nuova (c VARCHAR(10), b TEXT, a TEXT); INSERT INTO nuova SELECT c, b, a FROM note;"
+          "DROP TABLE note; ALTER TABLE nuova RENAME TO note");
+    for (bool avanti : {true, false}) {
+        SCOPED_TRACE(avanti ? "forward" : "buffered");
+        EXPECT_EQ(Letto(avanti), (std::vector<std::string>{"c=nuova;b=uno;a=x;"}));
+    }
+
+    // Written back under the right names.
+    q->Open();
+    q->Edit();
+    q->SetFieldValue("b", Variant(std::string("due")));
+    q->Post();
+    q->Close();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(altro, "SELECT a || '|' || b || '|' || c FROM note", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "x|due|nuova");
+    sqlite3_finalize(st);
+    sqlite3_close(altro);
+}
