@@ -555,23 +555,23 @@ EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& fi
     std::unique_ptr<TBraskConnection> connessione;
     try {
         const std::string basso = Minuscolo(conn);
-        if (basso.rfind("provider=sqlite;", 0) == 0) {
-            // As the connection layer reads it: the whole rest after "Database=".
-            const std::string prefisso = "provider=sqlite;database=";
-            sorgente = std::make_unique<SorgenteSQLite>(basso.rfind(prefisso, 0) == 0
-                                                            ? conn.substr(prefisso.size())
-                                                            : CampoConnessione(conn, "database"));
-        } else if (basso.find(".mdb") != std::string::npos) {
+        if (basso.find(".mdb") != std::string::npos && basso.rfind("provider=sqlite;", 0) != 0) {
             // Parsed by the reader program only; the copy reads its snapshot.
             snapshot.Prendi(CreaSnapshotAccess(CampoConnessione(conn, "data source")));
             sorgente = std::make_unique<SorgenteSQLite>(snapshot.Nome());
         } else {
+            // Opened as every list is: a file another writer holds is waited on.
             connessione = std::make_unique<TBraskConnection>(true);
             connessione->SetConnectionString(conn);
+            connessione->SettaSenzaMessaggi(true);
             if (!connessione->ConnettiConProvider())
                 throw std::runtime_error(connessione->UltimoErrore().empty() ? "connessione non riuscita"
                                                                             : connessione->UltimoErrore());
-            sorgente = std::make_unique<SorgenteConnessione>(*connessione);
+            // An SQLite list is read value by value as stored, through the connection's handle.
+            if (sqlite3* db = connessione->HandleSqlite())
+                sorgente = std::make_unique<SorgenteSQLite>(db);
+            else
+                sorgente = std::make_unique<SorgenteConnessione>(*connessione);
         }
     } catch (const std::exception& e) {
         return Fallisci(esito, "Listino di origine non raggiungibile (" + MascheraPassword(conn) + "): " + e.what());

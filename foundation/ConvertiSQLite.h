@@ -133,9 +133,11 @@ struct EsitoConversione : Esito {
 const std::vector<std::string>& TabelleCopiate();
 
 // Copies the list whose connection string is `conn` into the new SQLite list
-// `file` (UTF-8 path). The source is read as its kind asks: "Provider=sqlite;
-// Database=<file>" straight from the file, a connection string naming an
-// ".mdb" file through its snapshot (CreaSnapshotAccess), any other through a TBraskConnection (ODBC).
+// `file` (UTF-8 path). The source is read as its kind asks: a connection
+// string naming an ".mdb" file through its snapshot (CreaSnapshotAccess), any
+// other through a read-only TBraskConnection, opened as every list is (a
+// SQLite file another writer holds is waited on), an SQLite list then read
+// straight from the connection's handle.
 // As the two-argument form below otherwise; an unreachable source answers
 // creato false with its error and leaves no file.
 EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& file,

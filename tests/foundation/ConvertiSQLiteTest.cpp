@@ -466,3 +466,21 @@ TEST(CopiaTabella, ReadsTheSourceThroughTheGenericTableCopy) {
     EXPECT_FALSE(esito.Fallita());
     EXPECT_EQ(Uno(mem.get(), "select \"Nome Lungo\" from \"Tabella Strana\" where n = 1"), "über");
 }
+
+// A source another writer holds is waited on as the connection layer waits on
+// a list: the copy goes through once the writer lets go.
+TEST_F(Copia, ASourceAnotherWriterHoldsIsWaitedOn) {
+    Db altro = ApriDb(sorgente_);
+    Esegui(altro.get(), "BEGIN EXCLUSIVE; update composti set Vis = 0");
+    std::vector<int> attese;
+    ImpostaAttesaConnessione([&](int ms) {
+        attese.push_back(ms);
+        if (attese.size() == 3) Esegui(altro.get(), "ROLLBACK");
+    });
+    const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, destinazione_);
+    ImpostaAttesaConnessione(nullptr);
+    ASSERT_TRUE(e.Riuscito()) << e.Testo();
+    EXPECT_EQ(attese.size(), 3u);
+    altro.reset();
+    AttendiUguali();
+}
