@@ -44,6 +44,7 @@ public:
     std::unique_ptr<TCursore> Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
                                      bool conParametri, int timeoutSec) override;
     std::vector<std::string> ChiavePrimaria(const std::string& tabella) override;
+    std::vector<std::string> Tabelle() override;
     std::optional<std::int64_t> UltimoId() override;
     std::string Virgolette() const override { return "\""; }
     // A transaction begun inside an open one is a savepoint of it: its commit
@@ -93,6 +94,8 @@ public:
     std::unique_ptr<TCursore> Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
                                      bool conParametri, int timeoutSec) override;
     std::vector<std::string> ChiavePrimaria(const std::string& tabella) override;
+    // Through the driver's catalog (SQLTables), whatever the database.
+    std::vector<std::string> Tabelle() override;
     std::optional<std::int64_t> UltimoId() override { return std::nullopt; }
     std::string Virgolette() const override;
     void IniziaTransazione() override;

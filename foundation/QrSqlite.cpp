@@ -424,6 +424,21 @@ std::vector<std::string> TBackendSqlite::ChiavePrimaria(const std::string& tabel
     return r;
 }
 
+std::vector<std::string> TBackendSqlite::Tabelle() {
+    if (!db_) throw EDatabaseError("Connection not open");
+    Istruzione ist;
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                           "ESCAPE '\\' ORDER BY rowid",
+                           -1, &ist.st, nullptr) != SQLITE_OK)
+        Errore(db_);
+    std::vector<std::string> nomi;
+    int rc;
+    while ((rc = sqlite3_step(ist.st)) == SQLITE_ROW) nomi.push_back(Testo(sqlite3_column_value(ist.st, 0)));
+    if (rc != SQLITE_DONE) Errore(db_);
+    return nomi;
+}
+
 std::optional<std::int64_t> TBackendSqlite::UltimoId() {
     if (!db_) return std::nullopt;
     return sqlite3_last_insert_rowid(db_);

@@ -56,6 +56,8 @@ public:
                                              bool conParametri, int timeoutSec);
     // The primary-key columns of a table (empty when it has none or is unknown).
     virtual std::vector<std::string> ChiavePrimaria(const std::string& tabella) = 0;
+    // The names of the database's own tables (no views, no system tables). Throws EDatabaseError.
+    virtual std::vector<std::string> Tabelle() = 0;
     // The key given to the last inserted row, when the side knows it.
     virtual std::optional<std::int64_t> UltimoId() = 0;
     virtual std::string Virgolette() const = 0;  // identifier quote character
