@@ -77,6 +77,24 @@ class TBraskQuery2;
 // only, through a private SQLite snapshot.
 inline constexpr char MessaggioAccessSolaLettura[] = "Listino Access in sola lettura: convertirlo in SQLite";
 
+// What a statement of a SQLite list answers when stopped early: it ran past
+// the work its list's size allows, the user cancelled the job it belongs to,
+// or its temporary files grew past their limit.
+inline constexpr char MessaggioListinoTroppoLento[] = "Il listino ha impiegato troppo tempo: istruzione interrotta";
+inline constexpr char MessaggioIstruzioneAnnullata[] = "Operazione annullata: istruzione interrotta";
+inline constexpr char MessaggioListinoTroppoSpazio[] =
+    "Il listino ha richiesto troppo spazio temporaneo: istruzione interrotta";
+
+// The bound on the statements of a SQLite list: a statement may run
+// passiBase + passiPerByte x (the file's size) virtual-machine instructions,
+// across all its steps; one temporary file of it may hold tempBase +
+// tempPerByte x (the file's size) bytes.
+struct LimitiListino {
+    std::uint64_t passiBase = 0, passiPerByte = 0;
+    std::int64_t tempBase = 0, tempPerByte = 0;
+};
+LimitiListino LimitiListinoPredefiniti();
+
 // The Access file named by the "Data Source" field of an ADO connection string
 // when its name ends in ".mdb" (any case); otherwise empty.
 std::string FileAccessDaConnessione(const std::string& conn);
@@ -242,6 +260,8 @@ public:
     // Runs a statement without rows (closing the query first). False on error,
     // with a message only when conMessaggio; True with tcNone.
     bool EseguiSQL(bool conMessaggio);
+    // The error text of the last EseguiSQL that failed (empty after one that ran).
+    const std::string& UltimoErrore() const { return ultimoErrore_; }
 
     void ClearParams();
     // The Id-th parameter (from 0) in order of appearance.
@@ -277,6 +297,7 @@ private:
     TDataSet dati_;
     int timeout_ = 0;
     bool paramCheck_ = true;
+    std::string ultimoErrore_;
 };
 
 // The ODBC connection string for an ADO one: the provider mapped to its driver
@@ -317,5 +338,13 @@ void ImpostaAttesaConnessione(std::function<void(int ms)> attesa);
 void ImpostaLogConnessione(std::function<void(const std::string&)> log);
 // The settings file read for the provider mapping [GetIniFile()]; nullptr puts it back.
 void ImpostaIniConnessione(TIniFile* ini);
+// Test hook: the bound of SQLite lists opened from now on
+// [LimitiListinoPredefiniti()]; nullptr puts it back.
+void ImpostaLimitiListino(const LimitiListino* limiti);
+// Test hook: a progress handler of a test's own, asked at every instruction
+// of the SQLite lists opened from now on before the bound's own (a
+// connection holds one handler only); non-zero stops the statement as
+// SQLite's own interruption [none].
+void ImpostaProgressoProva(int (*progresso)(void*));
 
 }  // namespace sorvi
