@@ -99,12 +99,14 @@ std::string TestoInserisciOrdinamento(bool extra) {
 std::optional<double> LeggiNumero(std::string_view testo) { return DecimaleControllato(testo); }
 
 // The import's statements, kept for every compound; a failure of Esegui
-// ends the compound with the statement's first words.
+// ends the compound with the statement's first words and the list's reason.
 class Istruzioni : public IstruzioniTenute {
 public:
     using IstruzioniTenute::IstruzioniTenute;
     void Esegui(const std::string& s, const std::vector<Variant>& parametri) {
-        if (!Prova(s, parametri)) throw ErroreRiga("Errore SQL: " + s.substr(0, s.find('(')));
+        TBraskQuery2& q = Lega(s, parametri);
+        if (!q.EseguiSQL(false))
+            throw ErroreRiga("Errore SQL: " + s.substr(0, s.find('(')) + ": " + Citazione(q.UltimoErrore()));
     }
 };
 
