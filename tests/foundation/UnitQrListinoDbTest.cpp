@@ -18,6 +18,7 @@
 #include "platform/DialoghiScriptati.h"
 #include "platform/IniFile.h"
 #include "tests/support/CartellaProva.h"
+#include "tests/support/LimitiListinoProva.h"
 
 namespace fs = std::filesystem;
 using namespace sorvi;
@@ -872,18 +873,6 @@ TEST_F(Listino, StatementsSeeTheTableAsAnotherConnectionLeftIt) {
 
 namespace {
 
-// The bound of the lists opened in a scope.
-class LimitiProva {
-public:
-    LimitiProva(std::uint64_t passi, std::int64_t temporanei) {
-        LimitiListino l;
-        l.passiBase = passi;
-        l.tempBase = temporanei;
-        ImpostaLimitiListino(&l);
-    }
-    ~LimitiProva() { ImpostaLimitiListino(nullptr); }
-};
-
 // A job whose window is asked while a statement runs long.
 class AvanzamentoSondato final : public IAvanzamento {
 public:
@@ -918,7 +907,7 @@ TEST_F(Listino, ANeverEndingStatementOfTheListStopsWithItsMessage) {
     ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, kSenzaFine, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    LimitiProva limiti(1000 * 1000, LimiteTemporaneiIniziale);
+    sorvi::prova::LimitiListinoProva limiti(1000 * 1000, LimiteTemporaneiIniziale);
     TBraskConnection conn;
     conn.SetConnectionString(Sqlite(file_));
     ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
@@ -964,7 +953,7 @@ TEST_F(Listino, AStatementOfTheListCannotFillTheDisk) {
     sqlite3_close(db);
     for (const std::int64_t temporanei : {std::int64_t{64} << 10, LimiteTemporaneiIniziale}) {
         SCOPED_TRACE(temporanei);
-        LimitiProva limiti(std::uint64_t{1} << 40, temporanei);
+        sorvi::prova::LimitiListinoProva limiti(std::uint64_t{1} << 40, temporanei);
         TBraskConnection conn;
         conn.SetConnectionString(Sqlite(file_));
         ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();

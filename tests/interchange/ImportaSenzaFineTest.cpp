@@ -8,6 +8,7 @@
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "interchange/ImportaTesto.h"
+#include "tests/support/LimitiListinoProva.h"
 #include "tests/support/ModNBFixture.h"
 #include "ui/Splash1.h"
 
@@ -18,19 +19,13 @@ using ::testing::HasSubstr;
 
 class ImportaSenzaFine : public ModNBTest {
 protected:
-    void SetUp() override {
-        ModNBTest::SetUp();
-        LimitiListino piccoli;
-        piccoli.passiBase = 1000 * 1000;
-        piccoli.tempBase = 1 << 20;
-        ImpostaLimitiListino(&piccoli);
-    }
     void TearDown() override {
-        ImpostaLimitiListino(nullptr);
         ChiudiSplash();
         LiberaTraduttore();
         ModNBTest::TearDown();
     }
+
+    LimitiListinoProva limiti_;
 };
 
 TEST_F(ImportaSenzaFine, ANeverEndingTriggerOnTheCompoundsFailsTheImportWithItsMessage) {

@@ -8,6 +8,7 @@
 #include "foundation/UnitQrListino.h"
 #include "tests/support/AvvioFixture.h"
 #include "tests/support/CartellaProva.h"
+#include "tests/support/LimitiListinoProva.h"
 #include "tests/support/ListiniContainer.h"
 
 namespace sorvi::prova {
@@ -26,15 +27,9 @@ protected:
                   "select v.* from valori_veri v, r");
         ctl->ImpostaCartellaConfigurazione(cartella);
         ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + file);
-        LimitiListino piccoli;
-        piccoli.passiBase = 1000 * 1000;
-        piccoli.tempBase = 1 << 20;
-        ImpostaLimitiListino(&piccoli);
     }
-    void TearDown() override {
-        ImpostaLimitiListino(nullptr);
-        AvvioTest::TearDown();
-    }
+
+    LimitiListinoProva limiti_;
 };
 
 TEST_F(ListinoSenzaFineTest, TheTreeAnswersNeutrallyAndTheLogSaysTheListTookTooLong) {
