@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -92,16 +92,22 @@ int UltimoErrore(sqlite3_vfs* v, int k, char* o) {
 }
 int Ora64(sqlite3_vfs* v, sqlite3_int64* t) { return Sotto(v)->xCurrentTimeInt64(Sotto(v), t); }
 
-std::unique_ptr<Involucro> Avvolgi(sqlite3_vfs* sotto, int numero) {
-    auto i = std::make_unique<Involucro>();
+// A wrapper of sotto, registered under a name of its own: each copy of this
+// code in the process (the plug-in beside a program) registers its own.
+// Never freed: SQLite's list of file systems holds it for the process, also
+// once a copy of this code is unloaded.
+Involucro* Avvolgi(sqlite3_vfs* sotto) {
+    auto* i = new Involucro();
     i->sotto = sotto;
-    i->nome = "sorvi-temporanei-limitati-" + std::to_string(numero);
+    char nome[64];
+    std::snprintf(nome, sizeof nome, "sorvi-temporanei-limitati-%p", static_cast<void*>(i));
+    i->nome = nome;
     sqlite3_vfs& v = i->vfs;
     v.iVersion = 2;
     v.szOsFile = static_cast<int>(sizeof(FileLimitato)) + sotto->szOsFile;
     v.mxPathname = sotto->mxPathname;
     v.zName = i->nome.c_str();
-    v.pAppData = i.get();
+    v.pAppData = i;
     v.xOpen = Apri;
     v.xDelete = Elimina;
     v.xAccess = Accesso;
@@ -115,7 +121,10 @@ std::unique_ptr<Involucro> Avvolgi(sqlite3_vfs* sotto, int numero) {
     v.xCurrentTime = Ora;
     v.xGetLastError = UltimoErrore;
     v.xCurrentTimeInt64 = sotto->iVersion >= 2 && sotto->xCurrentTimeInt64 ? Ora64 : nullptr;
-    if (sqlite3_vfs_register(&v, 0) != SQLITE_OK) return nullptr;
+    if (sqlite3_vfs_register(&v, 0) != SQLITE_OK) {
+        delete i;
+        return nullptr;
+    }
     return i;
 }
 
@@ -123,13 +132,12 @@ std::unique_ptr<Involucro> Avvolgi(sqlite3_vfs* sotto, int numero) {
 
 const char* VfsTemporaneiLimitati() {
     static std::mutex mutex;
-    // Kept for the process: open connections point into them.
-    static std::map<sqlite3_vfs*, std::unique_ptr<Involucro>> involucri;
+    static std::map<sqlite3_vfs*, Involucro*> involucri;
     std::lock_guard<std::mutex> l(mutex);
     sqlite3_vfs* sotto = sqlite3_vfs_find(nullptr);
     if (!sotto) return nullptr;
-    auto& i = involucri[sotto];
-    if (!i) i = Avvolgi(sotto, static_cast<int>(involucri.size()));
+    Involucro*& i = involucri[sotto];
+    if (!i) i = Avvolgi(sotto);
     return i ? i->nome.c_str() : nullptr;
 }
 
