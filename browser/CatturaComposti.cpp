@@ -15,6 +15,7 @@
 
 #include "browser/filtroNew.h"
 #include "foundation/Host.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
@@ -66,9 +67,11 @@ ArgomentiCattura Argomenti(const std::string& testo) {
     return {CampoPipe(testo, 1), CampoPipe(testo, 2), CampoPipe(testo, 3), CampoPipe(testo, 4), CampoPipe(testo, 5)};
 }
 
-// (characteristic, value) of the tab with that description; ErroreCattura when none.
+// (characteristic, value) of the tab with that description in the tree the
+// tab tree reads; ErroreCattura when none.
 std::pair<int, int> Linguetta(TDMMain& dm, const std::string& descrizione) {
-    auto q = PrimaRiga(Statement(dm, {"select Codice, Caratt from valori where Descrizione=:Descrizione"},
+    auto q = PrimaRiga(Statement(dm, {"select Codice, Caratt from " + dm.GetDBAux() +
+                                      "valori where Descrizione=:Descrizione"},
                                  {{"Descrizione", descrizione}}));
     if (!q) throw ErroreCattura{ErroreLinguetta + descrizione};
     return {static_cast<int>(q->GetFieldValue("Caratt").AsInteger()),
@@ -112,8 +115,8 @@ void ScriviComposto(TDMMain& dm, const ArgomentiCattura& a, const std::string& s
 
     TransazioneConnessione t(dm.GetDatabase());
     Esegui(*Statement(dm, righe, parametri));
-    if (!dm.AddLegame(a.codice, pri.first, pri.second)) throw EDatabaseError("Legame non inserito");
-    if (sec && !dm.AddLegame(a.codice, sec->first, sec->second)) throw EDatabaseError("Legame non inserito");
+    LegaCartella(dm, a.codice, pri.first, pri.second);
+    if (sec) LegaCartella(dm, a.codice, sec->first, sec->second);
     Esegui(*Statement(dm,
                       {"insert into infcomp (Codice, Modello, Connessioni, Azioni) values (:Codice,'_','',:Azioni)"},
                       {{"Codice", a.codice}, {"Azioni", a.azioni}}));
@@ -137,6 +140,7 @@ void CreaComposto(TDMMain* dm, const std::string& argomenti, bool pcf, const Mos
         const std::string desSec = varSec ? Trim(*varSec) : std::string();
         // The code crosses the host's command line between double quotes.
         if (a.codice.empty() || a.codice.find('"') != std::string::npos) throw ErroreCattura{ErroreCodiceNonValido};
+        if (std::string oltre = CodiceOltreLimite(a.codice); !oltre.empty()) throw ErroreCattura{std::move(oltre)};
 
         const std::pair<int, int> pri = Linguetta(*dm, Trim(*desPri));
         std::optional<std::pair<int, int>> sec;
@@ -183,6 +187,19 @@ TDMMain* GetDMMainLoc(const TGestore* gestore) {
         }
     }
     return gestore->GetDMMain(id);
+}
+
+void LegaCartella(TDMMain& dm, const std::string& codice, int car, int val) {
+    const std::string legami = dm.GetDBAux() + "legami";
+    const std::vector<std::pair<std::string, Variant>> chiave = {
+        {"Codice", codice}, {"CodCaratt", car}, {"CodValori", val}};
+    if (PrimaRiga(Statement(dm, {"select Codice from " + legami +
+                                 " where Codice=:Codice and CodCaratt=:CodCaratt and CodValori=:CodValori"},
+                            chiave)))
+        return;
+    Esegui(*Statement(dm, {"insert into " + legami + " (Codice, Modello, CodCaratt, CodValori) " +
+                           "values (:Codice, '_', :CodCaratt, :CodValori)"},
+                      chiave));
 }
 
 // ---- Capture verbs ------------------------------------------------------------------

@@ -43,6 +43,11 @@ inline constexpr char FileImmagineFulgo[] = "sorvi.png";
 // there is no such list. Owned by the manager.
 TDMMain* GetDMMainLoc(const TGestore* gestore);
 
+// Links codice to the folder (car, val) of dm's tree, in the legami table
+// under dm's auxiliary prefix (the one the tab tree reads), unless that link
+// exists. Database errors are thrown.
+void LegaCartella(TDMMain& dm, const std::string& codice, int car, int val);
+
 // ---- Capture verbs ("SalvaCompostoGlb", "SalvaPcfGlb", "EliminaCompostoGlb") ----
 //
 // Their report is the host text variable CMP_CREA_ERRORE: emptied at the start
@@ -54,8 +59,10 @@ TDMMain* GetDMMainLoc(const TGestore* gestore);
 // compound ("esegui OnCmpStore", then rec_cmp into FileScriptCattura) and
 // writes the compound (with the host's print picture when its file exists),
 // its links to the tabs named by CMP_CREA_DESVALPRI and, when set,
-// CMP_CREA_DESVALSEC, and its actions. An existing code is refused with
-// ErroreCodicePresente and changes nothing. A database or file error is also
+// CMP_CREA_DESVALSEC (tabs and links in the tree tables under dm's
+// auxiliary prefix), and its actions. An existing code is refused with
+// ErroreCodicePresente, a code past the limit of code lengths with
+// CodiceOltreLimite (LimiteCodice.h); either changes nothing. A database or file error is also
 // left in CMP_CREA_ERRORE, then thrown on.
 void CreaCompostoDaComandi(TDMMain* dm, const std::string& argomenti);
 

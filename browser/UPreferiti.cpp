@@ -77,6 +77,7 @@ void TLinguettaTemporanea::Clear() {
     m_codici.clear();
     m_presenti.clear();
     m_codiciNonTrovati.clear();
+    m_nonTrovati.clear();
 }
 
 TCodMdl* TLinguettaTemporanea::DammiCodice(int i) const {
@@ -84,8 +85,7 @@ TCodMdl* TLinguettaTemporanea::DammiCodice(int i) const {
 }
 
 void TLinguettaTemporanea::AggiungiCodiceNonTrovato(const std::string& codice) {
-    if (std::find(m_codiciNonTrovati.begin(), m_codiciNonTrovati.end(), codice) == m_codiciNonTrovati.end())
-        m_codiciNonTrovati.push_back(codice);
+    if (m_nonTrovati.insert(codice).second) m_codiciNonTrovati.push_back(codice);
 }
 
 // ---- TLinguetteTemporanee ----------------------------------------------------------------

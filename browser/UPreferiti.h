@@ -65,6 +65,7 @@ private:
     std::vector<TCodMdl*> m_codici;
     std::unordered_set<const TCodMdl*> m_presenti;
     std::vector<std::string> m_codiciNonTrovati;
+    std::unordered_set<std::string> m_nonTrovati;  // the same codes, for the look-up
 };
 
 // A collection of user tabs, in order; a parent always comes before its

@@ -8,15 +8,13 @@
 #include <functional>
 #include <stdexcept>
 
+#include "foundation/LimiteCodice.h"
 #include "foundation/Utility.h"
-#include "platform/CodePage.h"
 
 namespace sorvi {
 
 namespace {
 
-// A code is looked up only up to this many characters.
-constexpr std::size_t LunghezzaMassimaCodice = 30;
 // The text after a path's first "\" is read only this far.
 constexpr std::size_t LunghezzaMassimaRestoPath = 100;
 
@@ -519,7 +517,7 @@ void TGestore::AggiornaDatiCodice(const std::string& cod, const std::string& des
 }
 
 TCodMdl* TGestore::CercaCodice(const std::string& cod, bool SuInvisibili) {
-    if (CaratteriUtf8(cod) > LunghezzaMassimaCodice) return nullptr;
+    if (!CodiceEntroLimite(cod)) return nullptr;
     for (const auto& p : m_Primarie)
         if (TCodMdl* cm = p->TrovaCodice(cod)) return cm;
     return SuInvisibili ? CaricaCodiceInvisibile(cod) : nullptr;

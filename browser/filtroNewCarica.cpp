@@ -29,7 +29,6 @@
 #include <utility>
 
 #include "browser/filtroNew.h"
-#include "foundation/OrdineCodici.h"
 #include "foundation/Host.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
@@ -154,6 +153,28 @@ bool PrimaNellOrdine(const Variant& a, const Variant& b) {
     return false;
 }
 
+// The ordering rows a tab of the tree reads: ValSec equal, ValPri equal (or
+// also 0), and each of Val2.. that val names equal; the columns beyond are
+// not looked at.
+struct SelezioneOrdine {
+    std::int64_t valSec = 0;
+    std::int64_t valPri = 0;
+    bool ancheValPriZero = false;
+    std::vector<std::int32_t> val;  // Val2, Val3, ...
+
+    // A primary tab: the rows of its own value only.
+    static SelezioneOrdine Primaria(std::int32_t valore) { return {0, valore, false, {}}; }
+    // A sub-tab reached by percorso (the primary value first, at least two
+    // values): rows whose ValPri is the primary value or 0; from version 17
+    // ValSec is the first-level value and Val2.. the deeper ones of the path,
+    // before it ValSec is the tab's own value.
+    static SelezioneOrdine Secondaria(const std::vector<std::int32_t>& percorso, bool perPercorso) {
+        SelezioneOrdine s{perPercorso ? percorso[1] : percorso.back(), percorso.front(), true, {}};
+        if (perPercorso) s.val.assign(percorso.begin() + 2, percorso.end());
+        return s;
+    }
+};
+
 // One row of the ordering table.
 struct RigaOrdine {
     std::int64_t valPri = 0;
@@ -188,17 +209,17 @@ public:
         }
     }
 
-    // The codes of the rows of key k in the statement's order: by Ordine, rows
+    // The rows selection s takes, in the statement's order: by Ordine, rows
     // of equal Ordine in the order of the table's key (ValPri, Codice, Val2..).
-    std::vector<const RigaOrdine*> Righe(const ChiaveOrdinamento& k) const {
+    std::vector<const RigaOrdine*> Righe(const SelezioneOrdine& s) const {
         std::vector<const RigaOrdine*> r;
-        const auto it = perValSec_.find(k.ValSec);
+        const auto it = perValSec_.find(s.valSec);
         if (it == perValSec_.end()) return r;
         for (const RigaOrdine& riga : it->second) {
-            if (riga.valPri != 0 && riga.valPri != k.ValPri) continue;
+            if (riga.valPri != s.valPri && !(s.ancheValPriZero && riga.valPri == 0)) continue;
             bool uguale = true;
-            for (std::size_t i = 0; k.percorsoIntero && i < k.Val.size() && uguale; ++i)
-                uguale = riga.val[i] == std::optional<std::int64_t>(k.Val[i]);
+            for (std::size_t i = 0; i < s.val.size() && i < riga.val.size() && uguale; ++i)
+                uguale = riga.val[i] == std::optional<std::int64_t>(s.val[i]);
             if (uguale) r.push_back(&riga);
         }
         std::sort(r.begin(), r.end(), [](const RigaOrdine* a, const RigaOrdine* b) {
@@ -430,10 +451,10 @@ TGestore::LettureCaricamento& TGestore::Letture(TDMMain& dm) {
 
 namespace {
 
-// Orders a tab's codes by the ordering rows of key k: the position of a
-// code's last row is its key; codes without a row keep theirs.
-void OrdinaCodici(TListaCodici& lista, const OrdiniListino& ordini, const ChiaveOrdinamento& k) {
-    const std::vector<const RigaOrdine*> righe = ordini.Righe(k);
+// Orders a tab's codes by the ordering rows selection s takes: the position
+// of a code's last row is its key; codes without a row keep theirs.
+void OrdinaCodici(TListaCodici& lista, const OrdiniListino& ordini, const SelezioneOrdine& s) {
+    const std::vector<const RigaOrdine*> righe = ordini.Righe(s);
     if (righe.empty()) return;
     std::unordered_map<std::string_view, std::int32_t> posizione;
     std::int32_t n = 0;
@@ -611,10 +632,14 @@ bool TGestore::ripristina_da_database() {
 void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDMMain& DMMainLocale) {
     const auto inizio = Orologio::now();
     TDMMain& dm = DMMainLocale;
+    auto chiusura = [] { LogHost("  TGestore.ripristina_da_tab_new debug 1"); };
+    auto fine = [&inizio] { LogHost("// TGestore.ripristina_da_tab_new fine " + TempoSsZzz(inizio)); };
     if (dm.GetIdxPrimaria() <= 0) {
         // No primary characteristic, no tab: say so, the tree alone would not.
         LogHost("Listino " + IntToAnsi(id_database) + ": caratteristica primaria (IdxPrimaria) mancante o non "
                 "valida (" + IntToAnsi(dm.GetIdxPrimaria()) + "), nessuna linguetta");
+        chiusura();
+        fine();
         return;
     }
     try {
@@ -714,14 +739,14 @@ void TGestore::ripristina_da_tab_new(int id_database, std::int32_t& glb_idP, TDM
             CodiciPadre.Inserisci(cm);
         }
         chiudi();
-        LogHost("  TGestore.ripristina_da_tab_new debug 1");
+        chiusura();
     } catch (const std::exception& e) {
         Dialoghi().Messaggio("Listino Elettronico",
                              "Errore caricando listino " + IntToAnsi(id_database) + " " + e.what(),
                              IconaDialogo::Nessuna, Pulsanti::Ok);
         LogHost("// TGestore.ripristina_da_tab_new " + IntToAnsi(id_database) + " Eccezione " + e.what());
     }
-    LogHost("// TGestore.ripristina_da_tab_new fine " + TempoSsZzz(inizio));
+    fine();
 }
 
 void TGestore::AggiungiSecondarieAlternativa(std::int32_t CodValore, TVistiPri* pPri, TVistiSec* pSecPadre,
@@ -846,10 +871,13 @@ void TGestore::CostruisciSecondarie(std::int32_t CodValore, TVistiPri* pPri, TVi
 }
 
 void TGestore::OrdinaCodici(TListaCodici& lista, TDMMain& dm, const std::vector<std::int32_t>& percorso) {
+    if (percorso.empty()) return;
     AmbitoLetture letture(*this);
     LettureCaricamento& lette = Letture(dm);
     if (!lette.ordini) lette.ordini.emplace(dm);
-    sorvi::OrdinaCodici(lista, *lette.ordini, ChiaveOrdineCodici(percorso, dm.GetVersioneTabelle()));
+    sorvi::OrdinaCodici(lista, *lette.ordini,
+                        percorso.size() == 1 ? SelezioneOrdine::Primaria(percorso.front())
+                                             : SelezioneOrdine::Secondaria(percorso, dm.IsNuovoOrdinamento()));
 }
 
 void TGestore::OrdinaPri(TVistiPri& pri) {

@@ -5,16 +5,13 @@
 #include "browser/Maschera.h"
 #include "browser/USorviCodici.h"
 #include "browser/filtroNew.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/ModNB.h"
 #include "foundation/Utility.h"
-#include "platform/CodePage.h"
 
 namespace sorvi {
 
 namespace {
-
-// Codes are looked up only up to this many characters.
-constexpr std::size_t LunghezzaMassimaCodice = 30;
 
 // The state of one mask search.
 class Ricerca {
@@ -129,7 +126,7 @@ void TGestore::FindCodici(TSorviCodici* CodiciTrovati, const std::string& impron
 std::vector<std::string> TGestore::CercaCodiciCancelletto(const std::string& codice_view, std::int32_t IdCampoUser,
                                                           const std::string& valore) const {
     std::vector<std::string> codici;
-    if (CaratteriUtf8(codice_view) > LunghezzaMassimaCodice) return codici;
+    if (!CodiceEntroLimite(codice_view)) return codici;
     const std::string prefisso = codice_view + "#";
     const bool perCampo = IdCampoUser >= 1 && IdCampoUser <= TUser::Numero;
     for (const auto& p : m_Primarie)

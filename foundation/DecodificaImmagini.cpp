@@ -39,6 +39,10 @@ bool Accoda(std::vector<std::uint8_t>* out, const std::uint8_t* dati, std::size_
 
 // ---- PNG ----
 
+// libpng's own limit of a side is a million pixels; ours is the pixel count
+// (kMaxPixelImmagine), so a side may reach what PNG allows.
+constexpr png_uint_32 kLatoMassimoPng = 0x7FFFFFFF;
+
 struct LetturaPng {
     const std::uint8_t* dati;
     std::size_t n;
@@ -70,6 +74,7 @@ bool DecodificaPngC(const std::uint8_t* dati, std::size_t n, ImmagineRGBA* img) 
         return false;
     }
     png_set_read_fn(png, &lettura, PngLeggi);
+    png_set_user_limits(png, kLatoMassimoPng, kLatoMassimoPng);  // our own pixel limit holds below
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
@@ -118,6 +123,7 @@ bool CodificaPngC(const ImmagineRGBA* im, std::vector<std::uint8_t>* out) {
         return false;
     }
     png_set_write_fn(png, &scrittura, PngScrivi, PngFlush);
+    png_set_user_limits(png, kLatoMassimoPng, kLatoMassimoPng);
     png_set_IHDR(png, info, static_cast<png_uint_32>(im->Width()), static_cast<png_uint_32>(im->Height()), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -230,7 +236,61 @@ struct Canale {
     }
 };
 
-constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3;
+constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
+
+// The palette entry of an index; opaque black past the palette.
+ColoreRGBA Colore(const ColoreRGBA* palette, std::uint64_t nColori, unsigned indice) {
+    return indice < nColori ? palette[indice] : 0xFF000000u;
+}
+
+// Run-length pixels (bpp 8 or 4) of a bottom-up w x h picture into img (made
+// transparent: pixels the data skips stay so). Pairs of bytes: a count with
+// an index (RLE4: two indexes, one a nibble, alternating), or 0 with 0 (end
+// of line), 1 (end of bitmap), 2 (a move right and up by the next two
+// bytes) or a count of indexes that follow, padded to an even length.
+// False for data that writes or moves outside the picture, or ends before
+// its end-of-bitmap mark. Every step reads at least two bytes and writes at
+// most one row, so the work is bounded by the data and the picture.
+bool DecodificaRle(const std::uint8_t* p, std::size_t n, unsigned bpp, const ColoreRGBA* palette,
+                   std::uint64_t nColori, int w, int h, ImmagineRGBA& img) {
+    std::int64_t x = 0, y = 0;  // y counts rows from the bottom
+    std::size_t i = 0;
+    auto metti = [&](unsigned indice) {
+        img.SetPixel(static_cast<int>(x++), static_cast<int>(h - 1 - y), Colore(palette, nColori, indice));
+    };
+    while (n - i >= 2) {
+        const unsigned conta = p[i], valore = p[i + 1];
+        i += 2;
+        if (conta > 0) {
+            if (y >= h || conta > w - x) return false;
+            for (unsigned k = 0; k < conta; ++k)
+                metti(bpp == 8 ? valore : (k % 2 == 0 ? valore >> 4 : valore & 0x0F));
+            continue;
+        }
+        switch (valore) {
+            case 0:  // end of line
+                if (y >= h) return false;
+                x = 0, ++y;
+                break;
+            case 1: return true;  // end of bitmap
+            case 2:               // a move
+                if (n - i < 2) return false;
+                x += p[i], y += p[i + 1];
+                i += 2;
+                if (x > w || y > h) return false;
+                break;
+            default: {  // absolute run
+                const std::size_t byte = bpp == 8 ? valore : (valore + 1) / 2;
+                const std::size_t conPadding = byte + byte % 2;
+                if (y >= h || valore > w - x || n - i < conPadding) return false;
+                for (unsigned k = 0; k < valore; ++k)
+                    metti(bpp == 8 ? p[i + k] : (k % 2 == 0 ? p[i + k / 2] >> 4 : p[i + k / 2] & 0x0F));
+                i += conPadding;
+            }
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -286,11 +346,15 @@ std::optional<ImmagineRGBA> DecodificaBmp(const std::uint8_t* dati, std::size_t 
     const bool dallAlto = h < 0;
     if (dallAlto) h = -h;
     if (!ImmagineRGBA::DimensioniAccettabili(w, h)) return std::nullopt;
-    if (compressione != kBiRgb && !(compressione == kBiBitfields && (bpp == 16 || bpp == 32))) return std::nullopt;
+    // Run-length bitmaps are bottom-up only, of their own depth.
+    const bool rle = (compressione == kBiRle8 && bpp == 8) || (compressione == kBiRle4 && bpp == 4);
+    if (rle && dallAlto) return std::nullopt;
+    if (compressione != kBiRgb && !rle && !(compressione == kBiBitfields && (bpp == 16 || bpp == 32)))
+        return std::nullopt;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return std::nullopt;
 
     const std::uint64_t stride = ((static_cast<std::uint64_t>(w) * bpp + 31) / 32) * 4;
-    if (offBits < 14 + dimHeader || offBits > n || stride * static_cast<std::uint64_t>(h) > n - offBits)
+    if (offBits < 14 + dimHeader || offBits > n || (!rle && stride * static_cast<std::uint64_t>(h) > n - offBits))
         return std::nullopt;
 
     // The palette: entries beyond the data, or beyond the depth, are not read.
@@ -318,6 +382,12 @@ std::optional<ImmagineRGBA> DecodificaBmp(const std::uint8_t* dati, std::size_t 
 
     ImmagineRGBA img;
     if (!img.Ridimensiona(static_cast<int>(w), static_cast<int>(h), kTrasparente)) return std::nullopt;
+    if (rle) {
+        if (!DecodificaRle(dati + offBits, n - offBits, bpp, palette, nColori, static_cast<int>(w),
+                           static_cast<int>(h), img))
+            return std::nullopt;
+        return img;
+    }
     for (std::int64_t riga = 0; riga < h; ++riga) {
         const std::uint8_t* src = dati + offBits + static_cast<std::uint64_t>(riga) * stride;
         const int y = static_cast<int>(dallAlto ? riga : h - 1 - riga);
@@ -330,8 +400,7 @@ std::optional<ImmagineRGBA> DecodificaBmp(const std::uint8_t* dati, std::size_t 
                     const unsigned perByte = 8 / bpp;
                     const unsigned byte = src[x / perByte];
                     const unsigned shift = (perByte - 1 - x % perByte) * bpp;
-                    const unsigned indice = (byte >> shift) & ((1u << bpp) - 1);
-                    c = indice < nColori ? palette[indice] : 0xFF000000u;
+                    c = Colore(palette, nColori, (byte >> shift) & ((1u << bpp) - 1));
                     break;
                 }
                 case 16: {

@@ -1,6 +1,6 @@
 // Decoding and encoding of the picture formats kept in the lists: PNG and
 // JPEG through libpng and libjpeg, Windows bitmaps by our own reader, and the
-// size of a Windows metafile (which we show as a placeholder). Every decoder
+// size of a Windows metafile (drawn by DisegnoMetafile.h). Every decoder
 // answers nullopt for data that is not a sound picture of its format
 // (truncated, corrupt, unsupported, larger than kMaxPixelImmagine); none throws.
 #pragma once
@@ -18,7 +18,8 @@ std::optional<ImmagineRGBA> DecodificaPng(const std::uint8_t* dati, std::size_t 
 // Baseline and progressive JPEG, grey, YCbCr and CMYK. A file cut short is refused.
 std::optional<ImmagineRGBA> DecodificaJpeg(const std::uint8_t* dati, std::size_t n);
 // Uncompressed and bit-field bitmaps of 1, 4, 8, 16, 24 and 32 bits, bottom-up
-// or top-down; run-length and embedded JPEG/PNG bitmaps are refused.
+// or top-down, and run-length bitmaps of 8 and 4 bits (bottom-up only; the
+// pixels their data skips are transparent); embedded JPEG/PNG are refused.
 std::optional<ImmagineRGBA> DecodificaBmp(const std::uint8_t* dati, std::size_t n);
 
 struct Dimensioni {

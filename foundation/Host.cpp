@@ -162,8 +162,10 @@ void LogHost(const std::string& testo) {
     }
 }
 
-// What the dialogs seam cannot show goes to the host log.
-[[maybe_unused]] const bool registroDialoghi = (ImpostaRegistroDialoghi([](const std::string& r) { LogHost(r); }), true);
+// What the dialogs seam cannot show, and what a settings file cannot read or
+// save, goes to the host log.
+[[maybe_unused]] const bool registroDialoghi = (ImpostaRegistroDialoghi([](const std::string& r) { LogHost(r); }),
+                                                ImpostaLogIniFile([](const std::string& r) { LogHost(r); }), true);
 
 void Messaggio(const std::string& testo) {
     Dialoghi().Messaggio("Sorvi", testo, IconaDialogo::Nessuna, Pulsanti::Ok);
@@ -193,9 +195,18 @@ ValoreHost TrovaVariabileElemento(Struttura* elemento, const std::string& nome, 
     return LeggiVariabileHost(f->TrovaVariabileElemento(elemento, Utf8ToAnsi(nome).c_str(), tipo));
 }
 
+std::optional<TestoNominato> VariabileTestoNominata(const std::string& nome) {
+    IVarsFind* f = Itf().VarsFind;
+    if (!f) return std::nullopt;
+    const VariabileHost* v = f->TrovaVariabile(nullptr, Utf8ToAnsi(nome).c_str(), TipoVarTesto);
+    ValoreHost valore = LeggiVariabileHost(v);
+    auto* t = std::get_if<std::string>(&valore);
+    if (!t) return std::nullopt;
+    return TestoNominato{DaMotore(v->Nome()), std::move(*t)};
+}
+
 std::optional<std::string> VariabileTesto(const std::string& nome) {
-    ValoreHost v = TrovaVariabile(nome, TipoVarTesto);
-    if (auto* t = std::get_if<std::string>(&v)) return std::move(*t);
+    if (std::optional<TestoNominato> v = VariabileTestoNominata(nome)) return std::move(v->testo);
     return std::nullopt;
 }
 

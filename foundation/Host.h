@@ -98,6 +98,12 @@ ValoreHost TrovaVariabileElemento(Struttura* elemento, const std::string& nome, 
 // The text / number host variable nome; nothing when missing or of
 // another kind.
 std::optional<std::string> VariabileTesto(const std::string& nome);
+// The text host variable nome with its name as the host holds it (the engine
+// finds names without regard to case); nothing as for VariabileTesto.
+struct TestoNominato {
+    std::string nome, testo;
+};
+std::optional<TestoNominato> VariabileTestoNominata(const std::string& nome);
 std::optional<double> VariabileNumero(const std::string& nome);
 // A numeric flag: set when its value is above 0.5.
 bool FlagHost(const std::string& nome);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "foundation/DecodificaImmagini.h"
+#include "foundation/DisegnoMetafile.h"
 
 namespace sorvi {
 
@@ -19,8 +20,9 @@ namespace {
 constexpr std::size_t kDimIntestazione = 64;
 // A picture file larger than this is not read into memory.
 constexpr std::uintmax_t kMaxDimFile = std::uintmax_t{512} << 20;
-// The largest side of a metafile's placeholder.
-constexpr int kMaxLatoSegnaposto = 4096;
+// The largest side of a metafile's drawing kept with the picture (to show
+// it); renderings at a size are drawn afresh.
+constexpr int kMaxLatoMetafile = 2048;
 
 // A file's bytes, at most max of them. Throws std::system_error when unreadable.
 Blob LeggiFile(const std::string& nome, std::size_t max) {
@@ -38,27 +40,18 @@ Blob LeggiFile(const std::string& nome, std::size_t max) {
     return dati;
 }
 
-// A grey placeholder with a frame and both diagonals, for what we cannot draw.
-ImmagineRGBA Segnaposto(Dimensioni d) {
-    int w = d.width, h = d.height;
-    if (w > kMaxLatoSegnaposto || h > kMaxLatoSegnaposto) {
-        const double s = static_cast<double>(kMaxLatoSegnaposto) / std::max(w, h);
+// A metafile drawn at its own size (at most kMaxLatoMetafile a side,
+// keeping its proportions); nullopt when no size can be read or it is refused.
+std::optional<ImmagineRGBA> DisegnoMetafile(const Blob& dati) {
+    const auto d = DimensioniMetafile(dati.data(), dati.size());
+    if (!d) return std::nullopt;
+    int w = d->width, h = d->height;
+    if (w > kMaxLatoMetafile || h > kMaxLatoMetafile) {
+        const double s = static_cast<double>(kMaxLatoMetafile) / std::max(w, h);
         w = std::max(1, static_cast<int>(w * s));
         h = std::max(1, static_cast<int>(h * s));
     }
-    ImmagineRGBA im;
-    if (!im.Ridimensiona(w, h, 0xFFE8E8E8u)) return im;
-    constexpr ColoreRGBA tratto = 0xFF909090u;
-    for (int x = 0; x < w; ++x) im.SetPixel(x, 0, tratto), im.SetPixel(x, h - 1, tratto);
-    for (int y = 0; y < h; ++y) im.SetPixel(0, y, tratto), im.SetPixel(w - 1, y, tratto);
-    const int passi = std::max(w, h);
-    for (int i = 0; i < passi; ++i) {
-        const int x = static_cast<int>(std::int64_t{i} * w / passi);
-        const int y = static_cast<int>(std::int64_t{i} * h / passi);
-        im.SetPixel(x, y, tratto);
-        im.SetPixel(w - 1 - x, y, tratto);
-    }
-    return im;
+    return DisegnaMetafile(dati.data(), dati.size(), w, h, Rettangolo{0, 0, w, h});
 }
 
 // The second "."-field of the name without its folder, trimmed, lower case.
@@ -131,9 +124,7 @@ void TPicture::Carica(TTypeImageDB formato, Blob dati) {
         case imdbPNG: pixel = DecodificaPng(dati.data(), dati.size()); break;
         case imdbJPEG: pixel = DecodificaJpeg(dati.data(), dati.size()); break;
         case imdbBMP: pixel = DecodificaBmp(dati.data(), dati.size()); break;
-        case imdbMetafile:
-            if (auto d = DimensioniMetafile(dati.data(), dati.size())) pixel = Segnaposto(*d);
-            break;
+        case imdbMetafile: pixel = DisegnoMetafile(dati); break;
         case imdbNone: break;
     }
     if (!pixel || pixel->Vuota()) throw ErroreGrafico("Immagine non valida");
@@ -314,7 +305,15 @@ bool TImageDB::Disegna(int H, int W, ImmagineRGBA& im, bool trasparente) const {
     if (pw == 0 || ph == 0 || !ImmagineRGBA::DimensioniAccettabili(W, H)) return false;
     ImmagineRGBA tela;
     if (!tela.Ridimensiona(W, H, trasparente ? kTrasparente : kBianco)) return false;
-    DisegnaScalata(tela, picture_.Pixel(), RettangoloDisegno(pw, ph, W, H), !trasparente);
+    const Rettangolo rect = RettangoloDisegno(pw, ph, W, H);
+    // A metafile is drawn afresh at the size asked; should that fail, its
+    // drawing at its own size is stretched as any picture.
+    std::optional<ImmagineRGBA> disegno;
+    if (ftipo_ == imdbMetafile) disegno = DisegnaMetafile(picture_.Dati().data(), picture_.Dati().size(), W, H, rect);
+    if (disegno)
+        DisegnaScalata(tela, *disegno, Rettangolo{0, 0, W, H}, !trasparente);
+    else
+        DisegnaScalata(tela, picture_.Pixel(), rect, !trasparente);
     im = std::move(tela);
     return true;
 }

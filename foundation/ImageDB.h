@@ -43,9 +43,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A loaded picture: its pixels (a placeholder for a metafile, which we do not
-// draw) and the bytes it was loaded from, kept to write it in its own format.
-// A value: copying copies the picture.
+// A loaded picture: its pixels (for a metafile, its drawing at its own size,
+// at most 2048 pixels a side) and the bytes it was loaded from, kept to write
+// it in its own format and to draw a metafile afresh at a size. A value:
+// copying copies the picture.
 class TPicture {
 public:
     // Decodes dati as formato (not imdbNone). Throws ErroreGrafico, the picture
@@ -127,7 +128,8 @@ public:
     void AdattaImmagine();
 
     // Rendering at W x H: the picture is stretched into the rectangle its own
-    // orientation gives (see RettangoloDisegno); the rest stays background.
+    // orientation gives (see RettangoloDisegno); the rest stays background. A
+    // metafile is drawn afresh into that rectangle (DisegnaMetafile).
     // All answer false, writing nothing, for an empty control, a picture with a
     // zero side, or a target with no pixels or above kMaxPixelImmagine.
 

@@ -138,6 +138,17 @@ bool ImportaImmagine(TDMMain& dm, const std::string& codice, const std::string& 
 
 bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::string& codice,
                            const std::string& versione) {
+    std::string dati;
+    try {
+        dati = LeggiFile(file);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return ImportaImmagineDaFile(Q, file, codice, versione, dati);
+}
+
+bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::string& codice,
+                           const std::string& versione, const std::string& contenuto) {
     if (!Q.SQL()) return false;
     try {
         std::string cod = codice, ver = versione;
@@ -154,7 +165,7 @@ bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::
             if (!Q.preparaQuery0()) return false;
         }
         const std::string est = Estensione(file);
-        const Blob dati = ComeBlob(LeggiFile(file));
+        const Blob dati = ComeBlob(contenuto);
         // Delete and insert together: a failed insert keeps the old picture.
         TransazioneConnessione t(Q.Connessione());
         Q.Close();

@@ -74,4 +74,9 @@ bool ImportaImmagine(TDMMain& dm, const std::string& codice, const std::string& 
 bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::string& codice,
                            const std::string& versione);
 
+// As ImportaImmagineDaFile, with the file's content already read into dati
+// (file then only gives the name and the type).
+bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::string& codice,
+                           const std::string& versione, const std::string& dati);
+
 }  // namespace sorvi

@@ -369,7 +369,11 @@ std::vector<std::string> TabelleComposto(int versione) {
 
 bool TDMMain::EliminaRigheComposto(const std::string& cod) {
     if (!Database->Connected()) return false;
-    for (const auto& tabella : TabelleComposto(m_versione_tabelle))
+    std::vector<std::string> tabelle = TabelleComposto(m_versione_tabelle);
+    // The auxiliary tree's own links and order rows go too.
+    if (!m_PrefissoDBAux.empty())
+        tabelle.insert(tabelle.begin(), {m_PrefissoDBAux + "legami", m_PrefissoDBAux + "OrdineCodici"});
+    for (const auto& tabella : tabelle)
         if (!eseguiQuery("delete from " + tabella + " where Codice = ?", {cod})) return false;
     return true;
 }
@@ -408,9 +412,11 @@ void TDMMain::SvuotaDatabase(const std::string& quale) {
         {"TabValori", "valori", 0},    {"TabCaratt", "caratt", 0},  {"TabGruppi", "gruppi", 0},
         {"TabInf", "infcomp", 0},      {"TabAus", "infaus", 0},     {"TabComposti", "composti", 0},
         {"attributi", "attributi", 0}, {"Immagini", "immagini", VersioneImmagini},
+        // Only with the whole list: a code imported again must not find generic links left of it.
+        {nullptr, "legami_generici", VersioneLegamiGenerici},
     };
     for (const Voce& v : kVoci) {
-        if (!quale.empty() && quale != v.tag) continue;
+        if (!quale.empty() && (!v.tag || quale != v.tag)) continue;
         if (m_versione_tabelle < v.versioneMinima) continue;
         SvuotaTabella(v.tabella);
     }

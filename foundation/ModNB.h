@@ -175,8 +175,9 @@ public:
     int GetNextOrdineValori(int codice);
     // Deletes the whole compound in one transaction: its rows of
     // legami_generici (table version >= 21), legami, infaus, infcomp,
-    // OrdineCodici, oggetti, immagini (version >= 19) and composti. attributi
-    // is not touched. On a failure everything is rolled back, the message is
+    // OrdineCodici, oggetti, immagini (version >= 19) and composti, and with
+    // an auxiliary prefix those of the prefixed legami and OrdineCodici.
+    // attributi is not touched. On a failure everything is rolled back, the message is
     // shown and the answer is false. Starts its own transaction: inside a
     // caller's transaction use EliminaRigheComposto.
     bool eliminaComposto(const std::string& cod);
@@ -185,11 +186,11 @@ public:
     // rolls its transaction back.
     bool EliminaRigheComposto(const std::string& cod);
     // Frees the prepared statements, empties the table tagged quale (every
-    // table but opzioni, lingue_lis and legami_generici when quale is empty;
-    // tags: "Oggetti", "TabRagni2", "TabRagni", "Legami", "TabOrdineCodici",
-    // "TabValori", "TabCaratt", "TabGruppi", "TabInf", "TabAus",
-    // "TabComposti", "attributi", "Immagini" (version >= 19)), ignoring
-    // failures, then runs the after-connect setup again.
+    // table but opzioni and lingue_lis when quale is empty, legami_generici
+    // from version 21; tags: "Oggetti", "TabRagni2", "TabRagni", "Legami",
+    // "TabOrdineCodici", "TabValori", "TabCaratt", "TabGruppi", "TabInf",
+    // "TabAus", "TabComposti", "attributi", "Immagini" (version >= 19)),
+    // ignoring failures, then runs the after-connect setup again.
     void SvuotaDatabase(const std::string& quale);
 
     // ---- Compound bodies ----------------------------------------------------
@@ -214,8 +215,10 @@ public:
     // failure shows its message). Throws when the file cannot be read.
     bool CaricaImmagineSuDB(const std::string& cod, const std::string& nome);
     // The same with the file's content already read into dati (nome then only
-    // gives the type). Never reads a file.
-    bool CaricaImmagineSuDB(const std::string& cod, const std::string& nome, const std::string& dati);
+    // gives the type). Never reads a file. With errore, a failure shows
+    // nothing and leaves the database's reason there.
+    bool CaricaImmagineSuDB(const std::string& cod, const std::string& nome, const std::string& dati,
+                            std::string* errore = nullptr);
     // The picture of a compound in a new control the caller owns; nullptr when
     // the code has no composti row (or nothing is prepared). With versioned
     // pictures the picture of immagini for m_versioneimmagine is preferred,
@@ -260,8 +263,10 @@ private:
     bool DaLiberare(const std::string& s, const std::vector<Variant>& parametri, std::unique_ptr<TBraskQuery2>& q,
                     bool (TBraskQuery2::*apri)());
     void SvuotaTabella(const std::string& tabella);
-    // Runs QueryInsertImage, its picture bound, with the type (when the list keeps one) and the code.
-    bool InserisciImmagine(const std::string& cod, bool conTipo, const std::string& tipo);
+    // Runs QueryInsertImage, its picture bound, with the type (when the list
+    // keeps one) and the code; a failure is shown, or with errore told there.
+    bool InserisciImmagine(const std::string& cod, bool conTipo, const std::string& tipo,
+                           std::string* errore = nullptr);
 
     std::unique_ptr<TBraskConnection> Database;
     std::string aliasBDM;

@@ -131,7 +131,8 @@ bool TDMMain::CaricaImmagineSuDB(const std::string& cod, const std::string& nome
     return InserisciImmagine(cod, conTipo, tipo);
 }
 
-bool TDMMain::CaricaImmagineSuDB(const std::string& cod, const std::string& nome, const std::string& dati) {
+bool TDMMain::CaricaImmagineSuDB(const std::string& cod, const std::string& nome, const std::string& dati,
+                                 std::string* errore) {
     if (!QueryInsertImage) return false;
     const bool conTipo = QueryInsertImage->SQL()->Text().find(":TipoBitMap") != std::string::npos;
     const auto daDati = [&] {
@@ -141,13 +142,13 @@ bool TDMMain::CaricaImmagineSuDB(const std::string& cod, const std::string& nome
     const std::string tipo = conTipo ? TipoBitMapFile(nome, daDati) : std::string();
     QueryInsertImage->Close();
     QueryInsertImage->SetParamByName("CB", Variant(Blob(dati.begin(), dati.end())), ftBlob);
-    return InserisciImmagine(cod, conTipo, tipo);
+    return InserisciImmagine(cod, conTipo, tipo, errore);
 }
 
-bool TDMMain::InserisciImmagine(const std::string& cod, bool conTipo, const std::string& tipo) {
+bool TDMMain::InserisciImmagine(const std::string& cod, bool conTipo, const std::string& tipo, std::string* errore) {
     if (conTipo) QueryInsertImage->SetParamByName("TipoBitMap", tipo);
     QueryInsertImage->SetParamByName("Codice", cod);
-    return QueryInsertImage->EseguiSQL(true);
+    return QueryInsertImage->EseguiSQL(!errore, errore);
 }
 
 std::unique_ptr<TImageDB> TDMMain::GetImageDB(const std::string& cod) {

@@ -1,6 +1,7 @@
-// The key under which the order of the codes of one tab is kept in table
-// OrdineCodici: the editor writes it, the tab tree reads it, and both take it
-// from here so that an order saved in the editor is the order the browser shows.
+// The key under which the editor keeps the order of the codes of one tab in
+// table OrdineCodici, and reads it back. The tab tree selects its rows by
+// its own, looser conditions (filtroNewCarica.cpp): the rows of a key saved
+// here are among them.
 #pragma once
 
 #include <array>

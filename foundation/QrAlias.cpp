@@ -198,12 +198,12 @@ bool GetConnectionListino(int n, std::string& conn, std::string& nome, std::stri
         if (dulm) return false;
         variabile = "AliasListinoDulmTCompl";
     }
-    auto valore = VariabileTesto(variabile);
+    auto valore = VariabileTestoNominata(variabile);
     if (!valore) return false;
-    conn = ConnessioneDaAlias(*valore);
+    conn = ConnessioneDaAlias(valore->testo);
     if (conn.empty()) return false;
     qr::LogConnessione("GetConnectionListino " + variabile + " " + conn);
-    nome = variabile;
+    nome = valore->nome;
     if (!dulm && n < 10 && Minuscolo(conn).find("dulmtcompl") != std::string::npos) {
         // The special list takes the place of the list that names it.
         if (auto speciale = VariabileTesto("AliasListinoDulmTCompl")) {

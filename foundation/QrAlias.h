@@ -9,9 +9,10 @@
 namespace sorvi {
 
 // The connection string of configured list n (0 main, 1..9 secondary, 10 the
-// special list): conn, the variable's name, the cache file. False without the
-// host engine or when the variable is missing or empty. dulm tells the special
-// list was already taken.
+// special list): conn, the variable's name as the host holds it ("DulmTCompl"
+// for the special list standing in for another), the cache file. False
+// without the host engine or when the variable is missing or empty. dulm
+// tells the special list was already taken.
 bool GetConnectionListino(int n, std::string& conn, std::string& nome, std::string& filecache, bool& dulm);
 // The usable connection string for an alias variable's value: paths expanded,
 // "provider=;" made "Provider=XXX;", password fields resolved.

@@ -571,15 +571,14 @@ bool TBraskQuery2::preparaQuery0Msg(std::string&) {
     }
 }
 
-bool TBraskQuery2::EseguiSQL(bool conMessaggio) {
-    ultimoErrore_.clear();
+bool TBraskQuery2::EseguiSQL(bool conMessaggio, std::string* errore) {
     if (!Lato()) return true;
     try {
         Close();
         Esegui(false);
         return true;
     } catch (const std::exception& e) {
-        ultimoErrore_ = e.what();
+        if (errore) *errore = e.what();
         if (conMessaggio) {
             if (tipo_ == tcAdo)
                 Messaggio(std::string("Esegui SQL ") + e.what());

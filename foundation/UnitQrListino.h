@@ -258,10 +258,9 @@ public:
     // As preparaQuery0, answering only whether the statement opened; msg untouched.
     bool preparaQuery0Msg(std::string& msg);
     // Runs a statement without rows (closing the query first). False on error,
-    // with a message only when conMessaggio; True with tcNone.
-    bool EseguiSQL(bool conMessaggio);
-    // The error text of the last EseguiSQL that failed (empty after one that ran).
-    const std::string& UltimoErrore() const { return ultimoErrore_; }
+    // with a message only when conMessaggio and the database's text in errore
+    // when given; True with tcNone.
+    bool EseguiSQL(bool conMessaggio, std::string* errore = nullptr);
 
     void ClearParams();
     // The Id-th parameter (from 0) in order of appearance.
@@ -297,7 +296,6 @@ private:
     TDataSet dati_;
     int timeout_ = 0;
     bool paramCheck_ = true;
-    std::string ultimoErrore_;
 };
 
 // The ODBC connection string for an ADO one: the provider mapped to its driver

@@ -24,11 +24,15 @@ std::string& CartellaLingue() {
     return cartella;
 }
 
+// The translator forgotten at the process's end, still referenced (a plain
+// pointer: it outlives every object with a destructor).
+CTraduciMDB* dimenticato = nullptr;
+
 // The process's translator. At unload it is forgotten, not freed: by then
 // the units its connection relies on may be gone.
 struct Custode {
     std::unique_ptr<CTraduciMDB> traduttore;
-    ~Custode() { (void)traduttore.release(); }
+    ~Custode() { dimenticato = traduttore.release(); }
 };
 
 Custode& Traduttore() {

@@ -48,6 +48,19 @@ void InizializzaCurl() {
     std::call_once(fatto, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+std::size_t limiteRisposta = 0;     // 0: LimiteRispostaWeb (tests change it)
+std::size_t limiteScaricamento = 0;  // 0: LimiteScaricamentoWeb
+
+std::size_t LimiteRisposta() { return limiteRisposta ? limiteRisposta : LimiteRispostaWeb; }
+std::size_t LimiteScaricamento() { return limiteScaricamento ? limiteScaricamento : LimiteScaricamentoWeb; }
+
+// An answer longer than its limit: it was not read further.
+class ErroreOltreLimite : public ErroreWeb {
+public:
+    ErroreOltreLimite(const std::string& url, std::size_t limite)
+        : ErroreWeb("Answer beyond the limit of " + std::to_string(limite) + " bytes (" + url + ")") {}
+};
+
 using Scrittore = std::function<bool(const char*, std::size_t)>;
 
 std::size_t ScriviRicevuti(char* dati, std::size_t dim, std::size_t n, void* utente) {
@@ -57,10 +70,22 @@ std::size_t ScriviRicevuti(char* dati, std::size_t dim, std::size_t n, void* ute
 }
 
 // One blocking request: a POST of corpoPost when given, a GET otherwise. The
-// answer's body goes to scrivi; the answer is the HTTP status. A transport
-// failure (no connection, time-out, cut transfer, failed write) raises.
+// answer's body goes to scrivi, at most limite bytes of it; the answer is the
+// HTTP status. A body beyond the limit raises ErroreOltreLimite (announced or
+// as it arrives); a transport failure (no connection, time-out, cut
+// transfer, failed write) raises ErroreWeb.
 long Trasferisci(const std::string& url, const std::string* corpoPost,
-                 const std::vector<std::string>& intestazioni, Scrittore scrivi) {
+                 const std::vector<std::string>& intestazioni, std::size_t limite, const Scrittore& scrivi) {
+    bool oltre = false;
+    std::size_t ricevuti = 0;
+    Scrittore entroLimite = [&](const char* p, std::size_t n) {
+        if (n > limite - ricevuti) {
+            oltre = true;
+            return false;
+        }
+        ricevuti += n;
+        return scrivi(p, n);
+    };
     InizializzaCurl();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
     if (!h) throw ErroreWeb("HTTP client unavailable");
@@ -80,7 +105,8 @@ long Trasferisci(const std::string& url, const std::string* corpoPost,
     curl_easy_setopt(c, CURLOPT_TIMEOUT, kTimeoutTotale);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errore);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &ScriviRicevuti);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &scrivi);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &entroLimite);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limite));
     if (corpoPost) {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, corpoPost->data());
@@ -88,6 +114,7 @@ long Trasferisci(const std::string& url, const std::string* corpoPost,
     }
     if (lista) curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.get());
     const CURLcode rc = curl_easy_perform(c);
+    if (oltre || rc == CURLE_FILESIZE_EXCEEDED) throw ErroreOltreLimite(url, limite);
     if (rc != CURLE_OK) {
         std::string testo = errore[0] ? errore : curl_easy_strerror(rc);
         throw ErroreWeb(testo + " (" + url + ")");
@@ -204,10 +231,11 @@ std::optional<std::string> ChiamaSoap(const std::string& endpoint, const std::st
         "Expect:",
     };
     std::string risposta;
-    const long stato = Trasferisci(endpoint, &richiesta, intestazioni, [&](const char* p, std::size_t n) {
-        risposta.append(p, n);
-        return true;
-    });
+    const long stato =
+        Trasferisci(endpoint, &richiesta, intestazioni, LimiteRisposta(), [&](const char* p, std::size_t n) {
+            risposta.append(p, n);
+            return true;
+        });
     return LeggiRispostaSoap(risposta, stato, operazione, endpoint);
 }
 
@@ -328,16 +356,50 @@ bool CodiceFileValido(const std::string& codice) {
     return codice.find_first_of("/\\") == std::string::npos && codice.find("..") == std::string::npos;
 }
 
+namespace {
+
+// Downloads url into file through a temporary file beside it: true when the
+// whole answer arrived with a 2xx status; false for another status or a
+// failed transfer. A body beyond the download limit, or one that cannot be
+// written (a full disk), raises ErroreWeb. Whatever fails, the temporary goes.
+bool Scarica(const std::string& url, const std::string& file) {
+    std::optional<SostituzioneFile> tmp;
+    try {
+        tmp.emplace(file);
+    } catch (const std::system_error& e) {
+        throw ErroreWeb(e.what());
+    }
+    int erroreScrittura = 0;
+    long stato = 0;
+    try {
+        stato = Trasferisci(url, nullptr, {}, LimiteScaricamento(), [&](const char* p, std::size_t n) {
+            if (tmp->Scrivi(p, n)) return true;
+            erroreScrittura = errno;
+            return false;
+        });
+    } catch (const ErroreOltreLimite&) {
+        throw;
+    } catch (const ErroreWeb&) {
+        if (erroreScrittura == 0) return false;
+        throw ErroreWeb(std::system_error(erroreScrittura, std::generic_category(), "Impossibile scrivere " + file)
+                            .what());
+    }
+    if (!Stato2xx(stato)) return false;
+    try {
+        tmp->Conferma();
+    } catch (const std::system_error& e) {
+        throw ErroreWeb(e.what());
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ScaricaFile(const std::string& url, const std::string& file) {
     try {
-        SostituzioneFile tmp(file);
-        const long stato = Trasferisci(url, nullptr, {}, [&](const char* p, std::size_t n) {
-            return tmp.Scrivi(p, n);
-        });
-        if (!Stato2xx(stato)) return false;
-        tmp.Conferma();
-        return true;
-    } catch (...) {
+        return Scarica(url, file);
+    } catch (const std::exception& e) {
+        LogHost(std::string("Scaricamento non riuscito: ") + e.what());
         return false;
     }
 }
@@ -390,11 +452,8 @@ bool GetFileWeb(TipoFileWeb tipo, const TDatiWeb& dati, const std::string& codic
         const int bit = tipo == TipoFileWeb::Immagine ? 1 : 2;
         const int files = GetWebSorviServiceSoap(dati.m_ConnessioneWeb).GetFilesComposto2(codice);
         if ((files & bit) == 0) return false;
-        const bool scaricato =
-            dati.m_WebVersione == 1
-                ? ScaricaFile(UrlFileWeb(dati, tipo, codice), cache)
-                : ScaricaFileQuery(dati.m_WebRepository, ChiaveRepository(tipo), codice, cache);
-        if (!scaricato) return false;
+        // A file that cannot be kept is an error, not a code without a file.
+        if (!Scarica(UrlFileWeb(dati, tipo, codice), cache)) return false;
     }
     std::error_code ec;
     fs::copy_file(cache, destinazione, fs::copy_options::overwrite_existing, ec);
@@ -425,5 +484,10 @@ std::string GetTreeWeb(const TDatiWeb& dati, const std::function<int()>& linguaA
 }
 
 LogSplashHook ImpostaLogSplashWeb(LogSplashHook hook) { return std::exchange(HookSplash(), std::move(hook)); }
+
+void test::ImpostaLimitiWeb(std::size_t risposta, std::size_t scaricamento) {
+    limiteRisposta = risposta;
+    limiteScaricamento = scaricamento;
+}
 
 }  // namespace sorvi

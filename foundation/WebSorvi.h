@@ -8,10 +8,13 @@
 // TDatiWeb and runs the operations below on it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "platform/FileEsterno.h"
 
 namespace sorvi {
 
@@ -21,6 +24,11 @@ class ErroreWeb : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The largest answer of the service read (a tree text is the largest).
+inline constexpr std::size_t LimiteRispostaWeb = std::size_t{128} << 20;
+// The largest file downloaded: the largest outside file read.
+inline constexpr std::size_t LimiteScaricamentoWeb = LimiteFileEsterno;
 
 // Target namespace of the service; every SOAP action is this followed by the
 // operation's name.
@@ -42,7 +50,8 @@ struct TDatiWeb {
 enum class TipoFileWeb { Composto = 0, Immagine = 1 };
 
 // The SOAP client of the service (document style, UTF-8). Each call is one
-// blocking HTTP POST; any failure raises ErroreWeb.
+// blocking HTTP POST; any failure raises ErroreWeb, an answer longer than
+// LimiteRispostaWeb too (it is not read past the limit).
 class WebSorviServiceSoap {
 public:
     // endpoint: the service address; empty gives kIndirizzoWebSorviPredefinito.
@@ -93,8 +102,10 @@ std::string CodificaUrl(const std::string& testo);
 bool CodiceFileValido(const std::string& codice);
 
 // HTTP GET of url into file. The body goes to a temporary file in file's folder
-// and replaces file only when the whole answer arrived with a 2xx status.
-// Never raises; answers whether the download succeeded (file then exists).
+// and replaces file only when the whole answer arrived with a 2xx status; a
+// body longer than LimiteScaricamentoWeb is cut there and removed. Never
+// raises; answers whether the download succeeded (file then exists); a
+// failure other than a non-2xx status is logged.
 bool ScaricaFile(const std::string& url, const std::string& file);
 // ScaricaFile of base + "?" + chiave + "=" + valore (valore percent-encoded).
 bool ScaricaFileQuery(const std::string& base, const std::string& chiave, const std::string& valore,
@@ -119,7 +130,9 @@ void VerificaCacheWeb(const TDatiWeb& dati);
 // Copies the code's file, from the cache or downloaded into it, to
 // destinazione (overwritten). False for lists that are not web lists, for a
 // code that cannot name a file, when the service reports no file of that kind,
-// and when the download or the copy fails. Service errors raise ErroreWeb.
+// and when the download or the copy fails. Service errors raise ErroreWeb, and
+// so does a download that cannot be kept: longer than LimiteScaricamentoWeb,
+// or not writable into the cache (a full disk); nothing of it is left.
 bool GetFileWeb(TipoFileWeb tipo, const TDatiWeb& dati, const std::string& codice,
                 const std::string& destinazione);
 
@@ -135,5 +148,12 @@ std::string GetTreeWeb(const TDatiWeb& dati, const std::function<int()>& linguaA
 // IStatus.LogSplash); none by default. Returns the previous hook.
 using LogSplashHook = std::function<void(const std::string&)>;
 LogSplashHook ImpostaLogSplashWeb(LogSplashHook hook);
+
+namespace test {
+// Limits of the service's answers and of downloads in place of
+// LimiteRispostaWeb and LimiteScaricamentoWeb, so that tests need not send
+// hundreds of megabytes; 0 puts the usual one back.
+void ImpostaLimitiWeb(std::size_t risposta, std::size_t scaricamento);
+}  // namespace test
 
 }  // namespace sorvi

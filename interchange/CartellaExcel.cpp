@@ -68,6 +68,22 @@ std::string TestoRuns(const pugi::xml_node& radice) {
     return r;
 }
 
+// At least as many as the items of the tree the XML parser makes of testo,
+// told from its bytes alone: an element (or another markup node) begins at
+// every "<" not followed by "/", a text right after a ">" (or at the start),
+// an attribute holds a "=".
+std::size_t ElementiXml(const std::vector<char>& testo) {
+    std::size_t n = 1;
+    const char* const fine = testo.data() + testo.size();
+    for (const char* p = testo.data(); p != fine; ++p) {
+        const bool ultimo = p + 1 == fine;
+        if (*p == '<') n += ultimo || p[1] != '/';
+        else if (*p == '>') n += ultimo || p[1] != '<';
+        else if (*p == '=') ++n;
+    }
+    return n;
+}
+
 // The local name of an XML element (without its namespace prefix).
 std::string_view NomeLocale(const pugi::xml_node& n) {
     std::string_view s = n.name();
@@ -81,15 +97,28 @@ pugi::xml_node FiglioLocale(const pugi::xml_node& n, std::string_view nome) {
     return {};
 }
 
+// v rounded to 15 significant digits: the digits a spreadsheet shows, and
+// the most a double always gives back as written.
+double QuindiciCifre(double v) {
+    char buf[32];
+    const auto scritto = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    double r = v;
+    if (scritto.ec != std::errc() || std::from_chars(buf, scritto.ptr, r).ec != std::errc()) return v;
+    return r;
+}
+
 }  // namespace
 
 std::string TestoNumeroExcel(double v) {
     if (!std::isfinite(v)) return {};
+    // A whole number keeps all its digits (a code); the noise of binary
+    // fractions (0.30000000000000004) goes.
+    if (v != std::trunc(v)) v = QuindiciCifre(v);
     if (v == 0) return "0";
     char buf[400];
-    // Codes and descriptions are written out in full: a whole number with all
-    // its digits, any other number in the shortest fixed form that reads back
-    // the same. Only magnitudes no code or text holds keep the exponent form.
+    // Codes and descriptions are written out in full, in the shortest fixed
+    // form that reads back the same. Only magnitudes no code or text holds
+    // keep the exponent form.
     const double a = std::fabs(v);
     const auto forma = a >= 1e-6 && a < 1e21 ? std::chars_format::fixed : std::chars_format::general;
     const auto [fine, errore] = std::to_chars(buf, buf + sizeof buf, v, forma);
@@ -132,10 +161,14 @@ void GrigliaExcel::Imposta(std::size_t riga, std::size_t colonna, std::string va
     if (riga >= limiti.righe + 1) throw ErroreCartella("Foglio Excel con troppe righe");
     if (colonna >= limiti.colonne) throw ErroreCartella("Foglio Excel con troppe colonne");
     if (valore.empty()) return;
-    if (++celle > limiti.celle) throw ErroreCartella("Foglio Excel con troppe celle");
     if (righe.size() <= riga) righe.resize(riga + 1);
     auto& r = righe[riga];
-    if (r.size() <= colonna) r.resize(colonna + 1);
+    if (r.size() <= colonna) {
+        // A row holds every cell up to its last one: one cell far to the right costs the whole width.
+        celle += colonna + 1 - r.size();
+        if (celle > limiti.celle) throw ErroreCartella("Foglio Excel con troppe celle");
+        r.resize(colonna + 1);
+    }
     r[colonna] = std::move(valore);
 }
 
@@ -259,6 +292,9 @@ private:
     void Xml(const std::string& nome, bool obbligatoria, ParteXml& parte) {
         parte.testo = Parte(nome, obbligatoria);
         if (parte.testo.empty() && !obbligatoria) return;
+        // The tree costs tens of bytes an item, however few bytes of the part
+        // made it ("<si/>" is five): refused before it is built.
+        if (ElementiXml(parte.testo) > limiti_.nodiXml) throw ErroreCartella("File Excel troppo grande (" + nome + ")");
         if (!parte.doc.load_buffer_inplace(parte.testo.data(), parte.testo.size(),
                                            pugi::parse_default | pugi::parse_ws_pcdata_single))
             throw ErroreCartella("File Excel danneggiato (" + nome + " non valido)");

@@ -36,6 +36,10 @@ struct LimitiCartella {
     std::size_t righe = 1'048'576;       // rows of a sheet
     std::size_t celle = 20'000'000;      // cells of a sheet (rows x columns read)
     std::size_t colonne = 16'384;        // columns of a sheet
+    // Items (elements, texts, attributes) of the parsed tree of one ".xlsx"
+    // part, counted on its bytes before it is parsed: each takes up to 64
+    // bytes, whatever few bytes of the part it came from.
+    std::size_t nodiXml = 16'000'000;
 };
 
 // One sheet: the column names of its first row and its data rows.
@@ -102,9 +106,10 @@ std::string TipoCartellaDaFirma(const std::string& path);
 // ---- Pieces the two kinds of reader share ----------------------------------------
 
 // A number as a code or description holds it: a whole number with all its
-// digits, any other in the shortest fixed form that reads back the same, no
-// exponent below 1e21 (nor above 1e-6 for fractions); empty for a value that
-// is no number.
+// digits, any other with at most 15 significant digits, as a spreadsheet
+// shows it (0.1+0.2 gives "0.3"), in the shortest fixed form; no exponent
+// below 1e21 (nor above 1e-6 for fractions); empty for a value that is no
+// number. Both kinds of reader write numbers through it.
 std::string TestoNumeroExcel(double v);
 
 // The cells of one sheet while it is read, the limits checked as it grows.
@@ -113,7 +118,7 @@ struct GrigliaExcel {
 
     const LimitiCartella& limiti;
     std::vector<std::vector<std::string>> righe;
-    std::size_t celle = 0;
+    std::size_t celle = 0;  // the cells the rows hold: each row every cell up to its last one
 
     // Sets a cell (an empty value is left out).
     void Imposta(std::size_t riga, std::size_t colonna, std::string valore);

@@ -799,6 +799,37 @@ void ScriviImmagini(Esportazione& e, const TDataSet& ds, const ColonneComposti& 
     if (foto.size() > 10 && !nomi.foto.empty()) ScriviFile(e.cartella + CartellaFoto, nomi.foto, foto);
 }
 
+// Whether a line of the body, cut as the text file's lines are (at CR LF,
+// LF or CR), would end the compound's block when read back. A body that
+// cannot be read holds none: it is written empty.
+bool CorpoChiudeBlocco(const TDataSet& ds, const ColonneComposti& k, std::string& appoggio) {
+    std::string_view corpo;
+    try {
+        corpo = ds.Testo(k.corpo, appoggio);
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+    for (std::size_t da = 0;;) {
+        if (FineBlocco(corpo.substr(da))) return true;
+        da = corpo.find_first_of("\r\n", da);
+        if (da == std::string_view::npos) return false;
+        ++da;
+    }
+}
+
+// The outcome of a run that left out the compounds rifiutati (the first few named).
+Esito Incompleta(const std::vector<std::string>& rifiutati) {
+    constexpr std::size_t kNominati = 10;
+    std::string codici;
+    for (std::size_t i = 0; i < rifiutati.size() && i < kNominati; ++i)
+        codici += (i ? ", " : "") + Riassunto(rifiutati[i]);
+    if (rifiutati.size() > kNominati) codici += ", ...";
+    return Esito::Errore("Esportazione incompleta: " + std::to_string(rifiutati.size()) +
+                         " composti non esportati, il loro corpo ha una riga che comincia con \"-----\", che "
+                         "l'importazione leggerebbe come fine del composto: " +
+                         codici);
+}
+
 // codici quoted for SQL, separated by ",".
 std::string ElencoCodici(const std::vector<std::string>& codici) {
     std::string in;
@@ -1059,12 +1090,20 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
     const TDataSet& ds = *q->DataSet();
     ColonneComposti k(ds, e.versione, dm.IsGenericiEnabled());
     NomiFile nomi;
-    for (int progr = 1; !q->Eof(); q->Next(), ++progr) {
+    std::vector<std::string> rifiutati;  // compounds whose body the format cannot carry
+    for (int progr = 1; !q->Eof(); q->Next()) {
         if (avanzamento.Annullato()) {
             testo.Chiudi();
             return Esito::Annullato("Esportazione interrotta dopo " + std::to_string(progr - 1) + " composti");
         }
         const std::string codice(ds.Testo(k.codice, e.appoggio[0]));
+        if (CorpoChiudeBlocco(ds, k, e.appoggio[0])) {
+            LogHost("Esportazione " + file + ": composto " + Riassunto(codice) +
+                    " non esportato, una riga del suo corpo comincia con \"-----\" (fine del composto)");
+            rifiutati.push_back(codice);
+            avanzamento.Passo();
+            continue;
+        }
         const std::string modello(ds.Testo(k.modello, e.appoggio[0]));
         const std::string nome = conImmNomeCod ? PulisciNomeFile(codice) : std::to_string(progr);
         if (!conImmNomeCod) e.nomiUsati.clear();
@@ -1076,10 +1115,11 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
         testo.ScriviBlocco();
         if (!senza_immagini) ScriviImmagini(e, ds, k, nome, nomi);
         avanzamento.Passo();
+        ++progr;
     }
     RigheNonEsportate(e);
     testo.Chiudi();
-    return Esito::Ok();
+    return rifiutati.empty() ? Esito::Ok() : Incompleta(rifiutati);
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ inline constexpr char CartellaImmVersione[] = "ImmVersione/";
 // The line that ends the characteristics section and every compound block: 53 hyphens.
 inline constexpr char RigaSeparatore[] = "-----------------------------------------------------";
 
+// Whether the import reads riga as the end of a compound block (its body
+// included): a line that begins with five hyphens. The format has no escape
+// for such a line inside a body.
+inline bool FineBlocco(std::string_view riga) { return riga.substr(0, 5) == "-----"; }
+
 // A failure that ends an export inside the run: a folder or file that cannot
 // be made or written, or a file name from the data that would leave its
 // folder. The text names the path and the system's reason. EsportaTuttoUTF8
@@ -86,6 +91,11 @@ public:
 // Progress goes to avanzamento (the maximum the compounds of composti, one
 // step per compound written; Fine at the end, also on failure); when it answers Annullato the run stops between two
 // compounds, the text file keeping the whole blocks written (Annullato).
+// A compound whose body holds a line that the import would read as the end
+// of its block (FineBlocco) is not written, since it would import as other
+// data: it is named in the host log, the running numbers go on without it,
+// and the run, otherwise whole, answers Errore saying that the export is
+// incomplete and naming such compounds.
 // A picture file that cannot be written is shown in a message box and the run
 // goes on; any other failure ends the run, leaving the text file with what
 // was written: Errore with its text (a folder or file that cannot be made or

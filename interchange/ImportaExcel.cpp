@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/LibreriaArticoli.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
@@ -242,6 +243,11 @@ private:
             ++esito_.Duplicati;
         }
         ++esito_.DaImportare;
+        if (const std::string oltre = CodiceOltreLimite(codice); !oltre.empty()) {
+            ++esito_.NonInseriti;
+            log_.Riga("Articolo rifiutato: " + oltre + ": " + Citazione(codice));
+            return;
+        }
         std::string azione = conAzione ? cella("azione") : std::string();
         if (azione.empty()) azione = o_.azione;
         std::string immagine;
@@ -507,6 +513,7 @@ private:
 const TFoglioExcel* ApriFoglio(TCartellaExcel& cartella, LogImportazione& log, EsitoImportazione& esito) {
     if (!cartella.HaFoglio("Articoli")) {
         esito.esito = Esito::Errore("Errore in conteggio dei record!\nVerificare la presenza del foglio Articoli!");
+        esito.mostrato = true;
         Dialoghi().Messaggio("", esito.esito.testo, IconaDialogo::Errore, Pulsanti::Ok);
         return nullptr;
     }
@@ -514,6 +521,7 @@ const TFoglioExcel* ApriFoglio(TCartellaExcel& cartella, LogImportazione& log, E
     for (const char* c : {"c_articolo", "c_archetipo"})
         if (!foglio.HaColonna(c)) {
             esito.esito = Esito::Errore(std::string("Colonna ") + c + " mancante nel foglio Articoli");
+            esito.mostrato = true;
             log.Riga(esito.esito.testo);
             Dialoghi().Messaggio("", esito.esito.testo, IconaDialogo::Errore, Pulsanti::Ok);
             return nullptr;
@@ -548,6 +556,8 @@ EsitoImportazione ImportaExcel(TDMMain& dm, const std::string& nomeFileExcel, co
                 log.Riga(esito.esito.Riuscito() ? "Importazione completata con successo!" : "Importazione annullata");
             }
         }
+    } catch (const ErroreCartella& e) {
+        CartellaIlleggibile(log, esito, e.what());
     } catch (const std::exception& e) {
         log.Riga(std::string("Errore: ") + e.what());
         esito.esito = Esito::Errore(e.what());
@@ -556,6 +566,13 @@ EsitoImportazione ImportaExcel(TDMMain& dm, const std::string& nomeFileExcel, co
     log.Riga("Completato! Connessioni chiuse!!!");
     if (opzioni.chiediLog) ChiediApriLog("Importazione completata.", log.File());
     return esito;
+}
+
+void CartellaIlleggibile(LogImportazione& log, EsitoImportazione& esito, const std::string& motivo) {
+    log.Riga("Errore: " + motivo);
+    esito.esito = Esito::Errore(motivo);
+    esito.mostrato = true;
+    Dialoghi().Messaggio("", "Errore in lettura del file Excel\n" + motivo, IconaDialogo::Errore, Pulsanti::Ok);
 }
 
 // ---- Data-module steps ------------------------------------------------------------------------

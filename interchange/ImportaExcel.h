@@ -15,6 +15,7 @@
 
 namespace sorvi {
 
+class LogImportazione;
 class TDMMain;
 
 // What an Excel import answers: its outcome and its counts.
@@ -25,6 +26,7 @@ struct EsitoImportazione {
     int Duplicati = 0;        // codes met again in the same workbook
     int NonInseriti = 0;      // rows whose compound could not be written
     std::string fileLog;      // the import log written (empty when none was)
+    bool mostrato = false;    // the failure was already shown to the user
 };
 
 // The options of the import of articles.
@@ -52,6 +54,10 @@ struct OpzioniImportaExcel {
 // summary; with chiediLog the closing question offers to open it.
 EsitoImportazione ImportaExcel(TDMMain& dm, const std::string& nomeFileExcel, const OpzioniImportaExcel& opzioni,
                                IAvanzamento& avanzamento = AvanzamentoCorrente());
+
+// A workbook or sheet an Excel import cannot read: the reason goes to the
+// log, to esito (shown) and to an error box.
+void CartellaIlleggibile(LogImportazione& log, EsitoImportazione& esito, const std::string& motivo);
 
 // ---- Data-module steps of the import ------------------------------------------
 

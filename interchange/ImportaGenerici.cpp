@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
 #include "foundation/Host.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/ModNB.h"
 #include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
@@ -95,20 +97,26 @@ private:
             log_.Riga("Fallito inserimento Codice " + codice + " - Codice mancante ");
             return;
         }
+        if (const std::string oltre = CodiceOltreLimite(codice); flag == "2" && !oltre.empty()) {
+            log_.Riga("Fallito inserimento Codice " + Citazione(codice) + " - " + oltre);
+            return;
+        }
         ++esito_.DaImportare;
         trans_.Inizia();
         try {
+            // A code's old links go once, before its first row (and before a
+            // remake, which would make a generic compound look plain): every
+            // row of the code then adds its own.
+            if (!ripuliti_.count(codice)) TogliLegami(codice);
             if (flag == "2") {
                 sorvi::Esegui(dm_, "delete from composti where Codice = ?", {codice});
                 sorvi::Esegui(dm_, "insert into composti (Codice, Modello, DescrEstesa) values (?, '_', ?)",
                               {codice, Trim(foglio.Cella(r, 2))});
             }
-            TogliLegami(codice);
             for (std::size_t i = 0; i < caratt_.size(); ++i)
-                if (foglio.Cella(r, static_cast<int>(i + 3)) == "X")
-                    sorvi::Esegui(dm_, "insert into legami (Codice, Modello, CodCaratt, CodValori) values (?, '_', ?, ?)",
-                                  {codice, caratt_[i], valori_[i]});
+                if (foglio.Cella(r, static_cast<int>(i + 3)) == "X") Lega(codice, caratt_[i], valori_[i]);
             trans_.Conferma();
+            ripuliti_.insert(codice);
             ++esito_.TotaleImportati;
         } catch (const std::exception& e) {
             trans_.Annulla();
@@ -127,11 +135,23 @@ private:
             if (i == 0 || caratt_[i] != caratt_[i - 1]) sorvi::Esegui(dm_, s, {codice, caratt_[i]});
     }
 
+    // The link, unless the code has it already (from an earlier row of it, or kept as a generic compound's).
+    void Lega(const std::string& codice, int caratt, int valore) {
+        std::unique_ptr<TBraskQuery2> q;
+        if (dm_.preparaQueryDaLiberare(
+                "select Codice from legami where Codice = ? and Modello = '_' and CodCaratt = ? and CodValori = ?",
+                {codice, caratt, valore}, q))
+            return;
+        sorvi::Esegui(dm_, "insert into legami (Codice, Modello, CodCaratt, CodValori) values (?, '_', ?, ?)",
+                      {codice, caratt, valore});
+    }
+
     TDMMain& dm_;
     LogImportazione& log_;
     EsitoImportazione& esito_;
     std::vector<int> caratt_, valori_;
     TransazioniRighe trans_;
+    std::set<std::string> ripuliti_;  // codes whose old links are gone (their row kept)
 };
 
 }  // namespace
@@ -165,12 +185,14 @@ EsitoImportazione ImportaExcelGenericiNew(TDMMain& dm, const std::string& nomeFi
             std::vector<int> caratt, valori;
             if (!foglio) {
                 esito.esito = Esito::Errore("Foglio Generici non trovato");
+                esito.mostrato = true;
                 log.Riga(esito.esito.testo);
                 Dialoghi().Messaggio("", esito.esito.testo, IconaDialogo::Errore, Pulsanti::Ok);
             } else if (foglio->NumeroRighe() < 2) {
                 // No characteristics or no values row: nothing to import, and nothing wrong with the headings.
             } else if (!LeggiColonne(dm, *foglio, log, caratt, valori)) {
                 esito.esito = Esito::Errore("Caratteristiche o valori errati");
+                esito.mostrato = true;
                 Messaggio(esito.esito.testo);
             } else {
                 avanzamento.Inizia(static_cast<int>(std::max<std::size_t>(foglio->NumeroRighe(), 3) - 2),
@@ -179,6 +201,8 @@ EsitoImportazione ImportaExcelGenericiNew(TDMMain& dm, const std::string& nomeFi
                 if (!imp.Esegui(*foglio, avanzamento)) esito.esito = Esito::Annullato("Importazione annullata");
             }
         }
+    } catch (const ErroreCartella& e) {
+        CartellaIlleggibile(log, esito, e.what());
     } catch (const std::exception& e) {
         log.Riga(std::string("Errore: ") + e.what());
         esito.esito = Esito::Errore(e.what());
@@ -261,7 +285,7 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
         }
         avanzamento.Posizione(static_cast<int>(std::min<long long>(file.Posizione(), 0x7FFFFFF0)));
         if (file.Troncata()) {
-            log.Riga(RigaTroppoLunga(file) + ", ignorata");
+            log.Riga(RigaTroppoLunga(file) + ", ignorata", "riga oltre il limite di lunghezza");
             ++fallite;
             continue;
         }
@@ -274,7 +298,7 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
             trans.Conferma();
         } catch (const std::exception& e) {
             trans.Annulla();
-            log.Riga("Errore codice : " + campi[0] + " : " + e.what());
+            log.Riga("Errore codice : " + campi[0] + " : " + e.what(), e.what());
             ++fallite;
         }
     }
@@ -282,6 +306,7 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
     // Lines left undone are a failure of the run, not a success.
     if (fallite > 0 && esito.Riuscito())
         esito = Esito::Errore("Codici non aggiornati: " + std::to_string(fallite) + " (" + log.File() + ")");
+    log.Riepilogo();
     log.Riga("Fine inserimento ora : " + Adesso("%H:%M:%S"));
     return esito;
 }

@@ -3,8 +3,10 @@
 // The generic-links import reads the sheet "Generici": its first data row
 // names characteristics of the group 'GENERICI', its second their values, and
 // each later row a compound code with "X" under the values it takes. The old
-// links of those characteristics are removed for the listed codes only, then
-// the marked links are written; flag "2" re-creates the compound row first.
+// links of those characteristics are removed for the listed codes only (not
+// for generic compounds), once per code before its first row; then every row
+// adds the links it marks, so a code listed on several rows gets them all;
+// flag "2" re-creates the compound row first.
 //
 // The bulk update reads a ";"-separated text file, one compound per line
 // (code; description; filter; actions; connections; user texts 1 to 5), and

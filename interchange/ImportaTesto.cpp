@@ -98,17 +98,22 @@ std::string TestoInserisciOrdinamento(bool extra) {
 // A number with "," or "." as the decimal separator; nothing for anything else.
 std::optional<double> LeggiNumero(std::string_view testo) { return DecimaleControllato(testo); }
 
+// The first words of a statement (up to its columns or its condition), to name it.
+std::string Testa(const std::string& s) { return Trim(s.substr(0, std::min(s.find('('), s.find(" where")))); }
+
 // The import's statements, kept for every compound; a failure of Esegui
-// ends the compound with the statement's first words and the list's reason.
+// ends the compound with the statement's first words and the database's reason.
 class Istruzioni : public IstruzioniTenute {
 public:
     using IstruzioniTenute::IstruzioniTenute;
     void Esegui(const std::string& s, const std::vector<Variant>& parametri) {
-        TBraskQuery2& q = Lega(s, parametri);
-        if (!q.EseguiSQL(false))
-            throw ErroreRiga("Errore SQL: " + s.substr(0, s.find('(')) + ": " + Citazione(q.UltimoErrore()));
+        std::string errore;
+        if (!Prova(s, parametri, &errore)) throw ErroreRiga("Errore SQL: " + Testa(s) + ": " + errore);
     }
 };
+
+// What ends an import whose list undid its own transaction, when no failure of a compound came first.
+constexpr char TransazionePersa[] = "Scrittura non riuscita: il listino ha annullato i composti non ancora salvati";
 
 // A code read from the list as a whole number; false when it is none.
 bool Intero(const Variant& v, int& r) {
@@ -203,7 +208,7 @@ private:
         int contatore = 1;
         std::string riga, chiave, valore;
         while (file.Leggi(riga)) {
-            if (riga.rfind("-----", 0) == 0) {  // the block's separator
+            if (FineBlocco(riga)) {  // the block's separator
                 Chiudi();
                 continue;
             }
@@ -220,14 +225,15 @@ private:
                     ++contatore;
                 }
                 if (!rifiuto.empty())
-                    log_.Riga(QuestaRiga() + "codice rifiutato (" + rifiuto + ") : " + Citazione(valore));
+                    log_.Riga(QuestaRiga() + "codice rifiutato (" + rifiuto + ") : " + Citazione(valore),
+                              TipoRifiuto(rifiuto));
                 else
                     log_.Riga((chiave == "+Cod" ? "Inserimento codice : " : "Cancellazione codice : ") + valore);
                 continue;
             }
             if (!c_) continue;  // lines outside a block
             if (file.Troncata()) {
-                Passo([&] { throw ErroreRiga(RigaLunga()); });
+                Passo([&] { throw ErroreRiga(RigaLunga(), TipoRigaLunga); });
                 continue;
             }
             if (chiave == "Composto") {
@@ -256,18 +262,26 @@ private:
         aperta_ = true;
     }
 
-    // Why a code of lunghezza bytes (codice may hold only its start) is
-    // refused; empty when it is not.
+    // Why a code of lunghezza bytes (codice may hold only its start, itself
+    // past the limit) is refused; empty when it is not.
     static std::string CodiceRifiutato(const std::string& codice, std::size_t lunghezza) {
-        if (lunghezza > MassimoCodiceImportato)
-            return "di " + std::to_string(lunghezza) + " byte, oltre il limite di " +
-                   std::to_string(MassimoCodiceImportato);
+        if (std::string oltre = CodiceOltreLimite(codice); !oltre.empty()) return oltre;
         // A control character (a NUL among them) has no place in a code.
         for (const char c : codice)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                 return "carattere di controllo " + std::to_string(static_cast<int>(static_cast<unsigned char>(c)));
         return {};
     }
+
+    // The kind of a code's refusal in the log: a code too long is one kind, whatever its length.
+    static std::string TipoRifiuto(const std::string& rifiuto) {
+        return "codice rifiutato (" +
+               (rifiuto.find("oltre il limite") != std::string::npos ? std::string("oltre il limite") : rifiuto) + ")";
+    }
+
+    // The kinds of the failures whose texts name their line.
+    static constexpr char TipoRigaLunga[] = "riga oltre il limite di lunghezza";
+    static constexpr char TipoCampoLungo[] = "campo oltre il limite di lunghezza";
 
     // "Riga N : " for the line last read.
     std::string QuestaRiga() const { return "Riga " + std::to_string(file_->Numero()) + " : "; }
@@ -277,7 +291,8 @@ private:
     void Misura(const std::string& chiave, const std::string& valore) const {
         if (valore.size() <= MassimoCampoImportato) return;
         throw ErroreRiga(QuestaRiga() + "campo " + chiave + " di " + std::to_string(valore.size()) +
-                         " byte, oltre il limite di " + std::to_string(MassimoCampoImportato));
+                             " byte, oltre il limite di " + std::to_string(MassimoCampoImportato),
+                         TipoCampoLungo);
     }
 
     // Runs a command of the list's transaction. When one fails, nothing that
@@ -327,15 +342,31 @@ private:
         }
     }
 
-    // Undoes the open compound.
-    void Annulla() {
+    // Undoes the open compound after the failure motivo (empty: none). When
+    // the list itself undid its transaction (a full disk), nothing is left to
+    // undo: what was not committed is lost, and the import ends with motivo.
+    // An undo that fails ends the import with motivo and the undo's reason.
+    void Annulla(const std::string& motivo = {}) {
         if (!std::exchange(aperta_, false)) return;
-        Transazione([&] {
-            if (trans_.SenzaSavepoint())
-                for (const std::string& t : cancellazioni_)
-                    if (!sql_.Prova(t, {c_->codice})) throw EDatabaseError("Annullamento non riuscito: " + t);
-            trans_.Annulla();
-        });
+        std::string annullamento;  // why the undo failed
+        bool persa = false;
+        try {
+            persa = trans_.Persa();
+            if (!persa) {
+                std::string errore;
+                if (trans_.SenzaSavepoint())
+                    for (const std::string& t : cancellazioni_)
+                        if (!sql_.Prova(t, {c_->codice}, &errore)) throw EDatabaseError(Testa(t) + ": " + errore);
+                trans_.Annulla();
+                return;
+            }
+        } catch (const std::exception& e) {
+            annullamento = e.what();
+        }
+        Perdi();
+        if (persa) throw EDatabaseError(motivo.empty() ? std::string(TransazionePersa) : motivo);
+        throw EDatabaseError((motivo.empty() ? std::string("Annullamento") : motivo + "; annullamento") +
+                             " non riuscito: " + annullamento);
     }
 
     // Runs one step of the compound; a failure rolls the whole compound back.
@@ -346,8 +377,10 @@ private:
             f();
         } catch (const std::exception& e) {
             fallito_ = true;
-            log_.Riga("Errore codice : " + c_->codice + " : " + e.what());
-            Annulla();
+            const auto* riga = dynamic_cast<const ErroreRiga*>(&e);
+            const std::string motivo = "Errore codice : " + c_->codice + " : " + e.what();
+            log_.Riga(motivo, riga ? riga->Tipo() : e.what());
+            Annulla(motivo);
             log_.Scarica();
         }
     }
@@ -385,7 +418,7 @@ private:
     void Troncato() {
         if (!c_) return;
         Annulla();
-        if (!fallito_) log_.Riga("Errore codice : " + c_->codice + " : blocco incompleto, annullato");
+        if (!fallito_) log_.Riga("Errore codice : " + c_->codice + " : blocco incompleto, annullato", "blocco incompleto");
         c_.reset();
         log_.Scarica();
     }
@@ -408,8 +441,9 @@ private:
     };
     void Registra(const std::string& riga, const Scarti& s) {
         const auto conto = [](int n) { return n > 1 ? " (" + std::to_string(n) + " righe)" : std::string(); };
-        if (s.ripetute > 0) log_.Riga("Riga ripetuta ignorata : " + Citazione(riga) + conto(s.ripetute));
-        if (s.nonValide > 0) log_.Riga("Riga non valida : " + Citazione(riga) + conto(s.nonValide));
+        if (s.ripetute > 0)
+            log_.Riga("Riga ripetuta ignorata : " + Citazione(riga) + conto(s.ripetute), "Riga ripetuta ignorata");
+        if (s.nonValide > 0) log_.Riga("Riga non valida : " + Citazione(riga) + conto(s.nonValide), "Riga non valida");
     }
 
     bool OrdinamentoRipetuto(int valPri, int valSec, const TOrdinamentiExtra& altri) {
@@ -488,13 +522,12 @@ private:
         try {
             return LeggiFileInCartella(cartella_, f, LimiteFileEsterno);
         } catch (const std::system_error& e) {
-            const int errore = e.code().value();
-            if (errore == ENOENT) return std::nullopt;
-            if (errore == ELOOP || errore == ENOTDIR || errore == EINVAL) {
-                log_.Riga("File ignorato, non è un file normale della cartella : " + f);
+            if (e.code().value() == ENOENT) return std::nullopt;
+            if (NonFileDellaCartella(e)) {
+                log_.Riga("File ignorato, non è un file normale della cartella : " + f, "File ignorato");
                 return std::nullopt;
             }
-            throw ErroreRiga(e.what());
+            throw ErroreRiga(e.what(), "file non leggibile");
         }
     }
 
@@ -508,7 +541,7 @@ private:
         } catch (const std::exception& e) {
             errore = e.what();
         }
-        log_.Riga("Errore codice : " + c_->codice + " : " + errore);
+        log_.Riga("Errore codice : " + c_->codice + " : " + errore, errore);
     }
 
     // The part of a file name before its last "." and after its last "_".
@@ -549,7 +582,8 @@ private:
         else if (chiave == "DataCreazione") {
             const std::string data = Pulito(valore);
             c.dataCreazione = data.empty() ? std::nullopt : LeggiDataItaliana(data);
-            if (!data.empty() && !c.dataCreazione) throw ErroreRiga("Data non valida : " + Citazione(valore));
+            if (!data.empty() && !c.dataCreazione)
+                throw ErroreRiga("Data non valida : " + Citazione(valore), "Data non valida");
         } else if (chiave == "Generico") {
             int g = 0;
             if (!LeggiIntero(valore, g)) return Scartata(riga);
@@ -578,11 +612,18 @@ private:
         }
         // A code the list did not hold has no rows but those its block wrote.
         if (!c.nuovo || c.scritto)
-            for (const std::string& t : cancellazioni_)
-                if (!sql_.Prova(t, {c.codice})) throw ErroreRiga("Cancellazione non riuscita");
+            for (const std::string& t : cancellazioni_) {
+                std::string errore;
+                if (!sql_.Prova(t, {c.codice}, &errore))
+                    throw ErroreRiga("Cancellazione non riuscita: " + Testa(t) + ": " + errore);
+            }
+        // What the block wrote before this line is gone with the rest.
         c.svuotato = true;
+        c.tecnicoPronto = false;
         c.legami.clear();
         c.ordini.clear();
+        c.oggetti.clear();
+        c.immVersione.clear();
         if (c.salta || c.codice.empty()) return;
         const int v = dm_.GetVersioneTabelle();
         std::vector<Variant> par{c.codice,      "_",         Opz(c.descrizione),   Opz(c.filtro),
@@ -593,6 +634,7 @@ private:
         c.riga = std::move(par);
         sql_.Esegui("insert into infcomp (Codice, Modello, Azioni, Connessioni) values (?, ?, ?, ?)",
                     {c.codice, c.modello, Opz(c.azioni), Opz(c.connessioni)});
+        c.scritto = true;  // a further "*=*" line deletes it again
     }
 
     // Writes the compound's row taken at its "*=*" line, with its body, then
@@ -609,7 +651,8 @@ private:
         par.push_back(corpo.empty() ? Variant() : Variant(std::move(testo)));
         sql_.Esegui(insComposto_, par);
         if (const std::string f = FileDi(CartellaBmp, c.immagine); const auto dati = Leggi(f))
-            if (!dm_.CaricaImmagineSuDB(c.codice, f, *dati)) throw ErroreRiga("Immagine non salvata");
+            if (std::string errore; !dm_.CaricaImmagineSuDB(c.codice, f, *dati, &errore))
+                throw ErroreRiga("Immagine non salvata: " + errore);
         c.inserito = true;
     }
 
@@ -620,8 +663,8 @@ private:
         std::string riga;
         bool separatore = false;
         while (!separatore && file.Leggi(riga)) {
-            separatore = riga.rfind("-----", 0) == 0;
-            if (!separatore && file.Troncata()) Passo([&] { throw ErroreRiga(RigaLunga()); });
+            separatore = FineBlocco(riga);
+            if (!separatore && file.Troncata()) Passo([&] { throw ErroreRiga(RigaLunga(), TipoRigaLunga); });
             if (!separatore && !riga.empty() && !fallito_) corpo.push_back(riga);
         }
         if (!separatore) {
@@ -649,13 +692,26 @@ private:
         AggiungiLegame(riga, generico, car, val, CampoPipe(valore, 3));
     }
 
-    // One link of the compound (a generic one with its note), unless the line repeats one.
+    // One link of the compound (a generic one with its note), unless the line
+    // repeats one. An ordinary link that does not go in is passed over.
     void AggiungiLegame(const std::string& riga, bool generico, int car, int val, const std::string& nota) {
         c_->scritto = true;
         if (LegameRipetuto(generico, car, val)) return Registra(riga, {1, 0});
-        if (!generico) dm_.AddLegame(c_->codice, car, val);
-        else if (!dm_.AddLegameGenerico(c_->codice, car, val, nota))
-            throw ErroreRiga("Legame generico non inserito");
+        if (!generico)
+            Silenzioso("insert into legami (Codice, Modello, CodCaratt, CodValori) values (?, '_', ?, ?)",
+                       {c_->codice, car, val});
+        else
+            sql_.Esegui("insert into legami_generici (Codice, Modello, CodCaratt, CodValori, Nota) "
+                        "values (?, '_', ?, ?, ?)",
+                        {c_->codice, car, val, nota});
+    }
+
+    // Runs a statement whose failure is passed over, unless the list lost
+    // its transaction with it: that fails the compound with the reason.
+    void Silenzioso(const std::string& s, const std::vector<Variant>& parametri) {
+        std::string errore;
+        if (!sql_.Prova(s, parametri, &errore) && trans_.Persa())
+            throw ErroreRiga("Errore SQL: " + Testa(s) + ": " + errore);
     }
 
     static std::vector<std::string> Righe(const std::string& valore) {
@@ -693,7 +749,7 @@ private:
             // As InserisciOrdinamento: a failure is not reported.
             std::vector<Variant> par{valPri, valSec, c_->codice, ordine};
             if (nuovoOrdinamento_) par.insert(par.end(), altri.begin(), altri.end());
-            sql_.Prova(insOrdinamento_, par);
+            Silenzioso(insOrdinamento_, par);
         }
         Registra(riga, scarti);
     }
@@ -897,8 +953,11 @@ EsitoImportazioneTesto Importa(TDMMain& dm, const std::string& nomeFile, int idL
     }
     // The reader's notes on the first line wait for the log, made once the version is right.
     std::optional<LogImportazione> log;
-    std::vector<std::string> note;
-    LettoreRighe file(nomeFile, [&](const std::string& t) { log ? log->Riga(t) : note.push_back(t); });
+    std::vector<std::pair<std::string, std::string>> note;  // text, kind
+    LettoreRighe file(nomeFile, [&](const std::string& t, const std::string& tipo) {
+        if (log) log->Riga(t, tipo);
+        else note.emplace_back(t, tipo);
+    });
     int versione = 0;
     std::string prima;
     const int totale = VersioneEComposti(file, versione, prima);
@@ -912,7 +971,7 @@ EsitoImportazioneTesto Importa(TDMMain& dm, const std::string& nomeFile, int idL
     log->Riga("Listino : " + MascheraPassword(dm.getAlias()));
     log->Riga("Importazione file : " + nomeFile);
     log->Riga("Inizio inserimento ora : " + Adesso("%H:%M:%S"));
-    for (const std::string& n : note) log->Riga(n);
+    for (const auto& [testo, tipo] : note) log->Riga(testo, tipo);
 
     avanzamento.Inizia(static_cast<int>(std::clamp<long long>(static_cast<long long>(fs::file_size(nomeFile, ec)),
                                                               1, 0x7FFFFFFF)),
@@ -940,7 +999,9 @@ EsitoImportazioneTesto Importa(TDMMain& dm, const std::string& nomeFile, int idL
         return esito;
     }
     if (const Esito albero = SistemaPriSecOrdNew(dm, grp, car, val, attr, idLingua,
-                                                 [&log](const std::string& t) { log->Riga(t); });
+                                                 [&log](const std::string& t, const std::string& tipo) {
+                                                     log->Riga(t, tipo);
+                                                 });
         !albero.Riuscito())
         return Rifiuto(&*log, "Sezione caratteristiche non importata (" + albero.testo +
                                  "): l'albero delle caratteristiche resta com'era. Importazione non possibile");
@@ -954,6 +1015,7 @@ EsitoImportazioneTesto Importa(TDMMain& dm, const std::string& nomeFile, int idL
                                                       " composti");
         log->Riga("Importazione annullata");
     }
+    log->Riepilogo();
     log->Riga("Fine inserimento ora : " + Adesso("%H:%M:%S"));
     log->Scarica();
     esito.importati = importati;

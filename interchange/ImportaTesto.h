@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/Avanzamento.h"
+#include "foundation/LimiteCodice.h"
 
 namespace sorvi {
 
@@ -26,7 +27,7 @@ inline constexpr char FileLogImportazione[] = "sorvi.log";
 // The longest code and the longest other field (a description, a filter, a
 // technical value) a text import stores: a block holding a longer one is
 // refused whole, with a log line naming its line.
-inline constexpr std::size_t MassimoCodiceImportato = 255;
+inline constexpr std::size_t MassimoCodiceImportato = LunghezzaMassimaCodice;  // characters, LimiteCodice.h
 inline constexpr std::size_t MassimoCampoImportato = 8192;
 
 // True when the file begins with the UTF-8 signature EF BB BF; false for any
@@ -64,13 +65,17 @@ struct EsitoImportazioneTesto : Esito {
 // - imm_esterna has no effect.
 // Refused before anything changes, with Errore: a missing file (silently); a
 // file of another table version, a characteristics section that the file
-// ends in (no separator line after it) or whose values name a
-// characteristic it lacks, or a tree rebuild that fails (rolled back, the
-// old tree kept): these three show their message and log it.
+// ends in (no separator line after it), or a tree rebuild that fails (rolled
+// back, the old tree kept, the database's reason given): these three show
+// their message and log it. A value line whose characteristic the section
+// lacks is passed over with a log line.
 // dm.TotaleImportati counts the compounds that went in (their transaction
-// committed). A commit that fails, or a failure that undoes the list's open
-// transaction, ends the import with Errore: the compounds not yet committed
-// are logged as lost and not counted.
+// committed). A commit that fails, a failure after which the list itself
+// undid its open transaction (a full disk), or an undo of a compound that
+// fails ends the import with Errore naming the step that failed with the
+// database's reason (and the undo's, when that failed too): the compounds not
+// yet committed are logged as lost and not counted.
+// Each "*=*" line of a block replaces what the block wrote before it.
 // Each compound block (from its "+Cod=" or "-Cod=" line to its separator
 // line) is written whole or not at all (a savepoint inside a transaction
 // committed every few thousand compounds on a SQLite list, a transaction of
@@ -95,6 +100,8 @@ struct EsitoImportazioneTesto : Esito {
 // Lines: a UTF-8 file's bytes that are not UTF-8 become "?"; in a file whose
 // lines end with CR LF a lone CR or LF belongs to the field it stands in and
 // becomes a blank; both are logged with the line's number.
+// Failures and refusals of one kind are logged a number of times, then
+// counted (LogImportazione::Riga with a kind).
 // Progress goes to avanzamento (Fine at the end, also on failure); when it
 // answers Annullato the import stops between two compounds (Annullato, with
 // what went in so far). A log or file that cannot be written or read ends the

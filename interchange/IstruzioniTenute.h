@@ -23,9 +23,9 @@ public:
     // The statement of text s, closed, with parametri bound in order;
     // EDatabaseError when the list is not connected.
     TBraskQuery2& Lega(const std::string& s, const std::vector<Variant>& parametri);
-    // Runs s with its parameters; false when it fails.
-    bool Prova(const std::string& s, const std::vector<Variant>& parametri) {
-        return Lega(s, parametri).EseguiSQL(false);
+    // Runs s with its parameters; false when it fails, the database's text then in errore when given.
+    bool Prova(const std::string& s, const std::vector<Variant>& parametri, std::string* errore = nullptr) {
+        return Lega(s, parametri).EseguiSQL(false, errore);
     }
     // True when s gives a row.
     bool Esiste(const std::string& s, const std::vector<Variant>& parametri) {

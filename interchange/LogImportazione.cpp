@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <tuple>
+#include <utility>
 #include <ctime>
 #include <stdexcept>
 
@@ -28,11 +30,23 @@ namespace {
 // The lines held before they are written whatever the caller's pace.
 constexpr std::size_t MassimoInAttesa = std::size_t{64} << 10;
 
+// The kinds of line told apart; the lines of any further kind share one
+// count, so that however the kinds vary the log stays bounded.
+constexpr std::size_t MassimoTipi = 256;
+constexpr char AltriTipi[] = "righe di altro tipo";
+
 }  // namespace
 
 LogImportazione::LogImportazione(const std::string& file, Scarico scarico) : file_(file), scarico_(scarico) {}
 
-LogImportazione::~LogImportazione() { Scrivi(); }
+LogImportazione::~LogImportazione() {
+    try {
+        Riepilogo();
+    } catch (...) {
+        // The lines held are written all the same.
+    }
+    Scrivi();
+}
 
 std::string Citazione(std::string_view testo, std::size_t massimo) {
     std::string r(TagliaUtf8(testo, massimo));
@@ -47,6 +61,29 @@ void LogImportazione::Riga(const std::string& testo) {
     attesa_ += Utf8ToAnsi(testo.size() > MassimoRigaLog ? Citazione(testo, MassimoRigaLog) : testo);
     attesa_ += "\r\n";
     if (scarico_ == Scarico::OgniRiga || attesa_.size() >= MassimoInAttesa) Scrivi();
+}
+
+void LogImportazione::Riga(const std::string& testo, const std::string& tipo) {
+    auto voce = tipi_.find(tipo);
+    if (voce == tipi_.end()) {
+        bool nuovo = false;
+        std::tie(voce, nuovo) = tipi_.try_emplace(tipi_.size() < MassimoTipi ? tipo : AltriTipi, ripetute_.size());
+        if (nuovo) ripetute_.push_back({voce->first});
+    }
+    Ripetute& r = ripetute_[voce->second];
+    if (r.scritte < MassimoRipetizioniLog) {
+        ++r.scritte;
+        Riga(testo);
+    } else {
+        ++r.taciute;
+    }
+}
+
+void LogImportazione::Riepilogo() {
+    for (Ripetute& r : ripetute_)
+        if (r.taciute > 0)
+            Riga(Citazione(r.tipo) + " : altre " + std::to_string(std::exchange(r.taciute, 0)) +
+                 " righe non riportate");
 }
 
 void LogImportazione::Scrivi() noexcept {
@@ -68,7 +105,7 @@ constexpr std::size_t BloccoLettura = std::size_t{64} << 10;
 
 }  // namespace
 
-LettoreRighe::LettoreRighe(const std::string& nome, std::function<void(const std::string&)> log)
+LettoreRighe::LettoreRighe(const std::string& nome, NotaLog log)
     : fd_(ApriFileEsterno(nome)), nome_(nome), buf_(BloccoLettura), log_(std::move(log)) {
     while (a_ < 3 && Riempi()) {
     }
@@ -179,7 +216,7 @@ int LettoreRighe::ContaRighe(std::string_view inizio) {
 }
 
 void LettoreRighe::Segnala(const std::string& testo) {
-    if (log_) log_("Riga " + std::to_string(numero_) + " : " + testo);
+    if (log_) log_("Riga " + std::to_string(numero_) + " : " + testo, testo);
 }
 
 std::string RigaTroppoLunga(const LettoreRighe& file) {
@@ -224,6 +261,7 @@ bool ApriCartellaImportazione(const std::string& file, std::optional<TCartellaEx
         log.Riga("Errore in connessione al file Excel...");
         log.Riga(e.what());
         esito.esito = Esito::Errore(e.what());
+        esito.mostrato = true;
         Dialoghi().Messaggio("", std::string("Errore in connessione al file Excel\n") + e.what(), IconaDialogo::Errore,
                              Pulsanti::Ok);
         return false;

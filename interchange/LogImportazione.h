@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Avanzamento.h"
@@ -34,6 +35,13 @@ public:
     // Never throws: a line that cannot be written is reported by Scarica. A
     // line longer than MassimoRigaLog is cut (Citazione).
     void Riga(const std::string& testo);
+    // A line of a kind that may come once per line of the file read (a
+    // refusal, a warning): of each kind the first MassimoRipetizioniLog lines
+    // are written, the others only counted.
+    void Riga(const std::string& testo, const std::string& tipo);
+    // For each kind whose lines were counted, one line: the kind and how many
+    // were left out. Also run when the log is destroyed.
+    void Riepilogo();
     // Writes the lines held; throws std::system_error when they, or any line
     // before them, could not be written.
     void Scarica();
@@ -42,11 +50,26 @@ public:
 private:
     void Scrivi() noexcept;
 
+    // The lines of one kind: written, and counted beyond the limit.
+    struct Ripetute {
+        std::string tipo;
+        int scritte = 0;
+        long long taciute = 0;
+    };
+
     FileRifatto file_;
     Scarico scarico_;
     std::string attesa_;  // lines not yet written
     int errore_ = 0;      // the errno of the first write that failed
+    std::vector<Ripetute> ripetute_;  // in the order the kinds came
+    std::unordered_map<std::string, std::size_t> tipi_;
 };
+
+// The lines of one kind a log writes; the others are counted (Riepilogo).
+inline constexpr int MassimoRipetizioniLog = 100;
+
+// A log line and its kind, for a part of an import that logs through its caller (LogImportazione::Riga).
+using NotaLog = std::function<void(const std::string& testo, const std::string& tipo)>;
 
 // The longest text a log line quotes: a longer one is cut, its length given.
 inline constexpr std::size_t MassimoCitazione = 80;
@@ -67,13 +90,14 @@ inline constexpr std::size_t LunghezzaMassimaRiga = std::size_t{1} << 20;
 // UTF-8 file, bytes that are not UTF-8 become "?". When the first line ends
 // with CR LF, every line does: a lone LF or CR stood inside a field and
 // becomes a blank, the line going on. Both changes go to log (when given)
-// with the line's number (from 1). A line longer than LunghezzaMassimaRiga
-// arrives cut to that length, and Troncata tells its whole length.
+// with the line's number (from 1), and the change as the line's kind. A line
+// longer than LunghezzaMassimaRiga arrives cut to that length, and Troncata
+// tells its whole length.
 class LettoreRighe {
 public:
     // Throws std::system_error when the file cannot be read or is not a
     // regular file (a FIFO is never waited on).
-    explicit LettoreRighe(const std::string& nome, std::function<void(const std::string&)> log = {});
+    explicit LettoreRighe(const std::string& nome, NotaLog log = {});
     ~LettoreRighe();
     LettoreRighe(const LettoreRighe&) = delete;
     LettoreRighe& operator=(const LettoreRighe&) = delete;
@@ -104,7 +128,7 @@ private:
     std::vector<char> buf_;
     std::size_t da_ = 0, a_ = 0;  // the bytes of buf_ not yet taken
     char ultimo_ = 0;             // the last byte of the last physical line (0 when empty)
-    std::function<void(const std::string&)> log_;
+    NotaLog log_;
     bool utf8_ = false;
     bool crlfFile_ = false;
     std::size_t troncata_ = 0;

@@ -42,13 +42,16 @@ bool Esiste(TDMMain& dm, const std::string& sql, const std::vector<Variant>& par
     return dm.preparaQueryDaLiberare(sql, parametri, q);
 }
 
-// Runs sql with its parameters bound in order, without a message; a failure throws.
+// Runs sql with its parameters bound in order, without a message; a failure
+// throws with the statement's first words and the database's reason.
 void Esegui(TDMMain& dm, const std::string& sql, const std::vector<Variant>& parametri = {}) {
     auto q = dm.GetQuery();
     if (!q || !q->SQL()) throw EDatabaseError("Listino non connesso");
     q->SQL()->SetText(sql);
     for (std::size_t i = 0; i < parametri.size(); ++i) q->SetParam(static_cast<int>(i), parametri[i]);
-    if (!q->EseguiSQL(false)) throw EDatabaseError("Istruzione non eseguita: " + sql.substr(0, sql.find('(')));
+    std::string errore;
+    if (!q->EseguiSQL(false, &errore))
+        throw EDatabaseError("Istruzione non eseguita: " + Trim(sql.substr(0, sql.find('('))) + ": " + errore);
 }
 
 // The ";"-parts 2, 3 ... of testo cut at sep, up to the first empty one.
@@ -136,51 +139,15 @@ void InserisciAttributo(TDMMain& dm, const std::string& riga) {
     if (!valori.empty()) Esegui(dm, "insert into attributi (" + colonne + ") values (" + segnaposto + ")", valori);
 }
 
-// The first value line whose characteristic has no line in car; empty when every one has.
-std::string ValoreSenzaCaratteristica(const std::vector<std::string>& car, const std::vector<std::string>& val) {
-    for (const auto& riga : val) {
-        const std::string c = EstraiCampo(";", CampoPipe(riga, 2), 1);
-        if (!c.empty() && TrovaRigaChiave(car, c).empty()) return riga;
-    }
-    return {};
-}
-
-// The rebuild's statements, inside the caller's transaction; failures throw.
-void Ricostruisci(TDMMain& dm, const std::vector<std::string>& grp, const std::vector<std::string>& car,
-                  const std::vector<std::string>& val, const std::vector<std::string>& attr, int idLingua,
-                  const std::function<void(const std::string&)>& log) {
-    std::vector<std::string> tabelle{"ragni2", "ragni"};
-    if (dm.GetVersioneTabelle() >= VersioneAttributi) tabelle.push_back("attributi");
-    for (const char* t : {"valori", "caratt", "gruppi"}) tabelle.push_back(t);
-    for (const auto& t : tabelle) Esegui(dm, "delete from " + t);
-
-    int ordine = 1;
-    for (const auto& riga : val) AggVal(dm, riga, grp, car, idLingua, ordine);
-    InserisciRagni(dm, val);
-    InserisciRagni2EPrimaria(dm, car);
-    for (const auto& riga : attr) {
-        try {
-            InserisciAttributo(dm, riga);
-        } catch (const std::exception& e) {
-            if (log) log("Attributo non inserito : " + Citazione("Attributo=" + riga) + " : " + e.what());
-        }
-    }
-}
-
-}  // namespace
-
-bool LeggiIntero(std::string_view testo, int& valore) {
-    const auto n = InteroControllato<int>(testo);
-    if (n) valore = *n;
-    return n.has_value();
-}
-
-bool AggVal(TDMMain& dm, const std::string& rigaVal, const std::vector<std::string>& grp,
-            const std::vector<std::string>& car, int idLingua, int& ordine) {
+// AggVal, telling in senza the characteristic of a line passed over because
+// the section has no line of it.
+bool Valore(TDMMain& dm, const std::string& rigaVal, const std::vector<std::string>& grp,
+            const std::vector<std::string>& car, int idLingua, int& ordine, std::string& senza) {
     const std::string vTesto = CampoPipe(rigaVal, 1);
     const std::string cTesto = EstraiCampo(";", CampoPipe(rigaVal, 2), 1);
     if (vTesto.empty() || cTesto.empty()) return false;
     const std::string rigaCar = TrovaRigaChiave(car, cTesto);
+    if (rigaCar.empty()) senza = cTesto;
     std::string dc = CampoPipe(rigaCar, 3);
     if (rigaCar.empty() || dc.empty()) return false;
     dc = DescrizioneInLingua(dc, idLingua, 0);
@@ -214,11 +181,52 @@ bool AggVal(TDMMain& dm, const std::string& rigaVal, const std::vector<std::stri
     return true;
 }
 
+// The rebuild's statements, inside the caller's transaction; failures throw.
+void Ricostruisci(TDMMain& dm, const std::vector<std::string>& grp, const std::vector<std::string>& car,
+                  const std::vector<std::string>& val, const std::vector<std::string>& attr, int idLingua,
+                  const NotaLog& log) {
+    std::vector<std::string> tabelle{"ragni2", "ragni"};
+    if (dm.GetVersioneTabelle() >= VersioneAttributi) tabelle.push_back("attributi");
+    for (const char* t : {"valori", "caratt", "gruppi"}) tabelle.push_back(t);
+    for (const auto& t : tabelle) Esegui(dm, "delete from " + t);
+
+    int ordine = 1;
+    for (const auto& riga : val) {
+        std::string senza;  // the characteristic the section lacks
+        if (!Valore(dm, riga, grp, car, idLingua, ordine, senza) && !senza.empty() && log)
+            log("Valore ignorato : " + Citazione("Val=" + riga) + " : la caratteristica " + Citazione(senza) +
+                    " non è nella sezione",
+                "valore di una caratteristica che non è nella sezione");
+    }
+    InserisciRagni(dm, val);
+    InserisciRagni2EPrimaria(dm, car);
+    for (const auto& riga : attr) {
+        try {
+            InserisciAttributo(dm, riga);
+        } catch (const std::exception& e) {
+            if (log) log("Attributo non inserito : " + Citazione("Attributo=" + riga) + " : " + e.what(),
+                         "Attributo non inserito");
+        }
+    }
+}
+
+}  // namespace
+
+bool LeggiIntero(std::string_view testo, int& valore) {
+    const auto n = InteroControllato<int>(testo);
+    if (n) valore = *n;
+    return n.has_value();
+}
+
+bool AggVal(TDMMain& dm, const std::string& rigaVal, const std::vector<std::string>& grp,
+            const std::vector<std::string>& car, int idLingua, int& ordine) {
+    std::string senza;
+    return Valore(dm, rigaVal, grp, car, idLingua, ordine, senza);
+}
+
 Esito SistemaPriSecOrdNew(TDMMain& dm, const std::vector<std::string>& grp, const std::vector<std::string>& car,
                           const std::vector<std::string>& val, const std::vector<std::string>& attr, int idLingua,
-                          const std::function<void(const std::string&)>& log) {
-    if (const std::string riga = ValoreSenzaCaratteristica(car, val); !riga.empty())
-        return Esito::Errore("il valore Val=" + riga + " nomina una caratteristica che non è nella sezione");
+                          const NotaLog& log) {
     if (grp.empty() || car.empty() || val.empty()) return Esito::Ok();
     // The prepared statements are made again afterwards, as the emptying of a table does.
     dm.LiberaQueryPreparate();
@@ -226,7 +234,11 @@ Esito SistemaPriSecOrdNew(TDMMain& dm, const std::vector<std::string>& grp, cons
     try {
         TransazioneConnessione t(dm.GetDatabase());
         Ricostruisci(dm, grp, car, val, attr, idLingua, log);
-        t.Conferma();
+        try {
+            t.Conferma();
+        } catch (const std::exception& e) {
+            throw EDatabaseError(std::string("Salvataggio non riuscito: ") + e.what());
+        }
     } catch (const std::exception& e) {
         esito = Esito::Errore(e.what());
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/Avanzamento.h"
+#include "interchange/LogImportazione.h"
 
 namespace sorvi {
 
@@ -22,21 +23,21 @@ class TDMMain;
 bool LeggiIntero(std::string_view testo, int& valore);
 
 // Replaces the tree of the list in dm with the section's lines (the values
-// after "Grp=", "Car=", "Val=" and "Attributo="). When grp, car and val are
-// all empty, or grp or car is, with no value line, nothing happens (Ok).
-// A value line whose characteristic has no "Car=" line refuses the whole
-// section: Errore naming them, nothing changed. Otherwise, in one
-// transaction: ragni2, ragni, attributi (version 11 and above), valori,
-// caratt and gruppi are emptied; every value line goes in through AggVal with
-// the order 1, 2, 3 ... of its line; then the nesting rows, the primary
+// after "Grp=", "Car=", "Val=" and "Attributo="). When any of grp, car and
+// val is empty, nothing happens (Ok). Otherwise, in one transaction:
+// ragni2, ragni, attributi (version 11 and above), valori, caratt and gruppi
+// are emptied; every value line goes in through AggVal with the order 1, 2,
+// 3 ... of its line (a value line whose characteristic has no "Car=" line
+// is passed over and named in log); then the nesting rows, the primary
 // characteristic (";P", the last such line wins) and the attribute lines.
 // idLingua picks the ";"-part of a characteristic's description. A statement
-// that fails rolls everything back (the old tree stays): Errore with its text.
-// An attribute line that cannot go in (an unknown column, a failing insert)
-// is passed to log with the reason, and the lines after it go on.
+// that fails rolls everything back (the old tree stays): Errore with the
+// statement and the database's reason. An attribute line that cannot go in
+// (an unknown column, a failing insert) is passed to log with the reason,
+// and the lines after it go on.
 Esito SistemaPriSecOrdNew(TDMMain& dm, const std::vector<std::string>& grp, const std::vector<std::string>& car,
                           const std::vector<std::string>& val, const std::vector<std::string>& attr, int idLingua,
-                          const std::function<void(const std::string&)>& log = {});
+                          const NotaLog& log = {});
 
 // Inserts the group, characteristic and value of one value line, each only
 // when its code is not in its table yet, the value with Ordine := ordine.

@@ -1,5 +1,7 @@
 #include "interchange/TransazioniRighe.h"
 
+#include <sqlite3.h>
+
 #include "foundation/ModNB.h"
 
 namespace sorvi {
@@ -28,7 +30,16 @@ TransazioniRighe::~TransazioniRighe() {
 }
 
 void TransazioniRighe::Comando(const char* sql) {
-    if (!comandi_.Prova(sql, {})) throw EDatabaseError(std::string("Transazione non riuscita: ") + sql);
+    std::string errore;
+    if (!comandi_.Prova(sql, {}, &errore))
+        throw EDatabaseError(std::string("Transazione non riuscita: ") + sql + ": " + errore);
+}
+
+bool TransazioniRighe::Persa() {
+    if (!savepoint_ || !lotto_) return false;
+    sqlite3* db = dm_.GetDatabase().HandleSqlite();
+    // The batch's transaction is open until committed: SQLite alone closed it.
+    return db && sqlite3_get_autocommit(db);
 }
 
 void TransazioniRighe::Comando(Comandi c) {
@@ -60,7 +71,7 @@ bool TransazioniRighe::Conferma() {
     if (!savepoint_) {
         // Released first: a commit that fails rolls back as the transaction goes.
         const auto riga = std::move(riga_);
-        riga->Conferma();
+        SalvaTransazione(*riga);
         return true;
     }
     if (!semplice_) Comando(Rilascia);
@@ -89,7 +100,15 @@ void TransazioniRighe::Abbandona() {
 void TransazioniRighe::Fine() {
     if (!lotto_) return;
     const auto lotto = std::move(lotto_);
-    lotto->Conferma();
+    SalvaTransazione(*lotto);
+}
+
+void TransazioniRighe::SalvaTransazione(TransazioneConnessione& t) {
+    try {
+        t.Conferma();
+    } catch (const std::exception& e) {
+        throw EDatabaseError(std::string("Salvataggio non riuscito: ") + e.what());
+    }
 }
 
 }  // namespace sorvi

@@ -22,10 +22,17 @@ class Variant;
 // The rows of a batch on a SQLite list.
 inline constexpr int RighePerLotto = 5000;
 
-// A failure that ends one imported row: its transaction is undone.
+// A failure that ends one imported row: its transaction is undone. Its kind
+// groups it in the import log with failures alike (LogImportazione::Riga):
+// its text unless given.
 class ErroreRiga : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    ErroreRiga(const std::string& testo, std::string tipo) : std::runtime_error(testo), tipo_(std::move(tipo)) {}
+    std::string Tipo() const { return tipo_.empty() ? what() : tipo_; }
+
+private:
+    std::string tipo_;
 };
 
 // Runs s with its parameters (the database layer shows its message on a
@@ -61,6 +68,10 @@ public:
     // Commits the confirmed rows now (the end of the import). A commit that
     // fails throws with them undone and no transaction left open.
     void Fine();
+    // True when the list itself undid the open batch (SQLite does after a
+    // full disk or an I/O error): the open row and the confirmed rows not yet
+    // committed are gone, and nothing is left for Annulla to undo.
+    bool Persa();
 
 private:
     // The savepoint commands.
@@ -68,6 +79,8 @@ private:
     void Comando(Comandi c);
     // Runs a command of the transaction; EDatabaseError when it fails.
     void Comando(const char* sql);
+    // Commits t; EDatabaseError naming the step when it fails.
+    static void SalvaTransazione(TransazioneConnessione& t);
 
     TDMMain& dm_;
     bool savepoint_;

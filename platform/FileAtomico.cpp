@@ -84,7 +84,7 @@ SostituzioneFile::~SostituzioneFile() {
 bool SostituzioneFile::Scrivi(const char* dati, std::size_t n) { return ScriviTutto(fd_, dati, n); }
 
 void SostituzioneFile::Conferma() {
-    if (::fchmod(fd_, ModoFile(file_)) != 0) Errore(errno, "Impossibile creare", file_);
+    if (::fchmod(fd_, modo_.value_or(ModoFile(file_))) != 0) Errore(errno, "Impossibile creare", file_);
     if (const int e = Guasto("sincronizza")) Errore(e, "Impossibile scrivere", file_);
     if (scarico_ == Scarico::Disco && ::fsync(fd_) != 0) Errore(errno, "Impossibile scrivere", file_);
     const int rc = ::close(fd_);

@@ -5,8 +5,11 @@
 // replaced by the new regular file, never followed or opened.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace sorvi {
@@ -25,14 +28,17 @@ public:
     SostituzioneFile(const SostituzioneFile&) = delete;
     SostituzioneFile& operator=(const SostituzioneFile&) = delete;
 
+    // The mode the file gets at Conferma whatever stood under its name (a
+    // private file: 0600); without it, the old regular file's.
+    void ImpostaModo(mode_t modo) { modo_ = modo; }
     // Appends n bytes; false (errno set) when the write fails.
     bool Scrivi(const char* dati, std::size_t n);
     // The temporary file's path, for writers that open their file by name
     // (a workbook library): they fill it there instead of calling Scrivi.
     const std::string& Temporaneo() const { return temporaneo_; }
-    // Flushes, closes and renames over the target with the old file's mode
-    // when it was a regular file (else the usual one under the umask); throws
-    // std::system_error on failure.
+    // Flushes, closes and renames over the target with the mode set by
+    // ImpostaModo, else the old file's mode when it was a regular file (else
+    // the usual one under the umask); throws std::system_error on failure.
     void Conferma();
 
 private:
@@ -40,6 +46,7 @@ private:
     std::string temporaneo_;
     int fd_ = -1;
     Scarico scarico_;
+    std::optional<mode_t> modo_;
 };
 
 // A file made anew at once and then written to as it goes (a log): it is

@@ -70,6 +70,12 @@ std::string LeggiFileInCartella(const std::string& cartella, const std::string& 
     }
 }
 
+bool NonFileDellaCartella(const std::system_error& e) {
+    if (e.code().category() != std::generic_category()) return false;
+    const int errore = e.code().value();
+    return errore == ELOOP || errore == ENOTDIR || errore == EINVAL;
+}
+
 namespace {
 
 std::string LeggiAperto(const Descrittore& d, const std::string& file, std::size_t limite) {

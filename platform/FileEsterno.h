@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <system_error>
 
 namespace sorvi {
 
@@ -26,6 +27,12 @@ int ApriFileEsterno(const std::string& file);
 // way or in its place fails with ELOOP or ENOTDIR, a "." or ".." step with
 // EINVAL. Otherwise as LeggiFileEsterno.
 std::string LeggiFileInCartella(const std::string& cartella, const std::string& relativo, std::size_t limite);
+
+// Whether a failure of LeggiFileInCartella says that the name is there but
+// is not a regular file of the folder reached without a link (a link, a FIFO
+// or device, a link on the way, a "." or ".." step): such a file is passed
+// over, never followed.
+bool NonFileDellaCartella(const std::system_error& e);
 
 // The largest object, picture, script or list file the program reads whole.
 inline constexpr std::size_t LimiteFileEsterno = std::size_t{512} << 20;

@@ -1,4 +1,6 @@
 #include "platform/IniFile.h"
+#include "platform/FileAtomico.h"
+#include "platform/FileEsterno.h"
 #include "platform/Testo.h"
 
 #define SI_NO_CONVERSION
@@ -6,10 +8,12 @@
 #include <SimpleIni.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <system_error>
 
 namespace sorvi {
 
@@ -26,9 +30,27 @@ namespace {
 
 bool StatoFile(const std::string& nome, struct stat& st) { return ::stat(nome.c_str(), &st) == 0; }
 
+std::function<void(const std::string&)>& LogIni() {
+    static std::function<void(const std::string&)> log;
+    return log;
+}
+
+void Registra(const std::string& riga) {
+    if (LogIni()) LogIni()(riga);
+}
+
+void Ricorda(TIniFile::Impl& im, const struct stat& st) {
+    im.dimensione = st.st_size;
+    im.inode = st.st_ino;
+    im.mtime = st.st_mtim;
+}
+
 }  // namespace
 
-TIniFile::TIniFile(std::string nomeFile) : nome_(std::move(nomeFile)), impl_(std::make_unique<Impl>()) {}
+void ImpostaLogIniFile(std::function<void(const std::string&)> log) { LogIni() = std::move(log); }
+
+TIniFile::TIniFile(std::string nomeFile, Accesso accesso)
+    : nome_(std::move(nomeFile)), accesso_(accesso), impl_(std::make_unique<Impl>()) {}
 
 TIniFile::~TIniFile() = default;
 
@@ -49,11 +71,16 @@ void Aggiorna(const std::string& nome, TIniFile::Impl& im) {
     im.letto = true;
     im.dimensione = -1;
     if (!esiste) return;
-    // Only a regular file is read: a folder or a device in its place reads as empty.
-    if (S_ISREG(st.st_mode) && im.ini.LoadFile(nome.c_str()) < 0) im.ini.Reset();
-    im.dimensione = st.st_size;
-    im.inode = st.st_ino;
-    im.mtime = st.st_mtim;
+    Ricorda(im, st);
+    // Only a regular file within the limit is read, never waiting on a FIFO:
+    // a folder, a device or a larger file in its place reads as empty.
+    try {
+        if (im.ini.LoadData(LeggiFileEsterno(nome, LimiteFileImpostazioni)) < 0) im.ini.Reset();
+    } catch (const std::system_error& e) {
+        if (e.code().value() == EFBIG)
+            Registra("File di impostazioni " + nome + " oltre " + std::to_string(LimiteFileImpostazioni) +
+                     " byte: letto come vuoto");
+    }
 }
 
 std::string TIniFile::ReadString(const std::string& sezione, const std::string& chiave,
@@ -96,21 +123,29 @@ double TIniFile::ReadFloat(const std::string& sezione, const std::string& chiave
     return DecimaleControllato(ReadString(sezione, chiave, "")).value_or(def);
 }
 
-// Saves after a change; a failed save is ignored, as with the profile functions.
-static void Salva(const std::string& nome, TIniFile::Impl& im) {
-    im.ini.SaveFile(nome.c_str(), false);
-    struct stat st {};
-    if (StatoFile(nome, st)) {
-        im.dimensione = st.st_size;
-        im.inode = st.st_ino;
-        im.mtime = st.st_mtim;
+// Saves after a change: the whole file under a fresh name, renamed into place.
+// A failed save is logged and leaves the old file as it was.
+static void Salva(const std::string& nome, TIniFile::Impl& im, TIniFile::Accesso accesso) {
+    std::string testo;
+    im.ini.Save(testo, false);
+    try {
+        SostituzioneFile nuovo(nome);
+        if (accesso == TIniFile::Accesso::Privato) nuovo.ImpostaModo(0600);
+        if (!nuovo.Scrivi(testo.data(), testo.size()))
+            throw std::system_error(errno, std::generic_category(), "Impossibile scrivere " + nome);
+        nuovo.Conferma();
+    } catch (const std::system_error& e) {
+        Registra("File di impostazioni non salvato: " + std::string(e.what()));
+        return;
     }
+    struct stat st {};
+    if (StatoFile(nome, st)) Ricorda(im, st);
 }
 
 void TIniFile::WriteString(const std::string& sezione, const std::string& chiave, const std::string& valore) {
     Aggiorna(nome_, *impl_);
     impl_->ini.SetValue(sezione.c_str(), chiave.c_str(), valore.c_str());
-    Salva(nome_, *impl_);
+    Salva(nome_, *impl_, accesso_);
 }
 
 void TIniFile::WriteInteger(const std::string& sezione, const std::string& chiave, int valore) {
@@ -143,12 +178,12 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& sezione) const
 
 void TIniFile::EraseSection(const std::string& sezione) {
     Aggiorna(nome_, *impl_);
-    if (impl_->ini.Delete(sezione.c_str(), nullptr)) Salva(nome_, *impl_);
+    if (impl_->ini.Delete(sezione.c_str(), nullptr)) Salva(nome_, *impl_, accesso_);
 }
 
 void TIniFile::DeleteKey(const std::string& sezione, const std::string& chiave) {
     Aggiorna(nome_, *impl_);
-    if (impl_->ini.Delete(sezione.c_str(), chiave.c_str())) Salva(nome_, *impl_);
+    if (impl_->ini.Delete(sezione.c_str(), chiave.c_str())) Salva(nome_, *impl_, accesso_);
 }
 
 }  // namespace sorvi

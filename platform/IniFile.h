@@ -1,18 +1,35 @@
 // Settings files with the behaviour of the profile functions: case-insensitive
 // sections and keys, defaults for anything missing (a missing or unreadable
 // file is not an error), re-read when the file changed on disk, saved after
-// each write (a failed save is ignored).
+// each write. A save writes the whole file under a fresh name in its folder
+// and renames it into place: a failed save (a full disk) leaves the old file
+// whole and is logged, and a FIFO or link under the name is replaced, never
+// opened. Only a regular file of at most LimiteFileImpostazioni bytes is read
+// (a FIFO is not waited on); a larger one reads as empty, with one log line.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace sorvi {
 
+// The largest settings file read.
+inline constexpr std::size_t LimiteFileImpostazioni = std::size_t{16} << 20;
+
+// Where settings files report what they could not read or save (the host
+// log; set once by the layer that owns it). Empty: nowhere.
+void ImpostaLogIniFile(std::function<void(const std::string&)> log);
+
 class TIniFile {
 public:
-    explicit TIniFile(std::string nomeFile);
+    // Privato: the file is saved with mode 0600 whatever it had (it may hold
+    // passwords); Comune keeps the mode of the file it replaces.
+    enum class Accesso { Comune, Privato };
+
+    explicit TIniFile(std::string nomeFile, Accesso accesso = Accesso::Comune);
     ~TIniFile();
     TIniFile(const TIniFile&) = delete;
     TIniFile& operator=(const TIniFile&) = delete;
@@ -41,6 +58,7 @@ public:
 
 private:
     std::string nome_;
+    Accesso accesso_;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,9 +1,5 @@
 #include "platform/Registro.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/IniFile.h"
 #include "platform/Libreria.h"
 
@@ -31,14 +27,8 @@ std::optional<std::string> LeggiRegistro(const std::string& chiave, const std::s
 }
 
 void ScriviRegistro(const std::string& chiave, const std::string& nome, const std::string& valore) {
-    const std::string file = FileRegistro();
-    // Create it private before anything is written into it.
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
-    }
-    TIniFile ini(file);
+    // Saved private: it may hold passwords.
+    TIniFile ini(FileRegistro(), TIniFile::Accesso::Privato);
     ini.WriteString(chiave, nome, valore);
 }
 

@@ -3,6 +3,7 @@
 #include "plugin/EditorHost.h"
 #include "plugin/ImplItfOggetti.h"
 #include "sorvi/ComBase.h"
+#include "ui/FineQt.h"
 #include "ui/editor/EditorGlobale.h"
 
 extern "C" int __cxa_atexit(void (*fn)(void*), void* arg, void* dso);
@@ -20,6 +21,8 @@ void Chiusura() noexcept {
     sorvi::editor::LiberaEditor();
     sorvi::RimuoviEditorHost();
     sorvi::ChiusuraLibreria();
+    // Last: the kept windows are gone, Qt stops calling into the library.
+    sorvi::ChiudiQt();
 }
 
 // Before any request can arrive.

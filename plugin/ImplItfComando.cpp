@@ -29,7 +29,6 @@
 #include "sorvi/ItfSorvi.h"
 #include "browser/UPreferiti.h"
 #include "ui/UPreferitiForm.h"
-#include "ui/guidata/ImportazioneGuidata.h"
 #include "browser/filtroNew.h"
 #include "foundation/ConvertiSQLite.h"
 #include "foundation/Host.h"
@@ -90,15 +89,6 @@ std::string FileNellaCartella(const std::string& percorso) {
     if (nome.empty() || nome == "." || nome == "..")
         throw std::invalid_argument("nome del file non valido: " + percorso);
     return (p.parent_path() / nome).string();
-}
-
-// The guided window over the active one.
-bool ApriGuidata(const std::string& connessione) { return MostraImportazioneGuidata(connessione, FinestraAttiva()); }
-
-// The opener of the guided window, unless a test replaced it.
-std::function<bool(const std::string&)>& AperturaGuidata() {
-    static std::function<bool(const std::string&)> apri = ApriGuidata;
-    return apri;
 }
 
 // ---- The verbs, in table order ------------------------------------------------------
@@ -254,14 +244,6 @@ void EsportaToSqlite(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) 
     risposta = CodiceEsito(esito.Riuscito());
 }
 
-// Opens the guided import and export window on list 0 (a database list) and
-// answers 0 once it was shown and closed.
-void ImportazioneGuidata(Contesto& ctx, const Richiesta&, std::int32_t& risposta) {
-    const TDMMain* dm = ListaAperta(ctx, 0);
-    if (!dm || dm->GetTipoListino() == TL_WEB) return;
-    risposta = CodiceEsito(AperturaGuidata()(dm->GetConnectionString()));
-}
-
 void PasswordCriptata(Contesto&, const Richiesta& r, std::int32_t& risposta) {
     const std::string testo = "*" + Specchia(r.argomenti) + "*";
     const bool scritta = ImpostaVariabileStringa(VarCripta, testo);
@@ -295,7 +277,7 @@ void SettaLingua(Contesto& ctx, const Richiesta& r, std::int32_t& risposta) {
     risposta = 0;
 }
 
-constexpr std::array<Verbo, 25> Tabella = {{
+constexpr auto Tabella = std::to_array<Verbo>({
     {"nascondi_linguetta", Confronto::Prefisso, &NascondiLinguetta},
     {"CaricaOggetto", Confronto::Esatto, &CaricaOggetto},
     {"EstraiOggetto", Confronto::Esatto, &EstraiOggetto},
@@ -315,13 +297,12 @@ constexpr std::array<Verbo, 25> Tabella = {{
     {"esporta_json", Confronto::Prefisso, &EsportaJson},
     {"crea_sqlite", Confronto::Prefisso, &CreaSqlite},
     {"esporta_to_sqlite", Confronto::Prefisso, &EsportaToSqlite},
-    {"importazione_guidata", Confronto::Esatto, &ImportazioneGuidata},
     {"password_criptata", Confronto::Prefisso, &PasswordCriptata},
     {"IsVisibilePerFiltri", Confronto::Prefisso, &IsVisibilePerFiltri},
     {"codici_cancelletto", Confronto::Prefisso, &CodiciCancelletto},
     {"logtime", Confronto::Prefisso, &LogTime},
     {"setta_lingua", Confronto::Prefisso, &SettaLingua},
-}};
+});
 
 void LogEccezione(const char* messaggio) noexcept {
     try {
@@ -355,10 +336,6 @@ Richiesta Dividi(std::string_view riga) {
 // ---- The table --------------------------------------------------------------------------
 
 std::span<const Verbo> Verbi() { return Tabella; }
-
-void ImpostaImportazioneGuidata(std::function<bool(const std::string& connessione)> apri) {
-    AperturaGuidata() = apri ? std::move(apri) : ApriGuidata;
-}
 
 const Verbo* TrovaVerbo(std::string_view verbo) {
     const auto trovato = std::find_if(Tabella.begin(), Tabella.end(), [verbo](const Verbo& v) {

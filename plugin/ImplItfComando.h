@@ -80,12 +80,6 @@ std::span<const Verbo> Verbi();
 // The first entry of Verbi() matching verbo; nil when none does.
 const Verbo* TrovaVerbo(std::string_view verbo);
 
-// Test hook: what the verb "importazione_guidata" calls with list 0's
-// connection string to open the guided import and export window (by default
-// the window itself, modal over the active window); it answers whether the
-// window was shown. An empty function puts the window back.
-void ImpostaImportazioneGuidata(std::function<bool(const std::string& connessione)> apri);
-
 // The body of slot 41: runs szParametri (8-bit, nil reads as "") as described
 // above. Never throws.
 std::int32_t Command(Contesto& ctx, const char* szParametri) noexcept;

@@ -343,7 +343,7 @@ void TSorviContainer::RaccogliEtichette(const std::vector<std::string>& codici) 
         }
         sql += ")";
         std::unique_ptr<TBraskQuery2> q;
-        if (!dm->preparaQueryDaLiberare(sql, parametri, q)) continue;
+        if (!dm->ApriQueryDaLiberare(sql, parametri, q)) continue;
         for (; !q->Eof(); q->Next())
             m_lista_etichette_valide.insert(
                 Etichetta(q->FieldByName("CodCaratt")->AsInteger(), q->FieldByName("CodValori")->AsInteger()));

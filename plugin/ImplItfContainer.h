@@ -205,7 +205,8 @@ private:
     // The tabs of Lista under Radice, each under its parent's node; the top
     // ones first among Radice's children when AllInizio, else last.
     void AggiungiLinguetteTemporaneeFiglie(const TLinguetteTemporanee& Lista, TSorviTree& Radice, bool AllInizio);
-    // Fills m_lista_etichette_valide with the labels of the codes on list 0.
+    // Fills m_lista_etichette_valide with the labels of the codes on list 0;
+    // a failing statement throws (EDatabaseError), on any kind of list.
     void RaccogliEtichette(const std::vector<std::string>& codici);
     // Removes the values whose label is not in m_lista_etichette_valide, then
     // the characteristics left without values.

@@ -105,7 +105,7 @@ std::int32_t TrovaCodiciGenericiPerCaratt(TGestore& g, TDMMain& DMMainLoc, const
     const std::string sql = TestoCodiciPerCaratt(listaCaratt, parametri);
     if (sql.empty()) return retcodici.Conta();
     std::unique_ptr<TBraskQuery2> q;
-    if (!DMMainLoc.preparaQueryDaLiberare(sql, parametri, q)) return retcodici.Conta();
+    if (!DMMainLoc.ApriQueryDaLiberare(sql, parametri, q)) return retcodici.Conta();
     std::set<std::string> aggiunti;  // a code linked to two values of one characteristic comes twice
     for (; !q->Eof(); q->Next()) {
         const std::string cod = q->GetFieldValue("Codice").AsString();
@@ -128,10 +128,10 @@ ISorviCodiciGenerici* GetCodiciLegatiGenerici(TGestore* g, TSorviContainer* cont
 
     RifCom<TSorviCodiciGenerici> lista(TSorviCodiciGenerici::Crea(container));
     std::unique_ptr<TBraskQuery2> q;
-    if (dm->preparaQueryDaLiberare("select CodCaratt, CodValori from legami_generici "
-                                   " where Codice = :Codice "
-                                   " order by CodCaratt ",
-                                   {Variant(cm->cod)}, q)) {
+    if (dm->ApriQueryDaLiberare("select CodCaratt, CodValori from legami_generici "
+                                " where Codice = :Codice "
+                                " order by CodCaratt ",
+                                {Variant(cm->cod)}, q)) {
         TCodiceListino* voce = lista->Aggiungi(GeneraDaCodMdl(g, *cm, dm));
         RiempiCarattGeneriche(*q, *voce, lista->Filtri());
     }

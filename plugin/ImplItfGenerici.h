@@ -60,6 +60,7 @@ std::unique_ptr<TCodiceListino> GeneraDaCodMdl(const TGestore* g, const TCodMdl&
 // flag equals TrovaGenerici, as GeneraDaCodMdl(code, DMMainLoc) with price 0;
 // a code is appended once. Nothing when listaCaratt is empty or one of its
 // characteristics has no value. Answers the number of entries of retcodici.
+// A failing statement throws (EDatabaseError), on any kind of list.
 // MettiDistinctCaratt is not used.
 std::int32_t TrovaCodiciGenericiPerCaratt(TGestore& g, TDMMain& DMMainLoc, const TListaCarattGenerici& listaCaratt,
                                           bool TrovaGenerici, bool MettiDistinctCaratt, TSorviCodici& retcodici);
@@ -70,7 +71,8 @@ std::int32_t TrovaCodiciGenericiPerCaratt(TGestore& g, TDMMain& DMMainLoc, const
 // flag) as the one entry of a new generic list, carrying the characteristics
 // and values of its rows in legami_generici of list 0; the list's filter list
 // holds the same characteristics, each with its values. A generic code without
-// rows: an empty list. nullptr for a code not found or not generic.
+// rows: an empty list. nullptr for a code not found or not generic. A failing
+// statement throws, for the container's wrapper.
 ISorviCodiciGenerici* GetCodiciLegatiGenerici(TGestore* g, TSorviContainer* container, const char* codice);
 
 // Slot 53 (neutral nullptr). A new generic list of the codes matching tag:

@@ -18,6 +18,7 @@
 #include "plugin/SorviTree.h"
 #include "browser/filtroNew.h"
 #include "foundation/ImportaFile.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
@@ -98,16 +99,6 @@ std::string Tab(const TDMMain& dm, const char* tabella) { return dm.GetDBAux() +
 
 bool InComposti(TDMMain& dm, const std::string& codice) {
     return CiSonoRighe(dm, "select Codice from composti where Codice=?", {codice});
-}
-
-// Links the code to (car, val) unless that link exists.
-void Lega(TDMMain& dm, const std::string& codice, std::int32_t car, std::int32_t val) {
-    if (CiSonoRighe(dm,
-                    "select Codice from " + Tab(dm, "legami") + " where Codice=? and CodCaratt=? and CodValori=?",
-                    {codice, car, val}))
-        return;
-    Esegui(dm, "insert into " + Tab(dm, "legami") + " (Codice, Modello, CodCaratt, CodValori) values (?, '_', ?, ?)",
-           {codice, car, val});
 }
 
 // ---- Folders -----------------------------------------------------------------------
@@ -302,6 +293,10 @@ std::int32_t Mod_CreaCompostoGen(TGestore* g, const char* codice, const char* de
             errore = ErroreCodiceNonValido;
             return 0;
         }
+        if (std::string oltre = CodiceOltreLimite(cod); !oltre.empty()) {
+            errore = std::move(oltre);
+            return 0;
+        }
         if (InComposti(dm, cod)) {
             errore = ErroreCodicePresente;
             return 0;
@@ -312,12 +307,12 @@ std::int32_t Mod_CreaCompostoGen(TGestore* g, const char* codice, const char* de
         TransazioneConnessione t(dm.GetDatabase());
         InserisciComposto(dm, cod, TestoHost(descrizione), Spunta(DaHost(filtri)), corpo, TestoHost(immagine));
         if (idLinguetta >= 0) {
-            Lega(dm, cod, cartella.car, cartella.val);
+            LegaCartella(dm, cod, cartella.car, cartella.val);
             // By tab: the folders above take the code too.
             for (std::int32_t id = idLinguetta; TipoId == TID_INTERFACCIA;) {
                 ges.getCodPadreLinguetta(id, cartella.car, cartella.val, id);
                 if (id < 0) break;
-                Lega(dm, cod, cartella.car, cartella.val);
+                LegaCartella(dm, cod, cartella.car, cartella.val);
             }
         }
         Esegui(dm, "insert into infcomp (Codice, Modello, Connessioni, Azioni) values (?, '_', '', ?)",
@@ -407,10 +402,6 @@ std::int32_t Mod_EliminaComposto(TGestore* g, const char* codice, std::string& e
         }
         TransazioneConnessione t(dm.GetDatabase());
         if (!dm.EliminaRigheComposto(cod)) throw EDatabaseError("Impossibile eliminare il composto " + cod);
-        // The auxiliary list's own links and order rows go too.
-        if (!dm.GetDBAux().empty())
-            for (const char* tabella : {"legami", "OrdineCodici"})
-                Esegui(dm, "delete from " + Tab(dm, tabella) + " where Codice=?", {cod});
         t.Conferma();
         return 1;
     });
@@ -474,7 +465,7 @@ std::int32_t Mod_InserisciInCartella(TGestore* g, const char* codice, std::int32
         }
         TransazioneConnessione t(dm.GetDatabase());
         while (c.car >= 0 && c.val > 0) {
-            Lega(dm, cod, c.car, c.val);
+            LegaCartella(dm, cod, c.car, c.val);
             ges.getCodPadreLinguetta(id, c.car, c.val, id);
         }
         t.Conferma();

@@ -69,7 +69,8 @@ inline constexpr std::size_t LunghezzaMassimaCartella = 30;
 // tab above it, with TID_CODICE to the folder of value code idLinguetta only;
 // a negative idLinguetta makes no link. An empty cmp gives an empty body. 1 on
 // success; 0 with errore for a missing folder (ErroreLinguettaNonTrovata), an
-// empty code (ErroreCodiceNonValido) or a code composti holds
+// empty code (ErroreCodiceNonValido), a code past the limit of code lengths
+// (CodiceOltreLimite, LimiteCodice.h) or a code composti holds
 // (ErroreCodicePresente), nothing changed.
 std::int32_t Mod_CreaCompostoGen(TGestore* g, const char* codice, const char* descrizione, const char* filtri,
                                  const char* azioni, const char* cmp, const char* immagine, TTipoId TipoId,

@@ -1,4 +1,5 @@
 #include "ui/DialoghiQt.h"
+#include "ui/FineQt.h"
 #include "ui/TestoQt.h"
 #include "ui/TraduciForm.h"
 
@@ -23,11 +24,7 @@ Risposta RispostaPredefinita(Pulsanti pulsanti) {
 
 // True when the question can be shown; otherwise logs it (false).
 bool PuoChiedere(const char* tipo, const std::string& titolo, const std::string& testo) {
-    if (DomandePossibili()) {
-        // Qt's own texts (Yes, No, Cancel, the file dialogs') in the interface language.
-        if (AssicuraApplicazione()) CaricaTraduzioniQt();
-        return true;
-    }
+    if (DomandePossibili()) return true;
     RegistraSenzaSchermo(std::string(tipo) + " non mostrato (nessuno schermo): " + titolo + ": " + testo);
     return false;
 }
@@ -116,14 +113,18 @@ QWidget* FinestraAttiva() {
 }
 
 bool AssicuraApplicazione() {
-    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (!SchermoDisponibile()) return false;
-    // The application object lives for the rest of the process, as the host's would.
-    static int argc = 1;
-    static char nome[] = "sorvi";
-    static char* argv[] = {nome, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    if (!QCoreApplication::instance()) {
+        if (!SchermoDisponibile()) return false;
+        // Lives until the library is unloaded (ChiudiQt), as the host's would.
+        static int argc = 1;
+        static char nome[] = "sorvi";
+        static char* argv[] = {nome, nullptr};
+        ImpostaApplicazionePropria(new QApplication(argc, argv));
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    SorvegliaQt();
+    // Qt's own texts (Yes, No, Cancel, the file dialogs') in the interface language.
+    CaricaTraduzioniQt();
     return true;
 }
 

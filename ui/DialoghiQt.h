@@ -18,8 +18,9 @@ TDialoghi& DialoghiFinestre();
 QWidget* FinestraAttiva();
 
 // Makes the QApplication when the host has none (the plug-in lives in a host
-// that may not be a Qt program). Safe to call often. False, making nothing,
-// when no window can be shown (SchermoDisponibile).
+// that may not be a Qt program), watches for its end (FineQt.h) and installs
+// Qt's own translations (CaricaTraduzioniQt). Safe to call often. False,
+// making nothing, when no window can be shown (SchermoDisponibile).
 bool AssicuraApplicazione();
 
 // For a window about to be shown: true when it may be (the application is

@@ -19,6 +19,8 @@ TImageDBWidget::~TImageDBWidget() { modello_.OnChange = nullptr; }
 void TImageDBWidget::Sincronizza() {
     setGeometry(modello_.Left(), modello_.Top(), modello_.Width(), modello_.Height());
     immagine_ = InQImage(modello_.Picture().Pixel());
+    disegno_ = {};
+    latiDisegno_ = {};
     update();
 }
 
@@ -26,10 +28,18 @@ void TImageDBWidget::paintEvent(QPaintEvent*) {
     if (immagine_.isNull()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (modello_.Stretch())
-        p.drawImage(rect(), immagine_);
-    else
+    if (!modello_.Stretch()) {
         p.drawImage(QPoint(0, 0), immagine_);
+        return;
+    }
+    // A metafile is drawn afresh once for each size (the helper runs then);
+    // should that fail, its own drawing is stretched.
+    if (modello_.tipo() == imdbMetafile && latiDisegno_ != size()) {
+        latiDisegno_ = size();
+        ImmagineRGBA im;
+        disegno_ = modello_.GetBitmapBmp(height(), width(), im) ? InQImage(im) : QImage();
+    }
+    p.drawImage(rect(), disegno_.isNull() ? immagine_ : disegno_);
 }
 
 }  // namespace sorvi

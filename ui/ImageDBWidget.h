@@ -1,5 +1,6 @@
 // The window side of the picture control: a widget that shows a TImageDB at
-// the control's bounds, stretched when the control says so.
+// the control's bounds, stretched when the control says so (a metafile is
+// then drawn afresh at the widget's size).
 #pragma once
 
 #include <QImage>
@@ -31,6 +32,8 @@ private:
 
     TImageDB modello_;
     QImage immagine_;
+    QImage disegno_;        // a stretched metafile drawn at the widget's size
+    QSize latiDisegno_;     // the size disegno_ was asked for (empty: not yet)
 };
 
 }  // namespace sorvi

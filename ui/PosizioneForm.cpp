@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSplitter>
 #include <QWidget>
+#include <numeric>
 
 #include "foundation/Host.h"
 
@@ -10,6 +12,23 @@ namespace sorvi {
 
 int PosizioneNelloSchermo(int valore, int schermo, int dimensione) {
     return valore < schermo - dimensione ? valore : schermo - dimensione;
+}
+
+int LarghezzaNelDivisore(const QWidget& w) {
+    const auto* d = qobject_cast<const QSplitter*>(w.parentWidget());
+    const int k = d ? d->indexOf(const_cast<QWidget*>(&w)) : -1;
+    return k < 0 ? -1 : d->sizes()[k];
+}
+
+void ImpostaLarghezzaNelDivisore(QWidget& w, int larghezza) {
+    auto* d = qobject_cast<QSplitter*>(w.parentWidget());
+    const int k = d ? d->indexOf(&w) : -1;
+    if (k < 0) return;
+    QList<int> l = d->sizes();
+    const int totale = std::accumulate(l.begin(), l.end(), 0);
+    l[k] = larghezza;
+    if (l.size() == 2) l[1 - k] = std::max(50, totale - larghezza);
+    d->setSizes(l);
 }
 
 void LeggiPosizioneForm(TIniFile& ini, const std::string& sezione, QWidget& form, bool conDimensioni) {

@@ -23,6 +23,11 @@ void LeggiPosizioneForm(TIniFile& ini, const std::string& sezione, QWidget& form
 void SalvaPosizioneForm(const std::string& sezione, const QWidget& form, bool conDimensioni);
 void SalvaPosizioneForm(TIniFile& ini, const std::string& sezione, const QWidget& form, bool conDimensioni);
 
+// The width of w inside the splitter that holds it (-1 when none does), and
+// setting it: in a splitter of two, the other widget takes the rest.
+int LarghezzaNelDivisore(const QWidget& w);
+void ImpostaLarghezzaNelDivisore(QWidget& w, int larghezza);
+
 // The clamping: valore when it is less than schermo - dimensione, otherwise
 // schermo - dimensione.
 int PosizioneNelloSchermo(int valore, int schermo, int dimensione);

@@ -1,5 +1,6 @@
 #include "ui/Splash1.h"
 #include "ui/DialoghiQt.h"
+#include "ui/FineQt.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -103,12 +104,12 @@ TOpenSplash* FormSplash() { return Aperta(); }
 void ApriSplash(QWidget* padre, int massimo, const std::string& testo) {
     ChiudiSplash();
     if (!PuoMostrare("Splash")) return;
-    static QPointer<QCoreApplication> collegata;
-    if (collegata != QCoreApplication::instance()) {
-        collegata = QCoreApplication::instance();
-        QObject::connect(collegata, &QCoreApplication::aboutToQuit, [] { ChiudiSplash(); });
-    }
-    Aperta() = std::make_unique<TOpenSplash>(padre, massimo, testo).release();
+    TOpenSplash* f = std::make_unique<TOpenSplash>(padre, massimo, testo).release();
+    Aperta() = f;
+    RegistraFinestraProcesso(&ChiudiSplash);
+    // The window is the connection's context: the connection goes with it,
+    // never left pointing into an unloaded library.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, f, [] { ChiudiSplash(); });
 }
 
 void StepSplash(int quanti) {
@@ -121,6 +122,8 @@ void PosSplash(int quanti) {
 
 void ChiudiSplash() {
     std::unique_ptr<TOpenSplash> f(std::exchange(Aperta(), nullptr));
+    // Once the process is exiting Qt may be gone: the window goes with the process.
+    if (f && !QtUsabile()) LasciaAllaFine(f.release());
 }
 
 namespace {

@@ -67,14 +67,14 @@ void CaricaTraduzioniQt() {
     // One translator for the process, owned by the application; the language it holds.
     static QPointer<QTranslator> traduttore;
     static std::string lingua;
-    const std::string codice = LinguaInterfaccia();
+    // The program's own texts are Italian: with no interface language, Qt's are too.
+    const std::string codice = LinguaInterfaccia().empty() ? std::string("it") : LinguaInterfaccia();
     if (traduttore && codice == lingua) return;
     if (traduttore) {
         QCoreApplication::removeTranslator(traduttore);
         delete traduttore.data();
     }
     lingua = codice;
-    if (codice.empty()) return;
     auto* t = new QTranslator(app);
     if (t->load(QLocale(Q(codice)), QStringLiteral("qtbase"), QStringLiteral("_"),
                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

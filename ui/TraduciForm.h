@@ -20,10 +20,11 @@ namespace sorvi {
 void TraduciForm(QWidget& form);
 
 // Installs Qt's own translations (qtbase: standard buttons, file dialogs) for
-// the interface language into the application, and replaces them when the
-// language changed; nothing without a Qt application, and Qt's English texts
-// stay where no translation file is installed. TraduciForm and the dialogs
-// call it.
+// the interface language (Italian when none is set, as the program's own
+// texts) into the application, and replaces them when the language changed;
+// nothing without a Qt application, and Qt's English texts stay where no
+// translation file is installed. TraduciForm and AssicuraApplicazione (so
+// every window and dialog the library opens) call it.
 void CaricaTraduzioniQt();
 
 // How the texts of objects of one more exact class are translated by

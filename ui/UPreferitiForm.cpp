@@ -3,6 +3,7 @@
 #include "ui/TestoQt.h"
 #include "ui/URicercaCodici.h"
 #include "ui/DialoghiQt.h"
+#include "ui/FineQt.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,6 +14,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
@@ -21,7 +23,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
-#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -46,6 +48,28 @@ QAction* Azione(QWidget* padre, const char* nome, const char* testo) {
     return a;
 }
 
+// A tool bar whose buttons go two to a row, each as wide as half the bar:
+// at the window's fixed size all four show whole, none behind an overflow menu.
+QWidget* BarraPulsanti(QWidget* padre, const char* nome, std::initializer_list<QAction*> azioni) {
+    auto* barra = new QWidget(padre);
+    barra->setObjectName(nome);
+    auto* griglia = new QGridLayout(barra);
+    griglia->setContentsMargins(2, 2, 2, 2);
+    griglia->setSpacing(2);
+    int i = 0;
+    for (QAction* a : azioni) {
+        auto* b = new QToolButton(barra);
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);  // as on a tool bar: the folder tree takes the focus first
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        griglia->addWidget(b, i / 2, i % 2);
+        ++i;
+    }
+    return barra;
+}
+
 }  // namespace
 
 TFormPreferiti::TFormPreferiti(QWidget* parent) : QDialog(parent) {
@@ -67,10 +91,8 @@ TFormPreferiti::TFormPreferiti(QWidget* parent) : QDialog(parent) {
     auto* PanelLinguette = new QWidget(this);
     PanelLinguette->setObjectName("PanelLinguette");
     PanelLinguette->setFixedWidth(315);
-    auto* barraCartelle = new QToolBar(PanelLinguette);
-    barraCartelle->setObjectName("ToolBarLinguette");
-    barraCartelle->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    barraCartelle->addActions({ASalvaEsci, AAggiungiCartella, ARinominaCartella, AEliminaCartella});
+    QWidget* barraCartelle = BarraPulsanti(PanelLinguette, "ToolBarLinguette",
+                                           {ASalvaEsci, AAggiungiCartella, ARinominaCartella, AEliminaCartella});
     TVLinguette = new QTreeWidget(PanelLinguette);
     TVLinguette->setObjectName("TVLinguette");
     TVLinguette->setHeaderHidden(true);
@@ -90,10 +112,8 @@ TFormPreferiti::TFormPreferiti(QWidget* parent) : QDialog(parent) {
     // Right: the codes of the selected folder, as rows or as pictures.
     auto* PanelCodici = new QWidget(this);
     PanelCodici->setObjectName("PanelCodici");
-    auto* barraCodici = new QToolBar(PanelCodici);
-    barraCodici->setObjectName("ToolBarCodici");
-    barraCodici->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    barraCodici->addActions({AAggiungiCodice, AEliminaCodice, AImmagini, ACodiciDescrizioni});
+    QWidget* barraCodici = BarraPulsanti(PanelCodici, "ToolBarCodici",
+                                         {AAggiungiCodice, AEliminaCodice, AImmagini, ACodiciDescrizioni});
     LVCodici = new QTreeWidget(PanelCodici);
     LVCodici->setObjectName("LVCodici");
     LVCodici->setColumnCount(2);
@@ -461,6 +481,7 @@ void ApriPreferiti(TGestore& Gestore, TCodMdl* cm) {
         // process's Qt windows.
         QWidget* padre = QWidget::find(reinterpret_cast<WId>(FinestraPrincipale()));
         form = new TFormPreferiti(padre);  // freed by LiberaPreferitiGlobale, or with its parent
+        RegistraFinestraProcesso(&LiberaPreferitiGlobale);
     }
     if (form->isVisible()) return;
     form->Init(Gestore, cm);
@@ -483,8 +504,16 @@ void DimenticaGestorePreferiti(const TGestore& Gestore) {
 }
 
 void LiberaPreferitiGlobale() {
+    QPointer<TFormPreferiti>& form = Globale();
+    if (!form) return;
+    // Once the process is exiting Qt may be gone: the window goes with the process.
+    if (!QtUsabile()) {
+        LasciaAllaFine(form.data());
+        form = nullptr;
+        return;
+    }
     // A window of this library must not outlive it, whoever its Qt parent is.
-    if (QPointer<TFormPreferiti>& form = Globale()) delete form.data();
+    delete form.data();
 }
 
 }  // namespace sorvi

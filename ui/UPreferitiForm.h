@@ -40,6 +40,7 @@ namespace sorvi {
 // Cartella" and the folder tree TVLinguette; right: "Aggiungi Codice",
 // "Elimina Codice", "Immagini", "Codici e Descrizioni" and the code list
 // LVCodici (rows "Codice" / "Descrizione", or large pictures LVImmagini).
+// Each bar holds its buttons two to a row, so all show at the fixed size.
 // Whenever it is hidden it runs TPreferitiLogica::Chiudi, whose result
 // becomes the dialog's (Accepted when OK).
 class TFormPreferiti : public QDialog {

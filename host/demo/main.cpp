@@ -46,8 +46,6 @@ constexpr const char* Uso =
     "                   first code of the tab)\n"
     "  --lingua CODE    the language of the descriptions, e.g. IT or EN\n"
     "  --cerca MASK     also search the codes matching MASK (* and ? wildcards)\n"
-    "  --guidata        open the guided import and export window on the list\n"
-    "                   instead of walking the main road\n"
     "  --editor         open the price-list editor on the list instead, as the\n"
     "                   host does (ISorvi's show request), until it is closed\n"
     "  --help           this text\n"
@@ -58,7 +56,6 @@ constexpr const char* Uso =
 struct Opzioni {
     std::string listino, linguetta, codice, lingua, cerca;
     bool aiuto = false;
-    bool guidata = false;
     bool editor = false;
 };
 
@@ -70,8 +67,8 @@ std::optional<Opzioni> LeggiOpzioni(int argc, char** argv) {
             o.aiuto = true;
             continue;
         }
-        if (a == "--guidata" || a == "--editor") {
-            (a == "--guidata" ? o.guidata : o.editor) = true;
+        if (a == "--editor") {
+            o.editor = true;
             continue;
         }
         std::string* dove = a == "--listino"     ? &o.listino
@@ -260,20 +257,6 @@ int Percorso(const Opzioni& o, ISorviContainer& c, const fs::path& cartella) {
     return 0;
 }
 
-// The guided import and export window on the container's first list, through
-// the container's command; answers once the window is closed.
-int Guidata(ISorviContainer& c) {
-    if (!c.GetSorviTree()) {
-        std::fprintf(stderr, "sorvi-host: no tree\n");
-        return 1;
-    }
-    if (c.Command("importazione_guidata") != 0) {
-        std::fprintf(stderr, "sorvi-host: the guided window could not be opened\n");
-        return 1;
-    }
-    return 0;
-}
-
 // Whether a window can be shown: a display or a Qt platform is named.
 bool SchermoPresente() {
     for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -355,9 +338,7 @@ int Esegui(const Opzioni& o) {
             std::printf("ISorvi version %d, container version %d\n", sorvi->VersionId(), container->VersionId());
             sorvi->createSorvi(nullptr);
             eventi->SettaSink(&sink);
-            esito = o.editor    ? Editor(*sorvi, *motore)
-                    : o.guidata ? Guidata(*container)
-                                : Percorso(o, *container, cartella);
+            esito = o.editor ? Editor(*sorvi, *motore) : Percorso(o, *container, cartella);
             sorvi->destroySorvi();
             // What went wrong is in the host's log.
             if (esito != 0)

@@ -161,6 +161,11 @@ TEST_F(CaricaListini, AListWithoutAPrimaryCharacteristicSaysSo) {
         EXPECT_TRUE(g->ripristina_da_database());
         EXPECT_THAT(Albero(*g), IsEmpty());
         EXPECT_THAT(Log(), Contains(HasSubstr("caratteristica primaria (IdxPrimaria) mancante")));
+        // The closing lines all the same, the elapsed time last.
+        const std::vector<std::string> log = Log();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2], "  TGestore.ripristina_da_tab_new debug 1");
+        EXPECT_THAT(log.back(), ::testing::StartsWith("// TGestore.ripristina_da_tab_new fine "));
     }
 }
 
@@ -430,6 +435,27 @@ TEST_F(CaricaListini, CodesAreOrderedByTheTableOfTheirListVersion) {
         EXPECT_THAT(Albero(*g), ElementsAre("L0 0 12 [A1 A2 A3]", "  1 40 [A1 A2 A3]",
                                             std::string("    2 41 [") + c.ordine41 + "]",
                                             std::string("L0 3 13 [") + c.ordine13 + "]"));
+    }
+}
+
+// The rows a tab reads are those its statement selects: a primary tab
+// without sub-tabs only rows of its own value (ValPri 0 rows apply below
+// every primary value, not to it); a first-level sub-tab every row of its
+// value, whatever Val2 holds (a code named twice takes its last position).
+TEST_F(CaricaListini, OrderingRowsAreThoseTheTabSelects) {
+    for (const int versione : {16, 23}) {
+        SCOPED_TRACE(versione);
+        ListaProva l(cartella + "s" + std::to_string(versione) + ".sqlite", versione);
+        l.Valore(12, 1, 1, "Ante").Valore(13, 1, 2, "Basi").Valore(40, 2, 1, "Vetro").Ragno(12, 2);
+        for (const char* cod : {"X1", "X2", "X3"}) l.Composto(cod, {{1, 12}, {2, 40}});
+        for (const char* cod : {"B1", "B2", "B3"}) l.Composto(cod, {{1, 13}});
+        l.Ordine(0, 0, 0, "B3", 1).Ordine(0, 0, 0, "B2", 2).Ordine(0, 0, 0, "B1", 3);
+        l.Ordine(12, 40, 0, "X3", 1).Ordine(12, 40, 0, "X2", 2).Ordine(0, 40, 0, "X1", 3);
+        l.Ordine(12, 40, 99, "X2", 4);
+        auto g = Gestore();
+        g->AggiungiDMMain(l.Connessione(), "", false);
+        g->ripristina_da_database();
+        EXPECT_THAT(Albero(*g), ElementsAre("L0 0 12 [X1 X2 X3]", "  1 40 [X3 X1 X2]", "L0 2 13 [B1 B2 B3]"));
     }
 }
 

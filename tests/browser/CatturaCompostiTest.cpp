@@ -199,6 +199,16 @@ TEST_F(Cattura, QuotesInTextsAreData) {
     EXPECT_THAT(Righe_("select CodValori from legami where Codice='O''K'"), ElementsAre("13"));
 }
 
+// A code up to the limit of code lengths is captured, past the 30 characters the tables declare.
+TEST_F(Cattura, CodesUpToTheLimitAreCaptured) {
+    ctl->ImpostaTesto("CMP_CREA_DESVALPRI", "Ante");
+    const std::string cod(255, 'M');
+    HostSalva(cod, "X\r\n");
+    CreaCompostoDaComandi(dm.get(), cod + "|Lungo");
+    EXPECT_EQ(Errore(), "");
+    EXPECT_THAT(Righe_("select DescrEstesa from composti where Codice='" + cod + "'"), ElementsAre("Lungo"));
+}
+
 struct CasoRifiuto {
     const char* nome;
     const char* desPri;  // nullptr: variable missing
@@ -208,6 +218,9 @@ struct CasoRifiuto {
     const char* errore;
     bool comandi;  // the host was asked to store
 };
+
+// A code one character past the limit every look-up answers.
+const std::string CodiceOltreIlLimite(256, 'L');
 
 class CatturaRifiutata : public Cattura, public ::testing::WithParamInterface<CasoRifiuto> {};
 
@@ -240,6 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoRifiuto{"CodiceEsistente", "Ante", nullptr, "ESISTE|nuova", 0, "Codice gia presente", false},
         CasoRifiuto{"CodiceVuoto", "Ante", nullptr, " |descr", 0, "Codice non valido", false},
         CasoRifiuto{"CodiceConVirgolette", "Ante", nullptr, "A\"B", 0, "Codice non valido", false},
+        CasoRifiuto{"CodiceTroppoLungo", "Ante", nullptr, CodiceOltreIlLimite.c_str(), 0,
+                    "Codice di 256 caratteri, oltre il limite di 255", false},
         CasoRifiuto{"ComandiFalliti", "Ante", nullptr, "NUOVO", 1,
                     "Impossibile creare il composto Pelmor ha segnalato un errore sui comandi", true}),
     [](const auto& info) { return std::string(info.param.nome); });
@@ -370,6 +385,48 @@ TEST_F(Cattura, DeletionOfAMissingCodeOrWithoutList) {
     EliminaCompostoAux(dm.get(), "Q'1");
     EXPECT_EQ(Errore(), "");
     EXPECT_THAT(Righe_("select Codice from composti"), IsEmpty());
+}
+
+// With an auxiliary prefix the capture verbs read and write the prefixed tree
+// tables, those the tab tree reads: the tab is found there (a description of
+// the main tree too names the auxiliary one), the links go there, and a
+// deletion clears them with the prefixed order rows, so that a compound made
+// again under the same code starts with no folder.
+TEST_F(Cattura, AuxiliaryPrefixTreeTables) {
+    Sql("create table aux_valori as select * from valori where 0;"
+        "create table aux_legami as select * from legami where 0;"
+        "create table aux_OrdineCodici as select * from OrdineCodici where 0;"
+        "insert into aux_valori (Codice, Descrizione, Caratt, Ordine) values"
+        " (70, 'Ausiliaria', 1, 1), (71, 'Sotto', 2, 1), (72, 'Ante', 1, 2)");
+    ASSERT_TRUE(dm->SetDBAux("aux_"));
+    auto legami = [&](const std::string& tab, const std::string& cod) {
+        return Righe_("select CodCaratt || '/' || CodValori from " + tab + " where Codice = '" + cod +
+                      "' order by 1");
+    };
+
+    ctl->ImpostaTesto("CMP_CREA_DESVALPRI", "Ausiliaria");
+    ctl->ImpostaTesto("CMP_CREA_DESVALSEC", "Sotto");
+    HostSalva("N1", "X\r\n");
+    CreaCompostoDaComandi(dm.get(), "N1|Nuovo");
+    EXPECT_EQ(Errore(), "");
+    EXPECT_THAT(legami("aux_legami", "N1"), ElementsAre("1/70", "2/71"));
+
+    ctl->ImpostaTesto("CMP_CREA_DESVALPRI", "Ante");
+    ctl->ImpostaTesto("CMP_CREA_DESVALSEC", "");
+    HostSalva("P1", "X\r\n");
+    CreaCompostoDaComandi(dm.get(), "P1|Pezzo");
+    EXPECT_EQ(Errore(), "");
+    EXPECT_THAT(legami("aux_legami", "P1"), ElementsAre("1/72"));
+    EXPECT_THAT(Righe_("select Codice from legami"), IsEmpty()) << "the main tree is not touched";
+
+    Sql("insert into composti (Codice, Modello) values ('D1', '_');"
+        "insert into aux_legami (Codice, Modello, CodCaratt, CodValori) values ('D1', '_', 1, 70);"
+        "insert into aux_OrdineCodici (ValPri, ValSec, Codice, Ordine) values (70, 0, 'D1', 1)");
+    EliminaCompostoAux(dm.get(), "D1");
+    EXPECT_EQ(Errore(), "");
+    EXPECT_THAT(legami("aux_legami", "D1"), IsEmpty());
+    EXPECT_THAT(Righe_("select Codice from aux_OrdineCodici"), IsEmpty());
+    EXPECT_THAT(Righe_("select Codice from composti where Codice = 'D1'"), IsEmpty());
 }
 
 // ---- Pictures from the host ---------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "tests/support/AlberoProva.h"
 #include "browser/UPreferiti.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/Utility.h"
@@ -300,15 +301,15 @@ TEST(Codici, LookUpIsExactAndBounded) {
     EXPECT_EQ(t.g->CercaCodice("a1", false), nullptr);
     EXPECT_EQ(t.g->CercaCodice("A2", false), nullptr);
     EXPECT_EQ(t.g->CercaCodice("Caff\xC3\xA8", false), t.B->TrovaCodice("Caff\xC3\xA8"));
-    // 30 characters are looked up (an accented letter is one), 31 never.
-    const std::string trenta = std::string(29, 'x') + "\xC3\xA8";
+    // Codes up to the limit are looked up (an accented letter is one character), longer ones never.
+    const std::string massimo = std::string(LunghezzaMassimaCodice - 1, 'x') + "\xC3\xA8";
     TVistiPri* pri;
     TVistiSec* sec = nullptr;
     t.g->TrovaOInserisciPri(1, 15, -1, -1, 40, -1, "", "", "", "", pri, sec, 0, {}, false);
-    AlberoDueListini::Codice(*pri, trenta, "");
-    AlberoDueListini::Codice(*pri, trenta + "y", "");
-    EXPECT_NE(t.g->CercaCodice(trenta, false), nullptr);
-    EXPECT_EQ(t.g->CercaCodice(trenta + "y", true), nullptr);
+    AlberoDueListini::Codice(*pri, massimo, "");
+    AlberoDueListini::Codice(*pri, massimo + "y", "");
+    EXPECT_NE(t.g->CercaCodice(massimo, false), nullptr);
+    EXPECT_EQ(t.g->CercaCodice(massimo + "y", true), nullptr);
     EXPECT_EQ(t.g->m_ListaCodiciInvisibili.Count(), 0);
 }
 

@@ -189,26 +189,27 @@ TEST_F(Preferiti, RoundTripKeepsUnresolvedCodes) {
     Collega();
     const std::string file = Pref().GetNomeFile();
     Scrivi(file, Bom + "0|0|Preferiti\r\n1|0|Caff\xC3\xA8\r\n2|1|Sotto | dopo\r\n3|0|Altro\r\nCODICI\r\n"
-                       "1|A1\r\n1|SPARITO\r\n1|Caff\xC3\xA8\r\n2|K\r\n9|A1\r\n3|\r\n");
+                       "1|A1\r\n1|SPARITO\r\n1|Caff\xC3\xA8\r\n2|K\r\n9|A1\r\n3|\r\n1|SPARITO\r\n3|SPARITO\r\n");
     EXPECT_TRUE(Pref().CaricaDaFile(""));
     EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti", "Caff\xC3\xA8", "Sotto", "Altro"));
     EXPECT_THAT(Padri(Pref()), ElementsAre(-1, 0, 1, 0));
     EXPECT_THAT(Codici(*Pref().Item(1)), ElementsAre("A1", "Caff\xC3\xA8"));
     EXPECT_EQ(Pref().Item(1)->DammiCodice(0), t->A->TrovaCodice("A1"));
-    EXPECT_THAT(Pref().Item(1)->CodiciNonTrovati(), ElementsAre("SPARITO"));
+    EXPECT_THAT(Pref().Item(1)->CodiciNonTrovati(), ElementsAre("SPARITO")) << "once in each tab";
+    EXPECT_THAT(Pref().Item(3)->CodiciNonTrovati(), ElementsAre("SPARITO"));
     EXPECT_THAT(Codici(*Pref().Item(2)), ElementsAre("K"));
 
     Pref().Item(2)->m_Descrizione = "Nome \xC3\xA8";
     EXPECT_TRUE(Pref().SalvaSuFile(""));
     EXPECT_EQ(Leggi(file), Bom +
                                "0|0|Preferiti\r\n1|0|Caff\xC3\xA8\r\n2|1|Nome \xC3\xA8\r\n3|0|Altro\r\nCODICI\r\n"
-                               "1|A1\r\n1|Caff\xC3\xA8\r\n1|SPARITO\r\n2|K\r\n");
+                               "1|A1\r\n1|Caff\xC3\xA8\r\n1|SPARITO\r\n2|K\r\n3|SPARITO\r\n");
     // Read back, the same file again.
     EXPECT_TRUE(Pref().CaricaDaFile(file));
     Pref().SalvaSuFile(file);
     EXPECT_EQ(Leggi(file), Bom +
                                "0|0|Preferiti\r\n1|0|Caff\xC3\xA8\r\n2|1|Nome \xC3\xA8\r\n3|0|Altro\r\nCODICI\r\n"
-                               "1|A1\r\n1|Caff\xC3\xA8\r\n1|SPARITO\r\n2|K\r\n");
+                               "1|A1\r\n1|Caff\xC3\xA8\r\n1|SPARITO\r\n2|K\r\n3|SPARITO\r\n");
     // Only the file remains in the folder: no temporary is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1);
 }

@@ -7,6 +7,7 @@
 
 #include "tests/support/AlberoProva.h"
 #include "browser/UPreferiti.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/ModNB.h"
 #include "host/inoutdll/InOutDllControllo.h"
 
@@ -491,7 +492,12 @@ TEST(Cancelletto, CodesEqualOrWithASuffix) {
     EXPECT_THAT(t.g->CercaCodiciCancelletto("A1", 6, "R"), ElementsAre("A1", "A1", "A1#2", "A1#X"));
     EXPECT_THAT(t.g->CercaCodiciCancelletto("a1", 0, ""), IsEmpty());
     EXPECT_THAT(t.g->CercaCodiciCancelletto("A2", 0, ""), ElementsAre("A2#X"));
-    EXPECT_THAT(t.g->CercaCodiciCancelletto(std::string(31, 'A'), 0, ""), IsEmpty());
+    // Codes up to the limit of code lengths are looked up, longer ones never.
+    const std::string lungo(31, 'A'), oltre(LunghezzaMassimaCodice + 1, 'B');
+    AlberoDueListini::Codice(*t.D, lungo + "#1", "");
+    AlberoDueListini::Codice(*t.D, oltre, "");
+    EXPECT_THAT(t.g->CercaCodiciCancelletto(lungo, 0, ""), ElementsAre(lungo + "#1"));
+    EXPECT_THAT(t.g->CercaCodiciCancelletto(oltre, 0, ""), IsEmpty());
 }
 
 }  // namespace

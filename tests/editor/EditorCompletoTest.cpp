@@ -191,6 +191,81 @@ TEST_F(EditorCompleto, TranslationsGridWidthIsKeptAsSplitter3) {
     EXPECT_EQ(divisore->sizes()[k], 140);
 }
 
+// The trees' display switches build the trees again: no tab is chosen any
+// more, so the codes list, the record and the labels are emptied too.
+TEST_F(EditorCompleto, DisplaySwitchesEmptyTheCodesOfATabNoLongerChosen) {
+    Mostra();
+    for (const char* voce : {"Visualizza caratteristiche", "Visualizza Id"}) {
+        Scegli("Bianco");
+        ASSERT_THAT(Codici(), ElementsAre("A1", "A2")) << voce;
+        ASSERT_EQ(pagina_->LVLingCodice()->topLevelItemCount(), 3) << voce;
+        Voce(pagina_->MenuAlbero(), voce)->trigger();
+        EXPECT_TRUE(Voce(pagina_->MenuAlbero(), voce)->isChecked()) << voce;
+        EXPECT_THAT(Codici(), ElementsAre()) << voce;
+        EXPECT_EQ(form_->CodiceCorrente(), "") << voce;
+        EXPECT_TRUE(form_->Linguetta().percorso.empty()) << voce;
+        EXPECT_EQ(pagina_->LVLingCodice()->topLevelItemCount(), 0) << voce;
+        EXPECT_EQ(pagina_->TVMain()->currentItem(), nullptr) << voce;
+    }
+    EXPECT_NE(Trova(pagina_->TVMain(), "20 Bianco"), nullptr);
+    EXPECT_NE(Trova(pagina_->TVMain(), "2 Colore"), nullptr);
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
+// While the list is compacted nothing of it stays on screen: the current
+// code's labels go with the codes and the trees, and all come back with it.
+TEST_F(EditorCompleto, CompactionEmptiesTheLabelsWithTheRest) {
+    // Answers the compaction's message, noting what the window shows meanwhile.
+    struct Spia final : TDialoghi {
+        std::function<void()> alMessaggio;
+        Risposta Messaggio(const std::string&, const std::string&, IconaDialogo, Pulsanti) override {
+            alMessaggio();
+            return Risposta::Ok;
+        }
+        bool Input(const std::string&, const std::string&, std::string&) override { return false; }
+        bool ApriFile(const std::string&, const std::string&, std::string&) override { return false; }
+        bool SalvaFile(const std::string&, const std::string&, std::string&) override { return false; }
+        bool ScegliCartella(const std::string&, std::string&) override { return false; }
+    } spia;
+    Mostra();
+    Scegli("Bianco");
+    ASSERT_EQ(pagina_->LVLingCodice()->topLevelItemCount(), 3);
+    int etichette = -1, nodi = -1;
+    std::vector<std::string> codici{"?"};
+    spia.alMessaggio = [&] {
+        etichette = pagina_->LVLingCodice()->topLevelItemCount();
+        nodi = pagina_->TVMain()->topLevelItemCount();
+        codici = Codici();
+    };
+    ImpostaDialoghi(&spia);
+    form_->Comprimilistinosqlite1Click();
+    ImpostaDialoghi(&dialoghi_);
+    EXPECT_EQ(etichette, 0);
+    EXPECT_EQ(nodi, 0);
+    EXPECT_THAT(codici, ElementsAre());
+    EXPECT_TRUE(form_->Connesso());
+    EXPECT_NE(Trova(pagina_->TVMain(), "Armadi"), nullptr);
+}
+
+// With no width saved, or a width of 0 saved by an earlier run, the grid of a
+// list with languages is shown with a width, and that width is what is saved.
+TEST_F(EditorCompleto, TranslationsGridIsNeverShownCollapsed) {
+    Sql("insert into lingue_lis (cod_lingua, desc_lingua, pos_lingua) values ('en', 'English', 1)");
+    for (const bool salvatoZero : {false, true}) {
+        if (salvatoZero) GetIniFile().WriteInteger("FormEdit", "Splitter3", 0);
+        Mostra();
+        auto* lingue = form_->findChild<QWidget*>("LVLingue");
+        ASSERT_NE(lingue, nullptr);
+        form_->PagineRecord()->setCurrentWidget(form_->PagineRecord()->widget(1));
+        QApplication::processEvents();
+        EXPECT_TRUE(lingue->isVisible()) << salvatoZero;
+        EXPECT_GT(lingue->width(), 50) << salvatoZero;
+        form_->hide();
+        EXPECT_GT(GetIniFile().ReadInteger("FormEdit", "Splitter3", -1), 50) << salvatoZero;
+        form_.reset();
+    }
+}
+
 // The language database beside the host program: English texts of the
 // editor's windows.
 class EditorTradotto : public EditorCompleto {
@@ -257,8 +332,8 @@ TEST_F(EditorTradotto, QtsOwnTextsInTheInterfaceLanguage) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove('&'), "Annulla");
     EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8("Sì"));
-    // Back to no language: Qt's own English.
-    Lingua("");
+    // Another language: Qt's own texts follow it.
+    Lingua("en");
     CaricaTraduzioniQt();
     QMessageBox inglese;
     inglese.setStandardButtons(QMessageBox::Cancel);

@@ -285,6 +285,13 @@ protected:
         Mostra();
     }
     bool ColoreAux(QWidget* w) const { return w->styleSheet().contains("#fffae1"); }
+    // An action of the label pages' menus.
+    QAction* Azione(const QString& testo) const {
+        for (QAction* a : pagina_->findChildren<QAction*>())
+            if (a->text() == testo) return a;
+        ADD_FAILURE() << testo.toStdString();
+        return nullptr;
+    }
 };
 
 TEST_F(AlberiEditor, FocusOnTheOtherTreeListsItsTabAndReloadGivesBackTheMainColour) {
@@ -313,6 +320,70 @@ TEST_F(AlberiEditor, FocusOnTheOtherTreeListsItsTabAndReloadGivesBackTheMainColo
     EXPECT_FALSE(ColoreAux(pagina_->LBEtGenerici()));
     EXPECT_FALSE(ColoreAux(pagina_->TVCaratts()));
     EXPECT_TRUE(dialoghi_.Completo());
+}
+
+// A click on an empty part of the auxiliary tree makes its list active with
+// no tab chosen there: the main tab's ids reach none of its tables. The
+// commands that need a tab refuse, a new code gets no labels, and going
+// back to the main tree gives its tab back.
+TEST_F(AlberiEditor, EmptyPartOfTheOtherTreeLeavesNoTabOfTheFirst) {
+    // An auxiliary value with the id of a main one, and a main leaf with two codes.
+    Sql("insert into AUX_valori (Codice, Descrizione, Caratt, Ordine) values (10, 'Omonimo', 1, 3);"
+        "insert into legami values ('A1', '_', 3, 31)");
+    pagina_->TVMain()->expandAll();
+    pagina_->TVMain()->setCurrentItem(Nodo(pagina_->TVMain(), "Grande"));
+    ASSERT_THAT(Codici(), ElementsAre("A1", "A2"));
+    form_->findChild<QAction*>("ActSpostaGiu")->trigger();
+    ASSERT_THAT(Codici(), ElementsAre("A2", "A1"));
+    ASSERT_TRUE(form_->AzioneSalvaOrdinamento()->isEnabled());
+    ASSERT_EQ(form_->CodiceCorrente(), "A1");
+    pagina_->LVLingCodice()->selectAll();
+    Azione("Copia selezionate")->trigger();
+
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    QWidget* vuoto = pagina_->TVAux()->viewport();
+    QTest::mouseClick(vuoto, Qt::LeftButton, {}, QPoint(10, vuoto->height() - 10));
+    ASSERT_EQ(form_->Parametri().Att(), 1);
+    ASSERT_EQ(pagina_->TVAux()->currentItem(), nullptr);
+    EXPECT_TRUE(form_->Linguetta().percorso.empty());
+
+    dialoghi_.AttendiMessaggio("Selezionare una foglia");
+    form_->AzioneSalvaOrdinamento()->trigger();
+    dialoghi_.AttendiMessaggio("Selezionare una foglia");
+    form_->findChild<QAction*>("ActEliminaOrdinamento")->trigger();
+    dialoghi_.AttendiMessaggio("Selezionare una foglia");
+    form_->findChild<QAction*>("ActSpostaSu")->trigger();
+    form_->findChild<QAction*>("ActRefreshCodici")->trigger();
+    EXPECT_THAT(Codici(), ElementsAre("A2", "A1"));
+    Azione("Incolla")->trigger();
+    dialoghi_.Attendi({DialoghiScriptati::Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "N1"});
+    form_->findChild<QAction*>("ActCreaCompostoVuoto")->trigger();
+    EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese().front());
+    EXPECT_THAT(Righe("select count(*) from composti where Codice = 'N1'"), ElementsAre("1"));
+    EXPECT_THAT(Righe("select count(*) from AUX_legami where Codice = 'N1'"), ElementsAre("0"));
+    EXPECT_THAT(Righe("select count(*) from legami where Codice = 'N1'"), ElementsAre("0"));
+    EXPECT_THAT(Righe("select count(*) from AUX_OrdineCodici"), ElementsAre("0"));
+    EXPECT_THAT(Righe("select Codice || CodValori from AUX_legami"), ElementsAre("A150"));
+    EXPECT_THAT(Righe("select count(*) from OrdineCodici"), ElementsAre("0"));
+
+    // Back in the main tree, its tab is the chosen one again.
+    vuoto = pagina_->TVMain()->viewport();
+    QTest::mouseClick(vuoto, Qt::LeftButton, {}, QPoint(10, vuoto->height() - 10));
+    ASSERT_EQ(form_->Parametri().Att(), 0);
+    EXPECT_THAT(form_->Linguetta().percorso, ElementsAre(10, 20, 31));
+    EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese().front());
+}
+
+// The filters page shows the filters of a tab of the active list only.
+TEST_F(AlberiEditor, FiltersOfOneListGoWhenTheOtherBecomesActive) {
+    form_->PagineCodici()->setCurrentWidget(pagina_->TVFiltri());
+    pagina_->TVMain()->setCurrentItem(Nodo(pagina_->TVMain(), "Sedie"));
+    ASSERT_NE(Nodo(pagina_->TVFiltri(), "Finitura"), nullptr);
+    QFocusEvent entra(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(pagina_->TVAux(), &entra);
+    ASSERT_EQ(form_->Parametri().Att(), 1);
+    EXPECT_EQ(pagina_->TVFiltri()->topLevelItemCount(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "foundation/ImportaFile.h"
 #include "ui/ImageDBWidget.h"
 #include "ui/editor/EditCmp.h"
+#include "ui/editor/EditorEtichette.h"
 #include "ui/editor/ImmaginiEditor.h"
 #include "ui/editor/PagineImmagini.h"
 #include "plugin/Avvio.h"
@@ -321,18 +322,104 @@ TEST_F(EditorCorpi, HidingTheEditorHidesTheBodyEditorWithItsText) {
     EXPECT_TRUE(editor->ActSalva()->isEnabled());
 }
 
-TEST_F(EditorCorpi, AnotherListDetachesTheText) {
-    Scrivi("DEL VECCHIO LISTINO");
-    form->ActRicaricaExecute();
-    EXPECT_EQ(editor->Memo()->toPlainText(), "DEL VECCHIO LISTINO");
-    EXPECT_TRUE(editor->Memo()->isReadOnly());
-    EXPECT_FALSE(editor->ActSalva()->isEnabled());
-    EXPECT_EQ(editor->windowTitle(), "Modifica Composto");
+// Unsaved text asks before the list is opened again (also by the trees'
+// display switches and after a compaction) or another one is chosen: Yes saves it into its code, No drops it, Cancel opens nothing and
+// keeps it editable. A list opened detaches the text from its code.
+TEST_F(EditorCorpi, ReloadOrAnotherListAsksFirst) {
+    const std::string altro = cartella + "lista/altro.sqlite";
+    std::filesystem::copy_file(file_, altro);
+    // Another list in the menu (a list loaded by hand opens at once), then the main list again.
+    form->Connessioni().AggiungiConnessione("Provider=sqlite;Database=" + altro, TC_User, 0, {});
+    auto voce = [this](const char* testo) -> QAction* {
+        for (QAction* a : form->findChild<QMenu*>("MenuListini")->actions())
+            if (a->text().contains(testo)) return a;
+        ADD_FAILURE() << testo;
+        return nullptr;
+    };
+    QAction* principale = voce("Listino Principale");
+    QAction* utente = voce("User : ");
+    principale->trigger();
+    auto ricarica = [this] { form->findChild<QAction*>("ActRicaricaLinguette")->trigger(); };
+    auto altroListino = [utente] { utente->trigger(); };
+    auto comprimi = [this] { form->Comprimilistinosqlite1Click(); };
+    QAction* id = nullptr;
+    for (QAction* a : form->findChild<TEditorEtichette*>()->MenuAlbero()->actions())
+        if (a->text() == QLatin1String("Visualizza Id")) id = a;
+    ASSERT_NE(id, nullptr);
+    auto mostraId = [id] { id->trigger(); };
+    struct Caso {
+        const char* nome;
+        std::function<void()> azione;
+        bool altro;  // another list chosen
+        Risposta risposta;
+        const char* c1;  // C1's body in the main list afterwards
+    };
+    const Caso casi[] = {
+        {"Ricarica, stay", ricarica, false, Risposta::Annulla, "VECCHIO"},
+        {"another list, stay", altroListino, true, Risposta::Annulla, "VECCHIO"},
+        {"tree ids, stay", mostraId, false, Risposta::Annulla, "VECCHIO"},
+        {"compaction, stay", comprimi, false, Risposta::Annulla, "VECCHIO"},
+        {"Ricarica, drop", ricarica, false, Risposta::No, "VECCHIO"},
+        {"another list, save", altroListino, true, Risposta::Si, "SCRITTO"},
+    };
+    for (const Caso& c : casi) {
+        if (!principale->isChecked()) principale->trigger();
+        form->SelezionaLinguetta({{12}, true, 0});
+        ASSERT_EQ(editor->windowTitle(), "C1 vecchia") << c.nome;
+        Scrivi("SCRITTO");
+        dialoghi.AttendiMessaggio("C1 non è stato salvato", c.risposta);
+        c.azione();
+        EXPECT_TRUE(dialoghi.Completo()) << c.nome;
+        EXPECT_EQ(editor->Memo()->toPlainText(), "SCRITTO") << c.nome;
+        EXPECT_THAT(Valori("select CmpBlob from composti where Codice = 'C1'"), ElementsAre(c.c1)) << c.nome;
+        const bool resta = c.risposta == Risposta::Annulla;
+        EXPECT_EQ(form->CodiceCorrente(), resta ? "C1" : "") << c.nome;
+        EXPECT_EQ(utente->isChecked(), c.altro && !resta) << c.nome;
+        EXPECT_EQ(principale->isChecked(), !utente->isChecked()) << c.nome;
+        EXPECT_FALSE(id->isChecked()) << c.nome;
+        EXPECT_EQ(editor->Memo()->isReadOnly(), !resta) << c.nome;
+        EXPECT_EQ(editor->ActSalva()->isEnabled(), resta) << c.nome;
+        EXPECT_EQ(editor->windowTitle(), resta ? "C1 vecchia" : "Modifica Composto") << c.nome;
+    }
     // A code chosen then shows its body, editable again.
+    principale->trigger();
     form->SelezionaLinguetta({{12}, true, 0});
+    EXPECT_EQ(editor->Memo()->toPlainText(), "SCRITTO");
+    EXPECT_FALSE(editor->Memo()->isReadOnly());
+    EXPECT_FALSE(editor->ActSalva()->isEnabled());
+}
+
+// "Corpo" with no current code opens the body editor on the text it kept,
+// which then belongs to no code: it can be read, not changed or saved,
+// until a code is chosen.
+TEST_F(EditorConImmagini, CorpoWithNoCurrentCodeOpensTheEditorOnNoCode) {
+    QAction* corpo = form->findChild<QAction*>("ActApriEditComposti");
+    ASSERT_NE(corpo, nullptr);
+    form->ActInvisibiliExecute();
+    ASSERT_EQ(form->CodiceCorrente(), "");
+    corpo->trigger();
+    auto* editor = form->findChild<TEditCmp*>();
+    ASSERT_NE(editor, nullptr);
+    auto senzaCodice = [editor](const char* testo) {
+        EXPECT_TRUE(editor->isVisible()) << testo;
+        EXPECT_EQ(editor->windowTitle(), "Modifica Composto") << testo;
+        EXPECT_EQ(editor->Memo()->toPlainText(), testo);
+        EXPECT_TRUE(editor->Memo()->isReadOnly()) << testo;
+        EXPECT_FALSE(editor->ActSalva()->isEnabled()) << testo;
+    };
+    senzaCodice("");
+
+    form->SelezionaLinguetta({{12}, true, 0});
+    EXPECT_EQ(editor->windowTitle(), "C1 vecchia");
     EXPECT_EQ(editor->Memo()->toPlainText(), "VECCHIO");
     EXPECT_FALSE(editor->Memo()->isReadOnly());
-    EXPECT_THAT(Corpi(), ElementsAre("C1=VECCHIO", "C2=SECONDO", "C3=VECCHIO"));
+    // The current code gone while shown, and opened again with none: the text it kept.
+    form->ActInvisibiliExecute();
+    senzaCodice("VECCHIO");
+    editor->close();
+    corpo->trigger();
+    senzaCodice("VECCHIO");
+    EXPECT_THAT(Valori("select CmpBlob from composti where Codice = 'C1'"), ElementsAre("VECCHIO"));
 }
 
 TEST_F(EditorConImmagini, PictureKindOfTheCompleteFetchTogglesFromBothItems) {

@@ -7,6 +7,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +31,7 @@
 #include "platform/DialoghiScriptati.h"
 #include "plugin/EditorHost.h"
 #include "ui/DialoghiQt.h"
+#include "ui/TestoQt.h"
 #include "ui/editor/EditorGlobale.h"
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/GrigliaRecord.h"
@@ -102,9 +109,10 @@ TEST_F(FinestraEditor, ShowChooseSelectEditCloseFreeShowAgain) {
     // Its missing info rows were made when it was shown.
     EXPECT_THAT(principale->Valori("select Modello from infaus where Codice='A3'"), ElementsAre("_"));
 
-    // An edit in the record grid is written back and seen in the list.
+    // An edit in the record grid is written back when posted, and seen in the list.
     TGrigliaRecord* g = f->Griglia();
     ASSERT_TRUE(g->model()->setData(g->IndiceValore("DescrEstesa"), QStringLiteral("Anta vetrata"), Qt::EditRole));
+    f->findChild<QAction*>("NavRegistra")->trigger();
     EXPECT_THAT(principale->Valori("select DescrEstesa from composti where Codice='A3'"), ElementsAre("Anta vetrata"));
     EXPECT_EQ(f->ModelloCodici().data(f->ModelloCodici().index(1, 1), Qt::DisplayRole).toString(),
               QStringLiteral("Anta vetrata"));
@@ -157,6 +165,17 @@ TEST_F(FinestraEditor, CommandsOfTheCodesPage) {
     dialoghi.AttendiMessaggio("Codice già presente!");
     f.Creacompostovuoto1Click();
 
+    // A code past the limit of code lengths is refused naming it.
+    dialoghi.Attendi({DialoghiScriptati::Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true,
+                      std::string(256, 'L')});
+    dialoghi.AttendiMessaggio("oltre il limite di 255");
+    f.Creacompostovuoto1Click();
+    dialoghi.Attendi({DialoghiScriptati::Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true,
+                      std::string(256, 'L')});
+    dialoghi.AttendiMessaggio("oltre il limite di 255");
+    f.Duplica1Click();
+    EXPECT_THAT(CodiciMostrati(f), ElementsAre("B1", "B2", "B3", "B9"));
+
     dialoghi.Attendi({DialoghiScriptati::Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "B9_1"});
     f.Duplica1Click();
     EXPECT_THAT(CodiciMostrati(f), ElementsAre("B1", "B2", "B3", "B9", "B9_1"));
@@ -207,6 +226,54 @@ TEST_F(FinestraEditor, ExtraMenuMakesLoadsAndCompactsLists) {
     EXPECT_EQ(VoceListino(f, QStringLiteral("User : ")), nullptr);
     EXPECT_THAT(f.TestoPannello(1).toStdString(), HasSubstr("principale.sqlite"));
     EXPECT_TRUE(dialoghi.Completo()) << (dialoghi.Inattese().empty() ? "" : dialoghi.Inattese().front());
+}
+
+// "Carica listino ADO" accepted with an entry that lacks something says what
+// and keeps the dialog; the entry completed is loaded as a user list.
+TEST_F(FinestraEditor, IncompleteAdoEntryIsToldAndTheDialogStays) {
+    ASSERT_TRUE(showSorviLess());
+    TFormEdit& f = *EditorGlobale();
+    struct Voce {
+        int tipo;  // SQLite, SQL Server, ODBC
+        std::vector<std::pair<const char*, std::string>> campi;
+        const char* messaggio;  // empty: accepted
+    };
+    const Voce voci[] = {
+        {0, {}, "\"File\""},
+        {0, {{"EdFile", "a;b.sqlite"}}, "\"File\" non può contenere \";\""},
+        {1, {{"EdServer", "srv"}}, "\"Database\""},
+        {1, {{"EdDatabase", "lis"}}, "\"Server\""},
+        {1, {{"EdServer", "srv"}, {"EdDatabase", "lis"}, {"EdUtente", "u"}, {"EdPassword", "p;q"}}, "\"Password\""},
+        {2, {}, "\"Stringa ODBC\""},
+        {0, {{"EdFile", secondario->File()}}, ""},
+    };
+    bool chiuso = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        QPushButton* ok = dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        for (const Voce& v : voci) {
+            dlg->findChild<QComboBox*>("CBTipo")->setCurrentIndex(v.tipo);
+            for (QLineEdit* e : dlg->findChildren<QLineEdit*>()) e->clear();
+            for (const auto& [nome, valore] : v.campi) dlg->findChild<QLineEdit*>(nome)->setText(Q(valore));
+            if (*v.messaggio) dialoghi.AttendiMessaggio(v.messaggio);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            EXPECT_TRUE(dialoghi.Completo()) << v.messaggio;
+            EXPECT_EQ(dlg->isVisible(), *v.messaggio != 0) << v.messaggio;
+        }
+        chiuso = !dlg->isVisible();
+        if (!chiuso) dlg->reject();
+    });
+    QAction* ado = nullptr;
+    for (QAction* a : f.findChild<QMenu*>("MenuExtra")->actions())
+        if (a->text() == QLatin1String("Carica listino ADO")) ado = a;
+    ASSERT_NE(ado, nullptr);
+    ado->trigger();
+    ASSERT_TRUE(chiuso);
+    QAction* utente = VoceListino(f, QStringLiteral("User : Provider=sqlite;Database="));
+    ASSERT_NE(utente, nullptr);
+    EXPECT_TRUE(utente->isChecked());
+    EXPECT_EQ(f.VersioneTabelle(), 12);
 }
 
 // The editor on the demo host's sample list with a tab selected and a record

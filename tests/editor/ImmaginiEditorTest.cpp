@@ -9,6 +9,7 @@
 #include "foundation/ImportaFile.h"
 #include "foundation/ImageDB.h"
 #include "foundation/ValoriProcesso.h"
+#include "tests/support/MetafileProva.h"
 #include "ui/editor/ImmaginiEditor.h"
 
 namespace sorvi::prova {
@@ -207,15 +208,16 @@ TEST_F(Immagini, CorruptPictureShowsNothingAndFailedStoreKeepsTheOld) {
 }
 
 TEST_F(Immagini, MetafilesAndIconsStoredAsTheirBytes) {
-    // A placeable metafile of 1 x 0.5 inches: shown as a placeholder.
-    std::string wmf("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\xA0\x05\xD0\x02\xA0\x05\0\0\0\0\0\0", 22);
-    wmf += std::string(40, '\0');
+    // A placeable metafile of 1 x 0.5 inches, drawn in the picture box.
+    const auto byte = WmfProva(1440, 720, 1440, 0xFF0000);
+    const std::string wmf(byte.begin(), byte.end());
     const std::string fileWmf = cartella + "vista.wmf", fileIco = cartella + "icona.ico";
     Scrivi(fileWmf, wmf);
     Scrivi(fileIco, std::string("\0\0\1\0\1\0\x10\x10", 8) + std::string(60, 'i'));
     ASSERT_TRUE(logica->SalvaImmagineComposto("C1", fileWmf));
     EXPECT_THAT(Valori("select BitMap, TipoBitMap from composti where Codice='C1'"), ElementsAre(wmf + "|wmf"));
     EXPECT_EQ(riquadro.tipo(), imdbMetafile);
+    EXPECT_EQ(riquadro.Picture().Pixel().Pixel(48, 24), 0xFFFF0000u);
     ASSERT_TRUE(logica->SalvaImmagineComposto("C2", fileIco));
     EXPECT_THAT(Valori("select BitMap, TipoBitMap from composti where Codice='C2'"),
                 ElementsAre(Leggi(fileIco) + "|ico"));

@@ -10,6 +10,7 @@
 #include "ListinoProva.h"
 #include "browser/filtroNew.h"
 #include "foundation/ComprimiListino.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/ModNB.h"
 #include "foundation/OrdineCodici.h"
 #include "foundation/UnitQrListino.h"
@@ -330,10 +331,25 @@ TEST_F(ListinoEditor, RenameMovesEveryRowAndRefusesAnExistingCode) {
     RigheComplete("Y");
     EXPECT_EQ(Op(23).RinominaComposto("X", "Y"), EsitoComposto::GiaPresente);
     EXPECT_EQ(Conteggi("X")["legami"], 2);
-    EXPECT_EQ(Op(23).RinominaComposto("X", std::string(31, 'a')), EsitoComposto::NonValido);
+    EXPECT_EQ(Op(23).RinominaComposto("X", std::string(LunghezzaMassimaCodice + 1, 'a')), EsitoComposto::NonValido);
     EXPECT_EQ(Op(23).RinominaComposto("X", "W"), EsitoComposto::Fatto);
     EXPECT_EQ(Conteggi("X")["composti"], 0);
     EXPECT_EQ(Conteggi("W")["legami"], 2);
+}
+
+// New, copied and renamed codes follow the one limit of code lengths, past
+// the 30 characters the tables declare.
+TEST_F(ListinoEditor, CodesUpToTheLimitAreMadeCopiedAndRenamed) {
+    Apri(23);
+    RigheComplete("X");
+    const std::string lungo(31, 'L'), massimo(LunghezzaMassimaCodice, 'M'), oltre(LunghezzaMassimaCodice + 1, 'O');
+    EXPECT_EQ(Op(23).CreaCompostoVuoto(lungo, {12}), EsitoComposto::Fatto);
+    EXPECT_EQ(Op(23).CreaCompostoVuoto(oltre, {12}), EsitoComposto::NonValido);
+    EXPECT_EQ(Op(23).CopiaComposto(lungo, massimo), EsitoComposto::Fatto);
+    EXPECT_EQ(Op(23).CopiaComposto("X", oltre), EsitoComposto::NonValido);
+    EXPECT_EQ(Op(23).RinominaComposto("X", std::string(40, 'R')), EsitoComposto::Fatto);
+    EXPECT_EQ(lista->Conta("select count(*) from composti where Codice = '" + oltre + "'"), 0);
+    EXPECT_EQ(lista->Conta("select count(*) from composti where length(Codice) > 30"), 3);
 }
 
 TEST_F(ListinoEditor, MissingInfoRowsAndBodies) {

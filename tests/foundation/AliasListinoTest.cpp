@@ -47,6 +47,20 @@ TEST_F(AliasListino, ResolvesMainSecondaryAndSpecialLists) {
     EXPECT_EQ(nome, "AliasListinoDulmTCompl");
 }
 
+// The engine finds variables without regard to case: the name given back is
+// the one the host holds, not the one asked for.
+TEST_F(AliasListino, NameAsTheHostHoldsIt) {
+    ctl->ImpostaTesto("ALIASLISTINO", "Data Source=/x/main.sqlite");
+    ctl->ImpostaTesto("aliaslistinosecondario4", "Data Source=/x/quarto.sqlite");
+    std::string conn, nome, cache;
+    bool dulm = false;
+    ASSERT_TRUE(GetConnectionListino(0, conn, nome, cache, dulm));
+    EXPECT_EQ(nome, "ALIASLISTINO");
+    ASSERT_TRUE(GetConnectionListino(4, conn, nome, cache, dulm));
+    EXPECT_EQ(nome, "aliaslistinosecondario4");
+    EXPECT_EQ(conn, "Data Source=/x/quarto.sqlite");
+}
+
 TEST_F(AliasListino, EmptyAliasIsNoListAndPasswordsStayOutOfTheLog) {
     ctl->ImpostaTesto("AliasListino", "");
     ctl->ImpostaTesto("AliasListinoSecondario2", "Provider=SQLOLEDB;Data Source=srv;Password=segreta;");

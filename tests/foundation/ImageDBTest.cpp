@@ -14,11 +14,14 @@
 
 #include "ui/DialoghiQt.h"
 #include "foundation/DecodificaImmagini.h"
+#include "foundation/DisegnoMetafile.h"
 #include "foundation/Host.h"
 #include "foundation/ImageDB.h"
 #include "ui/Ingrands.h"
 #include "platform/Dialoghi.h"
+#include "tests/support/BmpProva.h"
 #include "tests/support/CartellaProva.h"
+#include "tests/support/MetafileProva.h"
 
 using namespace sorvi;
 namespace fs = std::filesystem;
@@ -177,6 +180,27 @@ Blob WmfPiazzabileDa(int w, int h, int inch) {
     return b;
 }
 
+// A run-length bitmap (bpp 8 or 4) of the palette red, green, blue, black
+// around the compressed bytes rle; a negative h makes it top-down.
+Blob BmpRle(int w, int h, int bpp, const Blob& rle) {
+    return prova::BmpRleProva(w, h, bpp, rle, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000});
+}
+
+// A picture drawn as text rows, top first: R, G, B, K (black) and "." for
+// a pixel left transparent.
+ImmagineRGBA Righe(std::initializer_list<std::string_view> righe) {
+    const std::vector<std::string_view> r(righe);
+    return Dipinta(static_cast<int>(r.front().size()), static_cast<int>(r.size()), [&r](int x, int y) {
+        switch (r[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) {
+            case 'R': return kRosso;
+            case 'G': return kVerde;
+            case 'B': return kBlu;
+            case 'K': return 0xFF000000u;
+            default: return kTrasparente;
+        }
+    });
+}
+
 Blob Byte(std::initializer_list<int> v, std::size_t lung = 64) {
     Blob b(lung, 0);
     std::size_t i = 0;
@@ -317,6 +341,15 @@ TEST(ImageDBDecodifica, PngAndJpegRoundTrip) {
     EXPECT_TRUE(Vicino(j->Pixel(2, 4), kRosso)) << std::hex << j->Pixel(2, 4);
     EXPECT_TRUE(Vicino(j->Pixel(13, 4), kBlu)) << std::hex << j->Pixel(13, 4);
 
+    // A side beyond libpng's own default limit, within ours (a run-length
+    // bitmap of a few bytes can be that wide).
+    const ImmagineRGBA larga = Tinta(1000001, 1, kRosso);
+    const auto pngLarga = CodificaPng(larga);
+    ASSERT_TRUE(pngLarga);
+    const auto l = DecodificaPng(pngLarga->data(), pngLarga->size());
+    ASSERT_TRUE(l);
+    EXPECT_EQ(*l, larga);
+
     const Blob jpgGrigio = JpegDa(Tinta(9, 9, 0xFF808080u), false, true);
     auto jg = DecodificaJpeg(jpgGrigio.data(), jpgGrigio.size());
     ASSERT_TRUE(jg);
@@ -334,11 +367,15 @@ TEST(ImageDBDecodifica, TruncatedAndDamagedDataGiveNoPicture) {
         std::size_t tagliSicuri;  // cuts before this are all refused
     };
     const Blob png = PngDa(im);
+    const Blob rle8 = BmpRle(4, 3, 8, {3, 0, 1, 1, 0, 0, 0, 3, 1, 2, 1, 0, 1, 3, 0, 0, 4, 2, 0, 0, 0, 1});
+    const Blob rle4 = BmpRle(5, 2, 4, {5, 0x12, 0, 0, 0, 5, 0x01, 0x23, 0x00, 0, 0, 1});
     const Caso casi[] = {
         {"png", png, DecodificaPng, png.size() - 12},  // the last chunk (IEND) carries no pixels
         {"jpeg", JpegDa(im), DecodificaJpeg, JpegDa(im).size()},
         {"bmp", BmpDa(im, 24), DecodificaBmp, BmpDa(im, 24).size()},
         {"bmp 4 bit", BmpDa(im, 4), DecodificaBmp, BmpDa(im, 4).size()},
+        {"bmp rle8", rle8, DecodificaBmp, rle8.size()},
+        {"bmp rle4", rle4, DecodificaBmp, rle4.size()},
     };
     for (const auto& c : casi) {
         ASSERT_TRUE(c.decodifica(c.dati.data(), c.dati.size())) << c.nome;
@@ -385,7 +422,8 @@ TEST(ImageDBDecodifica, HostileBitmapHeadersAreRefused) {
         {"pixels beyond the data", 10, 0xFFFFFFF0u},
         {"pixels inside the header", 10, 20},
         {"palette of 4 billion", 46, 0xFFFFFFFFu},
-        {"run-length", 30, 1},
+        {"embedded JPEG", 30, 4},
+        {"embedded PNG", 30, 5},
         {"depth 7", 28, 7},
         {"header of 4000 bytes", 14, 4000},
     };
@@ -399,6 +437,79 @@ TEST(ImageDBDecodifica, HostileBitmapHeadersAreRefused) {
         else
             EXPECT_FALSE(d) << c.nome;
     }
+}
+
+// Run-length bitmaps, bottom row first: encoded runs, absolute runs with
+// their padding to an even length, line ends, moves and an early end.
+TEST(ImageDBDecodifica, RunLengthBitmaps) {
+    struct Caso {
+        const char* nome;
+        Blob bmp;
+        ImmagineRGBA atteso;
+    };
+    const Caso casi[] = {
+        {"rle8 runs, absolute run of 3 padded, line ends",
+         BmpRle(4, 3, 8, {3, 0, 1, 1, 0, 0, 0, 3, 1, 2, 1, 0, 1, 3, 0, 0, 4, 2, 0, 0, 0, 1}),
+         Righe({"BBBB", "GBGK", "RRRG"})},
+        {"rle8 absolute run of 4, no padding", BmpRle(4, 1, 8, {0, 4, 3, 2, 1, 0, 0, 1}), Righe({"KBGR"})},
+        {"rle8 move right and up", BmpRle(4, 3, 8, {1, 0, 0, 2, 2, 1, 1, 1, 0, 1}), Righe({"....", "...G", "R..."})},
+        {"rle8 early end", BmpRle(3, 2, 8, {2, 1, 0, 1}), Righe({"...", "GG."})},
+        {"rle8 move to the end of the picture", BmpRle(2, 2, 8, {0, 2, 2, 2, 0, 1}), Righe({"..", ".."})},
+        {"rle4 run of alternating nibbles, absolute run of 5 nibbles padded",
+         BmpRle(5, 2, 4, {5, 0x12, 0, 0, 0, 5, 0x01, 0x23, 0x00, 0, 0, 1}), Righe({"RGBKR", "GBGBG"})},
+        {"rle4 absolute run of 3 nibbles", BmpRle(3, 1, 4, {0, 3, 0x32, 0x10, 0, 1}), Righe({"KBG"})},
+    };
+    for (const auto& c : casi) {
+        const auto d = DecodificaBmp(c.bmp.data(), c.bmp.size());
+        ASSERT_TRUE(d) << c.nome;
+        EXPECT_EQ(*d, c.atteso) << c.nome;
+    }
+    // Shown as any bitmap, and handed on at a size.
+    const TImageDB img = Caricato(casi[0].bmp);
+    EXPECT_EQ(img.tipo(), imdbBMP);
+    ImmagineRGBA im;
+    ASSERT_TRUE(img.GetBitmapBmp(6, 8, im));
+    EXPECT_EQ(im.Pixel(0, 0), kBlu);
+    EXPECT_EQ(im.Pixel(7, 5), kVerde);
+}
+
+// Run-length data that does not describe the picture gives no picture.
+TEST(ImageDBDecodifica, MalformedRunLengthBitmapsAreRefused) {
+    const Blob sano = BmpRle(4, 3, 8, {3, 0, 1, 1, 0, 0, 0, 3, 1, 2, 1, 0, 1, 3, 0, 0, 4, 2, 0, 0, 0, 1});
+    struct Caso {
+        const char* nome;
+        Blob bmp;
+    };
+    Blob dallAlto = sano;
+    Metti32(dallAlto, 22, static_cast<std::uint32_t>(-3));
+    Blob profonditaSbagliata = sano;
+    profonditaSbagliata[28] = 4;
+    Blob rle4Su8 = BmpRle(3, 1, 4, {0, 3, 0x32, 0x10, 0, 1});
+    rle4Su8[28] = 8;
+    const Caso casi[] = {
+        {"no end of bitmap", BmpRle(3, 2, 8, {2, 1})},
+        {"no end after a line end", BmpRle(3, 1, 8, {3, 1, 0, 0})},
+        {"run past the end of the row", BmpRle(3, 2, 8, {4, 1, 0, 1})},
+        {"run of nibbles past the end of the row", BmpRle(3, 2, 4, {4, 0x11, 0, 1})},
+        {"absolute run past the end of the row", BmpRle(3, 2, 8, {0, 4, 1, 1, 1, 1, 0, 1})},
+        {"absolute run cut short", BmpRle(8, 2, 8, {0, 5, 1, 1})},
+        {"absolute run without its padding", BmpRle(8, 2, 8, {0, 3, 1, 1, 1})},
+        {"move past the right edge", BmpRle(3, 2, 8, {0, 2, 4, 0, 0, 1})},
+        {"move past the top", BmpRle(3, 2, 8, {0, 2, 0, 3, 0, 1})},
+        {"move cut short", BmpRle(3, 2, 8, {0, 2, 1})},
+        {"pixels above the top row", BmpRle(3, 2, 8, {0, 0, 0, 0, 1, 1, 0, 1})},
+        {"line end above the top row", BmpRle(3, 1, 8, {0, 0, 0, 0, 0, 1})},
+        {"top-down", dallAlto},
+        {"rle8 on 4 bits", profonditaSbagliata},
+        {"rle4 on 8 bits", rle4Su8},
+        {"data before the header's end", [] {
+             Blob b = BmpRle(3, 2, 8, {2, 1, 0, 1});
+             Metti32(b, 10, 20);
+             return b;
+         }()},
+    };
+    ASSERT_TRUE(DecodificaBmp(sano.data(), sano.size()));
+    for (const auto& c : casi) EXPECT_FALSE(DecodificaBmp(c.bmp.data(), c.bmp.size())) << c.nome;
 }
 
 TEST(ImageDBDecodifica, MetafileSizes) {
@@ -425,19 +536,114 @@ TEST(ImageDB, LoadFromFieldByKind) {
         {"png", PngDa(im), imdbPNG},
         {"jpeg", JpegDa(im), imdbJPEG},
         {"bmp", BmpDa(im, 24), imdbBMP},
-        {"emf", EmfDa(2540, 1270), imdbMetafile},
+        {"emf", prova::EmfProva(20, 10, 0x00FF00), imdbMetafile},
+        {"placeable wmf", prova::WmfProva(20, 10, 96, 0x00FF00), imdbMetafile},
     };
     for (const auto& c : casi) {
         const TImageDB img = Caricato(c.dati);
         EXPECT_EQ(img.tipo(), c.tipo) << c.nome;
         EXPECT_FALSE(img.Picture().Vuota()) << c.nome;
-        if (c.tipo != imdbMetafile) {
-            EXPECT_EQ(img.Picture().Width(), 20) << c.nome;
-            EXPECT_TRUE(Vicino(img.Picture().Pixel().Pixel(5, 5), kVerde)) << c.nome;
-        } else {
-            EXPECT_EQ(img.Picture().Width(), 96);  // a placeholder of the metafile's size
-            EXPECT_EQ(img.Picture().Height(), 48);
-        }
+        EXPECT_EQ(img.Picture().Width(), 20) << c.nome;
+        EXPECT_EQ(img.Picture().Height(), 10) << c.nome;
+        EXPECT_TRUE(Vicino(img.Picture().Pixel().Pixel(5, 5), kVerde)) << c.nome;
+    }
+}
+
+// ---- metafiles, drawn by the helper program ----
+
+namespace {
+
+// Puts the helper's settings back on leaving.
+struct DisegnatoreProva {
+    DisegnatoreMetafileEsterno prima = DisegnatoreMetafile();
+    ~DisegnatoreProva() { DisegnatoreMetafile() = prima; }
+};
+
+}  // namespace
+
+// A metafile shows its drawing at its own size (96 dots per inch), with what
+// lies outside its shapes transparent, and is drawn afresh at the size asked.
+TEST(ImageDBMetafile, DrawnAtTheirOwnSizeAndAtTheSizeAsked) {
+    struct Caso {
+        const char* nome;
+        Blob dati;
+        ColoreRGBA colore;
+    };
+    const Caso casi[] = {
+        {"placeable wmf, 1 x 0.5 inches", prova::WmfProva(1440, 720, 1440, 0xFF0000), kRosso},
+        {"emf", prova::EmfProva(96, 48, 0x0000FF), kBlu},
+    };
+    for (const auto& c : casi) {
+        const TImageDB img = Caricato(c.dati);
+        ASSERT_EQ(img.tipo(), imdbMetafile) << c.nome;
+        EXPECT_EQ(img.Picture().Width(), 96) << c.nome;
+        EXPECT_EQ(img.Picture().Height(), 48) << c.nome;
+        EXPECT_EQ(img.Picture().Pixel().Pixel(48, 24), c.colore) << c.nome;
+        EXPECT_EQ(img.Picture().Pixel().Pixel(2, 2) >> 24, 0u) << c.nome;
+
+        ImmagineRGBA im;
+        ASSERT_TRUE(img.GetBitmapBmp(800, 800, im)) << c.nome;  // into left 0, top 200, right 800, bottom 600
+        EXPECT_EQ(im.Pixel(400, 400), c.colore) << c.nome;
+        EXPECT_EQ(im.Pixel(400, 190), kBianco) << c.nome;  // outside the rectangle
+        EXPECT_EQ(im.Pixel(40, 400), kBianco) << c.nome;   // outside the shape
+        EXPECT_EQ(im.Pixel(88, 400), c.colore) << c.nome;  // inside the shape's edge at 80
+        Blob png;
+        ASSERT_TRUE(img.GetStream(2, 30, 60, png)) << c.nome;
+        const auto d = DecodificaPng(png.data(), png.size());
+        ASSERT_TRUE(d) << c.nome;
+        EXPECT_EQ(d->Pixel(30, 15), c.colore) << c.nome;
+        EXPECT_EQ(d->Pixel(1, 15), kBianco) << c.nome;
+        Blob proprio;
+        ASSERT_TRUE(img.GetStream(0, 0, 0, proprio)) << c.nome;
+        EXPECT_EQ(proprio, c.dati) << c.nome;
+    }
+
+    // Two pixels by one at its own size: enlarged, its margin and its shape
+    // come out apart, as no stretching of those two pixels could show them.
+    const TImageDB minuscolo = Caricato(prova::WmfProva(200, 100, 9600, 0xFF0000));
+    ASSERT_EQ(minuscolo.Picture().Width(), 2);
+    ImmagineRGBA im;
+    ASSERT_TRUE(minuscolo.GetBitmapBmp(400, 800, im));
+    EXPECT_EQ(im.Pixel(20, 200), kBianco);
+    EXPECT_EQ(im.Pixel(400, 200), kRosso);
+}
+
+// A metafile its converter refuses, or a helper that crashes, hangs past
+// its limit or answers out of shape, gives no picture.
+TEST(ImageDBMetafile, RefusedOrFailedDrawingsGiveNoPicture) {
+    const Blob wmf = prova::WmfProva(1440, 720, 1440, 0xFF0000), emf = prova::EmfProva(96, 48, 0x0000FF);
+    Blob wmfRotto(wmf.begin(), wmf.begin() + 40), emfRotto = emf;
+    wmfRotto.resize(200, 0x7F);
+    emfRotto.resize(emf.size() - 20);  // no end record
+    for (const Blob& rotto : {wmfRotto, emfRotto, Blob(emf.begin(), emf.begin() + 108)}) {
+        TImageDB img;
+        EXPECT_THROW(img.LoadFromField(Variant(rotto)), ErroreGrafico) << rotto.size();
+        EXPECT_EQ(img.tipo(), imdbNone);
+        EXPECT_NO_THROW(img.CaricaNoStretch(Variant(rotto)));
+        EXPECT_TRUE(img.Picture().Vuota());
+    }
+
+    Cartella dir;
+    const DisegnatoreProva ripristino;
+    struct Caso {
+        const char* nome;
+        const char* script;
+    };
+    const Caso casi[] = {
+        {"crash", "kill -SEGV $$\n"},
+        {"hang", "exec sleep 30\n"},
+        {"short answer", "printf 'sorvi-metafile 1\\n96 48\\nxyz'\n"},
+        {"another size", "printf 'sorvi-metafile 1\\n1 1\\nabcd'\n"},
+    };
+    for (const auto& c : casi) {
+        const std::string script = dir.File(std::string("helper-") + c.nome);
+        std::ofstream(script) << "#!/bin/sh\n" << c.script;
+        fs::permissions(script, fs::perms::owner_all);
+        DisegnatoreMetafile().programma = script;
+        DisegnatoreMetafile().limiti = LimitiProcesso{0, std::chrono::seconds(0), std::chrono::milliseconds(300)};
+        TImageDB img;
+        EXPECT_THROW(img.LoadFromField(Variant(wmf)), ErroreGrafico) << c.nome;
+        EXPECT_TRUE(img.Picture().Vuota()) << c.nome;
     }
 }
 
@@ -647,7 +853,7 @@ TEST(ImageDBRender, GetBitmapWritesAWindowsBitmapFile) {
     EXPECT_FALSE(vuoto.GetBitmap(10, 10, out));
     EXPECT_EQ(Leggi(out), Testo("old"));
 
-    const TImageDB img = Caricato(EmfDa(2540, 2540));  // a metafile renders as its placeholder
+    const TImageDB img = Caricato(prova::EmfProva(32, 32, 0x0000FF));  // a metafile drawn at the size asked
     ASSERT_TRUE(img.GetBitmap(16, 32, out));
     const Blob b = Leggi(out);
     const auto d = DecodificaBmp(b.data(), b.size());
@@ -744,6 +950,22 @@ TEST(Ingrandimento, KeptOnTheScreen) {
         {{100, 200}, 400, 500, {100, 50}},   // centred vertically
     };
     for (const auto& c : casi) EXPECT_EQ(l.TieniSulloSchermo(c.pos, c.w, c.h), c.atteso) << c.pos.x() << "," << c.pos.y();
+}
+
+// The popup draws a metafile afresh at its own size, not its small drawing stretched.
+TEST(Ingrandimento, PopupDrawsAMetafileAtItsSize) {
+    AssicuraApplicazione();
+    const TImageDB minuscolo = Caricato(prova::WmfProva(200, 100, 9600, 0xFF0000));  // two pixels by one
+    ASSERT_EQ(minuscolo.tipo(), imdbMetafile);
+    MostraIngrandimento(QPoint(5, 6), minuscolo.Picture());
+    TIngr* popup = IngrandimentoAttivo();
+    ASSERT_NE(popup, nullptr);
+    const QImage vista = popup->grab().toImage();
+    const int w = vista.width(), h = vista.height();
+    ASSERT_GE(w, 100);
+    EXPECT_EQ(vista.pixelColor(w / 40, h / 2), QColor(Qt::white)) << "the margin";
+    EXPECT_EQ(vista.pixelColor(w / 2, h / 2), QColor(Qt::red)) << "the shape";
+    ChiudiIngrandimento();
 }
 
 TEST(Ingrandimento, PopupShowsThePictureOnceAtATime) {

@@ -468,15 +468,32 @@ TEST_F(ModNBEliminaTest, EmptyingByTag) {
     EXPECT_EQ(dm_->GetVersioneTabelle(), 22);
     EXPECT_NE(dm_->QueryInsertComp, nullptr);
 
+    // The whole list: its generic links go with its compounds.
     dm_->SvuotaDatabase("");
     for (const char* t : {"composti", "infaus", "infcomp", "legami", "OrdineCodici", "oggetti", "immagini",
-                          "attributi"})
+                          "attributi", "legami_generici"})
         EXPECT_EQ(Conta(t, "X"), 0) << t;
     for (const char* t : {"caratt", "gruppi", "ragni", "ragni2"})
         EXPECT_THAT(Valori(std::string("select count(*) from ") + t), ElementsAre("0")) << t;
-    EXPECT_EQ(Conta("legami_generici", "X"), 1);
     EXPECT_THAT(Valori("select count(*) from opzioni"), ElementsAre("1"));
     EXPECT_TRUE(dialoghi_.Completo());
+}
+
+// Generic links are emptied only with the whole list, and only on a list that keeps them.
+TEST_F(ModNBEliminaTest, GenericLinksGoOnlyWithTheWholeList) {
+    Apri();
+    Riempi("X");
+    dm_->SvuotaDatabase("Legami");
+    EXPECT_EQ(Conta("legami", "X"), 0);
+    EXPECT_EQ(Conta("legami_generici", "X"), 1);
+    dm_.reset();
+    fs::remove(file_);
+    Apri(20);
+    Riempi("X");
+    Sql("drop table legami_generici");
+    dm_->SvuotaDatabase("");
+    EXPECT_EQ(Conta("composti", "X"), 0);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
 TEST_F(ModNBEliminaTest, PicturesAreNotEmptiedOnOlderLists) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -172,6 +173,17 @@ TEST_F(WebSorviTest, IncompletePurgeKeepsTheOldVersion) {
     VerificaCacheWeb(d);
     EXPECT_FALSE(fs::exists(d.m_WebCacheLocale + "cmp/C.bin"));
     EXPECT_EQ(VersioneCache(d), 1);
+}
+
+// A FIFO where the cache's version file lies is neither waited on nor opened:
+// the new version replaces it with a regular file.
+TEST_F(WebSorviTest, VersionFileThatIsAFifoIsReplaced) {
+    const TDatiWeb d = ListaBase();
+    ASSERT_EQ(::mkfifo((d.m_WebCacheLocale + "WebSorvi.ini").c_str(), 0600), 0);
+    server_.SoapRisultato("GetIdVersione", "3");
+    VerificaCacheWeb(d);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(d.m_WebCacheLocale + "WebSorvi.ini")));
+    EXPECT_EQ(VersioneCache(d), 3);
 }
 
 TEST_F(WebSorviTest, BadVersionAnswersRaiseAndKeepTheCache) {
@@ -502,6 +514,78 @@ TEST_F(WebSorviTest, TreeFailureShowsTheMessageAndRaises) {
         }
         EXPECT_FALSE(fs::exists(d.m_WebCacheLocale + "TreeWeb.txt"));
     }
+}
+
+// ---- Limits ------------------------------------------------------------------------
+
+// Answers and downloads with their limits lowered, so that little is sent.
+class WebSorviLimiti : public WebSorviTest {
+protected:
+    static constexpr std::size_t kLimite = 64 << 10;
+    void SetUp() override {
+        WebSorviTest::SetUp();
+        test::ImpostaLimitiWeb(kLimite, kLimite);
+    }
+    void TearDown() override { test::ImpostaLimitiWeb(0, 0); }
+
+    // Answers that pass the limit: one that never ends, one announced longer.
+    static std::vector<std::pair<const char*, RispostaFinta>> Eccessive(const std::string& annunciata) {
+        return {{"endless", {200, "<x>", "text/xml", false, true}}, {"too long", {200, annunciata, "text/xml"}}};
+    }
+    static bool NominaIlLimite(const std::exception& e) {
+        return std::string(e.what()).find("beyond the limit of " + std::to_string(kLimite) + " bytes") !=
+               std::string::npos;
+    }
+};
+
+// A service answer past the limit is not read further: the call raises with
+// the limit in its message, and the tree fails as any failed call does.
+TEST_F(WebSorviLimiti, ServiceAnswersPastTheLimitFail) {
+    const TDatiWeb d = ListaBase();
+    for (const auto& [nome, risposta] : Eccessive(std::string(kLimite + 1, 'x'))) {
+        SCOPED_TRACE(nome);
+        server_.Soap("GetIdVersione", risposta);
+        int id = 0;
+        try {
+            VersioneWebOk(d, id);
+            ADD_FAILURE() << "no error";
+        } catch (const ErroreWeb& e) {
+            EXPECT_TRUE(NominaIlLimite(e)) << e.what();
+        }
+        DialoghiScriptati dialoghi;
+        dialoghi.AttendiMessaggio("Listino, errore in connessione web. Answer beyond the limit");
+        server_.Soap("GetTreeLingua", risposta);
+        EXPECT_THROW(GetTreeWeb(d, [] { return 1; }), ErroreWeb);
+        EXPECT_TRUE(dialoghi.Completo());
+        EXPECT_FALSE(fs::exists(d.m_WebCacheLocale + "TreeWeb.txt"));
+    }
+}
+
+// A code's file past the limit raises (the code has a file, it cannot be
+// kept) and leaves nothing in the cache; the plain download answers false
+// and leaves nothing either. A file of exactly the limit is kept.
+TEST_F(WebSorviLimiti, DownloadsPastTheLimitFailAndLeaveNothing) {
+    const TDatiWeb d = ListaBase();
+    server_.SoapRisultato("GetFilesComposto2", "2");
+    const std::string dest = temp_ + "dest.bin";
+    for (const auto& [nome, risposta] : Eccessive(std::string(kLimite + 1, 'x'))) {
+        SCOPED_TRACE(nome);
+        server_.Get("/GetOggetto.ashx?Cmp=K", risposta);
+        try {
+            GetFileWeb(TipoFileWeb::Composto, d, "K", dest);
+            ADD_FAILURE() << "no error";
+        } catch (const ErroreWeb& e) {
+            EXPECT_TRUE(NominaIlLimite(e)) << e.what();
+        }
+        EXPECT_TRUE(Contenuto(d.m_WebCacheLocale + "cmp").empty()) << "no partial file";
+        EXPECT_FALSE(fs::exists(dest));
+        EXPECT_FALSE(ScaricaFile(server_.Base() + "/GetOggetto.ashx?Cmp=K", temp_ + "x.bin"));
+        EXPECT_FALSE(fs::exists(temp_ + "x.bin"));
+    }
+    EXPECT_EQ(Contenuto(temp_), std::vector<std::string>{"WebCache"}) << "no temporary left";
+    server_.Get("/GetOggetto.ashx?Cmp=K", {200, std::string(kLimite, 'x'), "application/octet-stream"});
+    ASSERT_TRUE(GetFileWeb(TipoFileWeb::Composto, d, "K", dest));
+    EXPECT_EQ(fs::file_size(dest), kLimite);
 }
 
 }  // namespace

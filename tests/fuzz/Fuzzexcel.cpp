@@ -26,6 +26,7 @@ LimitiCartella Limiti() {
     l.righe = 10'000;
     l.celle = 100'000;
     l.colonne = 1'000;
+    l.nodiXml = 1'000'000;
     return l;
 }
 

@@ -1,4 +1,4 @@
-// The picture decoders (PNG, JPEG, BMP), the metafile size reader and the
+// The picture decoders (PNG, JPEG, BMP, run-length BMP), the metafile size reader and the
 // kind detection on any bytes: the header text is at most 64 bytes; a
 // decoded picture has acceptable sides and exactly its pixels, and comes back
 // the same through the PNG and BMP encoders.
@@ -18,6 +18,9 @@ void Verifica(const std::optional<sorvi::ImmagineRGBA>& im) {
     if (!im) return;
     if (!sorvi::ImmagineRGBA::DimensioniAccettabili(im->Width(), im->Height())) std::abort();
     if (im->Dati().size() != im->Stride() * static_cast<std::size_t>(im->Height())) std::abort();
+    // A run-length bitmap of a few bytes may be tens of megapixels: their
+    // round trips take seconds each and find nothing the small ones miss.
+    if (std::int64_t{im->Width()} * im->Height() > (std::int64_t{1} << 20)) return;
     const auto png = sorvi::CodificaPng(*im);
     if (!png) std::abort();
     const auto ritorno = sorvi::DecodificaPng(png->data(), png->size());

@@ -109,6 +109,7 @@ protected:
         try {
             const EsitoImportazioneTesto e =
                 ImportaTuttoUTF8(*dm_, Cartella() + "uscita/" + FileTuttoLis, 0, false, false, false, AvanzamentoMuto());
+            esito_ = e.testo;
             return e.Riuscito() && e.importati == static_cast<int>(attesi_.size());
         } catch (const std::exception&) {
             return false;
@@ -124,6 +125,7 @@ protected:
 
     V attesi_, vuota_;
     int tentativi_ = 0;
+    std::string esito_;  // the text of the last import's outcome
 };
 
 // Held throughout: fifty attempts at opening, one message, nothing written.
@@ -155,7 +157,8 @@ TEST_F(GuastiBlocco, ReleasedWhileOpeningCompletes) {
 }
 
 // Taken after the list opened and held: the writes wait SQLite's busy time,
-// then the import fails and nothing is half-written.
+// then the import fails, saying that the list is locked, and nothing is
+// half-written.
 TEST_F(GuastiBlocco, HeldWhileWritingFails) {
     ApriModulo();
     Blocco blocco(file_);
@@ -163,6 +166,7 @@ TEST_F(GuastiBlocco, HeldWhileWritingFails) {
     ImpostaAttesaConnessione([&](int) { ++attese; });
     EXPECT_FALSE(ImportaSoltanto());
     EXPECT_GT(attese, 0) << "the import did not wait for the lock";
+    EXPECT_THAT(esito_, ::testing::HasSubstr("database is locked"));
     blocco.Rilascia();
     VerificaLista();
 }

@@ -85,6 +85,37 @@ TEST_F(Guasti, TextImport) {
     });
 }
 
+// A full disk under the text import: the outcome and the log say which
+// write failed in the database's words; SQLite undoes what it undoes by
+// itself, and no undo is said to have failed.
+TEST_F(Guasti, TextImportOnAFullDiskSaysWhatFailed) {
+    Apri();
+    DueComposti();
+    const std::string uscita = Cartella() + "uscita/";
+    EsportaTuttoUTF8(*dm_, uscita, tsNESSUNA, false, false, false);
+    dm_.reset();
+    const std::string cartella = Cartella() + "importa/";
+    std::filesystem::create_directories(cartella);
+    file_ = cartella + "lista.sqlite";
+    VfsGuasto vfs;
+    PerOgniGuasto([&](int n) {
+        std::filesystem::remove(file_);
+        Apri();
+        vfs.Guasta(n, SQLITE_FULL);
+        const EsitoImportazioneTesto e = ImportaTuttoUTF8(*dm_, uscita + FileTuttoLis, 0, false, false, false);
+        const bool scattato = vfs.Scattato();
+        vfs.Guasta(0);
+        dm_.reset();
+        EXPECT_EQ(Integrita(), "ok");
+        EXPECT_THAT(e.testo, ::testing::Not(::testing::HasSubstr("nnullamento non riuscito")));
+        if (scattato) {
+            EXPECT_THAT(e.testo + Leggi(uscita + FileLogImportazione),
+                        ::testing::HasSubstr("database or disk is full"));
+        }
+        return scattato;
+    });
+}
+
 // The whole-list text import with the Nth file step of its log failing,
 // while the log's name holds a link to a file outside the folder or a FIFO:
 // the link's target is never written, nothing waits on the FIFO, no

@@ -4,13 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "GuidataFixture.h"
 #include "foundation/LibreriaArticoli.h"
 #include "host/inoutdll/InOutDllControllo.h"
 #include "interchange/EsportaTesto.h"
 #include "platform/CartellaTemp.h"
+#include "platform/FileEsterno.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -167,10 +171,13 @@ TEST_F(GuidataTest, EmptyingWaitsForAFileTheImportTakes) {
     EXPECT_EQ(Valori("select Codice from composti order by Codice"), (V{"A.B", "TAV-1"}));
     EXPECT_EQ(logica_->Risultato(), "");
 
-    // Yes: emptied, then imported.
+    // Yes: emptied, generic links included, then imported.
+    Sql("insert into legami_generici (Codice, Modello, CodCaratt, CodValori) values ('TAV-1', '_', 1, 1),"
+        " ('NUOVO', '_', 1, 1)");
     dialoghi_.AttendiMessaggio("Svuotare il listino?", Risposta::Si);
     EXPECT_TRUE(logica_->Importa(o).Riuscito());
     EXPECT_EQ(Valori("select Codice from composti"), V{"NUOVO"});
+    EXPECT_EQ(Valori("select count(*) from legami_generici"), V{"0"});
     EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 1");
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
@@ -294,6 +301,59 @@ TEST_F(GuidataTest, VersionedPicturesCountWhatWasStored) {
               (V{"V1.png", "V2.JPG"}));
 }
 
+// Both picture pages read only regular files inside the chosen folder, within
+// the size limit of outside files: a link (to a file outside, or dangling),
+// a FIFO or a file too large is passed over with a log line.
+TEST_F(GuidataTest, PicturesAreReadOnlyFromRegularFilesInsideTheFolder) {
+    ApriLogica();
+    const std::string fuori = Scrivi(Cartella() + "altrove/segreto.jpg", "segreto");
+    struct Caso {
+        const char* pagina;
+        std::string cartella;
+        const char* collegamento;  // a link to the file outside
+        const char* fifo;
+        const char* grande;   // beyond the size limit (sparse: no disk used)
+        const char* normale;  // the one picture stored
+        const char* messaggio;
+        const char* stato;  // the list's pictures afterwards
+    };
+    const Caso casi[] = {
+        {"Modifica immagini", Cartella() + "img/", "TAV-1.jpg", "A.B.bmp", "TAV-1.wmf", "A.B.jpg",
+         "Aggiornate correttamente 1 immagini",
+         "select Codice || ':' || ifnull(BitMap, '-') || ':' || ifnull(TipoBitMap, '-') from composti order by 1"},
+        {"Importa Immagini Versione", Cartella() + "ver/", "TAV-1_V9.png", "TAV-1_V1.jpg", "TAV-1_V3.jpg",
+         "A.B_V2.png", "Importate correttamente 1 immagini",
+         "select Codice || ':' || Immagine || ':' || TipoImmagine from immagini order by 1"},
+    };
+    for (const auto& c : casi) {
+        const std::string& d = c.cartella;
+        fs::create_directories(d);
+        fs::create_symlink(fuori, d + c.collegamento);
+        fs::create_symlink(d + "assente.jpg", d + "Orfano.jpg");
+        ASSERT_EQ(::mkfifo((d + c.fifo).c_str(), 0600), 0);
+        std::ofstream(d + c.grande).close();
+        fs::resize_file(d + c.grande, LimiteFileEsterno + 1);
+        Scrivi(d + c.normale, "immagine");
+        ctl->AzzeraChiamate();
+        dialoghi_.AttendiMessaggio(c.messaggio);
+        int n = 0;
+        const bool versione = std::string_view(c.pagina) != "Modifica immagini";
+        EXPECT_TRUE((versione ? logica_->ImportaImmaginiVersione(d, n) : logica_->AggiornaImmagini(d, n)).Riuscito())
+            << c.pagina;
+        fs::remove(d + c.grande);
+        EXPECT_EQ(n, 1) << c.pagina;
+        EXPECT_TRUE(dialoghi_.Completo()) << c.pagina;
+        EXPECT_EQ(Valori(c.stato), versione ? V{"A.B:immagine:png"} : (V{"A.B:immagine:jpg", "TAV-1:-:-"})) << c.pagina;
+        const V log = Log();  // in the host's code page
+        for (const std::string nome : {c.collegamento, c.fifo})
+            EXPECT_THAT(log, ::testing::Contains(::testing::AllOf(HasSubstr("File ignorato, non "),
+                                                                  ::testing::EndsWith(" un file normale della cartella : " + d + nome))))
+                << c.pagina;
+        EXPECT_THAT(log, ::testing::Contains(HasSubstr(std::string(c.pagina) + " " + d + c.grande + ": ")));
+    }
+    EXPECT_EQ(Leggi(fuori), "segreto");
+}
+
 TEST_F(GuidataTest, HtmlPicturesCountTheConversionsThatWorked) {
     ApriLogica();
     const std::string cartella = Cartella() + "ConvHtml/";
@@ -386,6 +446,36 @@ TEST_F(GuidataTest, ExcelPagesCheckTheirBoxesAndPassTheAction) {
     EXPECT_EQ(logica_->ImportaGenerici(Cartella() + "manca.xlsx").stato, Esito::Stato::Errore);
     EXPECT_EQ(logica_->Campo(), CampoParz::FileGenerici);
     EXPECT_TRUE(dialoghi_.Completo());
+}
+
+// An Excel import that failed: shown here unless it showed it itself, and
+// the total says so.
+TEST_F(GuidataTest, ExcelFailuresShownOnceAndTold) {
+    ApriLogica();
+    const std::string file = Scrivi(Cartella() + "articoli.xlsx", "PK");
+    EsitoImportazione risposta;
+    logica_->excel.importaExcel = [&](TDMMain& dm, const std::string&, const OpzioniImportaExcel&, IAvanzamento&) {
+        dm.TotaleImportati = 2;
+        return risposta;
+    };
+    logica_->excel.importaGenerici = [&](TDMMain& dm, const std::string&, bool, IAvanzamento&) {
+        dm.TotaleImportati = 0;
+        return risposta;
+    };
+    OpzioniExcelParz o;
+    o.file = file;
+    risposta.esito = Esito::Errore("Errore nel mezzo");
+    dialoghi_.AttendiMessaggio("Errore nel mezzo");
+    EXPECT_EQ(logica_->ImportaExcel(o).stato, Esito::Stato::Errore);
+    EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 2 (importazione non riuscita)");
+    dialoghi_.AttendiMessaggio("Errore nel mezzo");
+    EXPECT_EQ(logica_->ImportaGenerici(file).stato, Esito::Stato::Errore);
+    EXPECT_EQ(logica_->Risultato(), "Totale codici importati : 0 (importazione non riuscita)");
+    // Shown by the import already: not again.
+    risposta.mostrato = true;
+    EXPECT_EQ(logica_->ImportaExcel(o).stato, Esito::Stato::Errore);
+    EXPECT_EQ(logica_->ImportaGenerici(file).stato, Esito::Stato::Errore);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
 TEST_F(GuidataTest, StructureUpgradeWritesItsScriptPrivately) {

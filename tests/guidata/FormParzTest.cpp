@@ -228,6 +228,41 @@ TEST_F(FormParzTest, ExcelPageImportsTheWorkbookWithTheChosenAction) {
     EXPECT_THAT(Valori("select Azioni from infcomp where Codice = 'W1'"), ::testing::ElementsAre(::testing::HasSubstr("G")));
 }
 
+// A workbook the import cannot read: the reason is shown before the closing
+// question, and the total says the import failed.
+TEST_F(FormParzTest, ExcelPageShowsWhyAWorkbookIsRefused) {
+    ApriLogica();
+    auto f = Finestra();
+    const struct {
+        const char* parte;
+        const char* modifica;  // Python: the part's text t changed
+        const char* motivo;
+    } casi[] = {
+        {"xl/worksheets/sheet1.xml", "t.replace('t=\"inlineStr\"><is><t>W1</t></is>', 't=\"s\"><v>7</v>')",
+         "stringa condivisa inesistente"},
+        {"xl/worksheets/sheet1.xml", "t.replace('<row r=\"2\"', '<row r=\"2000000\"')", "troppe righe"},
+        {"xl/worksheets/sheet1.xml", "t.replace('r=\"A2\"', 'r=\"ABCDEFGHIJKLMNOPQRST2\"')",
+         "riferimento di cella errato"},
+        {"xl/worksheets/sheet1.xml", "t.replace('</sheetData>', '')", "sheet1.xml non valido"},
+        {"xl/_rels/workbook.xml.rels", "t.replace('worksheets/sheet1.xml', '../../fuori.xml')", "manca xl/../../fuori.xml"},
+    };
+    for (const auto& c : casi) {
+        const std::string xlsx = Cartella() + "rifiutata.xlsx";
+        ASSERT_TRUE(CreaCartella(Cartella(), xlsx,
+                                 {{"Articoli", {{Py("c_articolo"), Py("c_archetipo")}, {Py("W1"), Py("ARCH")}}}}, false,
+                                 PatchParteXlsx(c.parte, c.modifica)));
+        f->edNameFileExcel->setText(QString::fromStdString(xlsx));
+        f->LabelExcel->clear();
+        dialoghi_.AttendiMessaggio(c.motivo);
+        dialoghi_.AttendiMessaggio("Importazione completata.", Risposta::No);
+        f->btImpExcel->click();
+        EXPECT_TRUE(dialoghi_.Completo()) << c.motivo << ": " << ::testing::PrintToString(dialoghi_.Inattese());
+        EXPECT_EQ(f->LabelExcel->text().toStdString(), "Totale codici importati : 0 (importazione non riuscita)") << c.motivo;
+        EXPECT_TRUE(f->PageControl->isEnabled());
+    }
+    EXPECT_EQ(Valori("select count(*) from composti where Codice = 'W1'"), V{"0"});
+}
+
 TEST_F(FormParzTest, BulkUpdatePageWritesTheFilesFields) {
     ApriLogica();
     auto f = Finestra();

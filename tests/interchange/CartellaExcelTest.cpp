@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 #include <stdlib.h>
@@ -89,7 +90,7 @@ TEST_P(CartellaExcelTest, CellsReadAsTheSheetShowsThem) {
 }
 
 // Number cells become the texts a code or description holds: every digit of a
-// whole number, never an exponent.
+// whole number, never an exponent, and the same text from either kind.
 TEST_P(CartellaExcelTest, NumbersReadInFullWithoutExponent) {
     const struct {
         const char* python;
@@ -97,7 +98,10 @@ TEST_P(CartellaExcelTest, NumbersReadInFullWithoutExponent) {
     } casi[] = {{"100000", "100000"},           {"200000", "200000"},        {"1000000", "1000000"},
                 {"120000000", "120000000"},     {"123456789012", "123456789012"}, {"7.3", "7.3"},
                 {"0.1", "0.1"},                 {"1.5e-5", "0.000015"},      {"-42", "-42"},
-                {"1E+15", "1000000000000000"}, {"100000.0", "100000"},      {"-0.25", "-0.25"}};
+                {"1E+15", "1000000000000000"}, {"100000.0", "100000"},      {"-0.25", "-0.25"},
+                // Fractions as a spreadsheet shows them, 15 significant digits; whole numbers whole.
+                {"0.1+0.2", "0.3"},             {"1.1*3", "3.3"},            {"-2.9999999999999996", "-3"},
+                {"1234.5678901234567", "1234.56789012346"}, {"2**60", "1152921504606846976"}};
     Righe righe{{Py("numero")}};
     for (const auto& c : casi) righe.push_back({c.python});
     const std::string f = File(Xls() ? "numeri.xls" : "numeri.xlsx");
@@ -107,6 +111,34 @@ TEST_P(CartellaExcelTest, NumbersReadInFullWithoutExponent) {
     ASSERT_EQ(s.NumeroRighe(), std::size(casi));
     for (std::size_t i = 0; i < std::size(casi); ++i) EXPECT_EQ(s.Cella(i, "numero"), casi[i].testo) << casi[i].python;
     EXPECT_EQ(TestoNumeroExcel(1e300).find('e') != std::string::npos, true);
+}
+
+// Formula results stored with every binary digit, as a spreadsheet stores
+// them, read as it shows them.
+TEST_P(CartellaExcelTest, FormulaResultsReadAsASpreadsheetShowsThem) {
+    const std::vector<std::pair<std::string, std::string>> casi = {{"0.1+0.2", "0.3"}, {"1.1*3", "3.3"}};
+    Righe righe{{Py("formula")}};
+    std::string valori = "valori = [";
+    for (const auto& c : casi) {
+        righe.push_back({Py("=" + c.first)});
+        valori += c.first + ",";
+    }
+    valori += "]\n";
+    // The writers store no result: each formula gets its own, all 17 digits of it.
+    const std::string patch =
+        Xls() ? valori + "for v in valori:\n"
+                         "    i = dati.find(b'\\x03\\x00\\x00\\x00\\x00\\x00\\xff\\xff')\n"
+                         "    assert i > 0\n"
+                         "    dati = dati[:i] + struct.pack('<d', v) + dati[i + 8:]\n"
+              : PatchParteXlsx("xl/worksheets/sheet1.xml",
+                               "re.sub(r'<f>([^<]*)</f><v\\s*/>|<f>([^<]*)</f><v></v>', lambda m: '<f>%s</f><v>%r</v>'"
+                               " % (m.group(1) or m.group(2), eval(m.group(1) or m.group(2))), t)");
+    const std::string f = File(Xls() ? "formule.xls" : "formule.xlsx");
+    ASSERT_TRUE(CreaCartella(cartella_, f, {{"Articoli", righe}}, Xls(), patch));
+    TCartellaExcel cartella = TCartellaExcel::Apri(f);
+    const TFoglioExcel& s = cartella.Foglio("Articoli");
+    ASSERT_EQ(s.NumeroRighe(), casi.size());
+    for (std::size_t i = 0; i < casi.size(); ++i) EXPECT_EQ(s.Cella(i, "formula"), casi[i].second) << casi[i].first;
 }
 
 TEST_P(CartellaExcelTest, KindToldByTheBytesNotTheName) {
@@ -255,6 +287,75 @@ TEST(CartellaXlsTest, RichTextRecordReadAsItsText) {
     EXPECT_EQ(s.Cella(1, "ds_articolo"), "x");
 }
 
+// "letto" when the sheet Articoli of f reads, else the reason it is refused.
+std::string LeggiArticoli(const std::string& f, const LimitiCartella& limiti = {}) {
+    try {
+        TCartellaExcel::Apri(f, limiti).Foglio("Articoli");
+        return "letto";
+    } catch (const ErroreCartella& e) {
+        return e.what();
+    }
+}
+
+// What lavoro answers, run in a child process (whose memory is its own) with
+// its address space limited to what this process has now plus spazio bytes
+// (0: no limit); how the child ended when it did not answer.
+std::string InFiglio(const std::function<std::string()>& lavoro, std::size_t spazio = 0) {
+    int tubo[2];
+    if (::pipe(tubo) != 0) return "pipe non riuscita";
+    const pid_t figlio = ::fork();
+    if (figlio == 0) {
+        ::close(tubo[0]);
+        std::string r;
+        try {
+            if (spazio > 0) {
+                std::size_t pagine = 0;
+                std::ifstream("/proc/self/statm") >> pagine;
+                const rlimit l{pagine * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + spazio, RLIM_INFINITY};
+                if (::setrlimit(RLIMIT_AS, &l) != 0) ::_exit(3);
+            }
+            r = lavoro();
+        } catch (const std::exception& e) {
+            r = std::string("eccezione: ") + e.what();
+        }
+        if (::write(tubo[1], r.data(), r.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(tubo[1]);
+    std::string r;
+    char buf[512];
+    for (ssize_t n; (n = ::read(tubo[0], buf, sizeof buf)) > 0;) r.append(buf, static_cast<std::size_t>(n));
+    ::close(tubo[0]);
+    int stato = 0;
+    if (figlio < 0 || ::waitpid(figlio, &stato, 0) != figlio) return "figlio non avviato";
+    if (!WIFEXITED(stato) || WEXITSTATUS(stato) != 0)
+        return "figlio finito male (" + std::to_string(stato) + "): " + r;
+    return r;
+}
+
+// Patches for ".xlsx": one cell in column XFC on each of n rows after the
+// header; a table of n empty shared strings.
+std::string PatchRigheLarghe(int n) {
+    return PatchParteXlsx("xl/worksheets/sheet1.xml",
+                          "t.replace('</sheetData>', ''.join('<row r=\"%d\"><c r=\"XFC%d\" t=\"inlineStr\"><is><t>x</t>"
+                          "</is></c></row>' % (i, i) for i in range(2, " +
+                              std::to_string(n + 2) + ")) + '</sheetData>')");
+}
+std::string PatchStringheVuote(long long n) {
+    return "zin = zipfile.ZipFile(io.BytesIO(dati))\nout = io.BytesIO()\n"
+           "zout = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)\n"
+           "for i in zin.infolist(): zout.writestr(i, zin.read(i.filename))\n"
+           "with zout.open('xl/sharedStrings.xml', 'w') as w:\n"
+           "    w.write(b'<sst>')\n"
+           "    n = " + std::to_string(n) + "\n"
+           "    blocco = b'<si/>' * (1 << 20)\n"
+           "    while n > 0:\n"
+           "        w.write(blocco[:5 * min(n, 1 << 20)])\n"
+           "        n -= 1 << 20\n"
+           "    w.write(b'</sst>')\n"
+           "zout.close()\ndati = out.getvalue()\n";
+}
+
 // A sheet whose zip entry declares a few bytes and inflates to 600 MiB: refused
 // as too large once it passes what it declared, without inflating the rest
 // into memory (measured in a child process, whose peak is its own).
@@ -286,38 +387,71 @@ TEST(CartellaXlsxTest, LyingZipEntryRefusedWithoutInflatingIt) {
     ASSERT_TRUE(CreaCartella(cartella, f, {{"Articoli", {{Py("c_articolo")}, {Py("A1")}}}}, false, patch));
     ASSERT_LT(fs::file_size(f), 16u << 20);
 
-    int tubo[2];
-    ASSERT_EQ(::pipe(tubo), 0);
-    const pid_t figlio = ::fork();
-    ASSERT_GE(figlio, 0);
-    if (figlio == 0) {
-        ::close(tubo[0]);
+    const std::string r = InFiglio([&] {
         rusage prima{};
         ::getrusage(RUSAGE_SELF, &prima);
-        std::string esito = "letto";
-        try {
-            TCartellaExcel::Apri(f).Foglio("Articoli");
-        } catch (const std::exception& e) {
-            esito = e.what();
-        }
+        const std::string esito = LeggiArticoli(f);
         rusage dopo{};
         ::getrusage(RUSAGE_SELF, &dopo);
-        const std::string r = std::to_string(dopo.ru_maxrss - prima.ru_maxrss) + "|" + esito;
-        if (::write(tubo[1], r.data(), r.size()) < 0) ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(tubo[1]);
-    std::string r;
-    char buf[512];
-    for (ssize_t n; (n = ::read(tubo[0], buf, sizeof buf)) > 0;) r.append(buf, static_cast<std::size_t>(n));
-    ::close(tubo[0]);
-    int stato = 0;
-    ::waitpid(figlio, &stato, 0);
-    ASSERT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0) << r;
+        return std::to_string(dopo.ru_maxrss - prima.ru_maxrss) + "|" + esito;
+    });
     const auto barra = r.find('|');
     ASSERT_NE(barra, std::string::npos) << r;
     EXPECT_THAT(r.substr(barra + 1), HasSubstr("File Excel troppo grande"));
     EXPECT_LT(std::stol(r.substr(0, barra)), 128L * 1024) << "peak KiB over the start";
+}
+
+// A row holds every cell up to its last one: rows of one cell far to the
+// right count all of them, as the cells limit says, and are refused before
+// their blanks fill the memory.
+TEST(CartellaXlsxTest, RowsCountTheCellsTheyAreWidenedTo) {
+    CartellaProva prova;
+    const std::string f = prova.File("larghe.xlsx");
+    ASSERT_TRUE(CreaCartella(prova.Percorso() + "/", f, {{"Articoli", {{Py("c_articolo")}}}}, false, PatchRigheLarghe(20)));
+    TCartellaExcel c = TCartellaExcel::Apri(f);
+    ASSERT_EQ(c.Foglio("Articoli").NumeroRighe(), 20u);
+    EXPECT_EQ(c.Foglio("Articoli").Cella(19, 16382), "x");
+    LimitiCartella limiti;
+    limiti.celle = 100'000;  // 20 rows of 16,383 cells are over it
+    EXPECT_THAT(LeggiArticoli(f, limiti), HasSubstr("troppe celle"));
+}
+
+// A part whose bytes make more items of the parsed tree than the limit is
+// refused before the tree is built, whatever else it holds.
+TEST(CartellaXlsxTest, PartsRefusedBeforeTheirTreeOutgrowsTheLimit) {
+    CartellaProva prova;
+    const std::string f = prova.File("stringhe.xlsx");
+    ASSERT_TRUE(CreaCartella(prova.Percorso() + "/", f, {{"Articoli", {{Py("c_articolo")}, {Py("A1")}}}}, false,
+                             PatchStringheVuote(10'000)));
+    EXPECT_EQ(LeggiArticoli(f), "letto");
+    LimitiCartella limiti;
+    limiti.nodiXml = 9'000;
+    EXPECT_EQ(LeggiArticoli(f, limiti), "File Excel troppo grande (xl/sharedStrings.xml)");
+}
+
+// The workbooks of a few hundred kilobytes that once took gigabytes: 20,000
+// rows of one cell in column XFC, and 480 MB of empty shared strings. Read
+// with the usual limits in a child process that has 1.5 GiB of address space
+// to spare, they end in their refusal, never out of memory.
+TEST(CartellaXlsxTest, SmallFilesThatWouldTakeGigabytesRefusedWithinAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space: no address-space limit can hold it";
+#else
+    CartellaProva prova;
+    const std::string cartella = prova.Percorso() + "/";
+    const struct {
+        const char* nome;
+        std::string patch;
+        const char* rifiuto;
+    } casi[] = {{"righe-larghe.xlsx", PatchRigheLarghe(20'000), "Foglio Excel con troppe celle"},
+                {"stringhe-vuote.xlsx", PatchStringheVuote(96'000'000), "File Excel troppo grande (xl/sharedStrings.xml)"}};
+    for (const auto& c : casi) {
+        const std::string f = cartella + c.nome;
+        ASSERT_TRUE(CreaCartella(cartella, f, {{"Articoli", {{Py("c_articolo")}}}}, false, c.patch));
+        EXPECT_LT(fs::file_size(f), 1u << 20) << c.nome;
+        EXPECT_EQ(InFiglio([&] { return LeggiArticoli(f); }, std::size_t{3} << 29), c.rifiuto) << c.nome;
+    }
+#endif
 }
 
 // A helper that fails without a reason or answers nonsense: the workbook is damaged.

@@ -22,6 +22,7 @@
 #include "foundation/Utility.h"
 #include "host/inoutdll/InOutDllControllo.h"
 #include "interchange/EsportaTesto.h"
+#include "interchange/ImportaTesto.h"
 #include "platform/Testo.h"
 #include "tests/support/ModNBFixture.h"
 
@@ -94,7 +95,7 @@ protected:
             "), ('TAV-1', 'V3', 'png', null);"
             "insert into legami_generici values ('TAV-1', '_', 5, 41, 'nota gen'), ('TAV-1', '_', 12, 58, null);");
         // A code with an apostrophe, no picture, a body line of hyphens.
-        Sql("insert into composti (Codice, Modello, CmpBlob) values ('L''ARMADIO', '_', '-----x' || char(10) || "
+        Sql("insert into composti (Codice, Modello, CmpBlob) values ('L''ARMADIO', '_', '----x' || char(10) || "
             "'fine');"
             "insert into legami values ('L''ARMADIO', '_', 5, 41);");
         // A code with "/" and "?": picture, linked sheet, photo, an object named to climb out.
@@ -182,7 +183,7 @@ const std::string kTestoCompleto = Testo({
     "*=*",
     "Legame=5|41",
     "Composto=",
-    "-----x",
+    "----x",
     "fine",
     kSep,
     "Progr=3",
@@ -688,6 +689,46 @@ TEST_F(Esporta, UnreadableCreationDateIsWrittenEmpty) {
     EXPECT_EQ(std::count(righe.begin(), righe.end(), "DataCreazione="), 3);
     EXPECT_TRUE(Contiene(righe, "DataCreazione=31/12/2024 10:20:30"));
     EXPECT_FALSE(InizioDi(righe, "DataCreazione=30/12/1899"));
+}
+
+// A body line the import would take for the end of its block (one beginning
+// with five hyphens, after any line break) cannot be written: the compound is
+// left out with a host-log line naming it, the running numbers close up, and
+// the export answers that it is incomplete. Lines that only look like one
+// are written and read back as they were.
+TEST_F(Esporta, BodyLineThatWouldEndItsBlockLeavesTheCompoundOut) {
+    ApriLista();
+    Sql("insert into composti (Codice, Modello, CmpBlob) values"
+        " ('B30', '_', 'uno' || char(13, 10) || '-----' || char(13, 10) || '+Cod=FALSO' || char(13, 10) || '*=*'),"
+        " ('B31', '_', 'a' || char(13) || '-----x'),"
+        " ('B32', '_', '------'),"
+        " ('C40', '_', '----' || char(10) || ' -----' || char(10) || 'x-----' || char(10) || '-' || char(9) || '----'"
+        " || char(13, 10));");
+    const Esito e = EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, true, false);
+    EXPECT_EQ(e.stato, Esito::Stato::Errore);
+    EXPECT_THAT(e.testo, HasSubstr("incompleta"));
+    const auto righe = RigheFile(Uscita() + "/TuttoLisSoloComp.txt");
+    const auto log = Log();
+    for (const std::string c : {"B30", "B31", "B32"}) {
+        EXPECT_THAT(e.testo, HasSubstr(c));
+        EXPECT_FALSE(Contiene(righe, "+Cod=" + c)) << c;
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& r) {
+            return r.find("composto \"" + c + "\" non esportato") != std::string::npos;
+        })) << c;
+    }
+    EXPECT_FALSE(InizioDi(righe, "+Cod=FALSO"));
+    const auto c40 = std::find(righe.begin(), righe.end(), "+Cod=C40");
+    ASSERT_NE(c40, righe.end());
+    EXPECT_EQ(*(c40 - 1), "Progr=2");
+    EXPECT_TRUE(Contiene(righe, "Progr=5"));
+    EXPECT_FALSE(InizioDi(righe, "Progr=6"));
+
+    Sql("delete from composti where Codice in ('C40', 'L''ARMADIO')");
+    ImportaTuttoUTF8(*dm_, Uscita() + "/TuttoLisSoloComp.txt", 0, false, false, false);
+    EXPECT_EQ(Valori("select Codice || ':' || CmpBlob from composti where Codice in ('C40', 'L''ARMADIO') order by 1"),
+              (std::vector<std::string>{"C40:----\r\n -----\r\nx-----\r\n-\t----\r\n", "L'ARMADIO:----x\r\nfine\r\n"}));
+    EXPECT_EQ(Valori("select count(*) from composti where Codice like 'B3%' or Codice = 'FALSO'"),
+              std::vector<std::string>{"3"});
 }
 
 // A line break inside a one-line field is written as a blank and logged: the

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/LimiteCodice.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "interchange/ImportaExcel.h"
 #include "tests/support/ModNBFixture.h"
@@ -153,6 +154,19 @@ TEST_F(ImportaExcelTest, DuplicatesLogAndLinkWithoutANewCompound) {
     EXPECT_THAT(log, Contains("Articoli duplicati: 1"));
     EXPECT_THAT(log, Not(Contains(::testing::StartsWith("Articoli non inseriti"))));
     EXPECT_EQ(log.back(), "Completato! Connessioni chiuse!!!");
+}
+
+// A code past the limit of code lengths, which no look-up would answer, is
+// refused with a log line naming the limit; one up to it goes in.
+TEST_F(ImportaExcelTest, CodesPastTheLimitAreRefusedNamingIt) {
+    const std::string massimo(LunghezzaMassimaCodice, 'M'), oltre(LunghezzaMassimaCodice + 1, 'O');
+    const EsitoImportazione e =
+        Importa(Cartella(kIntestazione, {{massimo, "ARCH", "Lungo", "Porte"}, {oltre, "ARCH", "Oltre", "Porte"}}));
+    EXPECT_EQ(e.TotaleImportati, 1);
+    EXPECT_EQ(e.NonInseriti, 1);
+    EXPECT_EQ(Conta("composti", massimo), 1);
+    EXPECT_EQ(Valori("select count(*) from composti where length(Codice) > 255"), V{"0"});
+    EXPECT_THAT(RigheLog(), Contains(HasSubstr("Codice di 256 caratteri, oltre il limite di 255")));
 }
 
 // A link that exists already, or that the list refuses, does not keep the
@@ -313,7 +327,18 @@ TEST_F(ImportaExcelTest, WorkbooksThatCannotBeReadImportNothing) {
     e = Importa(senza);
     EXPECT_EQ(e.esito.stato, Esito::Stato::Errore);
     EXPECT_EQ(Valori("select count(*) from composti where Codice = 'X1'"), V{"0"});
-    EXPECT_TRUE(dialoghi_.Completo());
+
+    // A sheet that cannot be read: its reason shown, then the closing question.
+    const std::string rotto = ModNBTest::Cartella() + "foglio-rotto.xlsx";
+    ASSERT_TRUE(CreaCartella(ModNBTest::Cartella(), rotto, {{"Articoli", {{Py("c_articolo")}, {Py("X1")}}}}, false,
+                             PatchParteXlsx("xl/worksheets/sheet1.xml", "t.replace('</sheetData>', '')")));
+    dialoghi_.AttendiMessaggio("Errore in lettura del file Excel\nFile Excel danneggiato (xl/worksheets/sheet1.xml non valido)");
+    dialoghi_.AttendiMessaggio("Vuoi visualizzare il file di log", Risposta::No);
+    e = Importa(rotto);
+    EXPECT_EQ(e.esito.stato, Esito::Stato::Errore);
+    EXPECT_TRUE(e.mostrato);
+    EXPECT_THAT(RigheLog(), Contains("Errore: File Excel danneggiato (xl/worksheets/sheet1.xml non valido)"));
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
 TEST_F(ImportaExcelTest, RenamedWorkbooksImportByTheirBytes) {

@@ -1,11 +1,15 @@
-// The generic-links import (links rebuilt for the listed codes only, flag
-// "2" pinned, headings that name nothing refused) and the bulk update.
+// The generic-links import (links rebuilt for the listed codes only, a code
+// on several rows, flag "2" pinned, headings that name nothing refused, from
+// every kind of workbook) and the bulk update.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "foundation/LimiteCodice.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "interchange/ImportaGenerici.h"
 #include "interchange/LogImportazione.h"
@@ -20,6 +24,30 @@ using V = std::vector<std::string>;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+// The kinds of workbook the sheet comes in: ".xlsx" as openpyxl writes it
+// (texts inline in the cells), as libxlsxwriter writes it (texts in the
+// shared-strings table, digits as numbers), and ".xls".
+enum class TipoCartella { Openpyxl, XlsxWriter, Xls };
+
+// Writes one sheet of texts (empty: a blank cell) with libxlsxwriter; a text of digits as a number.
+bool CreaCartellaXlsxWriter(const std::string& file, const std::string& foglio, const Righe& righe) {
+    lxw_workbook* wb = workbook_new(file.c_str());
+    if (!wb) return false;
+    lxw_worksheet* ws = workbook_add_worksheet(wb, foglio.c_str());
+    for (std::size_t r = 0; r < righe.size(); ++r)
+        for (std::size_t c = 0; c < righe[r].size(); ++c) {
+            const std::string& t = righe[r][c];
+            const auto riga = static_cast<lxw_row_t>(r);
+            const auto colonna = static_cast<lxw_col_t>(c);
+            if (t.empty()) continue;
+            if (t.find_first_not_of("0123456789") == std::string::npos)
+                worksheet_write_number(ws, riga, colonna, std::stod(t), nullptr);
+            else
+                worksheet_write_string(ws, riga, colonna, t.c_str(), nullptr);
+        }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
 
 class ImportaGenericiTest : public ModNBTest {
 protected:
@@ -42,14 +70,18 @@ protected:
         ModNBTest::TearDown();
     }
 
-    std::string Generici(const Righe& righe) {
-        Righe r{{Py("Flag"), Py("Codice"), Py("Descrizione"), Py("A"), Py("B"), Py("C")}};
-        for (const auto& riga : righe) {
-            r.emplace_back();
-            for (const auto& c : riga) r.back().push_back(c.empty() ? "" : Py(c));
+    // The sheet Generici: a heading row, then the rows given as texts (empty: a blank cell).
+    std::string Generici(const Righe& righe, TipoCartella tipo = TipoCartella::Openpyxl) {
+        Righe r{{"Flag", "Codice", "Descrizione", "A", "B", "C"}};
+        r.insert(r.end(), righe.begin(), righe.end());
+        const std::string f = Cartella() + (tipo == TipoCartella::Xls ? "generici.xls" : "generici.xlsx");
+        if (tipo == TipoCartella::XlsxWriter) {
+            EXPECT_TRUE(CreaCartellaXlsxWriter(f, "Generici", r));
+            return f;
         }
-        const std::string f = Cartella() + "generici.xlsx";
-        EXPECT_TRUE(CreaCartella(Cartella(), f, {{"Generici", r}}));
+        for (auto& riga : r)
+            for (auto& c : riga) c = c.empty() ? "" : Py(c);
+        EXPECT_TRUE(CreaCartella(Cartella(), f, {{"Generici", r}}, tipo == TipoCartella::Xls));
         return f;
     }
     V Legami(const std::string& codice) {
@@ -115,6 +147,23 @@ TEST_F(ImportaGenericiTest, FlagTwoRemakesOnlyTheCompoundRow) {
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
+// A new code past the limit of code lengths is refused with a log line naming the limit.
+TEST_F(ImportaGenericiTest, NewCodePastTheLimitIsRefusedNamingIt) {
+    const std::string massimo(LunghezzaMassimaCodice, 'M'), oltre(LunghezzaMassimaCodice + 1, 'O');
+    dialoghi_.AttendiMessaggio("Inseriti 1 codici su", Risposta::No);
+    const EsitoImportazione e = ImportaExcelGenericiNew(*dm_,
+                                                        Generici({{"", "", "", "Colore"},
+                                                                  {"", "", "", "Rosso"},
+                                                                  {"2", massimo, "Lungo", "X"},
+                                                                  {"2", oltre, "Oltre", "X"}}),
+                                                        true, AvanzamentoMuto());
+    EXPECT_EQ(e.TotaleImportati, 1);
+    EXPECT_EQ(Legami(massimo), (V{"60=600"}));
+    EXPECT_EQ(Valori("select count(*) from composti where length(Codice) > 255"), V{"0"});
+    EXPECT_THAT(RigheLog(), Contains(HasSubstr("Codice di 256 caratteri, oltre il limite di 255")));
+    EXPECT_TRUE(dialoghi_.Completo());
+}
+
 TEST_F(ImportaGenericiTest, HeadingsThatNameNothingImportNothing) {
     struct Caso {
         std::string caratt, valore, log;
@@ -157,6 +206,48 @@ TEST_F(ImportaGenericiTest, SheetWithoutItsTwoHeadingRowsClosesQuietly) {
     EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
+// A code listed on several rows gets the links of all of them: its old links
+// go once, before its first row, a flag "2" on a later row keeps what the
+// earlier ones wrote, a link marked twice goes in once, and a generic
+// compound remade by flag "2" keeps its old links. The same from every kind
+// of workbook.
+class ImportaGenericiTipiTest : public ImportaGenericiTest, public ::testing::WithParamInterface<TipoCartella> {};
+
+TEST_P(ImportaGenericiTipiTest, CodeOnSeveralRowsKeepsTheLinksOfEveryRow) {
+    Sql("update composti set Generico = 1 where Codice = 'C3'");
+    const EsitoImportazione e = ImportaExcelGenericiNew(*dm_,
+                                                        Generici({{"", "", "", "Colore", "Colore", "Misura"},
+                                                                  {"", "", "", "Rosso", "Blu", "Grande"},
+                                                                  {"1", "C1", "", "X", "", ""},
+                                                                  {"", "C2", "", "", "X", ""},
+                                                                  {"2", "C1", "Uno rifatto", "", "", "X"},
+                                                                  {"1", "C2", "", "X", "", ""},
+                                                                  {"2", "C3", "Tre rifatto", "", "X", ""},
+                                                                  {"1", "C2", "", "X", "", "X"}},
+                                                                 GetParam()),
+                                                        false, AvanzamentoMuto());
+    EXPECT_TRUE(e.esito.Riuscito()) << e.esito.testo;
+    EXPECT_EQ(e.TotaleImportati, 6);
+    EXPECT_EQ(e.DaImportare, 6);
+    // C1 on two rows, the second remaking it; its old Blu gone, its link outside 'GENERICI' kept.
+    EXPECT_EQ(Legami("C1"), (V{"60=600", "61=610", "70=700"}));
+    EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'C1'"), V{"Uno rifatto"});
+    // C2 on three rows, Rosso marked on two of them.
+    EXPECT_EQ(Legami("C2"), (V{"60=600", "60=601", "61=610", "70=700"}));
+    // C3, a generic compound, remade: its old links stay, the row's is added.
+    EXPECT_EQ(Legami("C3"), (V{"60=600", "60=601"}));
+    EXPECT_THAT(RigheLog(), Not(Contains(HasSubstr("Fallito"))));
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipi, ImportaGenericiTipiTest,
+                         ::testing::Values(TipoCartella::Openpyxl, TipoCartella::XlsxWriter, TipoCartella::Xls),
+                         [](const auto& i) {
+                             return std::string(i.param == TipoCartella::Openpyxl     ? "openpyxl"
+                                                : i.param == TipoCartella::XlsxWriter ? "xlsxwriter"
+                                                                                      : "xls");
+                         });
+
 // ---- Bulk update ------------------------------------------------------------------------------
 
 TEST_F(ImportaGenericiTest, BulkUpdateWritesTheNonEmptyFields) {
@@ -191,6 +282,25 @@ TEST_F(ImportaGenericiTest, BulkUpdateWritesTheNonEmptyFields) {
     EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'C3'"), V{"Perch??"});
     EXPECT_TRUE(ImportaDati(*dm_, Cartella() + "manca.txt", AvanzamentoMuto()).Riuscito());
     EXPECT_TRUE(dialoghi_.Completo());
+}
+
+// Lines that fail the same way are logged a number of times, then counted in
+// one line; every line read is still named.
+TEST_F(ImportaGenericiTest, BulkUpdateCountsFailuresOfOneKind) {
+    Sql("create trigger blocca before update on composti begin select raise(abort, 'bloccato'); end;");
+    const int n = MassimoRipetizioniLog + 50;
+    std::string testo;
+    for (int i = 0; i < n; ++i) testo += "C1;Nuova " + std::to_string(i) + "\r\n";
+    EXPECT_EQ(ImportaDati(*dm_, Scrivi(Cartella() + "dati.txt", testo), AvanzamentoMuto()).stato,
+              Esito::Stato::Errore);
+    const V log = RigheLog();
+    const auto conta = [&](const std::string& inizio) {
+        return std::count_if(log.begin(), log.end(), [&](const auto& r) { return r.rfind(inizio, 0) == 0; });
+    };
+    EXPECT_EQ(conta("Errore codice : C1 : "), MassimoRipetizioniLog);
+    EXPECT_EQ(conta("Cod : C1"), n);
+    EXPECT_THAT(log, Contains(HasSubstr(" : altre 50 righe non riportate")));
+    EXPECT_THAT(log.back(), HasSubstr("Fine inserimento ora : "));
 }
 
 // A line longer than the reader keeps is passed over whole, logged, and the run does not report success.

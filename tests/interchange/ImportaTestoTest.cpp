@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "foundation/ImportaFile.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/ImportaTesto.h"
 #include "interchange/LogImportazione.h"
 #include "interchange/TransazioniRighe.h"
+#include "platform/CodePage.h"
 #include "platform/FileEsterno.h"
 #include "tests/support/ModNBFixture.h"
 #include "ui/Splash1.h"
@@ -120,7 +122,9 @@ protected:
         const std::string t = Leggi(cartella + "sorvi.log");
         V r;
         std::size_t da = 0;
-        for (std::size_t a; (a = t.find("\r\n", da)) != std::string::npos; da = a + 2) r.push_back(t.substr(da, a - da));
+        // The log is 8-bit text in the system code page.
+        for (std::size_t a; (a = t.find("\r\n", da)) != std::string::npos; da = a + 2)
+            r.push_back(AnsiToUtf8(t.substr(da, a - da)));
         return r;
     }
 
@@ -152,6 +156,32 @@ TEST_F(Importa, RoundTripThroughTheExportKeepsEveryRow) {
     EsportaTuttoUTF8(*dm_, Cartella() + "di nuovo/", tsNESSUNA, false, false, false);
     EXPECT_EQ(Leggi(Cartella() + "di nuovo/" + FileTuttoLis), prima);
     EXPECT_TRUE(dialoghi_.Completo());
+}
+
+// A list whose values outlive their characteristic exports them; its export
+// imports back whole but for those values, each named in the log.
+TEST_F(Importa, ListWithValuesOfAMissingCharacteristicImportsBack) {
+    ApriNuova("vecchia.sqlite");
+    Riempi();
+    Sql("delete from caratt where Codice = 12");
+    const V valori = Valori("select Codice || '|' || Descrizione from valori where Caratt <> 12 order by Codice");
+    const std::string uscita = Cartella() + "uscita/";
+    ASSERT_TRUE(EsportaTuttoUTF8(*dm_, uscita, tsNESSUNA, false, false, false).Riuscito());
+    ASSERT_THAT(Leggi(uscita + FileTuttoLis), ::testing::HasSubstr("\r\nVal=57|12|Lucido|"));
+    dm_.reset();
+
+    ApriNuova("nuova.sqlite");
+    const EsitoImportazioneTesto esito = ImportaTuttoUTF8(*dm_, uscita + FileTuttoLis, 0, false, false, false);
+    EXPECT_TRUE(esito.Riuscito()) << esito.testo;
+    EXPECT_EQ(esito.importati, 2);
+    EXPECT_EQ(Valori("select Codice from composti order by 1"), (V{"L'ARMADIO", "TAV-1"}));
+    EXPECT_EQ(Valori("select Codice || '|' || Descrizione from valori order by Codice"), valori);
+    const V log = RigheLog(uscita);
+    for (const char* v : {"Val=57|12|Lucido|", "Val=58|12|Opaco è|"})
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& r) {
+            return r.find(v) != std::string::npos && r.find("caratteristica 12 non è nella sezione") != std::string::npos;
+        })) << v;
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
 TEST_F(Importa, CompoundsOnlyFileByDescriptionsRestoresTheCompounds) {
@@ -332,23 +362,36 @@ protected:
     std::string f_;
 };
 
-// A section cut short, or whose values name a characteristic it lacks, is
-// refused with a message: the old tree stays and no compound goes in.
-TEST_F(ImportaOstile, DamagedSectionIsRefusedAndTheTreeKept) {
+// A section cut short is refused with a message: the old tree stays and no
+// compound goes in.
+TEST_F(ImportaOstile, SectionCutShortIsRefusedAndTheTreeKept) {
     const V prima = Albero();
-    const std::vector<V> sezioni = {
-        {"Grp=3|Porte", "Car=5|3|Colore|", "Val=40|5|Rosso|"},  // no separator: the file ends in the section
-        {"Grp=3|Porte", "Car=5|3|Colore|", "Val=40|5|Rosso|", "Val=41|9|Blu|", "-----", "+Cod=B", "*=*", "-----"},
-        {"Grp=3|Porte", "Val=40|5|Rosso|", "-----", "+Cod=B", "*=*", "-----"}};
-    for (const auto& sezione : sezioni) {
-        dialoghi_.AttendiMessaggio("Sezione caratteristiche");
-        Scrivi(f_, Testo(sezione));
-        ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
-        EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
-        EXPECT_EQ(Albero(), prima) << sezione.back();
-        EXPECT_EQ(Valori("select Codice from composti"), V{"A"});
-        EXPECT_TRUE(Contiene(RigheLog(Cartella()), "Sezione caratteristiche")) << sezione.back();
-    }
+    dialoghi_.AttendiMessaggio("Sezione caratteristiche");
+    Scrivi(f_, Testo({"Grp=3|Porte", "Car=5|3|Colore|", "Val=40|5|Rosso|", "Val=41|9|Blu|"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+    EXPECT_EQ(Albero(), prima);
+    EXPECT_EQ(Valori("select Codice from composti"), V{"A"});
+    EXPECT_TRUE(Contiene(RigheLog(Cartella()), "Sezione caratteristiche"));
+}
+
+// A value line naming a characteristic the section lacks is passed over with
+// a log line naming it, and the rest of the file goes in; a section with
+// value lines but no characteristic line leaves the tree as it was.
+TEST_F(ImportaOstile, ValueOfACharacteristicNotInTheSectionIsPassedOver) {
+    Scrivi(f_, Testo({"Grp=3|Porte", "Car=5|3|Colore|", "Val=40|5|Rosso|", "Val=41|9|Blu|", "Val=42|5|Verde|",
+                      "-----", "+Cod=B", "*=*", "-----"}));
+    EXPECT_TRUE(ImportaTuttoUTF8(*dm_, f_, 0, false, false, false).Riuscito());
+    EXPECT_EQ(Valori("select Codice || ':' || Caratt from valori order by 1"), (V{"40:5", "42:5"}));
+    EXPECT_EQ(Valori("select Codice from composti order by 1"), (V{"A", "B"}));
+    EXPECT_TRUE(Contiene(RigheLog(Cartella()), "Val=41|9|Blu| : la caratteristica 9 non è nella sezione"));
+
+    const V prima = Albero();
+    Scrivi(f_, Testo({"Grp=3|Porte", "Val=43|5|Giallo|", "-----", "+Cod=C", "*=*", "-----"}));
+    EXPECT_TRUE(ImportaTuttoUTF8(*dm_, f_, 0, false, false, false).Riuscito());
+    EXPECT_EQ(Albero(), prima);
+    EXPECT_EQ(Valori("select Codice from composti order by 1"), (V{"A", "B", "C"}));
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
 // A rebuild that fails part-way leaves the old tree; a failing attribute line
@@ -485,6 +528,30 @@ TEST_F(ImportaOstile, InvalidUtf8IsReplacedAndLogged) {
         EXPECT_TRUE(Contiene(log, std::string("Riga ") + n + " :")) << n;
 }
 
+// Each "*=*" line of a block replaces what the block wrote before it, for a
+// code the list holds and for a new one alike.
+TEST_F(ImportaOstile, EachStarLineReplacesWhatTheBlockWroteBefore) {
+    for (const std::string codice : {"A", "N"}) {
+        SCOPED_TRACE(codice);
+        for (const char* o : {"_Vecchio.dwg", "_Nuovo.dwg"}) Scrivi(Cartella() + "oggetti/" + codice + o, "oggetto lungo");
+        Scrivi(f_, Testo({"-----", "+Cod=" + codice, "DesEstes=prima", "Azioni=X", "*=*", "Prezzo=1", "Legame=12|57",
+                          "Ordine=40#57#1|", "LegameGen=5|41|n", "Oggetto=" + codice + "_Vecchio.dwg", "DesEstes=dopo",
+                          "*=*", "XReale=2", "Legame=5|41", "Oggetto=" + codice + "_Nuovo.dwg", "Composto=", "corpo",
+                          "-----"}));
+        EXPECT_TRUE(ImportaTuttoUTF8(*dm_, f_, 0, false, false, false).Riuscito());
+        const std::string dove = " where Codice = '" + codice + "'";
+        EXPECT_EQ(Valori("select DescrEstesa || ':' || CmpBlob from composti" + dove), V{"dopo:corpo\r\n"});
+        EXPECT_EQ(Valori("select Azioni from infcomp" + dove), V{"X"});
+        EXPECT_EQ(Valori("select ifnull(Prezzo, '-') || ':' || XReale from infaus" + dove), V{"-:2.0"});
+        EXPECT_EQ(Valori("select CodCaratt || ':' || CodValori from legami" + dove), V{"5:41"});
+        for (const char* t : {"OrdineCodici", "legami_generici"})
+            EXPECT_EQ(Valori("select count(*) from " + std::string(t) + dove), V{"0"}) << t;
+        EXPECT_EQ(Valori("select NomeOggetto from oggetti" + dove), V{"Nuovo"});
+        EXPECT_FALSE(Contiene(RigheLog(Cartella()), "Errore"));
+    }
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
 // A repeated link or ordering line is ignored with a log line; the compound goes in.
 TEST_F(ImportaOstile, RepeatedLinesAreIgnoredWithALogLine) {
     Scrivi(f_, Testo({"-----", "+Cod=A", "DesEstes=nuovo", "*=*", "Ordine=40#57#1|", "Ordine=40#57#1|",
@@ -529,6 +596,44 @@ TEST_F(ImportaOstile, RepeatedRowsAreLoggedOncePerLineWithAShortQuote) {
     for (const std::string& r : scarti) EXPECT_LT(r.size(), 160u) << r;
 }
 
+// Lines of one kind are written up to a number, then counted: one line at
+// the end tells how many more there were. Lines without a kind are all written.
+TEST(LogImportazione, LinesOfOneKindBeyondTheLimitAreCounted) {
+    const std::string d = ::testing::TempDir() + "log_tipi_" + std::to_string(::getpid()) + "/";
+    std::filesystem::create_directories(d);
+    const int oltre = 150;
+    {
+        LogImportazione log(d + "sorvi.log");
+        log.Riga("inizio");
+        for (int i = 0; i < MassimoRipetizioniLog + oltre; ++i) log.Riga("Riga " + std::to_string(i) + " : rifiutata", "rifiutata");
+        for (int i = 0; i < 3; ++i) log.Riga("altra " + std::to_string(i), "altro");
+        for (int i = 0; i < MassimoRipetizioniLog + 5; ++i) log.Riga("voce " + std::to_string(i));
+        log.Riepilogo();
+        log.Riga("fine");
+    }
+    std::ifstream in(d + "sorvi.log", std::ios::binary);
+    V righe;
+    for (std::string r; std::getline(in, r);) righe.push_back(r.substr(0, r.size() - 1));
+    const auto conta = [&](const std::string& parte) {
+        return std::count_if(righe.begin(), righe.end(), [&](const auto& r) { return r.find(parte) != std::string::npos; });
+    };
+    EXPECT_EQ(conta(" : rifiutata"), MassimoRipetizioniLog);
+    EXPECT_EQ(conta("altra "), 3);
+    EXPECT_EQ(conta("voce "), MassimoRipetizioniLog + 5);
+    EXPECT_THAT(righe, ::testing::Contains("rifiutata : altre " + std::to_string(oltre) + " righe non riportate"));
+    EXPECT_EQ(conta("righe non riportate"), 1);
+    EXPECT_EQ(righe.back(), "fine");
+
+    // Kinds beyond the number kept share one count: the log stays bounded whatever the kinds.
+    {
+        LogImportazione log(d + "sorvi.log");
+        for (int i = 0; i < 20000; ++i) log.Riga("tipo " + std::to_string(i), "tipo " + std::to_string(i));
+        for (int i = 0; i < 20000; ++i) log.Riga("di nuovo " + std::to_string(i), "tipo " + std::to_string(i));
+    }
+    EXPECT_LT(std::filesystem::file_size(d + "sorvi.log"), 50000u);
+    std::filesystem::remove_all(d);
+}
+
 TEST(Citazione, ShortTextsWholeLongOnesCutOnACharacterWithTheirLength) {
     EXPECT_EQ(Citazione("breve"), "breve");
     EXPECT_EQ(Citazione(std::string(80, 'a')), std::string(80, 'a'));
@@ -536,6 +641,29 @@ TEST(Citazione, ShortTextsWholeLongOnesCutOnACharacterWithTheirLength) {
     // A two-byte letter across the cut is left out whole.
     EXPECT_EQ(Citazione(std::string(79, 'a') + "\xC3\xA8" + "b"), std::string(79, 'a') + "... (82 byte)");
     EXPECT_EQ(Citazione("a\tb\r"), "a?b?");
+}
+
+// A file whose lines are refused the same way gives a log that stays small:
+// the refusals of one kind are written a number of times, then counted.
+TEST_F(ImportaOstile, RepeatedRefusalsOfOneKindAreCounted) {
+    const int n = MassimoRipetizioniLog + 400;
+    V righe{"-----"};
+    for (int i = 0; i < n; ++i) righe.insert(righe.end(), {"+Cod=X\x01" + std::to_string(i), "*=*", "-----"});
+    for (int i = 0; i < n; ++i) righe.insert(righe.end(), {"+Cod=Y" + std::to_string(i), "*=*", "Legame=x|1", "-----"});
+    Scrivi(f_, Testo(righe));
+    EXPECT_TRUE(ImportaTuttoUTF8(*dm_, f_, 0, false, false, false, AvanzamentoMuto()).Riuscito());
+    EXPECT_EQ(Valori("select count(*) from composti"), V{std::to_string(n + 1)});
+    const V log = RigheLog(Cartella());
+    const auto conta = [&](const std::string& parte) {
+        return std::count_if(log.begin(), log.end(), [&](const auto& r) { return r.find(parte) != std::string::npos; });
+    };
+    EXPECT_EQ(conta("codice rifiutato (carattere di controllo 1)"), MassimoRipetizioniLog + 1);
+    EXPECT_TRUE(Contiene(log, "codice rifiutato (carattere di controllo 1) : altre 400 righe non riportate"));
+    EXPECT_EQ(conta("Riga non valida : Legame=x|1"), MassimoRipetizioniLog);
+    EXPECT_TRUE(Contiene(log, "Riga non valida : altre 400 righe non riportate"));
+    // Every compound that went in is still named.
+    EXPECT_EQ(conta("Inserimento codice : Y"), n);
+    EXPECT_TRUE(std::regex_match(log.back(), std::regex(R"(Fine inserimento ora : \d\d:\d\d:\d\d)")));
 }
 
 // Lines longer than the reader keeps are never held whole, and codes holding
@@ -551,8 +679,8 @@ TEST_F(ImportaOstile, OverlongLinesAndFieldsRefuseTheirBlock) {
         std::string log;  // what the log says
     } casi[] = {
         {{"+Cod=" + std::string(MassimoCodiceImportato + 1, 'A'), "*=*", "-----"},
-         "Riga 3 : codice rifiutato (di 256 byte"},
-        {{"+Cod=" + lunga, "*=*", "-----"}, "Riga 3 : codice rifiutato (di " + std::to_string(lunga.size()) + " byte"},
+         "Riga 3 : codice rifiutato (Codice di 256 caratteri, oltre il limite di 255) : AAAA"},
+        {{"+Cod=" + lunga, "*=*", "-----"}, "caratteri, oltre il limite di 255) : xxxx"},
         {{"+Cod=N\0UL"s, "*=*", "-----"}, "Riga 3 : codice rifiutato (carattere di controllo 0) : N?UL"},
         {{"-Cod=A\tB", "*=*", "-----"}, "Riga 3 : codice rifiutato (carattere di controllo 9) : A?B"},
         {{"+Cod=A", "DesEstes=" + std::string(MassimoCampoImportato + 1, 'd'), "*=*", "-----"},
@@ -589,6 +717,16 @@ TEST_F(ImportaOstile, OverlongLinesAndFieldsRefuseTheirBlock) {
     Scrivi(f_, "Versione_tabelle=" + std::to_string(VersioneTabelleProgramma) + lunga + "\r\n");
     LeggiVersioneFile(f_, versione);
     EXPECT_EQ(versione, 0);
+}
+
+// The code limit counts characters, as every look-up does: a code of 255
+// two-byte letters goes in.
+TEST_F(ImportaOstile, CodesUpToTheLimitInCharactersGoIn) {
+    std::string lungo;
+    for (std::size_t i = 0; i < LunghezzaMassimaCodice; ++i) lungo += "\xC3\xA8";
+    Scrivi(f_, Testo({"-----", "+Cod=" + lungo, "DesEstes=lunga", "*=*", "-----"}));
+    ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_EQ(Valori("select DescrEstesa from composti where length(Codice) = 255"), V{"lunga"});
 }
 
 // A day that does not exist is an unreadable date; an empty date stores none.
@@ -683,6 +821,58 @@ TEST_F(ImportaOstile, FilesNamedByCodeNeverCollide) {
               (V{"A/:Dis:02020202020202020202020202", "A:Dis:01010101010101010101010101"}));
 }
 
+
+// ---- The database's reasons -----------------------------------------------------------
+
+// A list that cannot take the import says why in the database's own words,
+// in the outcome (what the window shows) and in the log, naming the step
+// that failed and the undo only when that failed too.
+TEST_F(ImportaOstile, FailuresCarryTheDatabasesOwnReason) {
+    // composti a view: the compound's row cannot go in, and its undo cannot delete there either.
+    Sql("alter table composti rename to composti_righe; create view composti as select * from composti_righe;");
+    Scrivi(f_, Testo({"-----", "+Cod=N", "*=*", "Composto=", "-----"}));
+    const EsitoImportazioneTesto vista = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_EQ(vista.stato, Esito::Stato::Errore);
+    EXPECT_EQ(vista.testo.rfind("Errore codice : N : Errore SQL: INSERT INTO composti: cannot modify composti "
+                                "because it is a view",
+                                0),
+              0u)
+        << vista.testo;
+    EXPECT_THAT(vista.testo, ::testing::HasSubstr("annullamento non riuscito: delete from composti: cannot modify "
+                                                  "composti because it is a view"));
+    EXPECT_TRUE(Contiene(RigheLog(Cartella()), "INSERT INTO composti: cannot modify composti because it is a view"));
+    EXPECT_EQ(Valori("select count(*) from infcomp"), V{"0"});
+    dm_.reset();
+    Sql("drop view composti; alter table composti_righe rename to composti;");
+
+    // A picture the list refuses: the compound is left out, the log says why.
+    dm_ = std::make_unique<TDMMain>();
+    dm_->SettaConnessione(Connessione(), 0);
+    ASSERT_TRUE(dm_->Connetti());
+    Sql("create trigger blocca before update of BitMap on composti begin select raise(abort, 'immagine rifiutata'); "
+        "end;");
+    Scrivi(Cartella() + "bmp/P.png", "immagine");
+    Scrivi(f_, Testo({"-----", "+Cod=P", "Immagine=P.png", "*=*", "Composto=", "-----"}));
+    EXPECT_TRUE(ImportaTuttoUTF8(*dm_, f_, 0, false, false, false).Riuscito());
+    EXPECT_TRUE(Contiene(RigheLog(Cartella()), "Errore codice : P : Immagine non salvata: immagine rifiutata"));
+    EXPECT_EQ(Valori("select count(*) from composti where Codice = 'P'"), V{"0"});
+    dm_.reset();
+
+    // A list opened read-only: the tree's rebuild says the database cannot be written.
+    dm_ = std::make_unique<TDMMain>();
+    dm_->SettaReadOnly(true);
+    dm_->SettaConnessione(Connessione(), 0);
+    ASSERT_TRUE(dm_->Connetti());
+    const V prima = Albero();
+    dialoghi_.AttendiMessaggio("delete from ragni2: attempt to write a readonly database");
+    Scrivi(f_, Testo({"Grp=3|Porte", "Car=5|3|Colore|", "Val=40|5|Rosso|", "-----", "+Cod=B", "*=*", "-----"}));
+    const EsitoImportazioneTesto sola = ImportaTuttoUTF8(*dm_, f_, 0, false, false, false);
+    EXPECT_EQ(sola.stato, Esito::Stato::Errore);
+    EXPECT_THAT(sola.testo, ::testing::HasSubstr("attempt to write a readonly database"));
+    EXPECT_TRUE(Contiene(RigheLog(Cartella()), "delete from ragni2: attempt to write a readonly database"));
+    EXPECT_EQ(Albero(), prima);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
 
 // ---- Outcome and progress -----------------------------------------------------------
 

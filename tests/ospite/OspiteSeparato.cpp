@@ -6,6 +6,7 @@
 // "finestre" it checks that no call waits on a window nobody can see.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -201,42 +203,79 @@ void PreparaMotore(void* ctl, const std::string& cartella) {
         << "// testa\r\n//Pcf1\r\n      @sez1 = 1\r\n//Pcf2\r\nLarg X_pcf\r\n";
 }
 
+// The plug-in loaded on the engine set up by PreparaMotore, in the created
+// state, with a container whose tree is built.
+struct PluginAperto {
+    void* h = nullptr;
+    void* sorvi = nullptr;
+    void* c = nullptr;
+};
+
+// Opens the plug-in as the host does; 0, or 1 with the failure printed.
+int ApriPlugin(void* ctl, const std::string& cartella, PluginAperto& p) {
+    PreparaMotore(ctl, cartella);
+    const std::string lib = std::string(SORVI_BIN_DIR) + "/libsorvi.so";
+    p.h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!p.h) return Errore(dlerror());
+    dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // as in Prova
+    auto entrata = reinterpret_cast<Entrata>(dlsym(p.h, "get_InstanceByName"));
+    if (!entrata || entrata("ISorvi.1", &p.sorvi) != 0 || !p.sorvi) return Errore("no ISorvi");
+    if (entrata("ISorviContainer", &p.c) != 0 || !p.c) return Errore("no ISorviContainer");
+    if (!Chiama<void*>(p.c, C_GetSorviTree)) return Errore("no tree");
+    Chiama<std::int32_t>(p.sorvi, S_createSorvi, static_cast<void*>(nullptr));
+    return 0;
+}
+
 // Runs the one call richiesta as the host does ("show..." on ISorvi, any
 // other text as a container command, "{modello}" standing for the part
 // template), then prints its answer and the host's log. 0 when it came back.
 int Finestra(void* ctl, const std::string& cartella, std::string richiesta) {
-    PreparaMotore(ctl, cartella);
-    const std::string lib = std::string(SORVI_BIN_DIR) + "/libsorvi.so";
-    void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) return Errore(dlerror());
-    dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // as in Prova
-    auto entrata = reinterpret_cast<Entrata>(dlsym(h, "get_InstanceByName"));
-    void* sorvi = nullptr;
-    void* c = nullptr;
-    if (!entrata || entrata("ISorvi.1", &sorvi) != 0 || !sorvi) return Errore("no ISorvi");
-    if (entrata("ISorviContainer", &c) != 0 || !c) return Errore("no ISorviContainer");
-    if (!Chiama<void*>(c, C_GetSorviTree)) return Errore("no tree");
-    Chiama<std::int32_t>(sorvi, S_createSorvi, static_cast<void*>(nullptr));
+    PluginAperto p;
+    if (ApriPlugin(ctl, cartella, p) != 0) return 1;
 
     std::int32_t risposta = 0;
     if (richiesta == "showSorviLess") {
-        risposta = Chiama<std::int32_t>(sorvi, S_showSorviLess);
+        risposta = Chiama<std::int32_t>(p.sorvi, S_showSorviLess);
     } else if (richiesta == "showCdc") {
-        risposta = Chiama<std::int32_t>(sorvi, S_showCdc);
+        risposta = Chiama<std::int32_t>(p.sorvi, S_showCdc);
     } else if (richiesta == "showCpreconf") {
-        risposta = Chiama<std::int32_t>(sorvi, S_showCpreconf, std::int32_t{1});
+        risposta = Chiama<std::int32_t>(p.sorvi, S_showCpreconf, std::int32_t{1});
     } else {
         if (const auto p = richiesta.find("{modello}"); p != std::string::npos)
             richiesta.replace(p, 9, cartella + "modello.txt");
-        risposta = Chiama<std::int32_t>(c, C_Command, richiesta.c_str());
+        risposta = Chiama<std::int32_t>(p.c, C_Command, richiesta.c_str());
     }
     std::printf("risposta %d\n", risposta);
     for (const auto& [livello, testo] : Chiama<std::vector<std::pair<std::int32_t, std::string>>>(ctl, M_RigheLog))
         std::printf("log: %s\n", testo.c_str());
-    Chiama<std::uint32_t>(c, Release);
-    Chiama<std::int32_t>(sorvi, S_destroySorvi);
-    dlclose(h);
+    Chiama<std::uint32_t>(p.c, Release);
+    Chiama<std::int32_t>(p.sorvi, S_destroySorvi);
+    dlclose(p.h);
     Chiama<void>(ctl, M_Azzera);
+    return 0;
+}
+
+// ---- Ending with the plug-in's windows made ------------------------------------------
+
+// Opens a window as a host does, then ends normally: "preferiti" edits the
+// favourites (the parent plays the user), "editor" shows the editor and
+// never calls destroySorvi. With scarica the plug-in is unloaded first;
+// otherwise the process ends with it loaded, as many hosts do. The last line
+// goes through the buffered standard output, which a crash at the end loses.
+int Uscita(void* ctl, const std::string& cartella, const std::string& caso, bool scarica) {
+    PluginAperto p;
+    if (ApriPlugin(ctl, cartella, p) != 0) return 1;
+    if (caso == "preferiti") {
+        std::printf("risposta %d\n", Chiama<std::int32_t>(p.c, C_Command, "preferiti|edit"));
+        if (LeggiFile(cartella + ".pref_Cucine").find("1|0|Nuova\r\n") != std::string::npos)
+            std::printf("the folder added was saved\n");
+    } else {
+        std::printf("risposta %d\n", Chiama<std::int32_t>(p.sorvi, S_showSorviLess));
+    }
+    Chiama<std::uint32_t>(p.c, Release);
+    if (caso == "preferiti") Chiama<std::int32_t>(p.sorvi, S_destroySorvi);
+    if (scarica) dlclose(p.h);
+    std::printf("host apart: ended normally\n");
     return 0;
 }
 
@@ -247,38 +286,50 @@ struct Figlio {
     std::string uscita;   // its standard output and error
 };
 
-// Runs this program as "finestra <richiesta>" with no display variables, and
-// QT_QPA_PLATFORM=piattaforma when one is given; a child still running after
-// a minute is taken for hung and killed.
-Figlio EseguiFiglio(const std::string& richiesta, const std::string& piattaforma, const std::string& file) {
+// The environment without the display variables, plus aggiunte.
+std::vector<std::string> AmbienteSenzaSchermo(const std::vector<std::string>& aggiunte) {
     std::vector<std::string> ambiente;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
         const std::string nome = v.substr(0, v.find('='));
         if (nome != "DISPLAY" && nome != "WAYLAND_DISPLAY" && nome != "QT_QPA_PLATFORM") ambiente.push_back(v);
     }
-    if (!piattaforma.empty()) ambiente.push_back("QT_QPA_PLATFORM=" + piattaforma);
-    std::vector<char*> envp;
+    ambiente.insert(ambiente.end(), aggiunte.begin(), aggiunte.end());
+    return ambiente;
+}
+
+// Starts programma with its arguments (argomenti[0] is its name) and that
+// environment, its standard output and error into file ("" leaves them);
+// the child's id, or -1.
+pid_t Avvia(const std::string& programma, std::vector<std::string> argomenti, std::vector<std::string> ambiente,
+            const std::string& file) {
+    std::vector<char*> argv, envp;
+    for (auto& a : argomenti) argv.push_back(a.data());
+    argv.push_back(nullptr);
     for (auto& v : ambiente) envp.push_back(v.data());
     envp.push_back(nullptr);
-    std::string programma = std::string(SORVI_BIN_DIR) + "/sorvi-ospite-separato", modo = "finestra",
-                argomento = richiesta;
-    char* argv[] = {programma.data(), modo.data(), argomento.data(), nullptr};
-
     posix_spawn_file_actions_t azioni;
     posix_spawn_file_actions_init(&azioni);
-    posix_spawn_file_actions_addopen(&azioni, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&azioni, 1, 2);
+    if (!file.empty()) {
+        posix_spawn_file_actions_addopen(&azioni, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&azioni, 1, 2);
+    }
     pid_t pid = -1;
-    const int r = posix_spawn(&pid, argv[0], &azioni, nullptr, argv, envp.data());
+    const int r = posix_spawn(&pid, programma.c_str(), &azioni, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&azioni);
+    return r == 0 ? pid : -1;
+}
+
+// Waits for the child; one still running after the time limit is taken for
+// hung and killed. Its output is read from file.
+Figlio Attendi(pid_t pid, const std::string& file, std::chrono::seconds limite = std::chrono::seconds(60)) {
     Figlio f;
-    if (r != 0) return f;
+    if (pid < 0) return f;
     int stato = 0;
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto fine = std::chrono::steady_clock::now() + limite;
     f.finito = true;
     while (waitpid(pid, &stato, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > limite) {
+        if (std::chrono::steady_clock::now() > fine) {
             kill(pid, SIGKILL);
             waitpid(pid, &stato, 0);
             f.finito = false;
@@ -287,8 +338,26 @@ Figlio EseguiFiglio(const std::string& richiesta, const std::string& piattaforma
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     f.codice = WIFEXITED(stato) ? WEXITSTATUS(stato) : 128 + WTERMSIG(stato);
-    f.uscita = LeggiFile(file);
+    if (!file.empty()) f.uscita = LeggiFile(file);
     return f;
+}
+
+// Runs this program with the arguments after its name, in the environment
+// without display variables plus aggiunte, and waits for it.
+Figlio EseguiQuesto(const std::vector<std::string>& argomenti, const std::vector<std::string>& aggiunte,
+                    const std::string& file) {
+    const std::string programma = std::string(SORVI_BIN_DIR) + "/sorvi-ospite-separato";
+    std::vector<std::string> tutti{programma};
+    tutti.insert(tutti.end(), argomenti.begin(), argomenti.end());
+    return Attendi(Avvia(programma, tutti, AmbienteSenzaSchermo(aggiunte), file), file);
+}
+
+// Runs this program as "finestra <richiesta>" with no display variables, and
+// QT_QPA_PLATFORM=piattaforma when one is given.
+Figlio EseguiFiglio(const std::string& richiesta, const std::string& piattaforma, const std::string& file) {
+    std::vector<std::string> aggiunte;
+    if (!piattaforma.empty()) aggiunte.push_back("QT_QPA_PLATFORM=" + piattaforma);
+    return EseguiQuesto({"finestra", richiesta}, aggiunte, file);
 }
 
 // Every call that would open a modal window, and every "show..." request,
@@ -303,7 +372,6 @@ int Finestre(const std::string& cartella) {
     const Caso casi[] = {
         {"preferiti|edit", 0, "Preferiti"},
         {"preferiti|aggiungi|B60", 0, "Preferiti"},
-        {"importazione_guidata", -1, "Importazione/Esportazione Guidata"},
         {"SalvaPcfGlb P1|Parte|A|F|{modello}", 0, "Ingombri"},
         {"showSorviLess", 0, "Editor"},
         {"showCdc", 1, "Editor"},
@@ -336,6 +404,186 @@ int Finestre(const std::string& cartella) {
     return errori == 0 ? 0 : 1;
 }
 
+// ---- Ending on a real display ------------------------------------------------------
+
+// The full name of a program found on PATH, or "".
+std::string TrovaProgramma(const std::string& nome) {
+    const char* path = std::getenv("PATH");
+    const std::string cartelle = path ? path : "/usr/bin:/bin";
+    for (std::size_t da = 0;;) {
+        const std::size_t fine = cartelle.find(':', da);
+        const std::string file = cartelle.substr(da, fine - da) + "/" + nome;
+        if (fine != da && access(file.c_str(), X_OK) == 0) return file;
+        if (fine == std::string::npos) return {};
+        da = fine + 1;
+    }
+}
+
+// An X server of its own (Xvfb, on the first free display) with a small
+// window manager; both ended with this object.
+class Schermo {
+public:
+    // False with errore set when either cannot be started.
+    bool Accendi(const std::string& xvfb, const std::string& gestore, std::string& errore) {
+        int tubo[2];
+        if (pipe2(tubo, O_CLOEXEC) != 0) return (errore = "no pipe"), false;
+        // The server writes its display number on the pipe's end it inherits.
+        const int scrittura = fcntl(tubo[1], F_DUPFD, 3);
+        ::close(tubo[1]);
+        xvfb_ = Avvia(xvfb, {xvfb, "-displayfd", std::to_string(scrittura), "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp", "-noreset"},
+                      AmbienteSenzaSchermo({}), "/dev/null");
+        ::close(scrittura);
+        std::string letto;
+        const auto fine = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (xvfb_ > 0 && letto.find('\n') == std::string::npos && std::chrono::steady_clock::now() < fine) {
+            pollfd p{tubo[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buf[16];
+            const ssize_t n = read(tubo[0], buf, sizeof buf);
+            if (n <= 0) break;
+            letto.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(tubo[0]);
+        if (letto.find('\n') == std::string::npos) return (errore = "Xvfb gave no display number"), false;
+        display_ = ":" + letto.substr(0, letto.find('\n'));
+        wm_ = Avvia(gestore, {gestore}, AmbienteSenzaSchermo({"DISPLAY=" + display_}), "/dev/null");
+        if (wm_ < 0) return (errore = "the window manager did not start"), false;
+        // Time for the manager to take the screen over.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return true;
+    }
+    ~Schermo() {
+        for (pid_t pid : {wm_, xvfb_}) {
+            if (pid <= 0) continue;
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t xvfb_ = -1;
+    pid_t wm_ = -1;
+    std::string display_;
+};
+
+// The user at the screen, through xdotool.
+class Utente {
+public:
+    Utente(std::string xdotool, std::string display, std::string file)
+        : xdotool_(std::move(xdotool)), display_(std::move(display)), file_(std::move(file)) {}
+
+    // Runs xdotool with the arguments; its output, or nothing when it failed.
+    std::optional<std::string> Esegui(std::vector<std::string> argomenti) const {
+        argomenti.insert(argomenti.begin(), xdotool_);
+        const Figlio f = Attendi(Avvia(xdotool_, argomenti, AmbienteSenzaSchermo({"DISPLAY=" + display_}), file_),
+                                 file_, std::chrono::seconds(20));
+        if (!f.finito || f.codice != 0) return std::nullopt;
+        return f.uscita;
+    }
+    // The visible windows titled titolo (a trailing blank allowed).
+    std::vector<std::string> Finestre(const std::string& titolo) const {
+        return Cerca({"--name", "^" + titolo + " ?$"});
+    }
+    // The visible windows of the process pid (its menus too).
+    std::vector<std::string> Finestre(pid_t pid) const { return Cerca({"--pid", std::to_string(pid)}); }
+    // Waits up to limite for exactly n visible windows of that title or process.
+    template <class Chiave>
+    bool AttendiFinestre(const Chiave& chiave, std::size_t n, std::chrono::seconds limite) const {
+        const auto fine = std::chrono::steady_clock::now() + limite;
+        while (std::chrono::steady_clock::now() < fine) {
+            if (Finestre(chiave).size() == n) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::string> Cerca(std::vector<std::string> criteri) const {
+        criteri.insert(criteri.begin(), {"search", "--onlyvisible"});
+        std::vector<std::string> id;
+        if (const auto out = Esegui(criteri)) {
+            std::size_t da = 0;
+            for (std::size_t a; (a = out->find('\n', da)) != std::string::npos; da = a + 1)
+                if (a > da) id.push_back(out->substr(da, a - da));
+        }
+        return id;
+    }
+
+    std::string xdotool_, display_, file_;
+};
+
+// Plays the user of the favourites window that the host pid shows: a folder
+// "Nuova" added through the tree's context menu and the input box, then
+// "Salva e Esci" (the first button of the folders' bar, top left). Each step
+// waits for the window it acts on. Empty, or what went wrong.
+std::string UsaPreferiti(const Utente& u, pid_t pid) {
+    if (!u.AttendiFinestre("Preferiti", 1, std::chrono::seconds(40))) return "the favourites window did not show";
+    const std::string finestra = u.Finestre("Preferiti").front();
+    bool domanda = false;
+    for (int prova = 0; prova < 3 && !domanda; ++prova) {
+        u.Esegui({"windowactivate", "--sync", finestra});
+        u.Esegui({"key", "Menu"});
+        if (!u.AttendiFinestre(pid, 2, std::chrono::seconds(5))) continue;
+        u.Esegui({"key", "Down", "Return"});
+        domanda = u.AttendiFinestre("Preferiti", 2, std::chrono::seconds(10));
+    }
+    if (!domanda) return "no input box for a new folder";
+    for (const std::string& w : u.Finestre("Preferiti"))
+        if (w != finestra) u.Esegui({"windowactivate", "--sync", w});
+    u.Esegui({"type", "--delay", "20", "Nuova"});
+    u.Esegui({"key", "Return"});
+    if (!u.AttendiFinestre("Preferiti", 1, std::chrono::seconds(10))) return "the input box did not close";
+    u.Esegui({"mousemove", "--window", finestra, "40", "16", "click", "1"});
+    return {};
+}
+
+// Hosts on a real display that end normally after the favourites window
+// (folder added, "Salva e Esci") or the editor (destroySorvi never called)
+// was shown, with the plug-in unloaded first or still loaded: each must end
+// with 0 and its buffered output whole. 77 (skipped) without Xvfb.
+int Uscite(const std::string& cartella) {
+    const std::string xvfb = TrovaProgramma("Xvfb");
+    if (xvfb.empty()) {
+        std::puts("host apart: skipped, Xvfb is not installed (scripts/setup installs it)");
+        return 77;
+    }
+    const std::string gestore = TrovaProgramma("openbox"), xdotool = TrovaProgramma("xdotool");
+    if (gestore.empty() || xdotool.empty()) return Errore("openbox or xdotool is missing (scripts/setup installs them)");
+    Schermo schermo;
+    std::string errore;
+    if (!schermo.Accendi(xvfb, gestore, errore)) return Errore(errore);
+    const Utente utente(xdotool, schermo.Display(), cartella + "xdotool.txt");
+    int errori = 0;
+    for (const char* caso : {"preferiti", "editor"}) {
+        for (const char* fine : {"dlclose", "exit"}) {
+            const std::string file = cartella + "uscita.txt";
+            const std::string programma = std::string(SORVI_BIN_DIR) + "/sorvi-ospite-separato";
+            const pid_t pid = Avvia(programma, {programma, "uscita", caso, fine},
+                                    AmbienteSenzaSchermo({"DISPLAY=" + schermo.Display()}), file);
+            const std::string usato = std::string(caso) == "preferiti" ? UsaPreferiti(utente, pid) : std::string();
+            const Figlio f = Attendi(pid, file);
+            std::string guasto;
+            if (!usato.empty())
+                guasto = usato;
+            else if (!f.finito)
+                guasto = "still running after a minute";
+            else if (f.codice != 0)
+                guasto = "ended with " + std::to_string(f.codice);
+            else if (f.uscita.find("host apart: ended normally\n") == std::string::npos)
+                guasto = "its buffered output was lost";
+            else if (std::string(caso) == "preferiti" && f.uscita.find("the folder added was saved") == std::string::npos)
+                guasto = "the folder added was not saved";
+            if (!guasto.empty()) {
+                ++errori;
+                std::fprintf(stderr, "host apart: %s, %s: %s\n%s\n", caso, fine, guasto.c_str(), f.uscita.c_str());
+            }
+        }
+    }
+    return errori == 0 ? 0 : 1;
+}
+
 }  // namespace ospite
 
 // Makes a private folder and its list, loads the engine and runs the work:
@@ -350,6 +598,8 @@ int main(int argc, char** argv) {
     int esito = 1;
     if (modo == "finestre") {
         esito = Finestre(cartella);
+    } else if (modo == "uscite") {
+        esito = Uscite(cartella);
     } else if (!CreaLista(cartella + "l0.sqlite")) {
         esito = Errore("the list was not made");
     } else if (void* motore = dlopen((std::string(SORVI_BIN_DIR) + "/liborvane.so").c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -358,12 +608,21 @@ int main(int argc, char** argv) {
     } else if (auto controllo = reinterpret_cast<ControlloFn>(dlsym(motore, "OrvaneControllo")); !controllo) {
         esito = Errore("no engine control");
     } else {
-        esito = modo == "finestra" && argc == 3 ? Finestra(controllo(), cartella, argv[2]) : Prova(controllo(), cartella);
-        dlclose(motore);
+        if (modo == "uscita" && argc == 4) {
+            // The engine stays loaded as long as the plug-in does.
+            esito = Uscita(controllo(), cartella, argv[2], std::string(argv[3]) == "dlclose");
+            if (std::string(argv[3]) == "dlclose") dlclose(motore);
+        } else {
+            esito = modo == "finestra" && argc == 3 ? Finestra(controllo(), cartella, argv[2])
+                                                     : Prova(controllo(), cartella);
+            dlclose(motore);
+        }
     }
     std::error_code e;
     std::filesystem::remove_all(cartella, e);
     if (esito == 0 && modo.empty()) std::puts("host apart: the plug-in called the host's own objects and the engine");
+    if (esito == 0 && modo == "uscite")
+        std::puts("host apart: every host ended with 0 after the plug-in's windows, unloaded or not");
     if (esito == 0 && modo == "finestre")
         std::puts("host apart: no call waited on a window, with no display or on the offscreen platform");
     return esito;

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "platform/FileAtomico.h"
 #include "platform/IniFile.h"
 #include "tests/support/CartellaProva.h"
 
@@ -17,6 +23,35 @@ namespace {
 void ImpostaOra(const std::string& file, time_t secondi) {
     struct timespec t[2] = {{secondi, 0}, {secondi, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), t, 0), 0);
+}
+
+// The lines settings files log while it lives.
+class LogIni {
+public:
+    LogIni() {
+        ImpostaLogIniFile([this](const std::string& r) { righe.push_back(r); });
+    }
+    ~LogIni() { ImpostaLogIniFile({}); }
+    std::vector<std::string> righe;
+};
+
+// The step of a file replacement that fails (with a full disk) while it lives.
+class DiscoPieno {
+public:
+    explicit DiscoPieno(const char* passo) {
+        passo_ = passo;
+        test::ImpostaGuastoFile([](const char* p) { return std::strcmp(p, passo_) == 0 ? ENOSPC : 0; });
+    }
+    ~DiscoPieno() { test::ImpostaGuastoFile(nullptr); }
+
+private:
+    static inline const char* passo_ = nullptr;
+};
+
+std::size_t ContaFile(const std::string& cartella) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(cartella)) ++n;
+    return n;
 }
 
 }  // namespace
@@ -144,4 +179,68 @@ TEST(IniFile, FailedSaveIsIgnored) {
     EXPECT_NO_THROW(ini.WriteString("S", "K", "v"));
     EXPECT_NO_THROW(ini.DeleteKey("S", "K"));
     EXPECT_FALSE(std::filesystem::exists(f));
+}
+
+// A save that fails at any step (a full disk) leaves the old file whole, with
+// no half file beside it, and is logged; the next save writes everything.
+TEST(IniFile, FailedSaveLeavesTheOldFileWholeAndIsLogged) {
+    CartellaProva dir;
+    std::string testo;
+    for (int i = 0; i < 190; ++i) testo += "[Form" + std::to_string(i) + "]\r\nTop=" + std::to_string(i) + "\r\n";
+    const std::string f = dir.Scrivi("sorvi.ini", testo);
+    TIniFile ini(f);
+    for (const char* passo : {"crea", "scrivi", "sincronizza", "chiudi", "rinomina"}) {
+        SCOPED_TRACE(passo);
+        LogIni log;
+        {
+            const DiscoPieno pieno(passo);
+            EXPECT_NO_THROW(ini.WriteString("Nuova", "K", passo));
+        }
+        EXPECT_EQ(CartellaProva::Leggi(f), testo);
+        EXPECT_EQ(ContaFile(dir.Percorso()), 1u) << "no half file is left";
+        ASSERT_EQ(log.righe.size(), 1u);
+        EXPECT_NE(log.righe[0].find(f), std::string::npos) << log.righe[0];
+    }
+    ini.WriteString("Nuova", "K", "v");
+    TIniFile letto(f);
+    EXPECT_EQ(letto.ReadInteger("Form189", "Top", -1), 189);
+    EXPECT_EQ(letto.ReadString("Nuova", "K", ""), "v");
+}
+
+// A FIFO or a link under the name is neither waited on when reading nor
+// opened when saving: the save puts a regular file in its place.
+TEST(IniFile, FifoOrLinkUnderTheNameIsReplacedNeverOpened) {
+    CartellaProva dir;
+    const std::string fuori = dir.Scrivi("fuori.ini", "[S]\nK=fuori\n");
+    ASSERT_EQ(::mkfifo(dir.File("fifo.ini").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fuori.c_str(), dir.File("link.ini").c_str()), 0);
+    for (const auto& [nome, letto] : {std::pair{"fifo.ini", "def"}, {"link.ini", "fuori"}}) {
+        SCOPED_TRACE(nome);
+        TIniFile ini(dir.File(nome));
+        EXPECT_EQ(ini.ReadString("S", "K", "def"), letto);
+        ini.WriteString("S", "K", "nuovo");
+        struct stat st {};
+        ASSERT_EQ(::lstat(dir.File(nome).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(TIniFile(dir.File(nome)).ReadString("S", "K", ""), "nuovo");
+    }
+    EXPECT_EQ(CartellaProva::Leggi(fuori), "[S]\nK=fuori\n");
+}
+
+// A file beyond the limit (sparse here: nothing large is allocated) reads
+// as empty, with one log line however often it is read; within it, it is read.
+TEST(IniFile, LargerThanTheLimitReadsAsEmptyWithOneLogLine) {
+    CartellaProva dir;
+    const std::string contenuto = "[S]\nK=1\n";
+    const std::string f = dir.Scrivi("sorvi.ini", contenuto);
+    ASSERT_EQ(::truncate(f.c_str(), static_cast<off_t>(LimiteFileImpostazioni) + 1), 0);
+    LogIni log;
+    TIniFile ini(f);
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), 0);
+    EXPECT_FALSE(ini.SectionExists("S"));
+    ASSERT_EQ(log.righe.size(), 1u);
+    EXPECT_NE(log.righe[0].find(f), std::string::npos) << log.righe[0];
+    ASSERT_EQ(::truncate(f.c_str(), static_cast<off_t>(contenuto.size())), 0);
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), 1);
+    EXPECT_EQ(log.righe.size(), 1u);
 }

@@ -53,3 +53,16 @@ TEST_F(Registro, DefaultFileLiesBesideProgram) {
     const std::string f = FileRegistro();
     EXPECT_EQ(f.substr(f.size() - std::string("/registry.ini").size()), "/registry.ini");
 }
+
+// A FIFO in its place is not waited on: it reads as a missing value, and a
+// write replaces it with a private regular file.
+TEST_F(Registro, FifoInItsPlaceIsReplacedPrivate) {
+    ASSERT_EQ(::mkfifo(FileRegistro().c_str(), 0644), 0);
+    EXPECT_EQ(LeggiRegistro(chiave, "Password"), std::nullopt);
+    ScriviRegistro(chiave, "Password", "x");
+    struct stat st {};
+    ASSERT_EQ(::lstat(FileRegistro().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(Modo(FileRegistro()), 0600u);
+    EXPECT_EQ(LeggiRegistro(chiave, "Password"), "x");
+}

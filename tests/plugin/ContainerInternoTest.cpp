@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,9 @@
 #include "tests/support/CartellaProva.h"
 #include "tests/support/AvvioFixture.h"
 #include "tests/support/ListiniContainer.h"
+#include "tests/support/ServerWebFinto.h"
+#include "foundation/WebSorvi.h"
+#include "platform/CartellaTemp.h"
 #include "plugin/EditorHost.h"
 #include "plugin/ImplItfContainer.h"
 #include "ui/editor/ContainerRecente.h"
@@ -265,6 +269,58 @@ TEST_F(ContainerInternoTest, EditorAsksTheMostRecentContainer) {
     RimuoviEditorHost();
     EXPECT_FALSE(editor::EsisteContainerRecente()) << "removed at unload";
     d->Release();
+}
+
+// ---- A web list ------------------------------------------------------------------------
+
+// A container on a web list of one code, A1, served by the stand-in service,
+// with the download limit lowered.
+class ContainerWebTest : public AvvioTest {
+protected:
+    static constexpr std::size_t kLimite = 64 << 10;
+    void Prepara() override {
+        Cartella();
+        setenv("NO_PROXY", "127.0.0.1", 1);
+        std::filesystem::create_directories(cartella + "tmp");
+        ImpostaBaseCartellaTemp(cartella + "tmp");
+        ctl->ImpostaCartellaConfigurazione(cartella);
+        ctl->ImpostaNomeCollezione("Coll");
+        ctl->ImpostaTesto("AliasListino", server.Base());
+        server.SoapRisultato("GetIdVersione", "1");
+        server.SoapRisultato("GetTreeLingua", "<Albero><Linguetta CodCar=\"1\" CodVal=\"2\" Descrizione=\"Ante\">"
+                                              "<Composto Codice=\"A1\" Des=\"Anta\"/></Linguetta></Albero>");
+        server.SoapRisultato("GetFilesComposto2", "2");
+        test::ImpostaLimitiWeb(0, kLimite);
+    }
+    void TearDown() override {
+        test::ImpostaLimitiWeb(0, 0);
+        AvvioTest::TearDown();
+        ImpostaBaseCartellaTemp("");
+    }
+    sorvi::test::ServerWebFinto server;
+};
+
+// A body that never ends is cut at the download limit: getCompostoDB answers
+// 0 with a log line naming the limit, and leaves no script and no cache file.
+TEST_F(ContainerWebTest, BodyPastTheDownloadLimitAnswersFailure) {
+    Sorvi()->createSorvi(nullptr);
+    TSorviContainer* c = Nuovo();
+    ASSERT_NE(c->GetSorviTree(), nullptr);
+    const std::string script = cartella + "a1.cmp", cache = Temp() + "WebCache/Coll/cmp";
+    server.Get("/GetOggetto.ashx?Cmp=A1", {200, "", "application/octet-stream", false, true});
+    EXPECT_EQ(c->getCompostoDB("A1", script.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(script));
+    EXPECT_TRUE(std::filesystem::is_empty(cache));
+    const std::vector<std::string> log = Log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& r) {
+        return r.find("beyond the limit of " + std::to_string(kLimite) + " bytes") != std::string::npos;
+    }));
+    // A body within the limit gives the script.
+    server.Get("/GetOggetto.ashx?Cmp=A1", {200, "crea A1\r\n", "application/octet-stream"});
+    EXPECT_EQ(c->getCompostoDB("A1", script.c_str()), 1);
+    EXPECT_TRUE(std::filesystem::exists(script));
+    c->Release();
+    Sorvi()->destroySorvi();
 }
 
 }  // namespace

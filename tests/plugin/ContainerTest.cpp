@@ -263,6 +263,16 @@ class ContainerOdbcTest : public ContainerPluginTest {
         ctl->ImpostaTesto("AliasListino", "Provider=PROVA;Data Source=localhost;Initial Catalog=" + cartella +
                                               "l0.sqlite");
     }
+
+protected:
+    // The slots among dove whose failure the host wrapper logged, in log order.
+    std::vector<std::string> Falliti(std::initializer_list<const char*> dove) const {
+        std::vector<std::string> falliti;
+        for (const std::string& r : Log())
+            for (const char* d : dove)
+                if (r.starts_with(std::string("TSorviContainer.") + d + ": ")) falliti.push_back(d);
+        return falliti;
+    }
 };
 
 TEST_F(ContainerOdbcTest, LookUpsWhoseStatementFailsAnswerNeutrallyAndAreLogged) {
@@ -277,11 +287,8 @@ TEST_F(ContainerOdbcTest, LookUpsWhoseStatementFailsAnswerNeutrallyAndAreLogged)
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(c->getSchedaTecnica("B60", buf), 0);
     EXPECT_EQ(c->getOggetto("B60", "manuale", ""), 0);
-    std::vector<std::string> falliti;
-    for (const std::string& r : Log())
-        for (const char* dove : {"queryListino", "getSchedaTecnica", "getOggetto"})
-            if (r.starts_with(std::string("TSorviContainer.") + dove + ": ")) falliti.push_back(dove);
-    EXPECT_THAT(falliti, ElementsAre("queryListino", "getSchedaTecnica", "getOggetto"));
+    EXPECT_THAT(Falliti({"queryListino", "getSchedaTecnica", "getOggetto"}),
+                ElementsAre("queryListino", "getSchedaTecnica", "getOggetto"));
     c->Release();
 }
 
@@ -409,6 +416,30 @@ std::map<std::string, std::vector<std::string>> Filtri(ISorviFiltri* f) {
     }
     f->Release();
     return m;
+}
+
+// The generic codes and the labels of a tab's codes read through ODBC too: a
+// statement that fails reaches the host's wrapper (logged, neutral answer)
+// instead of reading as no rows.
+TEST_F(ContainerOdbcTest, GenericCodesAndLabelsWhoseStatementFailsAreLogged) {
+    EseguiSql(cartella + "l0.sqlite",
+              "update composti set Generico = 1 where Codice = 'B90';"
+              "insert into legami_generici (Codice, Modello, CodCaratt, CodValori) values ('B90', '_', 4, 41)");
+    ctl->ImpostaNumero("CMP_SOLO_ETICHETTE_VALIDE", 1);
+    ISorviContainer* c = Container();
+    const Linguetta pensili = TrovaLinguetta(c->GetSorviTree(), "Pensili");
+    ISorviCodiciGenerici* generici = c->GetCodiciLegatiGenerici("B90");
+    ASSERT_NE(generici, nullptr) << "read through ODBC";
+    generici->Release();
+    EXPECT_THAT(Codici(c->GetSorviCodici2(pensili.pri, pensili.sec, "")), ElementsAre("P60"));
+    EseguiSql(cartella + "l0.sqlite", "drop table legami_generici; drop table legami");
+
+    EXPECT_EQ(c->GetCodiciLegatiGenerici("B90"), nullptr);
+    EXPECT_EQ(c->GetCodiciLegatiSpecifici("4=41"), nullptr);
+    EXPECT_EQ(c->GetSorviCodici2(pensili.pri, pensili.sec, ""), nullptr);
+    EXPECT_THAT(Falliti({"GetCodiciLegatiGenerici", "GetCodiciLegatiSpecifici", "GetSorviCodici2"}),
+                ElementsAre("GetCodiciLegatiGenerici", "GetCodiciLegatiSpecifici", "GetSorviCodici2"));
+    c->Release();
 }
 
 using Mappa = std::map<std::string, std::vector<std::string>>;

@@ -22,6 +22,7 @@
 #include "plugin/ImplItfModifica.h"
 #include "plugin/SorviTree.h"
 #include "browser/filtroNew.h"
+#include "foundation/LimiteCodice.h"
 
 namespace sorvi::prova {
 namespace {
@@ -172,6 +173,37 @@ TEST_F(ModificaAux, CompoundRefusalsChangeNothing) {
         SCOPED_TRACE(caso.nome);
         EXPECT_EQ(caso.chiamata(), 0);
         EXPECT_THAT(Errore(), HasSubstr(caso.errore));
+        EXPECT_EQ(Tutto(), prima);
+    }
+}
+
+// A code is made when, and only when, the look-ups answer it afterwards: up to
+// the one limit of code lengths (past the 30 characters the tables declare),
+// also in the host's 8-bit letters; a longer one is refused naming the limit.
+TEST_F(ModificaAux, CodesAreMadeAsLongAsTheyCanBeLookedUp) {
+    TSorviContainer& k = Container();
+    const std::string lungo = std::string(LunghezzaMassimaCodice - 1, 'L') + "\xE8";  // 8-bit: one byte a letter
+    for (const std::string& cod : {std::string(31, 'A'), std::string(LunghezzaMassimaCodice, 'B'), lungo}) {
+        SCOPED_TRACE(cod.size());
+        EXPECT_EQ(k.Mod_CreaComposto(cod.c_str(), "N", "", "SE", "", "", -1, -1), 1);
+        char azioni[DimensioneBufferHost] = "";
+        EXPECT_EQ(k.getAzioni(cod.c_str(), azioni), 1);
+        EXPECT_STREQ(azioni, "SE");
+        EXPECT_EQ(k.getCompostoDB(cod.c_str(), (cartella + "s.cmp").c_str()), 1);
+        IBlob* corpo = k.getCompostoDBBlob(cod.c_str());
+        EXPECT_NE(corpo, nullptr);
+        if (corpo) corpo->Release();
+    }
+    EXPECT_EQ(k.Mod_CreaComposto_bycod(std::string(32, 'C').c_str(), "N", "", "", "", "", 31), 1);
+    char azioni[DimensioneBufferHost] = "";
+    EXPECT_EQ(k.getAzioni(std::string(32, 'C').c_str(), azioni), 1);
+
+    const Righe prima = Tutto();
+    for (const std::size_t n : {LunghezzaMassimaCodice + 1, std::size_t{100000}}) {
+        const std::string cod(n, 'D');
+        EXPECT_EQ(k.Mod_CreaComposto(cod.c_str(), "N", "", "", "", "", -1, -1), 0);
+        EXPECT_EQ(Errore(), "Codice di " + std::to_string(n) + " caratteri, oltre il limite di 255");
+        EXPECT_EQ(k.Mod_CreaComposto_bycod(cod.c_str(), "N", "", "", "", "", 31), 0);
         EXPECT_EQ(Tutto(), prima);
     }
 }

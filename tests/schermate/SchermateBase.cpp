@@ -1,9 +1,11 @@
 // The windows of the first layers: progress, favourites, code search,
 // enlarged picture, sizes of a preconfigured part.
+#include <QTreeWidget>
 #include <QWidget>
 #include <memory>
 
 #include "browser/IngombsLogica.h"
+#include "browser/UPreferiti.h"
 #include "browser/filtroNew.h"
 #include "foundation/DecodificaImmagini.h"
 #include "foundation/ImageDB.h"
@@ -41,8 +43,18 @@ SORVI_SCHERMATA("progresso", [] {
 });
 
 SORVI_SCHERMATA("preferiti", [] {
+    // Two folders, the second chosen with its codes: every button enabled.
+    TLinguetteTemporanee& p = Albero().LinguettePreferiti();
+    if (p.Count() == 0) {
+        p.Add("Preferiti", -1);
+        p.Add("Cucina", 0);
+        p.Add("Ante", 1);
+        for (const char* cod : {"A1", "A2"}) p.AddCodice(2, Albero().CercaCodice(cod, false));
+    }
     auto* f = new TFormPreferiti();
     f->Init(Albero(), nullptr);
+    auto* albero = f->findChild<QTreeWidget*>("TVLinguette");
+    albero->setCurrentItem(albero->topLevelItem(0)->child(0)->child(0));
     return f;
 });
 

@@ -5,6 +5,8 @@
 #include "foundation/DecodificaImmagini.h"
 #include "foundation/ImageDB.h"
 #include "tests/schermate/Schermate.h"
+#include "tests/support/BmpProva.h"
+#include "tests/support/MetafileProva.h"
 #include "ui/ImageDBWidget.h"
 #include "ui/editor/EditCmp.h"
 #include "ui/editor/PagineImmagini.h"
@@ -23,6 +25,35 @@ SORVI_SCHERMATA("editor_immagini", [] {
     p->resize(520, 420);
     return p;
 });
+
+// The pictures page showing a picture of the given kind and bytes.
+QWidget* PaginaCon(TTypeImageDB tipo, const std::vector<std::uint8_t>& dati) {
+    auto* p = new TPaginaImmagini(FornitoreImmagini{});
+    TPicture pic;
+    pic.Carica(tipo, dati);
+    p->Riquadro()->Modello().AssegnaPicture(pic);
+    p->Riquadro()->Modello().AdattaImmagine();
+    p->resize(520, 420);
+    return p;
+}
+
+// A Windows metafile (1.5 x 1 inches), drawn by the helper program.
+SORVI_SCHERMATA("editor_immagini_wmf",
+                [] { return PaginaCon(imdbMetafile, prova::WmfProva(2160, 1440, 1440, 0x3070C0)); });
+
+// A run-length bitmap: a diagonal between two colours, in runs of each row.
+QWidget* PaginaRle() {
+    constexpr int w = 120, h = 80;
+    std::vector<std::uint8_t> rle;
+    for (int riga = 0; riga < h; ++riga) {  // bottom row first
+        const int confine = riga * w / h;
+        if (confine > 0) rle.insert(rle.end(), {static_cast<std::uint8_t>(confine), 0});
+        rle.insert(rle.end(), {static_cast<std::uint8_t>(w - confine), 1, 0, 0});
+    }
+    rle.insert(rle.end(), {0, 1});
+    return PaginaCon(imdbBMP, prova::BmpRleProva(w, h, 8, rle, {0xF0C040, 0x3070C0}));
+}
+SORVI_SCHERMATA("editor_immagini_rle", PaginaRle);
 
 SORVI_SCHERMATA("editor_oggetti", [] {
     auto* p = new TPaginaOggetti(FornitoreImmagini{});

@@ -1,7 +1,7 @@
 // The editor after its two highlight commands, on the demo host's sample
 // list: hidden folders flagged in the label tree and each code's reason in
 // the codes list's third column, answered by a stand-in of the host's most
-// recent container.
+// recent container. Also the editor with its registry and translations.
 #include <QTreeWidget>
 #include <map>
 #include <string>
@@ -41,6 +41,23 @@ SORVI_SCHERMATA("editor_evidenzia", []() -> QWidget* {
     pagina->EvidenziaNascoste();
     f->EvidenziaVisibilit1Click();
     editor::ImpostaFonteContainerRecente({});
+    return f;
+});
+
+// The registry page beside the codes, with the translations of the chosen
+// tab's value in its grid; the window's settings are fresh, as at a first run.
+SORVI_SCHERMATA("editor_traduzioni", []() -> QWidget* {
+    if (!ApriListinoEsempio()) return nullptr;
+    auto* f = new editor::TFormEdit;
+    auto* pagina = new TEditorEtichette(f);
+    pagina->InserisciIn(*f);
+    f->resize(1280, 760);
+    f->show();
+    f->PagineRecord()->setCurrentWidget(pagina->PaginaAnagrafica());
+    QTreeWidget* albero = pagina->TVMain();
+    albero->expandAll();
+    const auto basi = albero->findItems("Basi", Qt::MatchExactly | Qt::MatchRecursive);
+    if (!basi.isEmpty()) albero->setCurrentItem(basi.front());
     return f;
 });
 

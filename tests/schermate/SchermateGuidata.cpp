@@ -1,8 +1,11 @@
 // The guided import and export window, one picture per page, on a small list
 // made by the program's own structure script in a private folder.
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "foundation/StrutturaListino.h"
@@ -45,6 +48,16 @@ SORVI_SCHERMATA("guidata_importa", [] { return Pagina(1); });
 SORVI_SCHERMATA("guidata_cambia_dati", [] { return Pagina(2); });
 SORVI_SCHERMATA("guidata_massivo", [] { return Pagina(3); });
 SORVI_SCHERMATA("guidata_excel", [] { return Pagina(4); });
+// The Excel page after a workbook it could not read: the total says so.
+SORVI_SCHERMATA("guidata_excel_rifiutata", [] {
+    auto* f = static_cast<TFormParz*>(Pagina(4));
+    const std::string file = ListaGuidata().substr(ListaGuidata().rfind('=') + 1) + ".xlsx";
+    std::ofstream(file, std::ios::binary) << "PK\x03\x04 non un archivio";
+    f->edNameFileExcel->setText(QString::fromStdString(file));
+    f->show();  // showing empties the totals: the import runs after it
+    f->btImpExcel->click();
+    return static_cast<QWidget*>(f);
+});
 SORVI_SCHERMATA("guidata_struttura", [] { return Pagina(5); });
 SORVI_SCHERMATA("guidata_generici", [] { return Pagina(6); });
 SORVI_SCHERMATA("guidata_immagini_versione", [] { return Pagina(7); });

@@ -1,6 +1,7 @@
 // Small Windows bitmaps made by tests, and the size a bitmap's header gives.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -30,6 +31,32 @@ inline std::vector<std::uint8_t> BmpProva(int w, int h) {
     metti(30, 0, 4);
     metti(34, pixel, 4);
     for (int i = 38; i < 54; ++i) b[i] = 0;
+    return b;
+}
+
+// A run-length bitmap (bpp 8: RLE8, 4: RLE4) of w x h (a negative h: top-down)
+// around the compressed bytes rle, with the palette colori (0xRRGGBB).
+inline std::vector<std::uint8_t> BmpRleProva(int w, int h, int bpp, const std::vector<std::uint8_t>& rle,
+                                             const std::vector<std::uint32_t>& colori) {
+    const std::size_t off = 54 + 4 * colori.size();
+    std::vector<std::uint8_t> b(off + rle.size(), 0);
+    auto metti = [&](std::size_t pos, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[pos + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    metti(2, static_cast<std::uint32_t>(b.size()));
+    metti(10, static_cast<std::uint32_t>(off));
+    metti(14, 40);
+    metti(18, static_cast<std::uint32_t>(w));
+    metti(22, static_cast<std::uint32_t>(h));
+    b[26] = 1;
+    b[28] = static_cast<std::uint8_t>(bpp);
+    metti(30, bpp == 8 ? 1 : 2);
+    metti(34, static_cast<std::uint32_t>(rle.size()));
+    metti(46, static_cast<std::uint32_t>(colori.size()));
+    for (std::size_t i = 0; i < colori.size(); ++i) metti(54 + i * 4, colori[i]);
+    std::copy(rle.begin(), rle.end(), b.begin() + static_cast<std::ptrdiff_t>(off));
     return b;
 }
 

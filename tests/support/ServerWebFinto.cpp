@@ -202,12 +202,31 @@ void ServerWebFinto::Servi(int conn) {
         std::lock_guard<std::mutex> l(mutex_);
         richieste_.push_back(r);
     }
+    if (risposta.infinita) {
+        InviaSenzaFine(conn, risposta);
+        return;
+    }
     const std::size_t annunciati = risposta.corpo.size() + (risposta.tronca ? 100 : 0);
     const std::string intestazione = "HTTP/1.1 " + std::to_string(risposta.stato) + " Finto\r\n" +
                                      "Content-Type: " + risposta.tipo + "\r\n" +
                                      "Content-Length: " + std::to_string(annunciati) + "\r\n" +
                                      "Connection: close\r\n\r\n";
     if (InviaTutto(conn, intestazione + risposta.corpo)) ::shutdown(conn, SHUT_WR);
+}
+
+void ServerWebFinto::InviaSenzaFine(int conn, const RispostaFinta& risposta) {
+    // A client that stops reading without closing cannot hold the server.
+    timeval attesa{10, 0};
+    ::setsockopt(conn, SOL_SOCKET, SO_SNDTIMEO, &attesa, sizeof attesa);
+    const std::string blocco = risposta.corpo.empty() ? std::string(65536, 'x') : risposta.corpo;
+    std::string testa = "HTTP/1.1 " + std::to_string(risposta.stato) + " Finto\r\n" + "Content-Type: " +
+                        risposta.tipo + "\r\nConnection: close\r\n\r\n";
+    if (!InviaTutto(conn, testa)) return;
+    for (std::size_t inviati = 0; inviati < (std::size_t{1} << 30); inviati += blocco.size()) {
+        pollfd p{sveglia_[0], POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) return;  // the server is closing
+        if (!InviaTutto(conn, blocco)) return;
+    }
 }
 
 RispostaFinta ServerWebFinto::Risposta(const RichiestaFinta& r) const {

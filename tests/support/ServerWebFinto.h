@@ -17,6 +17,9 @@ struct RispostaFinta {
     std::string corpo;
     std::string tipo = "text/xml; charset=utf-8";
     bool tronca = false;  // announce more bytes than are sent, then close
+    // Send the body again and again with no length announced, until the
+    // client closes (or a bound of 1 GiB): an answer that never ends.
+    bool infinita = false;
 };
 
 struct RichiestaFinta {
@@ -58,6 +61,7 @@ public:
 private:
     void Ciclo();
     void Servi(int conn);
+    void InviaSenzaFine(int conn, const RispostaFinta& risposta);
     RispostaFinta Risposta(const RichiestaFinta& r) const;
 
     int ascolto_ = -1;

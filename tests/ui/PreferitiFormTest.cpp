@@ -9,8 +9,10 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -482,6 +484,30 @@ TEST_F(PreferitiChiusura, TheWindowBindsTreeAndCodesAndSavesOnClosing) {
         EXPECT_EQ(sink.eventi.size(), 1u);
     }
     EXPECT_TRUE(dialoghi.Completo());
+}
+
+// At the window's fixed size every button of both bars shows whole on its
+// bar: none goes behind an overflow menu or is cut.
+TEST_F(PreferitiChiusura, EveryButtonShowsWholeOnItsBar) {
+    AssicuraApplicazione();
+    TFormPreferiti form;
+    form.Init(*t->g, nullptr);
+    form.show();
+    QApplication::processEvents();
+    ASSERT_EQ(form.size(), QSize(700, 449));
+    const QList<QToolButton*> pulsanti = form.findChildren<QToolButton*>();
+    for (const char* nome : {"ASalvaEsci", "AAggiungiCartella", "ARinominaCartella", "AEliminaCartella",
+                             "AAggiungiCodice", "AEliminaCodice", "AImmagini", "ACodiciDescrizioni"}) {
+        SCOPED_TRACE(nome);
+        QAction* a = AzioneDi(form, nome);
+        const auto b = std::find_if(pulsanti.begin(), pulsanti.end(),
+                                    [a](const QToolButton* p) { return p->defaultAction() == a; });
+        ASSERT_NE(b, pulsanti.end());
+        EXPECT_TRUE((*b)->isVisible());
+        EXPECT_GE((*b)->width(), (*b)->sizeHint().width()) << "its text is cut";
+        EXPECT_EQ((*b)->visibleRegion().boundingRect(), (*b)->rect()) << "partly hidden";
+        EXPECT_TRUE(form.rect().contains(QRect((*b)->mapTo(&form, QPoint(0, 0)), (*b)->size())));
+    }
 }
 
 // A folder name with "|" typed in the window is refused with a message and

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -257,6 +258,25 @@ TEST_F(TraduciTest, FormWithoutTranslationsLosesAccelerators) {
     TraduciForm(form);
     EXPECT_EQ(form.windowTitle(), "Finestra");
     EXPECT_EQ(apri->text(), "Apri file");
+}
+
+// Every window the library opens (through the gate PuoMostrare) has Qt's own
+// texts in the interface language: Italian when none is set, as the
+// program's own texts.
+TEST_F(TraduciTest, QtsOwnTextsInTheInterfaceLanguage) {
+    struct Caso {
+        const char* lingua;
+        const char* annulla;
+        const char* si;
+    };
+    for (const Caso& c : {Caso{"", "Annulla", "Sì"}, Caso{"it", "Annulla", "Sì"}, Caso{"en", "Cancel", "Yes"}}) {
+        Lingua(c.lingua);
+        ASSERT_TRUE(PuoMostrare("Prova"));
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove('&'), QString::fromUtf8(c.annulla)) << c.lingua;
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8(c.si)) << c.lingua;
+    }
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ public:
     // The label tree tells the editor which tab is chosen: the codes list
     // shows that tab's codes (selecting codice when given, else the first).
     virtual void SelezionaLinguetta(const TLinguettaScelta& linguetta, const std::string& codice = {}) = 0;
+    // The tab chosen in the active list's tree; none (an empty path) while
+    // the tab last chosen belongs to the other list.
     virtual const TLinguettaScelta& Linguetta() const = 0;
     // The codes list filled from a statement with columns Codice, DescrEstesa
     // (and optionally Attributo), parameters bound by name (e.g. the codes of
@@ -92,7 +94,11 @@ public:
     virtual int SalvaCorpoComposto(const std::string& testo) = 0;
 
     // ---- Notifications ------------------------------------------------------------------
-    // Another list was opened (or the same one reopened): drop everything read.
+    // The list shown is about to be opened again or replaced (before anything
+    // closes): answer false to keep it, when the user chose to stay.
+    void SuLasciaListino(std::function<bool()> f) { lasciaListino_.push_back(std::move(f)); }
+    // Another list was opened (or the same one reopened), or the window was
+    // emptied (a failed opening, a compaction): drop everything read.
     void SuCambioListino(std::function<void()> f) { cambioListino_.push_back(std::move(f)); }
     // The current code changed (also to "").
     void SuCambioCodice(std::function<void(const std::string& codice)> f) { cambioCodice_.push_back(std::move(f)); }
@@ -102,6 +108,12 @@ public:
     void SuCambioLinguetta(std::function<void()> f) { cambioLinguetta_.push_back(std::move(f)); }
 
 protected:
+    // Whether every page lets the list go; asking stops at the first that does not.
+    bool LasciaListino() {
+        for (auto& f : lasciaListino_)
+            if (!f()) return false;
+        return true;
+    }
     void NotificaCambioListino() {
         for (auto& f : cambioListino_) f();
     }
@@ -116,6 +128,7 @@ protected:
     }
 
 private:
+    std::vector<std::function<bool()>> lasciaListino_;
     std::vector<std::function<void()>> cambioListino_;
     std::vector<std::function<void(const std::string&)>> cambioCodice_;
     std::vector<std::function<void()>> cambioLinguetta_;

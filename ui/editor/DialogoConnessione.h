@@ -18,11 +18,15 @@ struct DatiConnessione {
     std::string odbc;       // an ODBC connection string as typed (kind Odbc)
 };
 
-// The connection string of d; empty when a needed field is missing or a
-// field holds ";" (it would add fields to the string).
+// What d lacks for its kind, or the field holding ";" (it would add fields
+// to the string), as a message naming the field as the dialog shows it;
+// empty when d is complete.
+std::string DifettoConnessione(const DatiConnessione& d);
+// The connection string of d; empty when d has a defect.
 std::string ComponiConnessione(const DatiConnessione& d);
 
 // Shows the dialog modally; the connection string, or empty when cancelled.
+// An entry with a defect is told and the dialog stays.
 std::string ChiediConnessione(QWidget* owner);
 
 }  // namespace sorvi::editor

@@ -97,14 +97,22 @@ void TEditCmp::DisabilitaSalva() {
 }
 
 void TEditCmp::Segui(const std::string& codice, const std::string& descrizione, const std::string& corpo) {
-    if (modello_.CambiaCodice(codice))
-        Apri(codice, descrizione, corpo);
-    else
+    if (!modello_.CambiaCodice(codice))
         actSalva_->setEnabled(modello_.SalvaAbilitato());
+    else if (codice.empty())
+        Stacca();
+    else
+        Apri(codice, descrizione, corpo);
 }
 
 bool TEditCmp::PuoChiudere() {
     const bool puo = modello_.PuoChiudere();
+    actSalva_->setEnabled(modello_.SalvaAbilitato());
+    return puo;
+}
+
+bool TEditCmp::LasciaListino() {
+    const bool puo = modello_.LasciaListino();
     actSalva_->setEnabled(modello_.SalvaAbilitato());
     return puo;
 }

@@ -28,11 +28,14 @@ public:
     void DisabilitaSalva();
     // The current code became codice: shows its body unless the text holds
     // unsaved changes of that same code (TEditCmpModello::CambiaCodice).
+    // With no current code the text stays, detached (Stacca).
     void Segui(const std::string& codice, const std::string& descrizione, const std::string& corpo);
     // Whether the window may go: asks while the text holds unsaved changes.
     bool PuoChiudere();
-    // Another list was opened: the text stays to be read, but belongs to no
-    // code any more and cannot be edited or saved.
+    // Whether the list may be opened again or replaced (TEditCmpModello::LasciaListino).
+    bool LasciaListino();
+    // Another list was opened, or no code is current: the text stays to be
+    // read, but belongs to no code any more and cannot be edited or saved.
     void Stacca();
 
     QAction* ActSalva() const { return actSalva_; }

@@ -37,10 +37,18 @@ bool TEditCmpModello::PuoChiudere() {
 bool TEditCmpModello::CambiaCodice(const std::string& codice) {
     if (!salvaAbilitato_) return true;
     if (codice == Codice) return false;
+    OffriSalvataggio(Pulsanti::SiNo);
+    return true;
+}
+
+bool TEditCmpModello::LasciaListino() { return !salvaAbilitato_ || OffriSalvataggio(Pulsanti::SiNoAnnulla); }
+
+bool TEditCmpModello::OffriSalvataggio(Pulsanti pulsanti) {
     // The text belongs to Codice: it is saved there or nowhere.
-    if (Dialoghi().Messaggio("ATTENZIONE", "Il corpo del composto " + Codice + " non è stato salvato. Lo salvo?",
-                             IconaDialogo::Domanda, Pulsanti::SiNo) == Risposta::Si)
-        Salva();
+    const Risposta r = Dialoghi().Messaggio(
+        "ATTENZIONE", "Il corpo del composto " + Codice + " non è stato salvato. Lo salvo?", IconaDialogo::Domanda, pulsanti);
+    if (r == Risposta::Annulla && pulsanti == Pulsanti::SiNoAnnulla) return false;
+    if (r == Risposta::Si) Salva();
     salvaAbilitato_ = false;
     return true;
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/Dialoghi.h"
+
 namespace sorvi {
 
 // The save callback: receives the whole text.
@@ -39,6 +41,10 @@ public:
     // text of another code is first offered for saving into its own code
     // (Yes saves it there, No drops it).
     bool CambiaCodice(const std::string& codice);
+    // The list is about to be opened again or replaced: whether the text may
+    // go. Unsaved text is first offered for saving into its own code (Yes
+    // saves it, No drops it, Cancel keeps it and the list stays open).
+    bool LasciaListino();
     // "Preleva da Pelmor": the text replaced by the host's script of Codice
     // (nothing saved until the user saves). False, after the message, when
     // the host cannot give it.
@@ -50,6 +56,9 @@ public:
     static std::string DaFinestra(const std::string& testo);
 
 private:
+    // Asks whether unsaved text goes into its code; false when the user stays.
+    bool OffriSalvataggio(Pulsanti pulsanti);
+
     std::string testo_;
     bool salvaAbilitato_ = false;
     TChiamaSuSalva funcChiamaSuSalva_;

@@ -24,6 +24,7 @@
 #include "platform/Processi.h"
 #include "ui/CursoreAttesa.h"
 #include "ui/EntrataFinestra.h"
+#include "ui/PosizioneForm.h"
 #include "ui/TestoQt.h"
 #include "ui/editor/ContainerRecente.h"
 #include "ui/editor/DialoghiListino.h"
@@ -245,18 +246,26 @@ TEditorEtichette::~TEditorEtichette() = default;
 
 void TEditorEtichette::CostruisciMenu() {
     menuAlbero_ = new QMenu(this);
-    QAction* caratt = menuAlbero_->addAction("Visualizza caratteristiche");
-    caratt->setCheckable(true);
-    connect(caratt, &QAction::triggered, this, Protetta(kSezione, [this](bool on) {
-        opzioni_.mettiCaratt = on;
-        Ricarica();
-    }));
-    QAction* id = menuAlbero_->addAction("Visualizza Id");
-    id->setCheckable(true);
-    connect(id, &QAction::triggered, this, Protetta(kSezione, [this](bool on) {
-        opzioni_.mettiCodici = on;
-        Ricarica();
-    }));
+    // The trees' display switches build the trees again.
+    auto opzione = [this](const char* testo, bool OpzioniAlbero::*campo) {
+        QAction* a = menuAlbero_->addAction(testo);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, Protetta(kSezione, [this, a, campo](bool on) {
+            opzioni_.*campo = on;
+            if (!form_) {
+                Ricarica();
+                return;
+            }
+            // In the window the list is opened again: no tab stays chosen, and the codes of the
+            // one chosen before go with it. When the user keeps the list open, the switch goes back.
+            if (!form_->ActRicaricaExecute()) {
+                opzioni_.*campo = !on;
+                a->setChecked(!on);
+            }
+        }));
+    };
+    opzione("Visualizza caratteristiche", &OpzioniAlbero::mettiCaratt);
+    opzione("Visualizza Id", &OpzioniAlbero::mettiCodici);
     QAction* agg = menuAlbero_->addAction("Cambia finestra composti al click");
     agg->setCheckable(true);
     agg->setChecked(true);
@@ -334,11 +343,13 @@ void TEditorEtichette::CostruisciMenu() {
     menuLing_ = new QMenu(this);
     menuLing_->addAction("Copia selezionate", this, Protetta(kSezione, [this] {
         copiate_.clear();
+        copiateDa_ = IdentitaListino();
         for (QTreeWidgetItemIterator i(lvLing_, QTreeWidgetItemIterator::Selected); *i; ++i)
             copiate_.push_back((*i)->data(0, RuoloId).toInt());
     }));
     menuLing_->addAction("Incolla", this, Protetta(kSezione, [this] {
-        if (!Listino()) return;
+        // Value ids copied from another list mean other values, or none, in this one.
+        if (!Listino() || copiateDa_ != IdentitaListino()) return;
         TEtichettatura e(*Listino());
         e.Copia(copiate_);
         e.Incolla(CodiciScelti());
@@ -383,6 +394,11 @@ const ListinoEditor* TEditorEtichette::Listino(int i) const {
     return i < static_cast<int>(liste_.size()) ? liste_[i].get() : nullptr;
 }
 
+std::string TEditorEtichette::IdentitaListino() const {
+    const ListinoEditor* l = Listino();
+    return l && l->db ? l->db->ConnectionString() + '\n' + l->prefisso : std::string();
+}
+
 QColor TEditorEtichette::Colore() const { return attivo_ ? QColor(ColoreAux) : QColor(Qt::white); }
 
 void TEditorEtichette::Apri(TBraskConnection& db, int versione, int idPrimaria, const std::string& fileCache,
@@ -406,6 +422,8 @@ void TEditorEtichette::AggiornaRigheLingue(int versione) {
         lvLingue_->setVerticalHeaderItem(n - 1, new QTableWidgetItem(Q(c ? des : "Descr" + IntToAnsi(n))));
     }
     lvLingue_->setVisible(lingue_.ContaLingue() > 0);
+    // A grid shown with no width (none saved yet, or 0 saved) could never be seen: it gets 100.
+    if (!lvLingue_->isHidden() && LarghezzaNelDivisore(*lvLingue_) == 0) ImpostaLarghezzaNelDivisore(*lvLingue_, 100);
 }
 
 void TEditorEtichette::Ricarica() {
@@ -544,6 +562,8 @@ void TEditorEtichette::SettaListinoAttivo(int indice, bool ricarica) {
     if (indice == attivo_ || indice >= static_cast<int>(liste_.size())) return;
     attivo_ = indice;
     if (ctx_) ctx_->Parametri().SettaAtt(indice);
+    // The filters shown are the other list's; they come back with a tab of this one.
+    tvFiltri_->clear();
     RicaricaCaratt();
     Colora();
     // Entering the tree lists its chosen tab, as a click on it would.

@@ -127,6 +127,8 @@ private:
     void SalvaTraduzioni(QTableWidgetItem* cella);
     void CostruisciMenu();
     QColor Colore() const;
+    // The active list's database and prefix, as one text; empty without a list.
+    std::string IdentitaListino() const;
     // The lists and the registry take the active list's colour.
     void Colora();
 
@@ -146,6 +148,7 @@ private:
          riempiendoTrad_ = false;
     std::unique_ptr<TEtichettatura> etichette_;  // keeps the copied labels across codes
     std::vector<std::int32_t> copiate_;
+    std::string copiateDa_;  // the list the copied values belong to (IdentitaListino)
     TLingue lingue_;
 
     AlberoDrop* tv_[2];

@@ -9,6 +9,7 @@
 #include "foundation/ValoriProcesso.h"
 #include "platform/Dialoghi.h"
 #include "ui/DialoghiQt.h"
+#include "ui/FineQt.h"
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/PagineImmaginiEditor.h"
 
@@ -48,7 +49,10 @@ void AzzeraInizializzazioneComponenti() { *StatoComponenti() = false; }
 bool MostraEditor() {
     if (!PuoMostrare("Editor")) return false;
     InizializzaComponenti();
-    if (!Finestra()) Finestra() = new TFormEdit;  // owned here until LiberaEditor
+    if (!Finestra()) {
+        Finestra() = new TFormEdit;  // owned here until LiberaEditor
+        RegistraFinestraProcesso(&LiberaEditor);
+    }
     TFormEdit* f = Finestra().data();
     f->show();
     // Brought to the front once the show has been processed.
@@ -59,6 +63,8 @@ bool MostraEditor() {
 void LiberaEditor() {
     if (TFormEdit* f = Finestra().data()) {
         Finestra() = nullptr;
+        // Once the process is exiting Qt may be gone: the window goes with the process.
+        if (!QtUsabile()) return LasciaAllaFine(f);
         f->hide();
         delete f;  // a top-level window without parent: freed here
         AzzeraInizializzazioneComponenti();

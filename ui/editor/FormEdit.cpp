@@ -19,7 +19,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
-#include <numeric>
 #include <regex>
 
 #include "foundation/ComprimiListino.h"
@@ -74,12 +73,9 @@ void LeggiOpzioni(TBraskConnection& db, const std::string& prefisso, int& idPri,
     versione = AnsiToInt(q->DataSet()->Field(1)->AsString());
 }
 
-// The translations grid of the registry page and the splitter that sizes it
+// The translations grid of the registry page, sized by its splitter
 // ("Splitter3"), or nullptr while no page holds one.
-QSplitter* DivisoreLingue(const QWidget& form, QWidget*& griglia) {
-    griglia = form.findChild<QWidget*>(QStringLiteral("LVLingue"));
-    return griglia ? qobject_cast<QSplitter*>(griglia->parentWidget()) : nullptr;
-}
+QWidget* GrigliaLingue(const QWidget& form) { return form.findChild<QWidget*>(QStringLiteral("LVLingue")); }
 
 // The editor's own widgets that the window translator reaches: the record
 // grid's captions and category rows, and the column captions of the lists
@@ -131,8 +127,7 @@ TFormEdit::TFormEdit(QWidget* parent)
 
     PagesCodiceAnag = new QTabWidget(m_Splitter);
     PagesCodiceAnag->setObjectName(QStringLiteral("PagesCodiceAnag"));
-    CreaGriglia();
-    PagesCodiceAnag->addTab(GridDatiComposto, QStringLiteral("Dati Codice"));
+    PagesCodiceAnag->addTab(CreaGriglia(), QStringLiteral("Dati Codice"));
     // A narrower window takes width from every area, the centre keeping the
     // room its search line needs (its edit has a minimum width).
     m_Splitter->setStretchFactor(0, 1);
@@ -156,7 +151,6 @@ TFormEdit::TFormEdit(QWidget* parent)
         if (!EseguiEntrata(kSezione, [this] { QDatiCompostoFormOldAfterPost(); }))
             QMetaObject::invokeMethod(this, Protetta(kSezione, [this] { RicaricaDatiComposto(); }), Qt::QueuedConnection);
     };
-    QDatiCompostoForm.DopoCambio = [this] { GridDatiComposto->viewport()->update(); };
 
     // Read before the pages build their menus on it (FormShow reads it again at every show).
     n_PrelievoImmaginePelmor = GetIniFile().ReadBool(kSezione, "PrelImm", true);
@@ -267,14 +261,8 @@ void TFormEdit::FormShow() {
     larghezze[0] = ini.ReadInteger(kSezione, "Splitter1", larghezze[0]);
     larghezze[1] = std::max(100, totale - larghezze[0] - larghezze[2]);
     m_Splitter->setSizes(larghezze);
-    QWidget* lingue = nullptr;
-    if (QSplitter* d = DivisoreLingue(*this, lingue)) {
-        QList<int> l = d->sizes();
-        const int k = d->indexOf(lingue), tot = std::accumulate(l.begin(), l.end(), 0);
-        l[k] = ini.ReadInteger(kSezione, "Splitter3", l[k]);
-        if (l.size() == 2) l[1 - k] = std::max(50, tot - l[k]);
-        d->setSizes(l);
-    }
+    if (QWidget* lingue = GrigliaLingue(*this))
+        ImpostaLarghezzaNelDivisore(*lingue, ini.ReadInteger(kSezione, "Splitter3", LarghezzaNelDivisore(*lingue)));
     n_PrelievoImmaginePelmor = ini.ReadBool(kSezione, "PrelImm", true);
     m_CompostoPopupHeight = ini.ReadInteger(kSezione, "CompostoPopupHeight", 400);
     m_CompostoPopupWidth = ini.ReadInteger(kSezione, "CompostoPopupWidth", 400);
@@ -294,14 +282,16 @@ void TFormEdit::FormShow() {
 }
 
 void TFormEdit::FormHide() {
+    // Closing leaves the record: what the user typed is written back, not dropped.
+    GridDatiComposto->ChiudiEditor(true);
+    if (Connesso()) RegistraModificaRecord();
     SalvaPosizioneForm(kSezione, *this, true);
     TIniFile& ini = GetIniFile();
     const QList<int> larghezze = m_Splitter->sizes();
     ini.WriteInteger(kSezione, "Splitter1", larghezze[0]);
     ini.WriteInteger(kSezione, "Splitter2", larghezze[2]);
-    QWidget* lingue = nullptr;
-    if (QSplitter* d = DivisoreLingue(*this, lingue))
-        ini.WriteInteger(kSezione, "Splitter3", d->sizes()[d->indexOf(lingue)]);
+    if (const QWidget* lingue = GrigliaLingue(*this); lingue && LarghezzaNelDivisore(*lingue) >= 0)
+        ini.WriteInteger(kSezione, "Splitter3", LarghezzaNelDivisore(*lingue));
     ini.WriteInteger(kSezione, "CompostoPopupHeight", m_CompostoPopupHeight);
     ini.WriteInteger(kSezione, "CompostoPopupWidth", m_CompostoPopupWidth);
     ini.WriteBool(kSezione, "PrelImm", n_PrelievoImmaginePelmor);
@@ -330,12 +320,17 @@ void TFormEdit::AggiungiVoceMenu(int k) {
 }
 
 void TFormEdit::CBLisChange(int k) {
-    m_ConnessioniListino.SetAttiva(k);
-    for (QAction* a : m_MenuListini->actions()) a->setChecked(a->data().toInt() == k);
-    ApriConnessioneAttiva();
+    if (LasciaListino()) {
+        m_ConnessioniListino.SetAttiva(k);
+        ApriConnessioneAttiva();
+    }
+    // Only the list open is checked, also when the user stayed on it.
+    for (QAction* a : m_MenuListini->actions()) a->setChecked(a->data().toInt() == m_ConnessioniListino.IDAttiva);
 }
 
 void TFormEdit::ChiudiConnessione() {
+    // A pending edit belongs to the list being closed.
+    if (Connesso()) RegistraModificaRecord();
     GridDatiComposto->Lega(nullptr);
     QDatiCompostoForm.Chiudi();
     QDatiCompostoInterna.reset();
@@ -352,6 +347,13 @@ void TFormEdit::ChiudiConnessione() {
     m_EnablePost = false;
 }
 
+void TFormEdit::SvuotaFinestra() {
+    ChiudiConnessione();
+    m_ParamListini.Clear();
+    NotificaCambioCodice({});
+    NotificaCambioListino();
+}
+
 bool TFormEdit::Connesso() const { return ADOConnection1->Connected(); }
 
 bool TFormEdit::ApriConnessioneAttiva() {
@@ -366,11 +368,8 @@ bool TFormEdit::ApriConnessioneAttiva() {
     std::string conn, nome, alias;
     // One message for a failure; the window is left empty, nothing of the list before stays on screen.
     auto fallisce = [this](const std::string& testoPannello, const std::string& messaggio) {
-        ChiudiConnessione();
-        m_ParamListini.Clear();
+        SvuotaFinestra();
         ImpostaPannello(1, Q(testoPannello));
-        NotificaCambioCodice({});
-        NotificaCambioListino();
         Messaggio(messaggio);
         return false;
     };
@@ -467,9 +466,11 @@ bool TFormEdit::ApriAusiliario(const std::string& alias) {
     return true;
 }
 
-void TFormEdit::ActRicaricaExecute() {
+bool TFormEdit::ActRicaricaExecute() {
+    if (!LasciaListino()) return false;
     CursoreAttesa attesa;
     ApriConnessioneAttiva();
+    return true;
 }
 
 TDMMain* TFormEdit::DammiDMMain() {
@@ -535,14 +536,14 @@ void TFormEdit::Generalistinosqlitevuoto1Click() {
 }
 
 void TFormEdit::Comprimilistinosqlite1Click() {
-    if (!Connesso() || ADOConnection1->GetTipoListino() != TL_SQLITE) return;
+    if (!Connesso() || ADOConnection1->GetTipoListino() != TL_SQLITE || !LasciaListino()) return;
     const std::string file = ADOConnection1->PathDatabase();
     std::string rapporto;
     EsitoCompressione esito;
     {
         CursoreAttesa attesa;
-        // Nothing of ours may hold the file while it is rebuilt.
-        ChiudiConnessione();
+        // Nothing of ours may hold the file while it is rebuilt, nor show what it held.
+        SvuotaFinestra();
         esito = ComprimiListinoSQLite(file, rapporto);
     }
     Messaggio(esito == EsitoCompressione::Fatto ? Tr("Listino compresso") + ": " + file : rapporto);

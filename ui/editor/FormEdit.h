@@ -107,7 +107,7 @@ public:
     TAttributi* Attributi() override { return m_Attributi.get(); }
     void CaricaAttributi() override;
     void SelezionaLinguetta(const TLinguettaScelta& linguetta, const std::string& codice = {}) override;
-    const TLinguettaScelta& Linguetta() const override { return m_Linguetta; }
+    const TLinguettaScelta& Linguetta() const override;
     void MostraCodici(const std::string& sql, const std::vector<std::pair<std::string, Variant>>& parametri,
                       const std::string& codice = {}) override;
     void AggiornaListaCodici(const std::string& codice) override;
@@ -120,9 +120,11 @@ public:
     TConnessioniListino& Connessioni() { return m_ConnessioniListino; }
     // Opens the active connection and sets up the lists shown; true on success.
     bool ApriConnessioneAttiva();
-    // "Ricarica": reopens the active list (the pages reload through SuCambioListino).
-    void ActRicaricaExecute();
-    // A choice in "Listini caricati": entry k becomes active and is opened.
+    // "Ricarica": reopens the active list (the pages reload through
+    // SuCambioListino). False when a page kept the list (SuLasciaListino).
+    bool ActRicaricaExecute();
+    // A choice in "Listini caricati": entry k becomes active and is opened,
+    // unless a page keeps the list open.
     void CBLisChange(int k);
     // "Carica listino sqlite", "Genera listino sqlite vuoto", "Comprimi listino sqlite".
     void Aggiuntilistinoutentesqlite1Click();
@@ -193,7 +195,8 @@ private:
     // Layout.
     void CreaMenu();
     QWidget* CreaPaginaCodici();
-    void CreaGriglia();
+    // The page "Dati Codice": the record grid and its bar.
+    QWidget* CreaGriglia();
     void CreaAzioniCodici();
     // Lifecycle.
     void FormShow();
@@ -201,11 +204,15 @@ private:
     void ApplicaGates();
     void AggiungiVoceMenu(int k);
     void ChiudiConnessione();
+    // Closes the list and empties the window: nothing of the list stays on screen.
+    void SvuotaFinestra();
     bool ApriAusiliario(const std::string& aliasTesto);
     // Codes.
     void RiempiListaCodici(TBraskQuery2& q, const std::string& codice);
     void CaricaCodiciLinguetta(const std::string& codice);
     void CodiceScelto();
+    // Posts the record's pending edit (written back to its own code).
+    void RegistraModificaRecord();
     void QDatiCompostoFormOldAfterPost();
     void AggiornaConteggio();
     bool ControllaCodice(const std::string& codice, bool perCopia);

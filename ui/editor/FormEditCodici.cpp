@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -20,6 +21,7 @@
 #include "foundation/ImageDB.h"
 #include "foundation/LibreriaArticoli.h"
 #include "foundation/Host.h"
+#include "foundation/LimiteCodice.h"
 #include "ui/ImageDBWidget.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/UAttributi.h"
@@ -29,6 +31,7 @@
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
 #include "platform/FileEsterno.h"
+#include "ui/editor/BarraRecord.h"
 #include "ui/editor/ContainerRecente.h"
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/GrigliaRecord.h"
@@ -44,18 +47,20 @@ namespace {
 
 constexpr char kSezione[] = "FormEdit";
 
-// Rows of the record grid: caption (empty: the column name), column, editor, category.
+// Rows of the record grid: caption (empty: the column name), column, editor,
+// category, and whether a change posts the record at once.
 struct DefRiga {
     const char* didascalia;
     const char* colonna;
     EditorRiga editor;
     const char* categoria;
+    bool postaSubito = false;
 };
 
 constexpr DefRiga kRighe[] = {
     {"", "DescrEstesa", EditorRiga::Testo, ""},
     {"", "Azioni", EditorRiga::Testo, ""},
-    {"Composto", "CmpBlob", EditorRiga::Memo, ""},
+    {"Composto", "CmpBlob", EditorRiga::Memo, "", true},
     {"", "Filtro", EditorRiga::Predefinito, ""},
     {"", "FiltroModalita", EditorRiga::Predefinito, ""},
     {"Filtro Ausiliario", "FiltroP4", EditorRiga::Testo, ""},
@@ -251,8 +256,13 @@ void TFormEdit::CreaAzioniCodici() {
     PopupAzioni->addAction(QStringLiteral("E  = Preconfigurato"));
 }
 
-void TFormEdit::CreaGriglia() {
-    GridDatiComposto = new TGrigliaRecord;
+QWidget* TFormEdit::CreaGriglia() {
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("TabDatiCodice"));
+    auto* v = new QVBoxLayout(pagina);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    GridDatiComposto = new TGrigliaRecord(pagina);
     GridDatiComposto->setObjectName(QStringLiteral("GridDatiComposto"));
     std::set<std::string> fatte;
     for (const DefRiga& r : kRighe) {
@@ -260,9 +270,19 @@ void TFormEdit::CreaGriglia() {
         // Each category where its first row goes; only "Composto Radice" starts open.
         if (!cat.empty() && fatte.insert(cat).second)
             GridDatiComposto->AggiungiCategoria(cat, cat, cat != "Composto Radice");
-        GridDatiComposto->AggiungiRiga({r.colonna, r.colonna, r.didascalia, r.editor}, cat);
+        GridDatiComposto->AggiungiRiga({r.colonna, r.colonna, r.didascalia, r.editor, r.postaSubito}, cat);
     }
     GridDatiComposto->Lega(&QDatiCompostoForm);
+    v->addWidget(GridDatiComposto, 1);
+    // The record-browsing bar under the grid; it follows every change of the record.
+    QPointer<TBarraRecord> barra = new TBarraRecord(QDatiCompostoForm, *GridDatiComposto, kSezione, pagina);
+    barra->Rileggi = [this] { RicaricaDatiComposto(); };
+    v->addWidget(barra);
+    QDatiCompostoForm.DopoCambio = [this, barra] {
+        if (GridDatiComposto) GridDatiComposto->viewport()->update();
+        if (barra) barra->Aggiorna();
+    };
+    barra->Aggiorna();
     // The photo's picture editor: a menu on the row, a double click loads.
     PopupFoto = new QMenu(this);
     PopupFoto->setObjectName(QStringLiteral("PopupFoto"));
@@ -276,6 +296,7 @@ void TFormEdit::CreaGriglia() {
     connect(GridDatiComposto, &QAbstractItemView::doubleClicked, this, Protetta(kSezione, [this](const QModelIndex& i) {
         if (GridDatiComposto->RigaIn(GridDatiComposto->visualRect(i).center()) == "Foto") CaricaFotoDaFile();
     }));
+    return pagina;
 }
 
 // ---- Filling the codes list -----------------------------------------------------------------------------
@@ -334,13 +355,20 @@ void TFormEdit::SelezionaLinguetta(const TLinguettaScelta& linguetta, const std:
     CaricaCodiciLinguetta(codice);
 }
 
+const TLinguettaScelta& TFormEdit::Linguetta() const {
+    static const TLinguettaScelta nessuna;
+    // The ids of one list's values mean other values, or nothing, in the other list's tables.
+    return m_Linguetta.idListino == m_ParamListini.Att() ? m_Linguetta : nessuna;
+}
+
 void TFormEdit::CaricaCodiciLinguetta(const std::string& codice) {
     if (!Connesso()) return;
     m_CodiciSuLinguetta = true;
     m_Riempimento = Riempimento::Linguetta;
-    // A characteristic node lists nothing.
-    if (m_Linguetta.percorso.empty()) return;
-    std::unique_ptr<TBraskQuery2> q = NuovaQuery(TestoCodiciLinguetta(m_Linguetta.percorso, m_versione_tabelle, Prefisso()));
+    // A characteristic node, or no tab of the active list, lists nothing.
+    const std::vector<std::int32_t>& percorso = Linguetta().percorso;
+    if (percorso.empty()) return;
+    std::unique_ptr<TBraskQuery2> q = NuovaQuery(TestoCodiciLinguetta(percorso, m_versione_tabelle, Prefisso()));
     if (q) RiempiListaCodici(*q, codice);
 }
 
@@ -440,10 +468,14 @@ std::vector<std::string> TFormEdit::CodiciSelezionati() const {
 
 // ---- Current code and record -----------------------------------------------------------------------------------
 
+void TFormEdit::RegistraModificaRecord() {
+    if (QDatiCompostoForm.InModifica()) QDatiCompostoForm.Post();
+}
+
 void TFormEdit::CodiceScelto() {
     if (m_RiempendoCodici || !Connesso()) return;
     // A pending edit of the old code is written back first.
-    if (QDatiCompostoForm.InModifica()) QDatiCompostoForm.Post();
+    RegistraModificaRecord();
     const QModelIndex i = LVCodici->selectionModel()->currentIndex();
     if (!i.isValid()) return;
     MostraDatiComposto(m_ModelloCodici->Righe()[static_cast<std::size_t>(i.row())].codice);
@@ -451,6 +483,8 @@ void TFormEdit::CodiceScelto() {
 
 void TFormEdit::MostraDatiComposto(const std::string& codice) {
     if (!Connesso()) return;
+    // What the user typed into the record shown goes to its own code, never lost.
+    RegistraModificaRecord();
     Image->Modello().Libera();
     m_EnablePost = false;
     if (codice.empty() || !QDatiCompostoInterna) {
@@ -494,6 +528,7 @@ void TFormEdit::MostraDatiComposto(const std::string& codice) {
 
 void TFormEdit::RicaricaDatiComposto() {
     if (!QDatiCompostoInterna || m_CodAttuale.empty() || !Connesso()) return;
+    RegistraModificaRecord();
     m_EnablePost = false;
     QDatiCompostoInterna->Close();
     QDatiCompostoInterna->Open();
@@ -505,8 +540,10 @@ void TFormEdit::RicaricaDatiComposto() {
 void TFormEdit::QDatiCompostoFormOldAfterPost() {
     if (!m_EnablePost || m_CodAttuale.empty() || !Connesso()) return;
     std::vector<ColonnaRecord> colonne;
+    // Only what the user changed is written: the rest stays as the list holds it.
     for (int i = 0; i < QDatiCompostoForm.ContaColonne(); ++i)
-        colonne.push_back({QDatiCompostoForm.ColonnaN(i).nome, QDatiCompostoForm.Valore(i), QDatiCompostoForm.ColonnaN(i).tipo});
+        colonne.push_back({QDatiCompostoForm.ColonnaN(i).nome, QDatiCompostoForm.Valore(i),
+                           QDatiCompostoForm.ColonnaN(i).tipo, QDatiCompostoForm.Cambiata(i)});
     TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso())
         .Esegui(TPianoScrittura::Pianifica(colonne, m_CodAttuale, m_versione_tabelle));
     // The list shows what was written.
@@ -568,6 +605,10 @@ void TFormEdit::CaricaFotoDaFile() {
 // ---- Compounds ----------------------------------------------------------------------------------------------
 
 bool TFormEdit::ControllaCodice(const std::string& codice, bool perCopia) {
+    if (const std::string oltre = CodiceOltreLimite(codice); !oltre.empty()) {
+        Messaggio(oltre);
+        return false;
+    }
     if (CodiceValido(codice)) return true;
     Messaggio(perCopia ? "Cdice non valido" : "Codice non valido");
     return false;
@@ -579,7 +620,7 @@ void TFormEdit::Creacompostovuoto1Click() {
     if (!Dialoghi().Input("Crea Composto vuoto", "Inserire nuovo codice", codice) || codice.empty()) return;
     if (!ControllaCodice(codice, false)) return;
     const EsitoComposto e =
-        TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).CreaCompostoVuoto(codice, m_Linguetta.percorso);
+        TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).CreaCompostoVuoto(codice, Linguetta().percorso);
     if (e == EsitoComposto::GiaPresente) {
         MessaggioForm("Codice già presente!");
         return;
@@ -593,6 +634,8 @@ void TFormEdit::ActRinominaCompostoExecute() { CopiaCodiceCorrente(true); }
 
 void TFormEdit::CopiaCodiceCorrente(bool rinomina) {
     if (!Connesso() || m_CodAttuale.empty()) return;
+    // The copy carries what the user typed into the record.
+    RegistraModificaRecord();
     const std::string S = m_CodAttuale;
     TOperazioniComposti op(*ADOConnection1, m_versione_tabelle, Prefisso());
     if (op.IsCompostoOggetto(S)) {
@@ -658,12 +701,13 @@ int TFormEdit::VerificaOrdinamento(std::vector<std::int32_t>* percorso) {
         MessaggioForm("Codici non legati a una linguetta");
         return 0;
     }
-    if (m_Linguetta.percorso.empty() || !m_Linguetta.foglia) {
+    const TLinguettaScelta& linguetta = Linguetta();
+    if (linguetta.percorso.empty() || !linguetta.foglia) {
         MessaggioForm("Selezionare una foglia dell'albero linguette");
         return 0;
     }
-    if (percorso) *percorso = m_Linguetta.percorso;
-    return static_cast<int>(m_Linguetta.percorso.size());
+    if (percorso) *percorso = linguetta.percorso;
+    return static_cast<int>(linguetta.percorso.size());
 }
 
 void TFormEdit::SpostaSuGiuCodiciClick(bool su) {

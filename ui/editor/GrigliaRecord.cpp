@@ -2,19 +2,27 @@
 
 #include <QAbstractItemModel>
 #include <QDateTime>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <cmath>
+#include <optional>
 
 #include "foundation/ImageDB.h"
 #include "foundation/UAttributi.h"
+#include "foundation/Utility.h"
 #include "ui/ImageDBWidget.h"
 #include "ui/TestoQt.h"
+#include "ui/editor/EditCmpModello.h"
 
 namespace sorvi::editor {
 
@@ -27,9 +35,58 @@ QDateTime DaDataOra(DataOra d) {
     return base.addMSecs(static_cast<qint64>(std::llround(d.giorni * 86400000.0)));
 }
 
-bool Numerico(TFieldType t) {
-    return t == ftSmallint || t == ftInteger || t == ftLargeint || t == ftFloat || t == ftCurrency;
+bool Decimale(TFieldType t) { return t == ftFloat || t == ftCurrency; }
+bool Numerico(TFieldType t) { return t == ftSmallint || t == ftInteger || t == ftLargeint || Decimale(t); }
+
+// A number as the grid shows and edits it: every digit it holds, with the
+// process's decimal separator; empty for Null.
+QString TestoNumero(const Variant& v) {
+    if (v.IsNull()) return {};
+    std::string t = v.AsString();
+    if (v.tipo() == Variant::Tipo::Reale)
+        for (char& c : t)
+            if (c == '.') c = SeparatoreDecimale();
+    return Q(t);
 }
+
+// The number typed for a column of type tipo: Null when emptied, nothing when
+// the text is no number of that kind.
+std::optional<Variant> NumeroDaTesto(const QString& testo, TFieldType tipo) {
+    const std::string t = Trim(S(testo));
+    if (t.empty()) return Variant();
+    if (Decimale(tipo)) {
+        if (const std::optional<double> d = DecimaleControllato(t)) return Variant(*d);
+        return std::nullopt;
+    }
+    if (const std::optional<std::int64_t> n = InteroControllato<std::int64_t>(t)) return Variant(*n);
+    return std::nullopt;
+}
+
+// A memo's text (LF line ends, as a text editor gives it) with the line ends
+// of the stored text prima: bare LF when prima breaks its lines so, CR LF
+// (the lists' own) otherwise.
+std::string ConFineRighe(const std::string& testo, const std::string& prima) {
+    const bool soloLF = prima.find('\n') != std::string::npos && prima.find('\r') == std::string::npos;
+    return soloLF ? testo : TEditCmpModello::DaFinestra(testo);
+}
+
+// A spin box of decimal numbers that keeps every decimal typed: it shows a
+// value with all its digits and reads "," or "." as the separator.
+class SpinDecimale : public QDoubleSpinBox {
+public:
+    explicit SpinDecimale(QWidget* parent) : QDoubleSpinBox(parent) {
+        // Enough decimals that nothing typed is rounded; a step is one.
+        setDecimals(15);
+        setRange(-1e12, 1e12);
+    }
+    QString textFromValue(double v) const override { return TestoNumero(Variant(v)); }
+    double valueFromText(const QString& t) const override { return DecimaleControllato(S(t)).value_or(0.0); }
+    QValidator::State validate(QString& t, int&) const override {
+        if (DecimaleControllato(S(t))) return QValidator::Acceptable;
+        static const QRegularExpression parziale(QStringLiteral(R"(^\s*[+-]?\d*[.,]?\d*\s*$)"));
+        return parziale.match(t).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+    }
+};
 
 }  // namespace
 
@@ -78,6 +135,14 @@ public:
     }
     int ColonnaTabella(const Nodo& n) const {
         return tabella && !n.categoria ? tabella->Indice(n.riga.colonna) : -1;
+    }
+    TFieldType TipoColonna(const Nodo& n) const {
+        const int c = ColonnaTabella(n);
+        return c < 0 ? ftUnknown : tabella->ColonnaN(c).tipo;
+    }
+    // The user started changing a value: the record is being edited.
+    void IniziaModifica() {
+        if (tabella) tabella->Edit();
     }
 
     QModelIndex index(int row, int column, const QModelIndex& parent) const override {
@@ -177,6 +242,7 @@ public:
     QVariant Mostra(const Nodo& n, const Variant& v) const {
         if (v.IsNull()) return {};
         if (v.tipo() == Variant::Tipo::DataOra) return DaDataOra(v.Data()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        if (v.tipo() == Variant::Tipo::Reale) return TestoNumero(v);
         if (n.riga.editor == EditorRiga::Memo) return Q(v.AsString()).section(QLatin1Char('\n'), 0, 0).trimmed();
         if (v.tipo() == Variant::Tipo::Blob) return QStringLiteral("(%1 byte)").arg(v.Bytes().size());
         if (n.riga.editor == EditorRiga::ListaCheck) {
@@ -187,23 +253,26 @@ public:
         return Q(v.AsString());
     }
 
+    // The value a cell editor starts from.
     static QVariant Modifica(const Nodo& n, const Variant& v, TFieldType tipo) {
-        if (n.riga.editor == EditorRiga::Spin) return static_cast<qlonglong>(v.AsInteger());
-        if (n.riga.editor == EditorRiga::Predefinito && Numerico(tipo)) {
-            if (tipo == ftFloat || tipo == ftCurrency) return v.IsNull() ? QVariant() : QVariant(v.AsFloat());
-            return v.IsNull() ? QVariant() : QVariant(static_cast<qlonglong>(v.AsInteger()));
-        }
+        if (n.riga.editor == EditorRiga::Spin)
+            return Decimale(tipo) ? QVariant(v.AsFloat()) : QVariant(static_cast<qlonglong>(v.AsInteger()));
+        if (n.riga.editor == EditorRiga::Memo) return Q(TEditCmpModello::PerFinestra(v.AsString()));
+        if (n.riga.editor == EditorRiga::Predefinito && Numerico(tipo)) return TestoNumero(v);
         return Q(v.AsString());
     }
 
-    // The variant to store for an edited value, by the column's type and its current kind.
-    static Variant DaQt(const QVariant& q, TFieldType tipo, const Variant& prima) {
-        if (q.isNull() || (q.typeId() == QMetaType::QString && q.toString().isEmpty() && Numerico(tipo)))
-            return Variant();
+    // The variant to store for an edited value, by the row's editor, the
+    // column's type and the value it replaces; nothing when it is no value
+    // of the column (a text that is no number).
+    static std::optional<Variant> DaQt(const QVariant& q, EditorRiga editor, TFieldType tipo, const Variant& prima) {
+        if (q.isNull()) return Variant();
+        if (q.typeId() == QMetaType::QString && Numerico(tipo)) return NumeroDaTesto(q.toString(), tipo);
         if (tipo == ftBoolean) return Variant(q.toBool());
-        if (tipo == ftFloat || tipo == ftCurrency) return Variant(q.toDouble());
+        if (Decimale(tipo)) return Variant(q.toDouble());
         if (Numerico(tipo)) return Variant(static_cast<std::int64_t>(q.toLongLong()));
         std::string t = S(q.toString());
+        if (editor == EditorRiga::Memo) t = ConFineRighe(t, prima.AsString());
         if (prima.tipo() == Variant::Tipo::Blob || tipo == ftBlob || tipo == ftGraphic)
             return Variant(Blob(t.begin(), t.end()));
         return Variant(std::move(t));
@@ -214,17 +283,18 @@ public:
         if (!n || i.column() != 1) return false;
         const int c = ColonnaTabella(*n);
         if (c < 0) return false;
-        Variant v;
+        std::optional<Variant> v;
         if (n->riga.editor == EditorRiga::Check) {
             if (role != Qt::CheckStateRole) return false;
             v = Variant(valore.toInt() == Qt::Checked ? 1 : 0);
         } else {
             if (role != Qt::EditRole) return false;
-            v = DaQt(valore, tabella->ColonnaN(c).tipo, tabella->Valore(c));
+            v = DaQt(valore, n->riga.editor, tabella->ColonnaN(c).tipo, tabella->Valore(c));
         }
-        if (v == tabella->Valore(c)) return true;
-        tabella->Imposta(c, v);
-        tabella->Post();
+        if (!v) return false;
+        if (*v == tabella->Valore(c)) return true;
+        tabella->Imposta(c, *v);
+        if (n->riga.postaSubito) tabella->Post();
         emit dataChanged(i, i);
         return true;
     }
@@ -254,45 +324,44 @@ public:
 
 namespace {
 
+// What a cell editor holds, to tell whether the user changed it.
+QVariant ValoreEditor(const QWidget* editor) {
+    if (const auto* e = qobject_cast<const QPlainTextEdit*>(editor)) return e->toPlainText();
+    if (const auto* l = qobject_cast<const QListWidget*>(editor)) {
+        QStringList scelti;
+        for (int r = 0; r < l->count(); ++r)
+            if (l->item(r)->checkState() == Qt::Checked) scelti << l->item(r)->data(Qt::UserRole).toString();
+        return scelti;
+    }
+    const QMetaProperty p = editor->metaObject()->userProperty();
+    return p.isValid() ? p.read(editor) : QVariant();
+}
+
+// Calls f when the user changes what editor holds.
+void AlCambio(QWidget* editor, QObject* contesto, const std::function<void()>& f) {
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) QObject::connect(e, &QLineEdit::textEdited, contesto, f);
+    if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) QObject::connect(e, &QPlainTextEdit::textChanged, contesto, f);
+    if (auto* e = qobject_cast<QSpinBox*>(editor)) QObject::connect(e, &QSpinBox::textChanged, contesto, f);
+    if (auto* e = qobject_cast<QDoubleSpinBox*>(editor)) QObject::connect(e, &QDoubleSpinBox::textChanged, contesto, f);
+    if (auto* e = qobject_cast<QListWidget*>(editor)) QObject::connect(e, &QListWidget::itemChanged, contesto, f);
+}
+
+constexpr char kIniziale[] = "sorviValoreIniziale";
+
 class DelegatoRecord : public QStyledItemDelegate {
 public:
     DelegatoRecord(TModelloRecord& m, QObject* parent) : QStyledItemDelegate(parent), m_(m) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& i) const override {
-        const TModelloRecord::Nodo* n = m_.NodoDi(i);
-        if (!n) return nullptr;
-        switch (n->riga.editor) {
-            case EditorRiga::Memo: {
-                auto* e = new QPlainTextEdit(parent);
-                e->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-                e->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-                e->setLineWrapMode(QPlainTextEdit::NoWrap);
-                return e;
-            }
-            case EditorRiga::Spin: {
-                auto* e = new QSpinBox(parent);
-                e->setRange(-1000000000, 1000000000);
-                return e;
-            }
-            case EditorRiga::ListaCheck: {
-                auto* e = new QListWidget(parent);
-                for (const auto& [codice, testo] : n->voci) {
-                    auto* it = new QListWidgetItem(Q(testo), e);
-                    it->setData(Qt::UserRole, Q(codice));
-                    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-                    it->setCheckState(Qt::Unchecked);
-                }
-                return e;
-            }
-            case EditorRiga::Testo:
-                return new QLineEdit(parent);
-            default:
-                return QStyledItemDelegate::createEditor(parent, opt, i);
-        }
+        QWidget* e = Crea(parent, opt, i);
+        if (e) AlCambio(e, e, [this] { m_.IniziaModifica(); });
+        return e;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& i) const override {
         const TModelloRecord::Nodo* n = m_.NodoDi(i);
+        // Filling the editor is no change of the user's.
+        const QSignalBlocker blocco(editor);
         if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
             e->setPlainText(i.data(Qt::EditRole).toString());
         } else if (auto* l = qobject_cast<QListWidget*>(editor); l && n) {
@@ -305,9 +374,12 @@ public:
         } else {
             QStyledItemDelegate::setEditorData(editor, i);
         }
+        editor->setProperty(kIniziale, ValoreEditor(editor));
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& i) const override {
+        // An editor left as it was filled changes nothing.
+        if (ValoreEditor(editor) == editor->property(kIniziale)) return;
         if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
             model->setData(i, e->toPlainText(), Qt::EditRole);
         } else if (auto* l = qobject_cast<QListWidget*>(editor)) {
@@ -333,6 +405,51 @@ public:
     }
 
 private:
+    QWidget* Crea(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& i) const {
+        const TModelloRecord::Nodo* n = m_.NodoDi(i);
+        if (!n) return nullptr;
+        const TFieldType tipo = m_.TipoColonna(*n);
+        switch (n->riga.editor) {
+            case EditorRiga::Memo: {
+                auto* e = new QPlainTextEdit(parent);
+                e->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+                e->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+                e->setLineWrapMode(QPlainTextEdit::NoWrap);
+                return e;
+            }
+            case EditorRiga::Spin: {
+                if (Decimale(tipo)) return new SpinDecimale(parent);
+                auto* e = new QSpinBox(parent);
+                e->setRange(-1000000000, 1000000000);
+                return e;
+            }
+            case EditorRiga::ListaCheck: {
+                auto* e = new QListWidget(parent);
+                for (const auto& [codice, testo] : n->voci) {
+                    auto* it = new QListWidgetItem(Q(testo), e);
+                    it->setData(Qt::UserRole, Q(codice));
+                    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+                    it->setCheckState(Qt::Unchecked);
+                }
+                return e;
+            }
+            case EditorRiga::Testo:
+                return new QLineEdit(parent);
+            case EditorRiga::Predefinito:
+                if (Numerico(tipo)) {
+                    // Numbers as text: every digit shown, both separators read.
+                    auto* e = new QLineEdit(parent);
+                    const QString schema = Decimale(tipo) ? QStringLiteral(R"(\s*[+-]?\d*([.,]\d*)?([eE][+-]?\d*)?\s*)")
+                                                          : QStringLiteral(R"(\s*[+-]?\d*\s*)");
+                    e->setValidator(new QRegularExpressionValidator(QRegularExpression(schema), e));
+                    return e;
+                }
+                return QStyledItemDelegate::createEditor(parent, opt, i);
+            default:
+                return QStyledItemDelegate::createEditor(parent, opt, i);
+        }
+    }
+
     TModelloRecord& m_;
 };
 
@@ -436,6 +553,13 @@ QModelIndex TGrigliaRecord::IndiceValore(const std::string& id) const {
 std::string TGrigliaRecord::RigaIn(const QPoint& punto) const {
     const TModelloRecord::Nodo* n = modello_->NodoDi(indexAt(punto));
     return n ? n->riga.id : std::string();
+}
+
+void TGrigliaRecord::ChiudiEditor(bool registra) {
+    QWidget* e = state() == EditingState ? indexWidget(currentIndex()) : nullptr;
+    if (!e) return;
+    if (registra) commitData(e);
+    closeEditor(e, QAbstractItemDelegate::NoHint);
 }
 
 void TGrigliaRecord::mouseReleaseEvent(QMouseEvent* e) {

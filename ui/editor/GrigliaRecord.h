@@ -1,7 +1,10 @@
 // The record grid: a two-column tree (caption, value) over one record of a
 // TTabellaRecord, with category rows that fold their rows away and an editor
-// chosen per row. A committed edit is posted at once, so the owner's
-// TTabellaRecord::DopoPost writes the record back.
+// chosen per row. Typing in a cell editor starts the record's edit; a value
+// the user changed goes into it when the editor is left, and stays there
+// until the owner posts (TBarraRecord) or cancels, except on rows that post
+// at once. A cell editor left without a change changes nothing: numbers keep
+// every decimal, a memo the line ends it was stored with.
 //
 // Rows are named by an id (usually the column name; the caption is shown).
 // Hidden rows stay hidden until shown again. Used by the editor's compound
@@ -44,6 +47,7 @@ struct RigaRecord {
     std::string colonna;       // column of the record; empty for a category
     std::string didascalia;    // caption shown (empty: the column name)
     EditorRiga editor = EditorRiga::Predefinito;
+    bool postaSubito = false;  // a change posts the record at once
 };
 
 class TModelloRecord;
@@ -79,6 +83,8 @@ public:
     QModelIndex IndiceValore(const std::string& id) const;
     // The id of the row at a point of the view ("" when none).
     std::string RigaIn(const QPoint& punto) const;
+    // Closes an open cell editor, first taking in what it holds when registra.
+    void ChiudiEditor(bool registra);
 
     // The attribute field (as TAttributi::Spezza reads it) holding codici, and back.
     static std::string ComponiAttributi(const std::vector<std::string>& codici);

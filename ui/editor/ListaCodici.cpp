@@ -52,10 +52,10 @@ int TModelloCodici::Trova(const std::string& codice) const {
 }
 
 void TModelloCodici::ImpostaAttributi(const TAttributi* attributi) {
-    beginResetModel();
     attributi_ = attributi;
     aspetti_.clear();
-    endResetModel();
+    // Only the look changes: the rows, and so the selection, stay.
+    if (!righe_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 2));
 }
 
 void TModelloCodici::AggiornaRiga(int r, const std::string& descrizione, const std::string& extra) {

@@ -51,7 +51,8 @@ public:
     const std::vector<RigaCodice>& Righe() const { return righe_; }
     // The row of codice, or -1.
     int Trova(const std::string& codice) const;
-    // The attributes used to draw (not owned; nullptr draws plainly).
+    // The attributes used to draw (not owned; nullptr draws plainly); the
+    // rows and the view's selection stay.
     void ImpostaAttributi(const TAttributi* attributi);
     // Sets the description and the Extra text of row r.
     void AggiornaRiga(int r, const std::string& descrizione, const std::string& extra);

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "foundation/Host.h"
+#include "foundation/LimiteCodice.h"
 #include "foundation/ModNB.h"
 #include "foundation/OrdineCodici.h"
 #include "foundation/StrutturaListino.h"
@@ -13,9 +14,7 @@ namespace sorvi::editor {
 
 namespace {
 
-constexpr std::size_t LunghezzaMassimaCodice = 30;
-
-bool LunghezzaValida(const std::string& c) { return !c.empty() && c.size() <= LunghezzaMassimaCodice; }
+bool LunghezzaValida(const std::string& c) { return !c.empty() && CodiceEntroLimite(c); }
 
 }  // namespace
 

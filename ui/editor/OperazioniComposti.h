@@ -32,8 +32,8 @@ public:
     EsitoComposto CreaCompostoVuoto(const std::string& codice, const std::vector<std::int32_t>& percorso);
     // Copies every row of the whole compound S under D (the tables of
     // TabelleComposto; attributi left alone), in one transaction. Refused
-    // when either code is not 1..30 characters or D is not valid
-    // (NonValido), or D exists (GiaPresente).
+    // when either code is empty or past the limit of code lengths
+    // (LimiteCodice.h) or D is not valid (NonValido), or D exists (GiaPresente).
     EsitoComposto CopiaComposto(const std::string& S, const std::string& D) { return Trasferisci(S, D, false); }
     // Deletes the whole compound from every table of TabelleComposto in one
     // transaction; a failure rolls back and shows its message.

@@ -193,11 +193,12 @@ void EditorCorpi(TFormEdit& form) {
     form.SuCambioCodice([editor, segui](const std::string&) {
         if (editor->isVisible()) segui();
     });
-    // The shown code belonged to the list just closed.
+    // Unsaved text is offered to its code before the list goes; the shown code belonged to the list just closed.
+    form.SuLasciaListino([editor] { return editor->LasciaListino(); });
     form.SuCambioListino([editor] { editor->Stacca(); });
-    form.ApriEditorCorpi = [&form, editor, segui] {
+    form.ApriEditorCorpi = [editor, segui] {
         // Already shown: it shows the current code's body, and its text stays.
-        if (editor->isVisible() || form.CodiceCorrente().empty()) return;
+        if (editor->isVisible()) return;
         segui();
         editor->show();
         editor->raise();

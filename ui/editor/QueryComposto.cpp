@@ -1,5 +1,6 @@
 #include "ui/editor/QueryComposto.h"
 
+#include "foundation/LimiteCodice.h"
 #include "foundation/OrdineCodici.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/Utility.h"
@@ -101,7 +102,7 @@ std::vector<Istruzione> TPianoScrittura::Pianifica(const std::vector<ColonnaReco
             chiudi();
             corrente = {c.nome == "Azioni" ? "update infcomp set " : "update infaus set ", {}};
         }
-        if (c.valore.IsNull()) continue;
+        if (!c.cambiata || c.valore.IsNull()) continue;
         if (c.nome == "Generico" && versione < VersioneGenerico) continue;
         corrente.sql += (corrente.parametri.empty() ? "" : ",") + c.nome + "= :" + c.nome;
         TFieldType tipo = c.tipo;
@@ -113,7 +114,7 @@ std::vector<Istruzione> TPianoScrittura::Pianifica(const std::vector<ColonnaReco
 }
 
 bool CodiceValido(const std::string& codice) {
-    return !codice.empty() && codice.find_first_of("\"*,:<>?\\") == std::string::npos;
+    return !codice.empty() && codice.find_first_of("\"*,:<>?\\") == std::string::npos && CodiceEntroLimite(codice);
 }
 
 }  // namespace sorvi::editor

@@ -71,21 +71,23 @@ struct ColonnaRecord {
     std::string nome;
     Variant valore;
     TFieldType tipo = ftUnknown;
+    bool cambiata = true;  // the user changed it: only such columns are written
 };
 
 // Decides the statements that write a record back: one update per table
 // group (composti, infcomp from "Azioni", infaus from "CodProduttore"), each
-// holding the group's columns that are not Null; key columns (names starting
-// "Codice") are never written, "Generico" only above version 17, and a group
-// with nothing to write gives no statement. SchedaTecnica goes as formatted
-// text when TipoSchedaTecnica is "lnk", as a blob otherwise.
+// holding the group's changed columns that are not Null; key columns (names
+// starting "Codice") are never written, "Generico" only above version 17, and
+// a group with nothing to write gives no statement. SchedaTecnica goes as
+// formatted text when TipoSchedaTecnica is "lnk", as a blob otherwise.
 class TPianoScrittura {
 public:
     static std::vector<Istruzione> Pianifica(const std::vector<ColonnaRecord>& colonne, const std::string& codice,
                                              int versione);
 };
 
-// False for an empty code or one holding " * , : < > ? or backslash.
+// False for an empty code, one holding " * , : < > ? or backslash, or one
+// past the limit of code lengths (LimiteCodice.h).
 bool CodiceValido(const std::string& codice);
 
 }  // namespace sorvi::editor

@@ -1,7 +1,7 @@
 // An in-memory table of one record: the edit buffer of a record read from a
 // list. It copies the structure and the current row of an open result, is
-// edited column by column and, on Post, tells its owner, who writes the
-// record back. No Qt and no database: tests drive it directly.
+// edited column by column and, on Post, tells its owner, who writes back the
+// columns the edit changed. No Qt and no database: tests drive it directly.
 //
 // Used by the editor's record grid (TGrigliaRecord) and by the dialogs that
 // edit one row of a registry table.
@@ -23,7 +23,8 @@ public:
         TFieldType tipo = ftUnknown;
     };
 
-    // Called after every Post (the values are the posted ones).
+    // Called after a Post that changed a column (the values are the posted
+    // ones; Cambiata tells which columns changed).
     std::function<void()> DopoPost;
     // Called after every change of the values or of the structure (for views).
     std::function<void()> DopoCambio;
@@ -50,7 +51,11 @@ public:
     void Edit();
     void Imposta(int i, const Variant& v);
     void Imposta(const std::string& nome, const Variant& v);
-    // Keeps the edited values and calls DopoPost; nothing when not editing.
+    // Whether the running edit (during DopoPost: the post) holds in column i
+    // a value other than the one it started from.
+    bool Cambiata(int i) const;
+    // Ends the edit keeping its values; calls DopoPost when a column changed.
+    // Nothing when not editing.
     void Post();
     // Drops the edited values.
     void Cancel();
@@ -61,6 +66,7 @@ private:
     }
     std::vector<Colonna> colonne_;
     std::vector<Variant> valori_, modificati_;
+    std::vector<bool> cambiate_, postate_;
     bool attiva_ = false, modifica_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "foundation/Host.h"
@@ -15,6 +16,7 @@
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
+#include "platform/FileEsterno.h"
 #include "ui/guidata/FormParzLogica.h"
 #include "platform/Testo.h"
 
@@ -24,32 +26,47 @@ namespace sorvi {
 
 namespace {
 
-// A picture file of a folder: its path, its name without the extension and
-// its extension lower-cased without the dot (at most 10 characters).
+// A picture file of a folder: its path, its name, its name without the
+// extension and its extension lower-cased without the dot (at most 10 characters).
 struct FileImmagine {
     std::string percorso;
+    std::string file;
     std::string nome;
     std::string estensione;
 };
 
-// The regular files of cartella whose extension is one of ammesse, by name.
-// A missing folder gives none.
+// The names of cartella (ending with a delimiter) whose extension is one of
+// ammesse, by name, folders left out. Links and special files are listed
+// as they stand, not followed: LeggiImmagine refuses them. A missing folder
+// gives none.
 std::vector<FileImmagine> FileImmagini(const std::string& cartella, std::initializer_list<const char*> ammesse) {
     std::vector<FileImmagine> r;
     std::error_code ec;
     for (fs::directory_iterator it(cartella, ec), fine; !ec && it != fine; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
+        if (fs::is_directory(it->symlink_status(ec))) continue;
         const fs::path& p = it->path();
         std::string est = Minuscolo(p.extension().string());
         if (!est.empty()) est.erase(0, 1);
         est = est.substr(0, 10);
         if (std::none_of(ammesse.begin(), ammesse.end(), [&](const char* a) { return est == a; })) continue;
-        r.push_back({p.string(), p.stem().string(), est});
+        r.push_back({cartella + p.filename().string(), p.filename().string(), p.stem().string(), est});
     }
     std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.percorso < b.percorso; });
     return r;
 }
 
+// The content of the picture file f of cartella: only a regular file reached
+// without a link, within the size limit of outside files. Anything else is
+// passed over with a host log line (pagina names the page).
+std::optional<std::string> LeggiImmagine(const std::string& cartella, const FileImmagine& f, const char* pagina) {
+    try {
+        return LeggiFileInCartella(cartella, f.file, LimiteFileEsterno);
+    } catch (const std::system_error& e) {
+        LogHost(NonFileDellaCartella(e) ? "File ignorato, non è un file normale della cartella : " + f.percorso
+                                        : std::string(pagina) + " " + f.percorso + ": " + e.what());
+        return std::nullopt;
+    }
+}
 
 // A message of the window's section with its "%d" filled with n.
 void MostraConteggio(const std::string& testo, int n) {
@@ -92,7 +109,8 @@ Esito TLogicaParz::AggiornaImmagini(const std::string& cartella, int& conteggio)
     conteggio = 0;
     if (!Pronto()) return Esito::Annullato();
     if (Trim(cartella).empty()) return NonFatto("Scegliere la cartella delle immagini");
-    const auto files = FileImmagini(CartellaEsportazione(cartella), {"jpg", "bmp", "wmf", "emf"});
+    const std::string dir = CartellaEsportazione(cartella);
+    const auto files = FileImmagini(dir, {"jpg", "bmp", "wmf", "emf"});
     const bool conTipo = dm_->GetVersioneTabelle() >= 14;
     auto q = dm_->GetQuery();
     const Esito esito = PerOgni(avanzamento_, files, "Modifica immagini", [&](const FileImmagine& f) {
@@ -106,10 +124,12 @@ Esito TLogicaParz::AggiornaImmagini(const std::string& cartella, int& conteggio)
             if (q->preparaQuery0()) {
                 const std::string codice = VarToAnsi(q->GetFieldValue("Codice"));
                 q->Close();
+                const auto dati = LeggiImmagine(dir, f, "Modifica immagini");
+                if (!dati) return;
                 q->ClearParams();
                 q->SQL()->SetText(std::string("update composti set BitMap=:BitMap") +
                                   (conTipo ? ", TipoBitMap=:TipoBitMap" : "") + " where Codice=:Codice");
-                q->SetParamByNameFile("BitMap", f.percorso, ftBlob);
+                q->SetParamByName("BitMap", importa::ComeBlob(*dati), ftBlob);
                 if (conTipo) q->SetParamByName("TipoBitMap", f.estensione);
                 q->SetParamByName("Codice", codice);
                 if (q->EseguiSQL(false)) ++conteggio;
@@ -129,10 +149,12 @@ Esito TLogicaParz::ImportaImmaginiVersione(const std::string& cartella, int& con
     conteggio = 0;
     if (!Pronto()) return Esito::Annullato();
     if (Trim(cartella).empty()) return NonFatto("Scegliere la cartella delle immagini");
-    const auto files = FileImmagini(CartellaEsportazione(Trim(cartella)), {"jpg", "bmp", "wmf", "emf", "png"});
+    const std::string dir = CartellaEsportazione(Trim(cartella));
+    const auto files = FileImmagini(dir, {"jpg", "bmp", "wmf", "emf", "png"});
     auto q = dm_->GetQuery();
     const Esito esito = PerOgni(avanzamento_, files, "Importa Immagini Versione", [&](const FileImmagine& f) {
-        if (ImportaImmagineDaFile(*q, f.percorso, "", "")) ++conteggio;
+        const auto dati = LeggiImmagine(dir, f, "Importa Immagini Versione");
+        if (dati && ImportaImmagineDaFile(*q, f.percorso, "", "", *dati)) ++conteggio;
     });
     MostraConteggio("Importate correttamente %d immagini", conteggio);
     return esito;

@@ -115,8 +115,13 @@ Esito TLogicaParz::Protetto(const std::function<Esito()>& lavoro, bool totale) {
     } catch (const std::exception& e) {
         esito = Fallita(e.what());
     }
-    if (totale) Totale();
+    if (totale) RisultatoImportazione(esito, false);
     return esito;
+}
+
+Esito TLogicaParz::EsitoExcel(const EsitoImportazione& r) {
+    if (r.esito.stato == Esito::Stato::Errore && !r.mostrato) Fallita(r.esito.testo);
+    return r.esito;
 }
 
 // ---- Esporta/Confronta ------------------------------------------------------------
@@ -155,8 +160,6 @@ Esito TLogicaParz::EsportaSQLite(const std::string& file) {
 }
 
 // ---- Aggiorna/Importa, Cambia dati ----------------------------------------------------
-
-void TLogicaParz::Totale() { risultato_ = "Totale codici importati : " + std::to_string(dm_->TotaleImportati); }
 
 Esito TLogicaParz::NonFatto(const std::string& testo) {
     Mostra(testo, IconaDialogo::Avviso);
@@ -254,7 +257,7 @@ Esito TLogicaParz::ImportaExcel(const OpzioniExcelParz& o) {
     opzioni.desDaDB = o.descrizioneDaDB;
     opzioni.desDaDBLingua = o.descrizioneLinguaDaDB;
     opzioni.soloNuovi = o.soloNuovi;
-    return Protetto([&] { return excel.importaExcel(*dm_, o.file, opzioni, avanzamento_).esito; }, true);
+    return Protetto([&] { return EsitoExcel(excel.importaExcel(*dm_, o.file, opzioni, avanzamento_)); }, true);
 }
 
 Esito TLogicaParz::ImportaGenerici(const std::string& file) {
@@ -264,7 +267,7 @@ Esito TLogicaParz::ImportaGenerici(const std::string& file) {
         campo_ = CampoParz::FileGenerici;
         return Esito::Errore("File Excel non trovato");
     }
-    return Protetto([&] { return excel.importaGenerici(*dm_, file, true, avanzamento_).esito; }, true);
+    return Protetto([&] { return EsitoExcel(excel.importaGenerici(*dm_, file, true, avanzamento_)); }, true);
 }
 
 // ---- Sistemazione Struttura --------------------------------------------------------

@@ -143,9 +143,11 @@ public:
     // trimmed; a text without ":" as it is.
     static std::string AzioneExcel(const std::string& testo);
     // The Excel import of articles. A missing file or picture folder answers
-    // Errore and names the box in Campo().
+    // Errore and names the box in Campo(). A failure the import did not show
+    // is shown; Risultato() then tells the count and that it failed.
     Esito ImportaExcel(const OpzioniExcelParz& opzioni);
-    // The Excel import of generic links; a missing file answers Errore (Campo()).
+    // The Excel import of generic links; a missing file answers Errore
+    // (Campo()); a failure is shown and told as for the articles.
     Esito ImportaGenerici(const std::string& file);
 
     // ---- Sistemazione Struttura ----------------------------------------------
@@ -178,16 +180,17 @@ public:
 
 private:
     bool Pronto() const;
-    void Totale();
-    // The total line of a text import: its count, and whether it was
-    // cancelled or failed and the list given back as it was.
+    // The total line of an import: its count, and whether it was cancelled
+    // or failed and the list given back as it was.
     void RisultatoImportazione(const Esito& esito, bool ripristinato);
+    // The outcome of an Excel import, its failure shown unless it was already.
+    Esito EsitoExcel(const EsitoImportazione& r);
     // Shows why a page did nothing; answers Annullato.
     Esito NonFatto(const std::string& testo);
     // Shows and logs a failure; answers it.
     Esito Fallita(const std::string& testo);
     // Runs lavoro, a thrown failure shown and answered; with totale the
-    // import's count is put into Risultato() on every path.
+    // import's total line is put into Risultato() on every path.
     Esito Protetto(const std::function<Esito()>& lavoro, bool totale);
     bool RiempiCodice(const std::string& codice, bool principale, bool lingua);
 

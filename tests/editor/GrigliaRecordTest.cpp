@@ -1,0 +1,431 @@
+// The record page of the editor offscreen: a cell editor of every kind
+// opened and left without typing changes nothing and writes nothing; a
+// changed cell keeps what was typed; the record-browsing bar (edit, post,
+// cancel, refresh); and the codes list's selection across "Edit attributi".
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <fstream>
+#include <functional>
+
+#include "EditorFixture.h"
+#include "foundation/UAttributi.h"
+#include "ui/editor/GrigliaRecord.h"
+#include "ui/editor/ListaCodici.h"
+#include "ui/editor/TabellaRecord.h"
+
+namespace sorvi {
+// A value as failures show it.
+static void PrintTo(const Variant& v, std::ostream* os) {
+    *os << (v.IsNull() ? std::string("Null") : v.AsString() + " (kind " + std::to_string(static_cast<int>(v.tipo())) + ")");
+}
+}  // namespace sorvi
+
+namespace sorvi::prova {
+namespace {
+
+using namespace sorvi::editor;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Opens the cell editor of row id (nullptr when the row has none).
+QWidget* ApriEditor(TGrigliaRecord& g, const std::string& id) {
+    const QModelIndex i = g.IndiceValore(id);
+    g.setCurrentIndex(i);
+    g.edit(i);
+    QApplication::processEvents();
+    return g.indexWidget(i);
+}
+
+// Types testo into an open cell editor, replacing its text (sostituisci) or
+// after it on a new line.
+void Scrivi(QWidget* e, const QString& testo, bool sostituisci = true) {
+    ASSERT_NE(e, nullptr);
+    if (auto* m = qobject_cast<QPlainTextEdit*>(e)) {
+        if (sostituisci) {
+            m->selectAll();
+        } else {
+            m->moveCursor(QTextCursor::End);
+            QTest::keyClick(m, Qt::Key_Return);
+        }
+        QTest::keyClicks(m, testo);
+        return;
+    }
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(e)) s->selectAll();
+    if (auto* l = qobject_cast<QLineEdit*>(e)) l->selectAll();
+    if (testo.isEmpty())
+        QTest::keyClick(e, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(e, testo);
+}
+
+// Leaves the open cell editor as the user does: the focus goes elsewhere.
+void Lascia(QWidget& altrove) {
+    altrove.setFocus();
+    QApplication::processEvents();
+}
+
+// ---- The grid over a record in memory ------------------------------------------------------------
+
+// Rows of every editor kind over columns of every type the grid edits.
+class GrigliaInMemoria : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AssicuraApplicazione();
+        finestra = std::make_unique<QWidget>();
+        auto* v = new QVBoxLayout(finestra.get());
+        griglia = new TGrigliaRecord(finestra.get());
+        altrove = new QLineEdit(finestra.get());
+        v->addWidget(griglia);
+        v->addWidget(altrove);
+        for (const RigaRecord& r : std::initializer_list<RigaRecord>{
+                 {"Intero", "Intero", "", EditorRiga::Predefinito},
+                 {"SpinIntero", "SpinIntero", "", EditorRiga::Spin},
+                 {"SpinDecimale", "SpinDecimale", "", EditorRiga::Spin},
+                 {"SpinVuoto", "SpinVuoto", "", EditorRiga::Spin},
+                 {"Decimale", "Decimale", "", EditorRiga::Predefinito},
+                 {"Memo", "Memo", "", EditorRiga::Memo},
+                 {"Testo", "Testo", "", EditorRiga::Testo},
+                 {"Predefinito", "Predefinito", "", EditorRiga::Predefinito},
+                 {"Check", "Check", "", EditorRiga::Check},
+                 {"Data", "Data", "", EditorRiga::Data},
+             })
+            griglia->AggiungiRiga(r);
+        record.Apri({{"Codice", ftString}, {"Intero", ftInteger}, {"SpinIntero", ftInteger},
+                     {"SpinDecimale", ftFloat}, {"SpinVuoto", ftFloat}, {"Decimale", ftFloat}, {"Memo", ftMemo},
+                     {"Testo", ftString}, {"Predefinito", ftString}, {"Check", ftInteger}, {"Data", ftDateTime}},
+                    {Variant("X"), Variant(42), Variant(7), Variant(2.5), Variant(), Variant(600.125),
+                     Variant("uno\r\ndue"), Variant("testo"), Variant("p"), Variant(1), Variant(DataOra{44000.5})});
+        record.DopoPost = [this] { ++post; };
+        griglia->Lega(&record);
+        finestra->resize(500, 600);
+        finestra->show();
+        finestra->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    }
+    // The grid goes before the record it shows.
+    void TearDown() override { finestra.reset(); }
+
+    std::unique_ptr<QWidget> finestra;
+    TGrigliaRecord* griglia = nullptr;
+    QLineEdit* altrove = nullptr;
+    TTabellaRecord record;
+    int post = 0;
+};
+
+TEST_F(GrigliaInMemoria, AnEditorLeftWithoutTypingChangesNothing) {
+    const std::vector<Variant> prima = [&] {
+        std::vector<Variant> v;
+        for (int i = 0; i < record.ContaColonne(); ++i) v.push_back(record.Valore(i));
+        return v;
+    }();
+    for (const char* id : {"Intero", "SpinIntero", "SpinDecimale", "SpinVuoto", "Decimale", "Memo", "Testo",
+                           "Predefinito"}) {
+        QWidget* e = ApriEditor(*griglia, id);
+        ASSERT_NE(e, nullptr) << id;
+        Lascia(*altrove);
+        EXPECT_EQ(griglia->indexWidget(griglia->IndiceValore(id)), nullptr) << id << ": the editor stays open";
+    }
+    // A check box and a date have no editor to open.
+    EXPECT_EQ(ApriEditor(*griglia, "Check"), nullptr);
+    EXPECT_EQ(ApriEditor(*griglia, "Data"), nullptr);
+    for (int i = 0; i < record.ContaColonne(); ++i)
+        EXPECT_EQ(record.Valore(i), prima[static_cast<std::size_t>(i)]) << record.ColonnaN(i).nome;
+    EXPECT_FALSE(record.InModifica()) << "no edit was started";
+    record.Post();
+    EXPECT_EQ(post, 0);
+}
+
+TEST_F(GrigliaInMemoria, AChangedCellKeepsWhatWasTyped) {
+    struct Caso {
+        const char* id;
+        QString scritto;
+        Variant atteso;
+    };
+    const Caso casi[] = {
+        {"Intero", "-12", Variant(-12)},
+        {"SpinIntero", "9", Variant(9)},
+        {"SpinDecimale", "2.75", Variant(2.75)},
+        {"SpinVuoto", "4", Variant(4.0)},
+        {"Decimale", "123,4567", Variant(123.4567)},
+        {"Testo", "nuovo", Variant("nuovo")},
+        {"Predefinito", "", Variant("")},
+        // An emptied number is Null, which the write-back leaves as stored.
+        {"Decimale", "", Variant()},
+    };
+    for (const Caso& c : casi) {
+        Scrivi(ApriEditor(*griglia, c.id), c.scritto);
+        Lascia(*altrove);
+        EXPECT_EQ(record.Valore(c.id), c.atteso) << c.id << " " << c.scritto.toStdString();
+    }
+    // The memo's new lines end as the stored ones do.
+    Scrivi(ApriEditor(*griglia, "Memo"), "tre", false);
+    Lascia(*altrove);
+    EXPECT_EQ(record.Valore("Memo").AsString(), "uno\r\ndue\r\ntre");
+    ASSERT_TRUE(griglia->model()->setData(griglia->IndiceValore("Check"), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(record.Valore("Check"), Variant(0));
+    // Nothing is posted until the owner posts.
+    EXPECT_EQ(post, 0);
+    EXPECT_TRUE(record.InModifica());
+    record.Post();
+    EXPECT_EQ(post, 1);
+}
+
+// Only the changed columns are planned; an unchanged sheet type still tells
+// how a changed sheet is written.
+TEST(PianoScrittura, OnlyTheChangedColumns) {
+    const std::vector<ColonnaRecord> r = {
+        {"Codice", Variant("A1"), ftString, false},           {"DescrEstesa", Variant("D"), ftString, false},
+        {"Filtro", Variant("F"), ftString, true},             {"Azioni", Variant("S"), ftString, false},
+        {"CodProduttore", Variant("P"), ftString, false},     {"SchedaTecnica", Variant("x"), ftBlob, true},
+        {"TipoSchedaTecnica", Variant("lnk"), ftString, false},
+    };
+    const auto piano = TPianoScrittura::Pianifica(r, "A1", 23);
+    ASSERT_EQ(piano.size(), 2u);
+    EXPECT_EQ(piano[0].sql, "update composti set Filtro= :Filtro where Codice = :Codice");
+    EXPECT_EQ(piano[1].sql, "update infaus set SchedaTecnica= :SchedaTecnica where Codice = :Codice");
+    EXPECT_EQ(piano[1].parametri[0].tipo, ftFmtMemo);
+}
+
+// ---- The editor's compound record ------------------------------------------------------------------
+
+// The editor on C1 with a value in every kind of row and a log of every
+// update of the record's three tables.
+class RecordEditor : public EditorAperto {
+protected:
+    void SetUp() override {
+        EditorAperto::SetUp();
+        Sql("update composti set CmpBlob = 'riga 1' || char(13, 10) || 'riga 2', Generico = 1,"
+            " DataCreazione = '2021-03-04 05:06:07' where Codice = 'C1';"
+            "update infaus set Prezzo = 123.456, XReale = 600.125, User1 = 'utente' where Codice = 'C1';"
+            "update infcomp set rad_def1 = 2.5, rad_def2 = null, Azioni = 'S' where Codice = 'C1';"
+            "create table scritture (tabella text);"
+            "create trigger s1 after update on composti begin insert into scritture values ('composti'); end;"
+            "create trigger s2 after update on infaus begin insert into scritture values ('infaus'); end;"
+            "create trigger s3 after update on infcomp begin insert into scritture values ('infcomp'); end;");
+        form->RicaricaDatiComposto();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        form->Griglia()->expandAll();
+    }
+    Righe Scritture() { return Valori("select tabella from scritture"); }
+    Righe Record() {
+        return Valori(
+            "select hex(c.CmpBlob), c.DescrEstesa, c.Generico, c.DataCreazione, i.Prezzo, i.XReale, i.User1,"
+            " ic.rad_def1, ic.rad_def2, ic.Azioni from composti c join infaus i on i.Codice = c.Codice"
+            " join infcomp ic on ic.Codice = c.Codice where c.Codice = 'C1'");
+    }
+    QAction* Azione(const char* nome) {
+        QAction* a = form->findChild<QAction*>(nome);
+        EXPECT_NE(a, nullptr) << nome;
+        return a;
+    }
+    // Which of the bar's commands are enabled, in the bar's order.
+    std::vector<std::string> Abilitate() {
+        std::vector<std::string> r;
+        for (const char* n : {"NavAggiungi", "NavModifica", "NavRegistra", "NavAnnulla", "NavAggiorna"})
+            if (QAction* a = Azione(n); a && a->isEnabled()) r.push_back(n);
+        return r;
+    }
+    QWidget& Altrove() { return *form->VistaCodici(); }
+};
+
+TEST_F(RecordEditor, EveryEditorLeftWithoutTypingWritesNothing) {
+    const Righe prima = Record();
+    TGrigliaRecord& g = *form->Griglia();
+    for (const char* id : {"DescrEstesa", "Azioni", "CmpBlob", "Filtro", "FiltroModalita", "FiltroP4", "Prezzo",
+                           "XReale", "CodProduttore", "Nota", "User1", "Attributo", "rad_misure", "rad_def1",
+                           "rad_def2", "Descr1"}) {
+        if (g.RigaNascosta(id)) continue;
+        ASSERT_NE(ApriEditor(g, id), nullptr) << id;
+        Lascia(Altrove());
+    }
+    EXPECT_EQ(ApriEditor(g, "Generico"), nullptr) << "a check box";
+    EXPECT_EQ(ApriEditor(g, "DataCreazione"), nullptr) << "read-only";
+    EXPECT_FALSE(form->RecordBuffer().InModifica()) << "no edit was started";
+    // Posting the record, and moving to another code, write nothing either.
+    form->RecordBuffer().Post();
+    form->SelezionaRighe({1});
+    form->MostraDatiComposto("C2");
+    EXPECT_THAT(Scritture(), IsEmpty());
+    EXPECT_EQ(Record(), prima);
+}
+
+TEST_F(RecordEditor, AChangedCellIsWrittenAsTypedAndAloneInItsTable) {
+    TGrigliaRecord& g = *form->Griglia();
+    // The body is posted as soon as its editor is left, with the list's line ends.
+    Scrivi(ApriEditor(g, "CmpBlob"), "riga 3", false);
+    Lascia(Altrove());
+    EXPECT_THAT(Scritture(), ElementsAre("composti"));
+    struct Caso {
+        const char* id;
+        QString scritto;
+    };
+    for (const Caso& c : {Caso{"Prezzo", "7,125"}, Caso{"rad_def1", "2.75"}, Caso{"rad_def2", "4"},
+                          Caso{"User1", "nuovo"}, Caso{"XReale", ""}}) {
+        Scrivi(ApriEditor(g, c.id), c.scritto);
+        Lascia(Altrove());
+    }
+    ASSERT_TRUE(g.model()->setData(g.IndiceValore("Generico"), Qt::Unchecked, Qt::CheckStateRole));
+    form->RecordBuffer().Post();
+    EXPECT_THAT(Scritture(), ElementsAre("composti", "composti", "infcomp", "infaus"));
+    // XReale was emptied: left as stored.
+    EXPECT_THAT(Record(), ElementsAre(QByteArray("riga 1\r\nriga 2\r\nriga 3").toHex().toUpper().toStdString() +
+                                      "|vecchia|0|2021-03-04 05:06:07|7.125|600.125|nuovo|2.75|4.0|S"));
+    // Each update set only what changed.
+    Sql("delete from scritture; create trigger s4 after update of Prezzo on infaus begin "
+        "insert into scritture values ('Prezzo'); end;");
+    Scrivi(ApriEditor(g, "User1"), "ancora");
+    Lascia(Altrove());
+    form->RecordBuffer().Post();
+    EXPECT_THAT(Scritture(), ElementsAre("infaus"));
+}
+
+TEST_F(RecordEditor, TheBarEditsPostsCancelsAndReadsAgain) {
+    QWidget* pagina = form->PagineRecord()->widget(0);
+    ASSERT_NE(pagina, nullptr);
+    auto* barra = pagina->findChild<QToolBar*>("BarraRecord");
+    ASSERT_NE(barra, nullptr);
+    std::vector<std::string> testi;
+    for (QAction* a : barra->actions()) testi.push_back(a->text().toStdString());
+    EXPECT_THAT(testi, ElementsAre("Aggiungi", "Modifica", "Salva", "Annulla", "Aggiorna"));
+    EXPECT_THAT(Abilitate(), ElementsAre("NavModifica", "NavAggiorna"));
+    // The same once the list is opened again and a code shown.
+    form->ActRicaricaExecute();
+    EXPECT_THAT(Abilitate(), IsEmpty());
+    form->SelezionaLinguetta({{12}, true, 0});
+    ASSERT_EQ(form->CodiceCorrente(), "C1");
+    EXPECT_THAT(Abilitate(), ElementsAre("NavModifica", "NavAggiorna"));
+    TGrigliaRecord& g = *form->Griglia();
+
+    // Typing puts the record in editing; leaving the grid keeps the edit.
+    Scrivi(ApriEditor(g, "DescrEstesa"), "nuova");
+    EXPECT_THAT(Abilitate(), ElementsAre("NavRegistra", "NavAnnulla"));
+    Lascia(Altrove());
+    EXPECT_THAT(Abilitate(), ElementsAre("NavRegistra", "NavAnnulla"));
+    EXPECT_EQ(form->RecordBuffer().Valore("DescrEstesa").AsString(), "nuova");
+    // Cancel: the stored record, nothing written.
+    Azione("NavAnnulla")->trigger();
+    EXPECT_EQ(form->RecordBuffer().Valore("DescrEstesa").AsString(), "vecchia");
+    EXPECT_EQ(g.IndiceValore("DescrEstesa").data().toString(), "vecchia");
+    EXPECT_THAT(Abilitate(), ElementsAre("NavModifica", "NavAggiorna"));
+
+    // Cancel with the cell editor still open drops what it holds.
+    Scrivi(ApriEditor(g, "DescrEstesa"), "persa");
+    Azione("NavAnnulla")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(g.indexWidget(g.IndiceValore("DescrEstesa")), nullptr);
+    EXPECT_EQ(form->RecordBuffer().Valore("DescrEstesa").AsString(), "vecchia");
+    EXPECT_THAT(Scritture(), IsEmpty());
+
+    // Post takes in the open editor's text.
+    Scrivi(ApriEditor(g, "DescrEstesa"), "registrata");
+    Azione("NavRegistra")->trigger();
+    EXPECT_THAT(Valori("select DescrEstesa from composti where Codice = 'C1'"), ElementsAre("registrata"));
+    EXPECT_EQ(form->ModelloCodici().Righe()[0].descrizione, "registrata");
+    EXPECT_THAT(Abilitate(), ElementsAre("NavModifica", "NavAggiorna"));
+
+    // Edit then post without a change writes nothing.
+    Sql("delete from scritture");
+    Azione("NavModifica")->trigger();
+    EXPECT_THAT(Abilitate(), ElementsAre("NavRegistra", "NavAnnulla"));
+    Azione("NavRegistra")->trigger();
+    EXPECT_THAT(Scritture(), IsEmpty());
+
+    // Refresh reads the record again.
+    Sql("update composti set DescrEstesa = 'da fuori' where Codice = 'C1'");
+    Azione("NavAggiorna")->trigger();
+    EXPECT_EQ(form->RecordBuffer().Valore("DescrEstesa").AsString(), "da fuori");
+
+    // No record: nothing to do.
+    form->MostraDatiComposto({});
+    EXPECT_THAT(Abilitate(), IsEmpty());
+}
+
+TEST_F(RecordEditor, APendingEditIsPostedBeforeTheRecordGoes) {
+    Scrivi(ApriEditor(*form->Griglia(), "DescrEstesa"), "prima di cambiare");
+    Lascia(Altrove());
+    EXPECT_THAT(Valori("select DescrEstesa from composti where Codice = 'C1'"), ElementsAre("vecchia"));
+    form->VistaCodici()->selectionModel()->setCurrentIndex(
+        form->ModelloCodici().index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(form->CodiceCorrente(), "C2");
+    EXPECT_THAT(Valori("select DescrEstesa from composti where Codice = 'C1'"), ElementsAre("prima di cambiare"));
+
+    // A rename carries it to the new code; reopening the list keeps it too.
+    Scrivi(ApriEditor(*form->Griglia(), "DescrEstesa"), "rinominata");
+    Lascia(Altrove());
+    dialoghi.Attendi({DialoghiScriptati::Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "C2R"});
+    form->ActRinominaCompostoExecute();
+    EXPECT_THAT(Valori("select Codice, DescrEstesa from composti where Codice like 'C2%'"), ElementsAre("C2R|rinominata"));
+    ASSERT_EQ(form->CodiceCorrente(), "C2R");
+    Scrivi(ApriEditor(*form->Griglia(), "DescrEstesa"), "prima di riaprire");
+    Lascia(Altrove());
+    form->ActRicaricaExecute();
+    EXPECT_THAT(Valori("select DescrEstesa from composti where Codice = 'C2R'"), ElementsAre("prima di riaprire"));
+    EXPECT_TRUE(dialoghi.Completo());
+
+    // Closing the window, even with the cell editor still open, keeps it too.
+    form->SelezionaLinguetta({{12}, true, 0});
+    ASSERT_EQ(form->CodiceCorrente(), "C1");
+    Scrivi(ApriEditor(*form->Griglia(), "DescrEstesa"), "prima di chiudere");
+    form->close();
+    EXPECT_THAT(Valori("select DescrEstesa from composti where Codice = 'C1'"), ElementsAre("prima di chiudere"));
+}
+
+// The bar's texts go through the window's translator.
+TEST_F(RecordEditor, TheBarFollowsTheInterfaceLanguage) {
+    test::ImpostaCartellaLingue(cartella);
+    auto lingua = [this](const char* codice) {
+        std::ofstream(cartella + "host.ini") << "[Translate]\nLanguage=" << codice << "\n";
+        LiberaTraduttore();
+    };
+    struct Ripristino {
+        std::function<void()> f;
+        ~Ripristino() { f(); }
+    } ripristino{[&] {
+        lingua("");
+        test::ImpostaCartellaLingue("");
+    }};
+    EseguiSql(cartella + "SorviLang.sqlite",
+              "CREATE TABLE lingue (cod_lingua TEXT, pos_lingua INTEGER);"
+              "INSERT INTO lingue VALUES ('it', 1), ('en', 2);"
+              "CREATE TABLE righe_msg (cod_msg TEXT, msg_1 TEXT, msg_2 TEXT);"
+              "INSERT INTO righe_msg VALUES ('FormEdit.Annulla', 'Annulla', 'Cancel'),"
+              " ('FormEdit.Salva', 'Salva', 'Post');");
+    lingua("en");
+    form->hide();
+    form->show();
+    EXPECT_EQ(Azione("NavAnnulla")->text(), "Cancel");
+    EXPECT_EQ(Azione("NavRegistra")->text(), "Post");
+    EXPECT_EQ(Azione("NavAggiorna")->text(), "Aggiorna") << "no translation: as it stands";
+}
+
+// ---- The codes list ----------------------------------------------------------------------------------
+
+using ListaCodiciEditor = EditorAperto;
+
+TEST_F(ListaCodiciEditor, EditAttributesKeepsTheSelectedCodes) {
+    form->SelezionaRighe({0, 1});
+    ASSERT_THAT(form->CodiciSelezionati(), ElementsAre("C1", "C2"));
+    // The dialog adds an attribute.
+    form->ApriDialogoAttributi = [this] { Sql("insert into attributi (Codice, Descrizione) values ('N', 'nuovo')"); };
+    form->ActEditAttributiExecute();
+    EXPECT_THAT(form->CodiciSelezionati(), ElementsAre("C1", "C2"));
+    EXPECT_EQ(form->VistaCodici()->selectionModel()->currentIndex().row(), 0);
+    EXPECT_EQ(form->CodiceCorrente(), "C1");
+    ASSERT_NE(form->Attributi(), nullptr);
+    EXPECT_NE(form->Attributi()->ItemByCode("N"), nullptr);
+}
+
+}  // namespace
+}  // namespace sorvi::prova
