@@ -105,7 +105,8 @@ std::string FileAccessDaConnessione(const std::string& conn);
 // the file, made in CartellaTemp() and removed when the connection closes or
 // is destroyed; every write answers EDatabaseError(MessaggioAccessSolaLettura))
 // or ODBC (any other: an ADO connection string translated to ODBC through the
-// provider mapping). The creator frees it.
+// provider mapping). The statements of a SQLite or Access list run under the
+// bound of LimitiListino. The creator frees it.
 class TBraskConnection {
 public:
     explicit TBraskConnection(bool readOnly = false);
