@@ -13,6 +13,7 @@ public:
 };
 
 IAvanzamento* corrente = nullptr;
+IAvanzamento* istruzioni = nullptr;
 
 }  // namespace
 
@@ -24,5 +25,13 @@ IAvanzamento& AvanzamentoMuto() {
 IAvanzamento& AvanzamentoCorrente() { return corrente ? *corrente : AvanzamentoMuto(); }
 
 void ImpostaAvanzamento(IAvanzamento* avanzamento) { corrente = avanzamento; }
+
+IAvanzamento* AvanzamentoIstruzioni() { return istruzioni; }
+
+void ImpostaAvanzamentoIstruzioni(IAvanzamento* avanzamento) { istruzioni = avanzamento; }
+
+void TogliAvanzamentoIstruzioni(const IAvanzamento* avanzamento) {
+    if (istruzioni == avanzamento) istruzioni = nullptr;
+}
 
 }  // namespace sorvi

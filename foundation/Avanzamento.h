@@ -40,6 +40,10 @@ public:
     virtual void Didascalia(const std::string& testo) { (void)testo; }
     // True once the user asked to stop; the job stops at its next safe point.
     virtual bool Annullato() const { return false; }
+    // Asked now and then while one statement of the job runs long: a window
+    // first lets the user's pending input through, so that its cancel stops
+    // even that statement. True once the user asked to stop.
+    virtual bool Sonda() { return Annullato(); }
     // The job is over (whatever its outcome): the window closes.
     virtual void Fine() = 0;
 };
@@ -59,5 +63,13 @@ IAvanzamento& AvanzamentoMuto();
 // (nullptr restores the silent one).
 IAvanzamento& AvanzamentoCorrente();
 void ImpostaAvanzamento(IAvanzamento* avanzamento);
+
+// The job whose cancellation also stops a long statement running on a list
+// (its Sonda is asked); nullptr for none. A window that can cancel sets it
+// while it shows a job and clears it at the end (clearing names the one
+// cleared, so that another one set meanwhile stays).
+IAvanzamento* AvanzamentoIstruzioni();
+void ImpostaAvanzamentoIstruzioni(IAvanzamento* avanzamento);
+void TogliAvanzamentoIstruzioni(const IAvanzamento* avanzamento);
 
 }  // namespace sorvi

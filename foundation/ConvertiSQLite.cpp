@@ -332,16 +332,9 @@ std::unique_ptr<ILettoreRighe> SorgenteSQLite::Righe(const std::string& tabella,
 SorgenteConnessione::SorgenteConnessione(TBraskConnection& conn) : conn_(conn) {}
 
 std::vector<std::string> SorgenteConnessione::Tabelle() {
-    auto q = conn_.GetQuery();
-    if (!q) throw EDatabaseError("Connessione non aperta");
-    q->SQL()->SetText(conn_.Tipo() == tcExpress
-                          ? "select name from sqlite_master where type = 'table' and name not like 'sqlite%'"
-                          : "select TABLE_NAME from INFORMATION_SCHEMA.TABLES where TABLE_TYPE = 'BASE TABLE'");
-    q->Open();
-    std::vector<std::string> nomi;
-    TDataSet* ds = q->DataSet();
-    for (int r = 0; ds && r < ds->RecordCount(); ++r) nomi.push_back(ds->Valore(r, 0).AsString());
-    return nomi;
+    qr::TBackend* b = conn_.Backend();
+    if (!b || !conn_.Connected()) throw EDatabaseError("Connessione non aperta");
+    return b->Tabelle();
 }
 
 std::optional<TabellaSorgente> SorgenteConnessione::Tabella(const std::string& nome) {
@@ -389,6 +382,40 @@ std::unique_ptr<ILettoreRighe> SorgenteConnessione::Righe(const std::string& tab
 }
 
 // ---- the copy ----
+
+namespace {
+
+// One table to fill: read from `sorgente` (the source's name), written to
+// `destinazione`, made first by `creazione` when the new list lacks it.
+struct TabellaDaCopiare {
+    std::string sorgente, destinazione, creazione;
+};
+
+// The tables a copy fills: TabelleCopiate(), then every table of an
+// auxiliary list kept in the source under a name prefix, in the source's
+// order, each made like the list's own table of that name.
+std::vector<TabellaDaCopiare> TabelleDaCopiare(ISorgenteTabelle& sorgente) {
+    std::vector<TabellaDaCopiare> r;
+    for (const auto& nome : TabelleCopiate()) r.push_back({nome, nome, {}});
+    for (const auto& nome : sorgente.Tabelle()) {
+        const std::string basso = Minuscolo(nome);
+        const bool propria = std::any_of(TabelleCopiate().begin(), TabelleCopiate().end(),
+                                         [&](const std::string& t) { return Minuscolo(t) == basso; });
+        if (propria) continue;
+        // The longest name it ends with: "x_ragni2" is x_'s ragni2.
+        const std::string* base = nullptr;
+        for (const auto& t : TabellePrefissabili())
+            if (basso.size() > t.size() && basso.ends_with(Minuscolo(t)) && (!base || t.size() > base->size()))
+                base = &t;
+        if (!base) continue;
+        const std::string prefisso = nome.substr(0, nome.size() - base->size());
+        if (!PrefissoValido(prefisso)) continue;
+        r.push_back({nome, prefisso + *base, ScriptTabellaConPrefisso(prefisso, *base)});
+    }
+    return r;
+}
+
+}  // namespace
 
 const std::vector<std::string>& TabelleCopiate() {
     static const std::vector<std::string> tabelle = {
@@ -499,22 +526,24 @@ EsitoConversione ConvertiInSQLite(ISorgenteTabelle& sorgente, const std::string&
             EseguiScript(db.get(), "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY;"
                                    "PRAGMA synchronous = OFF; PRAGMA cache_size = -16384");
 
-            avanzamento.Inizia(static_cast<int>(TabelleCopiate().size()), "Copia in " + file);
-            for (const auto& nome : TabelleCopiate()) {
+            const std::vector<TabellaDaCopiare> tabelle = TabelleDaCopiare(sorgente);
+            avanzamento.Inizia(static_cast<int>(tabelle.size()), "Copia in " + file);
+            for (const auto& [nome, destinazione, creazione] : tabelle) {
                 if (avanzamento.Annullato()) return Annulla(esito);
                 EsitoTabella et;
-                et.tabella = nome;
+                et.tabella = destinazione;
                 try {
                     const std::optional<TabellaSorgente> t = sorgente.Tabella(nome);
                     if (t) {
                         // The source's options row (its primary characteristic) replaces the new one.
-                        if (nome == "opzioni") EseguiScript(db.get(), "delete from opzioni");
-                        CopiaTabella(sorgente, *t, db.get(), nome, et);
+                        if (destinazione == "opzioni") EseguiScript(db.get(), "delete from opzioni");
+                        if (!creazione.empty()) EseguiScript(db.get(), creazione);
+                        CopiaTabella(sorgente, *t, db.get(), destinazione, et);
                     }
                 } catch (const std::exception& e) {
                     et.errore = e.what();
                     esito.tabelle.push_back(std::move(et));
-                    return Fallisci(esito, "Tabella " + nome + ": " + e.what());
+                    return Fallisci(esito, "Tabella " + destinazione + ": " + e.what());
                 }
                 esito.tabelle.push_back(std::move(et));
                 avanzamento.Passo();
@@ -555,23 +584,23 @@ EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& fi
     std::unique_ptr<TBraskConnection> connessione;
     try {
         const std::string basso = Minuscolo(conn);
-        if (basso.rfind("provider=sqlite;", 0) == 0) {
-            // As the connection layer reads it: the whole rest after "Database=".
-            const std::string prefisso = "provider=sqlite;database=";
-            sorgente = std::make_unique<SorgenteSQLite>(basso.rfind(prefisso, 0) == 0
-                                                            ? conn.substr(prefisso.size())
-                                                            : CampoConnessione(conn, "database"));
-        } else if (basso.find(".mdb") != std::string::npos) {
+        if (basso.find(".mdb") != std::string::npos && basso.rfind("provider=sqlite;", 0) != 0) {
             // Parsed by the reader program only; the copy reads its snapshot.
             snapshot.Prendi(CreaSnapshotAccess(CampoConnessione(conn, "data source")));
             sorgente = std::make_unique<SorgenteSQLite>(snapshot.Nome());
         } else {
+            // Opened as every list is: a file another writer holds is waited on.
             connessione = std::make_unique<TBraskConnection>(true);
             connessione->SetConnectionString(conn);
+            connessione->SettaSenzaMessaggi(true);
             if (!connessione->ConnettiConProvider())
                 throw std::runtime_error(connessione->UltimoErrore().empty() ? "connessione non riuscita"
                                                                             : connessione->UltimoErrore());
-            sorgente = std::make_unique<SorgenteConnessione>(*connessione);
+            // An SQLite list is read value by value as stored, through the connection's handle.
+            if (sqlite3* db = connessione->HandleSqlite())
+                sorgente = std::make_unique<SorgenteSQLite>(db);
+            else
+                sorgente = std::make_unique<SorgenteConnessione>(*connessione);
         }
     } catch (const std::exception& e) {
         return Fallisci(esito, "Listino di origine non raggiungibile (" + MascheraPassword(conn) + "): " + e.what());

@@ -133,9 +133,11 @@ struct EsitoConversione : Esito {
 const std::vector<std::string>& TabelleCopiate();
 
 // Copies the list whose connection string is `conn` into the new SQLite list
-// `file` (UTF-8 path). The source is read as its kind asks: "Provider=sqlite;
-// Database=<file>" straight from the file, a connection string naming an
-// ".mdb" file through its snapshot (CreaSnapshotAccess), any other through a TBraskConnection (ODBC).
+// `file` (UTF-8 path). The source is read as its kind asks: a connection
+// string naming an ".mdb" file through its snapshot (CreaSnapshotAccess), any
+// other through a read-only TBraskConnection, opened as every list is (a
+// SQLite file another writer holds is waited on), an SQLite list then read
+// straight from the connection's handle.
 // As the two-argument form below otherwise; an unreachable source answers
 // creato false with its error and leaves no file.
 EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& file,
@@ -149,6 +151,11 @@ EsitoConversione ConvertiInSQLite(const std::string& conn, const std::string& fi
 //   is skipped; only the columns both have are copied; the new list's opzioni
 //   row is replaced by the source's (kept when the source has none) and its
 //   version set to VersioneTabelleProgramma;
+// - then every table of an auxiliary list the source keeps under a name
+//   prefix ([A-Za-z0-9_]+ before a name of TabellePrefissabili(), e.g.
+//   "Aux_valori") is made in the new list like the list's own table of that
+//   name, with its indexes, and filled the same way, in the source's order;
+//   its report names it, and its options keep their own version;
 // - a row the new list refuses (a constraint, a value too big) is skipped and
 //   counted in its table's report, and the copy goes on;
 // - a failure of the source or of the new file stops the copy: nothing is left

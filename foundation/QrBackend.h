@@ -13,6 +13,8 @@
 #include "foundation/QrTestoSql.h"
 #include "foundation/UnitQrListino.h"
 
+struct sqlite3_stmt;
+
 namespace sorvi::qr {
 
 // The cursor over rows already read (a side without a streaming read).
@@ -26,6 +28,44 @@ public:
 private:
     Risultato r_;
     std::size_t pos_ = static_cast<std::size_t>(-1);
+};
+
+// The bound on the statements of one SQLite connection: a list is outside
+// input, and SQLite runs its views and triggers. SQLite's progress handler
+// counts a statement's work (virtual-machine instructions, across its steps)
+// into the count of the statement stepping, and stops it past the work the
+// list's size allows, or once the job a window shows was cancelled (asked
+// only of a statement that runs long); its temporary files are limited too.
+// Steps taken on the handle directly share one count, started afresh by
+// each statement of this side.
+class SorveglianzaSqlite {
+public:
+    // Binds the bound to db, a list whose file is `file`; limits as set (ImpostaLimitiListino).
+    void Avvia(sqlite3* db, const std::string& file);
+    // One step of st, its work counted into lavoro (0 when the statement starts).
+    int Passo(sqlite3_stmt* st, std::uint64_t& lavoro);
+    // The error of a step that failed with rc: the bound's message when the
+    // bound stopped it, else SQLite's text.
+    [[noreturn]] void Errore(sqlite3* db, int rc) const;
+    // Refuses a statement while a window handles the user's input from inside
+    // a running one (the connection must not be entered again then).
+    void VerificaLibera() const;
+
+private:
+    enum class Motivo { Nessuno, Lavoro, Annullo };
+    static int Progresso(void* sorveglianza);
+    void Ricalcola();
+
+    std::string file_;
+    int (*prova_)(void*) = nullptr;  // a test's handler, asked first at every instruction
+    std::uint64_t passo_ = 0;        // instructions between two calls
+    std::uint64_t limite_ = 0;       // progress calls a statement may take
+    std::int64_t limiteTemporanei_ = 0;
+    std::uint64_t libero_ = 0;  // the count of steps taken on the handle directly
+    std::uint64_t* corrente_ = &libero_;
+    Motivo motivo_ = Motivo::Nessuno;
+    bool temporaneiPieni_ = false;
+    bool inSonda_ = false;
 };
 
 // The SQLite side.
@@ -44,6 +84,7 @@ public:
     std::unique_ptr<TCursore> Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
                                      bool conParametri, int timeoutSec) override;
     std::vector<std::string> ChiavePrimaria(const std::string& tabella) override;
+    std::vector<std::string> Tabelle() override;
     std::optional<std::int64_t> UltimoId() override;
     std::string Virgolette() const override { return "\""; }
     // A transaction begun inside an open one is a savepoint of it: its commit
@@ -64,6 +105,7 @@ private:
     void EseguiTesto(const std::string& sql, const std::vector<ValoreParametro>& parametri, Risultato* ris);
 
     struct sqlite3* db_ = nullptr;
+    SorveglianzaSqlite sorveglianza_;  // its address is the progress handler's: never moved
     std::string motivoSolaLettura_;
     // SQLite rolled the open transaction back after a failed write: every
     // statement is refused until the transaction is ended (committing it fails).
@@ -93,6 +135,8 @@ public:
     std::unique_ptr<TCursore> Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
                                      bool conParametri, int timeoutSec) override;
     std::vector<std::string> ChiavePrimaria(const std::string& tabella) override;
+    // Through the driver's catalog (SQLTables), whatever the database.
+    std::vector<std::string> Tabelle() override;
     std::optional<std::int64_t> UltimoId() override { return std::nullopt; }
     std::string Virgolette() const override;
     void IniziaTransazione() override;
@@ -130,5 +174,7 @@ private:
 void AttendiMs(int ms);
 void LogConnessione(const std::string& riga);  // masked, then to LogHost and the test sink
 TIniFile& IniConnessioni();
+LimitiListino LimitiAttivi();        // as set by ImpostaLimitiListino
+int (*ProgressoProva())(void*);      // as set by ImpostaProgressoProva
 
 }  // namespace sorvi::qr

@@ -779,6 +779,24 @@ std::vector<std::string> TBackendOdbc::ChiavePrimaria(const std::string& tabella
     return r;
 }
 
+std::vector<std::string> TBackendOdbc::Tabelle() {
+    if (!connesso_) throw EDatabaseError("Connection not open");
+    Libera();
+    Stmt st(Dbc(dbc_));
+    SQLCHAR tipo[] = "TABLE";
+    if (!Ok(SQLTables(st.h, nullptr, 0, nullptr, 0, nullptr, 0, tipo, SQL_NTS)))
+        throw EDatabaseError(Diagnostica(SQL_HANDLE_STMT, st.h));
+    std::vector<std::string> nomi;
+    SQLRETURN rc;
+    while (Ok(rc = SQLFetch(st.h))) {
+        char nome[256] = {0};
+        SQLLEN ind = 0;
+        if (Ok(SQLGetData(st.h, 3, SQL_C_CHAR, nome, sizeof nome, &ind)) && ind != SQL_NULL_DATA) nomi.push_back(nome);
+    }
+    if (rc != SQL_NO_DATA) throw EDatabaseError(Diagnostica(SQL_HANDLE_STMT, st.h));
+    return nomi;
+}
+
 std::string TBackendOdbc::Virgolette() const {
     std::string q = connesso_ ? InfoTesto(Dbc(dbc_), SQL_IDENTIFIER_QUOTE_CHAR) : std::string();
     return q == " " ? std::string() : q;

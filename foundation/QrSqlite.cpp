@@ -1,17 +1,32 @@
 // The SQLite side of a connection, over the SQLite C API.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
 #include <utility>
 
+#include "foundation/Avanzamento.h"
 #include "foundation/QrBackend.h"
+#include "platform/SqliteTemporanei.h"
 
 namespace sorvi::qr {
 
 namespace {
 
 constexpr char TransazionePersa[] = "Transazione annullata dopo un errore di scrittura";
+
+// The progress handler is called every kPasso instructions; a statement is
+// asked about a cancel only past kSogliaSonda instructions, then every kOgniSonda.
+constexpr std::uint64_t kPasso = 1000;
+constexpr std::uint64_t kSogliaSonda = 1000 * 1000, kOgniSonda = 100 * 1000;
+
+// a + b x c, without wrapping round.
+std::uint64_t Saturata(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    const std::uint64_t massimo = ~std::uint64_t{0};
+    if (c != 0 && b > (massimo - a) / c) return massimo;
+    return a + b * c;
+}
 
 // SQLite's own busy wait (2 s in all), through the unit's wait so tests run it instantly.
 int AttesaOccupato(void*, int volte) {
@@ -172,20 +187,29 @@ std::vector<ColonnaRisultato> ColonneDi(sqlite3_stmt* st) {
 // One prepared statement stepped as the reader moves; finalized at the end.
 class CursoreSqlite final : public TCursore {
 public:
-    CursoreSqlite(sqlite3* db, sqlite3_stmt* st, std::string motivoSolaLettura)
-        : db_(db), st_(st), colonne_(ColonneDi(st)), motivo_(std::move(motivoSolaLettura)) {}
+    // Takes st's first step at once: its columns are described after it, as
+    // the statement stands once SQLite prepared it again over a changed table.
+    CursoreSqlite(sqlite3* db, sqlite3_stmt* st, std::string motivoSolaLettura, SorveglianzaSqlite& sorveglianza)
+        : db_(db), st_(st), motivo_(std::move(motivoSolaLettura)), sorveglianza_(sorveglianza),
+          primo_(sorveglianza.Passo(st, lavoro_)) {
+        colonne_ = ColonneDi(st_);
+    }
     ~CursoreSqlite() override { sqlite3_finalize(st_); }
     CursoreSqlite(const CursoreSqlite&) = delete;
     CursoreSqlite& operator=(const CursoreSqlite&) = delete;
     const std::vector<ColonnaRisultato>& Colonne() const override { return colonne_; }
     bool Avanza() override {
         if (finito_) return false;
-        const int rc = sqlite3_step(st_);
+        int rc = primo_;
+        if (std::exchange(primo_, -1) < 0) {
+            sorveglianza_.VerificaLibera();
+            rc = sorveglianza_.Passo(st_, lavoro_);
+        }
         if (rc == SQLITE_ROW) return true;
         finito_ = true;
         if (rc == SQLITE_DONE) return false;
         if (!motivo_.empty() && (rc & 0xff) == SQLITE_READONLY) throw EDatabaseError(motivo_);
-        Errore(db_);
+        sorveglianza_.Errore(db_, rc);
     }
     Variant Valore(int c) const override {
         if (c < 0 || c >= static_cast<int>(colonne_.size())) throw EDatabaseError("Column index out of range");
@@ -255,16 +279,104 @@ private:
 
     sqlite3* db_;
     sqlite3_stmt* st_;
-    std::vector<ColonnaRisultato> colonne_;
     std::string motivo_;
+    SorveglianzaSqlite& sorveglianza_;
+    std::uint64_t lavoro_ = 0;  // the statement's work so far
+    int primo_;                 // the first step's answer until Avanza takes it; -1 after
+    std::vector<ColonnaRisultato> colonne_;
     bool finito_ = false;
 };
 
 }  // namespace
 
+// ---- the bound ----
+
+void SorveglianzaSqlite::Avvia(sqlite3* db, const std::string& file) {
+    file_ = file;
+    limite_ = 0;
+    limiteTemporanei_ = 0;
+    libero_ = 0;
+    corrente_ = &libero_;
+    motivo_ = Motivo::Nessuno;
+    prova_ = ProgressoProva();
+    passo_ = prova_ ? 1 : kPasso;
+    Ricalcola();
+    sqlite3_progress_handler(db, static_cast<int>(passo_), Progresso, this);
+}
+
+void SorveglianzaSqlite::Ricalcola() {
+    const LimitiListino l = LimitiAttivi();
+    struct stat st {};
+    const std::uint64_t dimensione =
+        ::stat(file_.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    // The file only grows in use: a limit never shrinks.
+    limite_ = std::max(limite_, Saturata(l.passiBase, l.passiPerByte, dimensione) / passo_);
+    limiteTemporanei_ = std::max(
+        limiteTemporanei_, static_cast<std::int64_t>(std::min<std::uint64_t>(
+                               Saturata(static_cast<std::uint64_t>(l.tempBase), static_cast<std::uint64_t>(l.tempPerByte),
+                                        dimensione),
+                               static_cast<std::uint64_t>(INT64_MAX))));
+}
+
+int SorveglianzaSqlite::Progresso(void* p) {
+    auto& s = *static_cast<SorveglianzaSqlite*>(p);
+    if (s.prova_ && s.prova_(nullptr)) return 1;
+    ImpostaLimiteTemporanei(s.limiteTemporanei_);
+    const std::uint64_t n = ++*s.corrente_;
+    if (n > s.limite_) {
+        s.Ricalcola();  // the list may have grown meanwhile
+        if (n > s.limite_) {
+            s.motivo_ = Motivo::Lavoro;
+            return 1;
+        }
+    }
+    if (n < kSogliaSonda / s.passo_ || n % (kOgniSonda / s.passo_) != 0 || s.inSonda_) return 0;
+    IAvanzamento* avanzamento = AvanzamentoIstruzioni();
+    if (!avanzamento) return 0;
+    s.inSonda_ = true;
+    bool annullato = false;
+    try {
+        annullato = avanzamento->Sonda();
+    } catch (...) {
+        // Nothing may leave through SQLite: the job stays as it was.
+    }
+    s.inSonda_ = false;
+    if (!annullato) return 0;
+    s.motivo_ = Motivo::Annullo;
+    return 1;
+}
+
+int SorveglianzaSqlite::Passo(sqlite3_stmt* st, std::uint64_t& lavoro) {
+    motivo_ = Motivo::Nessuno;
+    temporaneiPieni_ = false;
+    TemporaneiRifiutati();
+    ImpostaLimiteTemporanei(limiteTemporanei_);
+    corrente_ = &lavoro;
+    const int rc = sqlite3_step(st);
+    corrente_ = &libero_;
+    libero_ = 0;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) temporaneiPieni_ = TemporaneiRifiutati();
+    return rc;
+}
+
+void SorveglianzaSqlite::Errore(sqlite3* db, int rc) const {
+    if ((rc & 0xff) == SQLITE_INTERRUPT && motivo_ == Motivo::Lavoro) throw EDatabaseError(MessaggioListinoTroppoLento);
+    if ((rc & 0xff) == SQLITE_INTERRUPT && motivo_ == Motivo::Annullo)
+        throw EDatabaseError(MessaggioIstruzioneAnnullata);
+    if ((rc & 0xff) == SQLITE_FULL && temporaneiPieni_) throw EDatabaseError(MessaggioListinoTroppoSpazio);
+    throw EDatabaseError(db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+void SorveglianzaSqlite::VerificaLibera() const {
+    if (inSonda_) throw EDatabaseError("Listino occupato da un'istruzione in corso");
+}
+
+// ---- the side ----
+
 std::unique_ptr<TCursore> TBackendSqlite::Scorri(const std::string& sql, const std::vector<ValoreParametro>& parametri,
                                                  bool conParametri, int timeoutSec) {
     if (!db_) throw EDatabaseError("Connection not open");
+    sorveglianza_.VerificaLibera();
     Istruzione ist;
     const char* resto = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &ist.st, &resto) != SQLITE_OK) Errore(db_);
@@ -277,11 +389,12 @@ std::unique_ptr<TCursore> TBackendSqlite::Scorri(const std::string& sql, const s
     LegaTutti(db_, ist.st, valori);
     if (sqlite3_column_count(ist.st) == 0) {
         // A statement without rows still runs, as the buffered read runs it.
-        for (int rc; (rc = sqlite3_step(ist.st)) != SQLITE_DONE;)
-            if (rc != SQLITE_ROW) Errore(db_);
+        std::uint64_t lavoro = 0;
+        for (int rc; (rc = sorveglianza_.Passo(ist.st, lavoro)) != SQLITE_DONE;)
+            if (rc != SQLITE_ROW) sorveglianza_.Errore(db_, rc);
         return nullptr;
     }
-    auto cursore = std::make_unique<CursoreSqlite>(db_, ist.st, motivoSolaLettura_);
+    auto cursore = std::make_unique<CursoreSqlite>(db_, ist.st, motivoSolaLettura_, sorveglianza_);
     ist.st = nullptr;
     return cursore;
 }
@@ -309,16 +422,22 @@ void TBackendSqlite::Apri(const std::string& file, bool readOnly) {
     // Never SQLITE_OPEN_CREATE: a missing list must not become an empty file.
     const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_PRIVATECACHE) : SQLITE_OPEN_READWRITE;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    // A list is outside input, and SQLite runs its views and triggers: its
+    // temporary files are limited, its schema may call only the functions
+    // safe anywhere, and its statements run under the bound.
+    if (sqlite3_open_v2(file.c_str(), &db, flags, VfsTemporaneiLimitati()) != SQLITE_OK) {
         std::string testo = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close_v2(db);
         throw EDatabaseError(testo + ": " + file);
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_handler(db, AttesaOccupato, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sorveglianza_.Avvia(db, file);
     // Reading the schema now makes a locked file or a file that is no database fail here.
     char* msg = nullptr;
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &msg) != SQLITE_OK) {
+    if (sqlite3_exec(db, "PRAGMA temp_store = FILE; SELECT count(*) FROM sqlite_master", nullptr, nullptr, &msg) !=
+        SQLITE_OK) {
         std::string testo = msg ? msg : sqlite3_errmsg(db);
         sqlite3_free(msg);
         sqlite3_close_v2(db);
@@ -330,6 +449,7 @@ void TBackendSqlite::Apri(const std::string& file, bool readOnly) {
 void TBackendSqlite::Esegui(const std::string& sql, const std::vector<ValoreParametro>& parametri, bool,
                             int, Risultato* ris) {
     if (!db_) throw EDatabaseError("Connection not open");
+    sorveglianza_.VerificaLibera();
     if (transazionePersa_) throw EDatabaseError(TransazionePersa);
     const bool inTransazione = !sqlite3_get_autocommit(db_);
     try {
@@ -372,21 +492,23 @@ void TBackendSqlite::EseguiTesto(const std::string& sql, const std::vector<Valor
         if (!ist.st) continue;  // blanks or a comment
         if (!motivoSolaLettura_.empty() && !sqlite3_stmt_readonly(ist.st)) throw EDatabaseError(motivoSolaLettura_);
         LegaTutti(db_, ist.st, valori);
-        const int nc = sqlite3_column_count(ist.st);
-        const bool prendi = ris && !righePrese && nc > 0;
-        if (prendi) {
-            righePrese = true;
-            ris->conRighe = true;
-            ris->colonne = ColonneDi(ist.st);
-        }
-        for (;;) {
-            const int rc = sqlite3_step(ist.st);
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) {
+        bool prendi = false;
+        int nc = 0;
+        std::uint64_t lavoro = 0;
+        for (bool primo = true;; primo = false) {
+            const int rc = sorveglianza_.Passo(ist.st, lavoro);
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
                 if (!motivoSolaLettura_.empty() && (rc & 0xff) == SQLITE_READONLY)
                     throw EDatabaseError(motivoSolaLettura_);
-                Errore(db_);
+                sorveglianza_.Errore(db_, rc);
             }
+            // Described after the first step: a table another connection
+            // changed has the statement prepared again inside it.
+            if (primo && ris && !righePrese && (nc = sqlite3_column_count(ist.st)) > 0) {
+                prendi = righePrese = ris->conRighe = true;
+                ris->colonne = ColonneDi(ist.st);
+            }
+            if (rc == SQLITE_DONE) break;
             if (!prendi) continue;
             std::vector<Variant> riga;
             riga.reserve(static_cast<std::size_t>(nc));
@@ -397,6 +519,7 @@ void TBackendSqlite::EseguiTesto(const std::string& sql, const std::vector<Valor
 }
 
 std::vector<std::string> TBackendSqlite::ChiavePrimaria(const std::string& tabella) {
+    sorveglianza_.VerificaLibera();
     std::vector<std::pair<int, std::string>> chiave;
     Istruzione ist;
     std::string q = "\"";
@@ -405,17 +528,35 @@ std::vector<std::string> TBackendSqlite::ChiavePrimaria(const std::string& tabel
     const std::string sql = "PRAGMA table_info(" + q + ")";
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &ist.st, nullptr) != SQLITE_OK) Errore(db_);
     int rc;
-    while ((rc = sqlite3_step(ist.st)) == SQLITE_ROW) {
+    std::uint64_t lavoro = 0;
+    while ((rc = sorveglianza_.Passo(ist.st, lavoro)) == SQLITE_ROW) {
         const int pk = sqlite3_column_int(ist.st, 5);
         if (pk > 0) chiave.emplace_back(pk, Testo(sqlite3_column_value(ist.st, 1)));
     }
     // A read that stopped part-way is no answer: an update keyed on a partial
     // key would match other rows.
-    if (rc != SQLITE_DONE) Errore(db_);
+    if (rc != SQLITE_DONE) sorveglianza_.Errore(db_, rc);
     std::sort(chiave.begin(), chiave.end());
     std::vector<std::string> r;
     for (auto& [n, nome] : chiave) r.push_back(nome);
     return r;
+}
+
+std::vector<std::string> TBackendSqlite::Tabelle() {
+    if (!db_) throw EDatabaseError("Connection not open");
+    sorveglianza_.VerificaLibera();
+    Istruzione ist;
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                           "ESCAPE '\\' ORDER BY rowid",
+                           -1, &ist.st, nullptr) != SQLITE_OK)
+        Errore(db_);
+    std::vector<std::string> nomi;
+    int rc;
+    std::uint64_t lavoro = 0;
+    while ((rc = sorveglianza_.Passo(ist.st, lavoro)) == SQLITE_ROW) nomi.push_back(Testo(sqlite3_column_value(ist.st, 0)));
+    if (rc != SQLITE_DONE) sorveglianza_.Errore(db_, rc);
+    return nomi;
 }
 
 std::optional<std::int64_t> TBackendSqlite::UltimoId() {
@@ -468,3 +609,19 @@ void TBackendSqlite::AnnullaTransazione() {
 }
 
 }  // namespace sorvi::qr
+
+namespace sorvi {
+
+// The benchmarks' lists (up to 50,000 codes and 200,000 links) need at most
+// about 16 million instructions for a statement, a quarter of one a byte of
+// their file: the bound leaves room for hundreds of times that.
+LimitiListino LimitiListinoPredefiniti() {
+    LimitiListino l;
+    l.passiBase = std::uint64_t{500} * 1000 * 1000;
+    l.passiPerByte = 200;
+    l.tempBase = LimiteTemporaneiIniziale;
+    l.tempPerByte = 4;
+    return l;
+}
+
+}  // namespace sorvi

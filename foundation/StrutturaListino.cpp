@@ -288,16 +288,58 @@ const std::vector<std::string>& IstruzioniCreazione() {
     return istruzioni;
 }
 
+namespace {
+
+struct IndiceSecondario {
+    const char* nome;
+    const char* tabella;
+    const char* colonne;
+};
+
+// The tab tree reads the values of a characteristic in their order, the codes
+// linked to a value, and a sub-tab level the codes of its primary value;
+// replacing or deleting a compound removes its ordering rows, whose key starts
+// with the values.
+constexpr IndiceSecondario IndiciSecondari[] = {
+    {"IX_valori_Caratt", "valori", "[Caratt], [Ordine]"},
+    {"IX_legami_CodValori", "legami", "[CodValori], [CodCaratt]"},
+    {"IX_OrdineCodici_Codice", "OrdineCodici", "[Codice]"},
+};
+
+// The secondary indexes of `tabella`, under names and on a table prefixed with prefisso.
+std::string IndiciDi(std::string_view tabella, const std::string& prefisso) {
+    std::string s;
+    for (const auto& i : IndiciSecondari)
+        if (i.tabella == tabella)
+            s += "CREATE INDEX [" + prefisso + i.nome + "] ON [" + prefisso + i.tabella + "] (" + i.colonne + ");\n";
+    return s;
+}
+
+}  // namespace
+
+const std::vector<std::string>& TabellePrefissabili() {
+    static const std::vector<std::string> tabelle = {"opzioni", "gruppi", "caratt", "valori",
+                                                     "legami",  "ragni",  "ragni2", "OrdineCodici"};
+    return tabelle;
+}
+
+std::string ScriptTabellaConPrefisso(std::string_view prefisso, std::string_view tabella) {
+    if (!PrefissoValido(prefisso))
+        throw std::invalid_argument("Prefisso di tabella non valido: " + std::string(prefisso));
+    for (TabellaListino t : TabelleListino()) {
+        if (t.nome != tabella) continue;
+        const std::string p(prefisso);
+        t.nome = p + t.nome;
+        if (!t.chiave.empty()) t.chiave = p + t.chiave;
+        return IstruzioneCreazione(t) + ";\n" + IndiciDi(tabella, p);
+    }
+    throw std::invalid_argument("Tabella sconosciuta: " + std::string(tabella));
+}
+
 std::string ScriptCreazioneSQLite(bool senzaDati) {
     std::string s;
     for (const auto& istruzione : IstruzioniCreazione()) s += istruzione + ";\n";
-    // The tab tree reads the values of a characteristic in their order, the
-    // codes linked to a value, and a sub-tab level the codes of its primary value.
-    s += "CREATE INDEX [IX_valori_Caratt] ON [valori] ([Caratt], [Ordine]);\n";
-    s += "CREATE INDEX [IX_legami_CodValori] ON [legami] ([CodValori], [CodCaratt]);\n";
-    // Replacing or deleting a compound removes its ordering rows, whose key
-    // starts with the values.
-    s += "CREATE INDEX [IX_OrdineCodici_Codice] ON [OrdineCodici] ([Codice]);\n";
+    for (const auto& t : TabelleListino()) s += IndiciDi(t.nome, "");
     s += "insert into opzioni (IdxPrimaria, PathRec )  VALUES (1,'" + std::to_string(VersioneTabelleProgramma) +
          "');\n";
     if (!senzaDati)

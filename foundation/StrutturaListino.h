@@ -62,6 +62,16 @@ const std::vector<std::string>& IstruzioniCreazione();
 // the group, characteristic and value 1 of a new list.
 std::string ScriptCreazioneSQLite(bool senzaDati);
 
+// The tables that an auxiliary list kept in a list's database holds under its
+// own name prefix: its options and the tab tree's tables.
+const std::vector<std::string>& TabellePrefissabili();
+
+// The statements, each ended by ";", that make table `tabella` (a name of
+// TabelleListino(), as spelled there) under the name prefisso + tabella, with
+// its secondary indexes likewise prefixed. std::invalid_argument for a prefix
+// that is not [A-Za-z0-9_]* or an unknown table.
+std::string ScriptTabellaConPrefisso(std::string_view prefisso, std::string_view tabella);
+
 // Creates the SQLite list `file` (UTF-8 path) with ScriptCreazioneSQLite(senzaDati).
 // An existing file (or any entry of that name) is left untouched: the message
 // "<file> file già presente" is shown and the answer is false. Otherwise the

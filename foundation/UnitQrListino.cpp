@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "foundation/FileListino.h"
@@ -33,6 +34,8 @@ struct Ambiente {
     std::function<void(int)> attesa;
     std::function<void(const std::string&)> log;
     TIniFile* ini = nullptr;
+    std::optional<LimitiListino> limiti;
+    int (*progresso)(void*) = nullptr;
 };
 
 Ambiente& Amb() {
@@ -101,6 +104,10 @@ std::string FileAccessDaConnessione(const std::string& conn) {
 void ImpostaAttesaConnessione(std::function<void(int ms)> attesa) { Amb().attesa = std::move(attesa); }
 void ImpostaLogConnessione(std::function<void(const std::string&)> log) { Amb().log = std::move(log); }
 void ImpostaIniConnessione(TIniFile* ini) { Amb().ini = ini; }
+void ImpostaLimitiListino(const LimitiListino* limiti) {
+    Amb().limiti = limiti ? std::optional<LimitiListino>(*limiti) : std::nullopt;
+}
+void ImpostaProgressoProva(int (*progresso)(void*)) { Amb().progresso = progresso; }
 
 namespace qr {
 
@@ -118,6 +125,9 @@ void LogConnessione(const std::string& riga) {
 }
 
 TIniFile& IniConnessioni() { return Amb().ini ? *Amb().ini : GetIniFile(); }
+
+LimitiListino LimitiAttivi() { return Amb().limiti ? *Amb().limiti : LimitiListinoPredefiniti(); }
+int (*ProgressoProva())(void*) { return Amb().progresso; }
 
 }  // namespace qr
 

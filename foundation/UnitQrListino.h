@@ -56,6 +56,8 @@ public:
                                              bool conParametri, int timeoutSec);
     // The primary-key columns of a table (empty when it has none or is unknown).
     virtual std::vector<std::string> ChiavePrimaria(const std::string& tabella) = 0;
+    // The names of the database's own tables (no views, no system tables). Throws EDatabaseError.
+    virtual std::vector<std::string> Tabelle() = 0;
     // The key given to the last inserted row, when the side knows it.
     virtual std::optional<std::int64_t> UltimoId() = 0;
     virtual std::string Virgolette() const = 0;  // identifier quote character
@@ -75,6 +77,24 @@ class TBraskQuery2;
 // only, through a private SQLite snapshot.
 inline constexpr char MessaggioAccessSolaLettura[] = "Listino Access in sola lettura: convertirlo in SQLite";
 
+// What a statement of a SQLite list answers when stopped early: it ran past
+// the work its list's size allows, the user cancelled the job it belongs to,
+// or its temporary files grew past their limit.
+inline constexpr char MessaggioListinoTroppoLento[] = "Il listino ha impiegato troppo tempo: istruzione interrotta";
+inline constexpr char MessaggioIstruzioneAnnullata[] = "Operazione annullata: istruzione interrotta";
+inline constexpr char MessaggioListinoTroppoSpazio[] =
+    "Il listino ha richiesto troppo spazio temporaneo: istruzione interrotta";
+
+// The bound on the statements of a SQLite list: a statement may run
+// passiBase + passiPerByte x (the file's size) virtual-machine instructions,
+// across all its steps; one temporary file of it may hold tempBase +
+// tempPerByte x (the file's size) bytes.
+struct LimitiListino {
+    std::uint64_t passiBase = 0, passiPerByte = 0;
+    std::int64_t tempBase = 0, tempPerByte = 0;
+};
+LimitiListino LimitiListinoPredefiniti();
+
 // The Access file named by the "Data Source" field of an ADO connection string
 // when its name ends in ".mdb" (any case); otherwise empty.
 std::string FileAccessDaConnessione(const std::string& conn);
@@ -85,7 +105,8 @@ std::string FileAccessDaConnessione(const std::string& conn);
 // the file, made in CartellaTemp() and removed when the connection closes or
 // is destroyed; every write answers EDatabaseError(MessaggioAccessSolaLettura))
 // or ODBC (any other: an ADO connection string translated to ODBC through the
-// provider mapping). The creator frees it.
+// provider mapping). The statements of a SQLite or Access list run under the
+// bound of LimitiListino. The creator frees it.
 class TBraskConnection {
 public:
     explicit TBraskConnection(bool readOnly = false);
@@ -316,5 +337,13 @@ void ImpostaAttesaConnessione(std::function<void(int ms)> attesa);
 void ImpostaLogConnessione(std::function<void(const std::string&)> log);
 // The settings file read for the provider mapping [GetIniFile()]; nullptr puts it back.
 void ImpostaIniConnessione(TIniFile* ini);
+// Test hook: the bound of SQLite lists opened from now on
+// [LimitiListinoPredefiniti()]; nullptr puts it back.
+void ImpostaLimitiListino(const LimitiListino* limiti);
+// Test hook: a progress handler of a test's own, asked at every instruction
+// of the SQLite lists opened from now on before the bound's own (a
+// connection holds one handler only); non-zero stops the statement as
+// SQLite's own interruption [none].
+void ImpostaProgressoProva(int (*progresso)(void*));
 
 }  // namespace sorvi

@@ -47,6 +47,7 @@ public:
         if (ris) Righe(ris, righeSonda);
     }
     std::vector<std::string> ChiavePrimaria(const std::string&) override { return {}; }
+    std::vector<std::string> Tabelle() override { return {}; }
     std::optional<std::int64_t> UltimoId() override { return std::nullopt; }
     std::string Virgolette() const override { return "\""; }
     void IniziaTransazione() override { chiamate.push_back("BEGIN"); }

@@ -410,10 +410,8 @@ TEST_P(CopiaDaConnessione, CopiesEveryTableRowForRow) {
         conn.SetConnectionString(cs);
         ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
         SorgenteConnessione sorgente(conn);
-        if (!odbc) {  // the ODBC side lists tables from a server's catalog views
-            const auto tabelle = sorgente.Tabelle();
-            EXPECT_NE(std::find(tabelle.begin(), tabelle.end(), "legami_generici"), tabelle.end());
-        }
+        const auto tabelle = sorgente.Tabelle();
+        EXPECT_NE(std::find(tabelle.begin(), tabelle.end(), "legami_generici"), tabelle.end());
         EXPECT_FALSE(sorgente.Tabella("nessuna"));
         EXPECT_THROW(sorgente.Tabella("composti; drop table composti"), std::invalid_argument);
         e = ConvertiInSQLite(sorgente, destinazione_);
@@ -465,4 +463,71 @@ TEST(CopiaTabella, ReadsTheSourceThroughTheGenericTableCopy) {
     EXPECT_EQ(esito.copiate, 2);
     EXPECT_FALSE(esito.Fallita());
     EXPECT_EQ(Uno(mem.get(), "select \"Nome Lungo\" from \"Tabella Strana\" where n = 1"), "über");
+}
+
+// A source another writer holds is waited on as the connection layer waits on
+// a list: the copy goes through once the writer lets go.
+TEST_F(Copia, ASourceAnotherWriterHoldsIsWaitedOn) {
+    Db altro = ApriDb(sorgente_);
+    Esegui(altro.get(), "BEGIN EXCLUSIVE; update composti set Vis = 0");
+    std::vector<int> attese;
+    ImpostaAttesaConnessione([&](int ms) {
+        attese.push_back(ms);
+        if (attese.size() == 3) Esegui(altro.get(), "ROLLBACK");
+    });
+    const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, destinazione_);
+    ImpostaAttesaConnessione(nullptr);
+    ASSERT_TRUE(e.Riuscito()) << e.Testo();
+    EXPECT_EQ(attese.size(), 3u);
+    altro.reset();
+    AttendiUguali();
+}
+
+// An auxiliary list kept in the same file under a name prefix travels with
+// the list, each of its tables as its own table in the copy's report.
+TEST_F(Copia, AnAuxiliaryListsPrefixedTablesAreCopiedToo) {
+    const std::vector<std::string> prefissate = {"opzioni", "gruppi", "caratt",  "valori",
+                                                 "legami",  "ragni",  "ragni2", "OrdineCodici"};
+    {
+        Db a = ApriDb(sorgente_);
+        for (const auto& t : prefissate) {
+            std::string sql = Uno(a.get(), "select sql from sqlite_master where name = '" + t + "'");
+            sql.replace(sql.find("[" + t + "]"), t.size() + 2, "[Aux_" + t + "]");
+            Esegui(a.get(), sql);
+            Esegui(a.get(), "insert into Aux_" + t + " select * from " + t);
+        }
+        Esegui(a.get(), "update Aux_valori set Descrizione = 'aux ' || Descrizione; delete from Aux_legami where Codice = 'ART1'");
+        Esegui(a.get(), "update Aux_opzioni set PathRec = '21'");
+    }
+    const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, destinazione_);
+    ASSERT_TRUE(e.Riuscito()) << e.Testo();
+    EXPECT_EQ(e.tabelle.size(), TabelleCopiate().size() + prefissate.size());
+    AttendiUguali();
+    Db a = ApriDb(sorgente_), b = ApriDb(destinazione_);
+    for (const auto& t : prefissate) {
+        SCOPED_TRACE(t);
+        ASSERT_NE(Rapporto(e, "Aux_" + t), nullptr);
+        EXPECT_EQ(Rapporto(e, "Aux_" + t)->copiate, static_cast<std::int64_t>(Contenuto(a.get(), "Aux_" + t).size()));
+        EXPECT_EQ(Contenuto(b.get(), "Aux_" + t), Contenuto(a.get(), "Aux_" + t));
+    }
+    EXPECT_EQ(LeggiVersioneTabelle(b.get(), "Aux_"), 21);  // an auxiliary list keeps its own version
+    // Its tables are read as the list's own are: the same indexes.
+    EXPECT_EQ(Uno(b.get(), "select count(*) from sqlite_master where type = 'index' and tbl_name = 'Aux_legami' "
+                           "and sql like '%CodValori%'"),
+              "1");
+}
+
+TEST_F(Copia, APrefixedTableThatCannotBeCopiedIsNamedInTheOutcome) {
+    {
+        Db a = ApriDb(sorgente_);
+        Esegui(a.get(), "create table Aux_valori (x int, y int); insert into Aux_valori values (1, 2)");
+    }
+    const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, destinazione_);
+    EXPECT_TRUE(e.creato);
+    EXPECT_FALSE(e.Riuscito());
+    const auto fallite = e.Fallite();
+    ASSERT_EQ(fallite.size(), 1u) << e.Testo();
+    EXPECT_EQ(fallite[0].tabella, "Aux_valori");
+    EXPECT_NE(e.Testo().find("Aux_valori"), std::string::npos) << e.Testo();
+    AttendiUguali();
 }

@@ -7,14 +7,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
+#include "foundation/Avanzamento.h"
 #include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/Registro.h"
+#include "platform/SqliteTemporanei.h"
 #include "platform/DialoghiScriptati.h"
 #include "platform/IniFile.h"
 #include "tests/support/CartellaProva.h"
+#include "tests/support/LimitiListinoProva.h"
 
 namespace fs = std::filesystem;
 using namespace sorvi;
@@ -805,4 +809,236 @@ TEST_F(Listino, ReadOnlyConnectionRefusesWrites) {
     auto w = conn.GetQuery();
     w->SQL()->SetText("DELETE FROM articoli");
     EXPECT_TRUE(w->EseguiSQL(false));
+}
+
+// Another connection changes a table between two runs of a statement: the
+// statement answers the table as it is now, buffered, forward and written back.
+TEST_F(Listino, StatementsSeeTheTableAsAnotherConnectionLeftIt) {
+    TBraskConnection conn;
+    conn.SetConnectionString(Sqlite(file_));
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    auto q = conn.GetQuery();
+    q->SQL()->SetText("SELECT * FROM note");
+    q->Open();  // the statement kept by its text, and the schema read, before the change
+    ASSERT_EQ(q->DataSet()->FieldCount(), 2);
+    q->Close();
+
+    sqlite3* altro = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &altro), SQLITE_OK);
+    auto Altro = [&](const char* sql) { ASSERT_EQ(sqlite3_exec(altro, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; };
+    // The column names and values of each row, as the statement reads them.
+    auto Letto = [&](bool avanti) {
+        std::vector<std::string> r;
+        avanti ? q->ApriAvanti() : q->Open();
+        for (; !q->Eof(); q->Next()) {
+            std::string riga;
+            for (int c = 0; c < q->DataSet()->FieldCount(); ++c)
+                riga += q->DataSet()->Field(c)->FieldName() + "=" + q->DataSet()->Field(c)->AsString() + ";";
+            r.push_back(riga);
+        }
+        q->Close();
+        return r;
+    };
+
+    Altro("ALTER TABLE note ADD COLUMN c VARCHAR(10) DEFAULT 'nuova'");
+    // Forward first: its statement is prepared anew over the connection's old
+    // schema; the buffered one then runs the statement kept from before.
+    for (bool avanti : {true, false}) {
+        SCOPED_TRACE(avanti ? "forward" : "buffered");
+        EXPECT_EQ(Letto(avanti), (std::vector<std::string>{"a=x;b=uno;c=nuova;"}));
+    }
+
+    // Rebuilt with its columns in another order.
+    Altro("CREATE TABLE nuova (c VARCHAR(10), b TEXT, a TEXT); INSERT INTO nuova SELECT c, b, a FROM note;"
+          "DROP TABLE note; ALTER TABLE nuova RENAME TO note");
+    for (bool avanti : {true, false}) {
+        SCOPED_TRACE(avanti ? "forward" : "buffered");
+        EXPECT_EQ(Letto(avanti), (std::vector<std::string>{"c=nuova;b=uno;a=x;"}));
+    }
+
+    // Written back under the right names.
+    q->Open();
+    q->Edit();
+    q->SetFieldValue("b", Variant(std::string("due")));
+    q->Post();
+    q->Close();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(altro, "SELECT a || '|' || b || '|' || c FROM note", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "x|due|nuova");
+    sqlite3_finalize(st);
+    sqlite3_close(altro);
+}
+
+// ---- the bound on a list's own SQL ----
+
+namespace {
+
+// A job whose window is asked while a statement runs long.
+class AvanzamentoSondato final : public IAvanzamento {
+public:
+    AvanzamentoSondato() { ImpostaAvanzamentoIstruzioni(this); }
+    ~AvanzamentoSondato() override { TogliAvanzamentoIstruzioni(this); }
+    void Inizia(int, const std::string&) override {}
+    void Passo(int) override {}
+    void Posizione(int) override {}
+    void Fine() override {}
+    bool Sonda() override {
+        ++sonde;
+        if (durante) durante();
+        return annulla;
+    }
+    int sonde = 0;
+    bool annulla = false;
+    std::function<void()> durante;
+};
+
+const char* const kSenzaFine =
+    "CREATE VIEW infinita AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r;"
+    // Never yields a row: a single step that never returns.
+    "CREATE VIEW muta AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r WHERE n < 0;"
+    "CREATE TRIGGER senza_fine AFTER INSERT ON note BEGIN SELECT count(*) FROM muta; END;"
+    "CREATE VIEW lunga AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 30000000) "
+    "SELECT count(*) AS quanti FROM r;";
+
+}  // namespace
+
+TEST_F(Listino, ANeverEndingStatementOfTheListStopsWithItsMessage) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, kSenzaFine, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    sorvi::prova::LimitiListinoProva limiti(1000 * 1000, LimiteTemporaneiIniziale);
+    TBraskConnection conn;
+    conn.SetConnectionString(Sqlite(file_));
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    auto q = conn.GetQuery();
+    auto Errore = [&](const char* sql, bool avanti) {
+        q->Close();
+        q->SQL()->SetText(sql);
+        try {
+            avanti ? q->ApriAvanti() : q->Open();
+            // Rows without end are read until the bound stops them.
+            for (long n = 0; !q->Eof() && n < 10 * 1000 * 1000; ++n) q->Next();
+        } catch (const EDatabaseError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    for (bool avanti : {false, true}) {
+        SCOPED_TRACE(avanti ? "forward" : "buffered");
+        EXPECT_EQ(Errore("SELECT n FROM infinita", avanti), MessaggioListinoTroppoLento);
+        EXPECT_EQ(Errore("SELECT n FROM muta", avanti), MessaggioListinoTroppoLento);
+    }
+    // A trigger that never ends: the write is undone, the transaction it was in too.
+    conn.BeginTrans();
+    q->SQL()->SetText("INSERT INTO note VALUES ('y', 'due')");
+    EXPECT_FALSE(q->EseguiSQL(false));
+    EXPECT_THROW(conn.CommitTrans(), EDatabaseError);
+    // The connection goes on working.
+    q->SQL()->SetText("SELECT count(*) AS quanti FROM note");
+    q->Open();
+    EXPECT_EQ(q->GetFieldValue("quanti"), Variant(1));
+    q->Close();
+}
+
+TEST_F(Listino, AStatementOfTheListCannotFillTheDisk) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    // Some 20 MB sorted: more than SQLite sorts in memory.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE VIEW ordinata AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
+                           "WHERE n < 100000) SELECT n, randomblob(200) AS b FROM r ORDER BY b",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    for (const std::int64_t temporanei : {std::int64_t{64} << 10, LimiteTemporaneiIniziale}) {
+        SCOPED_TRACE(temporanei);
+        sorvi::prova::LimitiListinoProva limiti(std::uint64_t{1} << 40, temporanei);
+        TBraskConnection conn;
+        conn.SetConnectionString(Sqlite(file_));
+        ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+        auto q = conn.GetQuery();
+        q->SQL()->SetText("SELECT n FROM ordinata");
+        if (temporanei == LimiteTemporaneiIniziale) {
+            q->ApriAvanti();
+            long n = 0;
+            for (; !q->Eof(); q->Next()) ++n;
+            EXPECT_EQ(n, 100000);
+        } else {
+            try {
+                q->ApriAvanti();
+                for (; !q->Eof(); q->Next()) {
+                }
+                ADD_FAILURE() << "the sort went through";
+            } catch (const EDatabaseError& e) {
+                EXPECT_STREQ(e.what(), MessaggioListinoTroppoSpazio);
+            }
+        }
+    }
+}
+
+TEST_F(Listino, TheListsSchemaCallsOnlyWhatIsSafeAnywhere) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE VIEW istruzioni AS SELECT sql FROM sqlite_stmt", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    TBraskConnection conn;
+    conn.SetConnectionString(Sqlite(file_));
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    auto q = conn.GetQuery();
+    q->SQL()->SetText("SELECT * FROM istruzioni");
+    try {
+        q->Open();
+        ADD_FAILURE() << "the list's view read the connection's statements";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("unsafe use"), std::string::npos) << e.what();
+    }
+    // The program's own statements may.
+    q->Close();
+    q->SQL()->SetText("SELECT count(*) AS n FROM pragma_table_info('note')");
+    q->Open();
+    EXPECT_EQ(q->GetFieldValue("n"), Variant(2));
+}
+
+TEST_F(Listino, ACancelOfTheJobStopsItsLongStatementAtOnce) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, kSenzaFine, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    TBraskConnection conn;
+    conn.SetConnectionString(Sqlite(file_));
+    ASSERT_TRUE(conn.ConnettiConProvider()) << conn.UltimoErrore();
+    AvanzamentoSondato lavoro;
+    auto q = conn.GetQuery();
+
+    // A short statement never asks.
+    q->SQL()->SetText("SELECT count(*) AS quanti FROM note");
+    q->Open();
+    EXPECT_EQ(lavoro.sonde, 0);
+    q->Close();
+
+    // A long one asks, and the connection refuses to be entered meanwhile.
+    std::string rifiutata;
+    lavoro.durante = [&] {
+        auto dentro = conn.GetQuery();
+        dentro->SQL()->SetText("SELECT 1");
+        try {
+            dentro->Open();
+        } catch (const EDatabaseError& e) {
+            rifiutata = e.what();
+        }
+        lavoro.durante = nullptr;
+    };
+    q->SQL()->SetText("SELECT quanti FROM lunga");
+    lavoro.annulla = true;
+    try {
+        q->Open();
+        ADD_FAILURE() << "the statement ran to its end";
+    } catch (const EDatabaseError& e) {
+        EXPECT_STREQ(e.what(), MessaggioIstruzioneAnnullata);
+    }
+    EXPECT_EQ(lavoro.sonde, 1);
+    EXPECT_NE(rifiutata.find("occupato"), std::string::npos) << rifiutata;
 }

@@ -16,11 +16,13 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
 #include "GuidataFixture.h"
 #include "foundation/ConvertiSQLite.h"
+#include "foundation/UnitQrListino.h"
 #include "host/demo/ListinoEsempio.h"
 #include "interchange/EsportaTesto.h"
 #include "tests/interchange/CartelleProva.h"
@@ -324,6 +326,40 @@ TEST_F(FormParzTest, PicturesPageRunsInTheWindowsOwnProgressDialog) {
     f.BTGeneraImmaginiHtml->click();
     EXPECT_TRUE(dialoghi_.Completo());
     EXPECT_EQ(f.PBImmaginiHtml->maximum(), 1);
+}
+
+}  // namespace
+}  // namespace sorvi::prova
+
+namespace sorvi::prova {
+namespace {
+
+TEST_F(FormParzTest, CancelStopsALongStatementOfTheJobAtOnce) {
+    ApriLogica();
+    // Each change of a compound costs some seconds.
+    Sql("create view lunga as with recursive r(n) as (select 1 union all select n + 1 from r where n < 20000000) "
+        "select count(*) from r;"
+        "create trigger lento after update on composti begin select * from lunga; end;");
+    TFormParz f;  // its own progress dialog
+    f.SettaConnString(Connessione());
+    f.show();
+    f.FileDati->setText(QString::fromStdString(Scrivi(Cartella() + "dati.txt", "\xEF\xBB\xBFTAV-1;Tavolo nuovo;F7\r\n")));
+    // The user cancels while the change runs: only then is its journal beside the list.
+    QTimer annulla;
+    annulla.setInterval(5);
+    QObject::connect(&annulla, &QTimer::timeout, [&] {
+        if (!fs::exists(file_ + "-journal")) return;
+        for (QProgressDialog* d : f.findChildren<QProgressDialog*>()) d->cancel();
+        annulla.stop();
+    });
+    annulla.start();
+    // The statement's reason, then the job's report of the transaction SQLite undid with it.
+    dialoghi_.AttendiMessaggio(MessaggioIstruzioneAnnullata);
+    dialoghi_.AttendiMessaggio("");
+    f.BtAvviaDati->click();
+    EXPECT_FALSE(annulla.isActive()) << "never cancelled while the change ran";
+    EXPECT_EQ(Valori("select DescrEstesa from composti where Codice = 'TAV-1'"), V{"Tavolo"});
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(Messaggi());
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "foundation/UnitQrListino.h"
+
 namespace sorvi::prova {
 
 // What the planned fault hits: a file operation (write, sync, truncate) or a
@@ -41,9 +43,12 @@ public:
         if (sqlite3_vfs_register(&vfs_, 1) != SQLITE_OK) throw std::runtime_error("VFS not registered");
         if (sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Aggancia)) != SQLITE_OK)
             throw std::runtime_error("statement hooks not registered");
+        // A list's connection puts its own progress handler in place of ours: it asks ours first.
+        ImpostaProgressoProva(&Avanza);
     }
     // Gives the default back to the VFS it wraps.
     ~VfsGuasto() {
+        ImpostaProgressoProva(nullptr);
         sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Aggancia));
         sqlite3_vfs_unregister(&vfs_);
         sqlite3_vfs_register(base_, 1);

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 #include "platform/Dialoghi.h"
 #include "ui/TraduciForm.h"
 #include "ui/TestoQt.h"
@@ -72,8 +74,8 @@ QPushButton* Bottone(const char* nome, const char* testo) {
 }  // namespace
 
 // The progress of long tasks in a modal progress dialog over the window; its
-// "Annulla" button asks the task to stop. The HTML page's own bar follows it
-// when set.
+// "Annulla" button asks the task to stop, and stops a long statement of it
+// too. The HTML page's own bar follows it when set.
 class AvanzamentoParz final : public IAvanzamento {
 public:
     explicit AvanzamentoParz(QWidget* padre) : padre_(padre) {}
@@ -81,6 +83,7 @@ public:
 
     void Inizia(int massimo, const std::string& testo) override {
         Fine();
+        ImpostaAvanzamentoIstruzioni(this);
         dialogo_ = new QProgressDialog(Q(testo), "Annulla", 0, std::max(massimo, 1), padre_);
         dialogo_->setWindowTitle(Q(testo));
         dialogo_->setWindowModality(Qt::WindowModal);
@@ -105,7 +108,18 @@ public:
         if (dialogo_) dialogo_->setLabelText(Q(testo));
     }
     bool Annullato() const override { return dialogo_ && dialogo_->wasCanceled(); }
+    // Inside a long statement: the user's input now and then (the dialog is
+    // modal over the window, whose list refuses statements meanwhile).
+    bool Sonda() override {
+        const auto ora = std::chrono::steady_clock::now();
+        if (dialogo_ && ora - ultimaSonda_ >= std::chrono::milliseconds(100)) {
+            ultimaSonda_ = ora;
+            QApplication::processEvents();
+        }
+        return Annullato();
+    }
     void Fine() override {
+        TogliAvanzamentoIstruzioni(this);
         if (dialogo_) delete dialogo_.data();
     }
 
@@ -114,6 +128,7 @@ public:
 private:
     QWidget* padre_;
     QPointer<QProgressDialog> dialogo_;
+    std::chrono::steady_clock::time_point ultimaSonda_;
 };
 
 TFormParz::TFormParz(QWidget* padre, IAvanzamento* avanzamento) : QDialog(padre) {
