@@ -276,12 +276,29 @@ SorgenteSQLite::SorgenteSQLite(const std::string& file) : proprio_(true) {
         throw std::runtime_error(testo + ": " + file);
     }
     db_ = tenuto.release();
+    Istantanea();
 }
 
-SorgenteSQLite::SorgenteSQLite(sqlite3* db) : db_(db), proprio_(false) {}
+SorgenteSQLite::SorgenteSQLite(sqlite3* db) : db_(db), proprio_(false) { Istantanea(); }
 
 SorgenteSQLite::~SorgenteSQLite() {
+    if (lettura_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (proprio_) sqlite3_close_v2(db_);
+}
+
+// Every table is read in one read transaction: a writer that commits while
+// the copy runs is either wholly in it or not at all, never between tables.
+void SorgenteSQLite::Istantanea() {
+    if (!sqlite3_get_autocommit(db_)) return;  // the caller's own transaction stands
+    char* msg = nullptr;
+    if (sqlite3_exec(db_, "BEGIN; select count(*) from sqlite_master", nullptr, nullptr, &msg) != SQLITE_OK) {
+        const std::string testo = msg ? msg : sqlite3_errmsg(db_);
+        sqlite3_free(msg);
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (proprio_) sqlite3_close_v2(db_);
+        throw std::runtime_error(testo);
+    }
+    lettura_ = true;
 }
 
 std::vector<std::string> SorgenteSQLite::Tabelle() {

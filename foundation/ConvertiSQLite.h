@@ -84,8 +84,11 @@ public:
     std::unique_ptr<ILettoreRighe> Righe(const std::string& tabella, const std::vector<std::string>& colonne) override;
 
 private:
+    void Istantanea();
+
     sqlite3* db_ = nullptr;
     bool proprio_ = false;
+    bool lettura_ = false;
 };
 
 // An open connection (SQLite or ODBC) as a source, through its statements:

@@ -483,6 +483,48 @@ TEST_F(Copia, ASourceAnotherWriterHoldsIsWaitedOn) {
     AttendiUguali();
 }
 
+// Another writer that, once the copy has passed a given table, adds a compound
+// with its link in one transaction as soon as the source lets it.
+class ScrittoreDurante : public IAvanzamento {
+public:
+    ScrittoreDurante(sqlite3* db, int dopo) : db_(db), dopo_(dopo) {}
+    void Inizia(int, const std::string&) override {}
+    void Passo(int quanti) override {
+        passi_ += quanti;
+        if (!scritto_ && passi_ >= dopo_)
+            scritto_ = sqlite3_exec(db_, "BEGIN; "
+                                         "create temp table c as select * from composti where Codice = 'ART1'; "
+                                         "update c set Codice = 'NUOVO'; insert into composti select * from c; "
+                                         "create temp table l as select * from legami where Codice = 'ART1'; "
+                                         "update l set Codice = 'NUOVO'; insert into legami select * from l; "
+                                         "drop table c; drop table l; COMMIT",
+                                    nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!scritto_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void Posizione(int) override {}
+    void Fine() override {}
+
+private:
+    sqlite3* db_;
+    int dopo_, passi_ = 0;
+    bool scritto_ = false;
+};
+
+// The copy is one moment of the source: a writer's compound is in the copy
+// with its links or not at all.
+TEST_F(Copia, AWriterDuringTheCopyIsWhollyInItOrNot) {
+    const auto& tabelle = TabelleCopiate();
+    const auto composti = std::find(tabelle.begin(), tabelle.end(), "composti");
+    ASSERT_LT(composti, std::find(tabelle.begin(), tabelle.end(), "legami"));
+    Db altro = ApriDb(sorgente_);
+    ScrittoreDurante scrittore(altro.get(), static_cast<int>(composti - tabelle.begin()) + 1);
+    const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + sorgente_, destinazione_, scrittore);
+    ASSERT_TRUE(e.Riuscito()) << e.Testo();
+    Db b = ApriDb(destinazione_);
+    EXPECT_EQ(Uno(b.get(), "select count(*) from legami where Codice = 'NUOVO'") == "0",
+              Uno(b.get(), "select count(*) from composti where Codice = 'NUOVO'") == "0");
+}
+
 // An auxiliary list kept in the same file under a name prefix travels with
 // the list, each of its tables as its own table in the copy's report.
 TEST_F(Copia, AnAuxiliaryListsPrefixedTablesAreCopiedToo) {
