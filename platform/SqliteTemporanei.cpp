@@ -2,17 +2,18 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdio>
-#include <map>
 #include <mutex>
-#include <string>
 
 namespace sorvi {
 
 namespace {
 
-thread_local std::int64_t limiteFilo = LimiteTemporaneiIniziale;
-thread_local bool rifiutatoFilo = false;
+// Static TLS even where this code is loaded at run time: the leak checker
+// trips over the dynamic TLS a loaded module's thread variables would take.
+[[gnu::tls_model("initial-exec")]] thread_local std::int64_t limiteFilo = LimiteTemporaneiIniziale;
+[[gnu::tls_model("initial-exec")]] thread_local bool rifiutatoFilo = false;
 
 constexpr int kTemporanei =
     SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TRANSIENT_DB | SQLITE_OPEN_SUBJOURNAL;
@@ -22,7 +23,7 @@ constexpr int kTemporanei =
 struct Involucro {
     sqlite3_vfs vfs{};
     sqlite3_vfs* sotto = nullptr;
-    std::string nome;
+    char nome[64] = {};
 };
 
 sqlite3_vfs* Sotto(sqlite3_vfs* v) { return static_cast<Involucro*>(v->pAppData)->sotto; }
@@ -92,22 +93,17 @@ int UltimoErrore(sqlite3_vfs* v, int k, char* o) {
 }
 int Ora64(sqlite3_vfs* v, sqlite3_int64* t) { return Sotto(v)->xCurrentTimeInt64(Sotto(v), t); }
 
-// A wrapper of sotto, registered under a name of its own: each copy of this
+// Fills i as a wrapper of sotto, under a name of its own: each copy of this
 // code in the process (the plug-in beside a program) registers its own.
-// Never freed: SQLite's list of file systems holds it for the process, also
-// once a copy of this code is unloaded.
-Involucro* Avvolgi(sqlite3_vfs* sotto) {
-    auto* i = new Involucro();
-    i->sotto = sotto;
-    char nome[64];
-    std::snprintf(nome, sizeof nome, "sorvi-temporanei-limitati-%p", static_cast<void*>(i));
-    i->nome = nome;
-    sqlite3_vfs& v = i->vfs;
+bool Avvolgi(Involucro& i, sqlite3_vfs* sotto) {
+    i.sotto = sotto;
+    std::snprintf(i.nome, sizeof i.nome, "sorvi-temporanei-limitati-%p", static_cast<void*>(&i));
+    sqlite3_vfs& v = i.vfs;
     v.iVersion = 2;
     v.szOsFile = static_cast<int>(sizeof(FileLimitato)) + sotto->szOsFile;
     v.mxPathname = sotto->mxPathname;
-    v.zName = i->nome.c_str();
-    v.pAppData = i;
+    v.zName = i.nome;
+    v.pAppData = &i;
     v.xOpen = Apri;
     v.xDelete = Elimina;
     v.xAccess = Accesso;
@@ -121,24 +117,43 @@ Involucro* Avvolgi(sqlite3_vfs* sotto) {
     v.xCurrentTime = Ora;
     v.xGetLastError = UltimoErrore;
     v.xCurrentTimeInt64 = sotto->iVersion >= 2 && sotto->xCurrentTimeInt64 ? Ora64 : nullptr;
-    if (sqlite3_vfs_register(&v, 0) != SQLITE_OK) {
-        delete i;
-        return nullptr;
-    }
-    return i;
+    return sqlite3_vfs_register(&v, 0) == SQLITE_OK;
 }
+
+// The wrappers live in this code's own storage and leave SQLite's list when
+// this code is unloaded or the process ends, so SQLite never keeps a pointer
+// to memory or code that is gone. Connections closed later at the end of the
+// process still reach them: the storage stays until the process is gone.
+class Involucri {
+public:
+    ~Involucri() {
+        std::lock_guard<std::mutex> l(mutex_);
+        for (std::size_t k = 0; k < usati_; ++k) sqlite3_vfs_unregister(&tutti_[k].vfs);
+        finiti_ = true;
+    }
+    // The wrapper of sotto; nothing past the last slot or once this code ends.
+    const char* Di(sqlite3_vfs* sotto) {
+        std::lock_guard<std::mutex> l(mutex_);
+        if (finiti_) return nullptr;
+        for (std::size_t k = 0; k < usati_; ++k)
+            if (tutti_[k].sotto == sotto) return tutti_[k].nome;
+        if (usati_ == tutti_.size() || !Avvolgi(tutti_[usati_], sotto)) return nullptr;
+        return tutti_[usati_++].nome;
+    }
+
+private:
+    std::mutex mutex_;
+    std::array<Involucro, 8> tutti_{};
+    std::size_t usati_ = 0;
+    bool finiti_ = false;
+};
 
 }  // namespace
 
 const char* VfsTemporaneiLimitati() {
-    static std::mutex mutex;
-    static std::map<sqlite3_vfs*, Involucro*> involucri;
-    std::lock_guard<std::mutex> l(mutex);
+    static Involucri involucri;
     sqlite3_vfs* sotto = sqlite3_vfs_find(nullptr);
-    if (!sotto) return nullptr;
-    Involucro*& i = involucri[sotto];
-    if (!i) i = Avvolgi(sotto);
-    return i ? i->nome.c_str() : nullptr;
+    return sotto ? involucri.Di(sotto) : nullptr;
 }
 
 void ImpostaLimiteTemporanei(std::int64_t byte) { limiteFilo = byte; }

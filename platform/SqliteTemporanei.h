@@ -11,7 +11,8 @@
 namespace sorvi {
 
 // The name to give sqlite3_open_v2: the wrapper of the current default file
-// system, registered on first use (never as the default) and kept for the process.
+// system, registered on first use (never as the default) and kept until this
+// code is unloaded or the process ends; nothing when none can be made.
 const char* VfsTemporaneiLimitati();
 
 // The most bytes a temporary file opened on this thread from now on may hold
