@@ -302,8 +302,7 @@ void SorgenteSQLite::Istantanea() {
 }
 
 std::vector<std::string> SorgenteSQLite::Tabelle() {
-    Stmt s = Prepara(db_, "select name from sqlite_master where type = 'table' and name not like 'sqlite\\_%' "
-                          "escape '\\' order by rowid");
+    Stmt s = Prepara(db_, SqlTabelleSqlite);
     std::vector<std::string> nomi;
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) nomi.push_back(TestoColonna(s.get(), 0));
@@ -417,7 +416,7 @@ std::vector<TabellaDaCopiare> TabelleDaCopiare(ISorgenteTabelle& sorgente) {
     for (const auto& nome : sorgente.Tabelle()) {
         const std::string basso = Minuscolo(nome);
         const bool propria = std::any_of(TabelleCopiate().begin(), TabelleCopiate().end(),
-                                         [&](const std::string& t) { return Minuscolo(t) == basso; });
+                                         [&](const std::string& t) { return UgualeSenzaCaso(t, nome); });
         if (propria) continue;
         // The longest name it ends with: "x_ragni2" is x_'s ragni2.
         const std::string* base = nullptr;

@@ -8,6 +8,7 @@
 
 #include "foundation/Avanzamento.h"
 #include "foundation/QrBackend.h"
+#include "foundation/StrutturaListino.h"
 #include "platform/SqliteTemporanei.h"
 
 namespace sorvi::qr {
@@ -546,11 +547,7 @@ std::vector<std::string> TBackendSqlite::Tabelle() {
     if (!db_) throw EDatabaseError("Connection not open");
     sorveglianza_.VerificaLibera();
     Istruzione ist;
-    if (sqlite3_prepare_v2(db_,
-                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                           "ESCAPE '\\' ORDER BY rowid",
-                           -1, &ist.st, nullptr) != SQLITE_OK)
-        Errore(db_);
+    if (sqlite3_prepare_v2(db_, SqlTabelleSqlite, -1, &ist.st, nullptr) != SQLITE_OK) Errore(db_);
     std::vector<std::string> nomi;
     int rc;
     std::uint64_t lavoro = 0;

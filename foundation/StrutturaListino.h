@@ -62,6 +62,11 @@ const std::vector<std::string>& IstruzioniCreazione();
 // the group, characteristic and value 1 of a new list.
 std::string ScriptCreazioneSQLite(bool senzaDati);
 
+// The statement that lists the tables of an SQLite file, SQLite's own left
+// out, in the order they were made.
+inline constexpr char SqlTabelleSqlite[] =
+    "select name from sqlite_master where type = 'table' and name not like 'sqlite\\_%' escape '\\' order by rowid";
+
 // The tables that an auxiliary list kept in a list's database holds under its
 // own name prefix: its options and the tab tree's tables.
 const std::vector<std::string>& TabellePrefissabili();
