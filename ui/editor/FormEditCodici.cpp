@@ -487,9 +487,7 @@ void TFormEdit::CodiceScelto() {
     if (!i.isValid() || !sm->isRowSelected(i.row(), {})) return;
     const std::string codice = m_ModelloCodici->Righe()[static_cast<std::size_t>(i.row())].codice;
     if (codice == m_CodAttuale && QDatiCompostoForm.Attiva()) return;
-    // A pending edit of the old code is written back first.
-    RegistraModificaRecord();
-    MostraDatiComposto(codice);
+    MostraDatiComposto(codice);  // writes back a pending edit of the old code first
 }
 
 void TFormEdit::MostraDatiComposto(const std::string& codice) {

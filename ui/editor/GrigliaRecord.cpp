@@ -316,15 +316,18 @@ public:
 
 namespace {
 
+// The codes of the items ticked in an attributes list, in its order.
+std::vector<std::string> Scelti(const QListWidget& l) {
+    std::vector<std::string> scelti;
+    for (int r = 0; r < l.count(); ++r)
+        if (l.item(r)->checkState() == Qt::Checked) scelti.push_back(S(l.item(r)->data(Qt::UserRole).toString()));
+    return scelti;
+}
+
 // What a cell editor holds, to tell whether the user changed it.
 QVariant ValoreEditor(const QWidget* editor) {
     if (const auto* e = qobject_cast<const QPlainTextEdit*>(editor)) return e->toPlainText();
-    if (const auto* l = qobject_cast<const QListWidget*>(editor)) {
-        QStringList scelti;
-        for (int r = 0; r < l->count(); ++r)
-            if (l->item(r)->checkState() == Qt::Checked) scelti << l->item(r)->data(Qt::UserRole).toString();
-        return scelti;
-    }
+    if (const auto* l = qobject_cast<const QListWidget*>(editor)) return Q(TGrigliaRecord::ComponiAttributi(Scelti(*l)));
     const QMetaProperty p = editor->metaObject()->userProperty();
     return p.isValid() ? p.read(editor) : QVariant();
 }
@@ -375,10 +378,7 @@ public:
         if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
             model->setData(i, e->toPlainText(), Qt::EditRole);
         } else if (auto* l = qobject_cast<QListWidget*>(editor)) {
-            std::vector<std::string> scelti;
-            for (int r = 0; r < l->count(); ++r)
-                if (l->item(r)->checkState() == Qt::Checked) scelti.push_back(S(l->item(r)->data(Qt::UserRole).toString()));
-            model->setData(i, Q(TGrigliaRecord::ComponiAttributi(scelti)), Qt::EditRole);
+            model->setData(i, Q(TGrigliaRecord::ComponiAttributi(Scelti(*l))), Qt::EditRole);
         } else {
             QStyledItemDelegate::setModelData(editor, model, i);
         }

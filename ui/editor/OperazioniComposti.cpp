@@ -115,7 +115,7 @@ bool TOperazioniComposti::CopiaRighe(const std::string& tabella, const std::stri
 }
 
 EsitoComposto TOperazioniComposti::Trasferisci(const std::string& S, const std::string& D, bool eliminaSorgente) {
-    if (!LunghezzaValida(S) || !LunghezzaValida(D) || !CodiceValido(D)) return EsitoComposto::NonValido;
+    if (!LunghezzaValida(S) || !CodiceValido(D)) return EsitoComposto::NonValido;
     if (Esiste(D)) return EsitoComposto::GiaPresente;
     try {
         TransazioneConnessione t(db_);
