@@ -206,7 +206,8 @@ std::optional<TestoNominato> VariabileTestoNominata(const std::string& nome) {
 }
 
 std::optional<std::string> VariabileTesto(const std::string& nome) {
-    if (std::optional<TestoNominato> v = VariabileTestoNominata(nome)) return std::move(v->testo);
+    ValoreHost v = TrovaVariabile(nome, TipoVarTesto);
+    if (auto* t = std::get_if<std::string>(&v)) return std::move(*t);
     return std::nullopt;
 }
 

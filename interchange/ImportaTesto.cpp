@@ -216,8 +216,7 @@ private:
             if (chiave == "+Cod" || chiave == "-Cod") {
                 Troncato();
                 if (avanzamento_.Annullato()) return false;
-                const std::string rifiuto =
-                    CodiceRifiutato(valore, file.Troncata() ? file.Troncata() - chiave.size() - 1 : valore.size());
+                const std::string rifiuto = CodiceRifiutato(valore);
                 Nuovo(valore, chiave == "-Cod", !rifiuto.empty());
                 avanzamento_.Posizione(static_cast<int>(std::min<long long>(file.Posizione(), 0x7FFFFFFF)));
                 if (chiave == "+Cod") {
@@ -262,9 +261,9 @@ private:
         aperta_ = true;
     }
 
-    // Why a code of lunghezza bytes (codice may hold only its start, itself
-    // past the limit) is refused; empty when it is not.
-    static std::string CodiceRifiutato(const std::string& codice, std::size_t lunghezza) {
+    // Why a code is refused (codice may hold only the start of a line cut
+    // short, itself past the limit); empty when it is not.
+    static std::string CodiceRifiutato(const std::string& codice) {
         if (std::string oltre = CodiceOltreLimite(codice); !oltre.empty()) return oltre;
         // A control character (a NUL among them) has no place in a code.
         for (const char c : codice)

@@ -13,6 +13,7 @@
 #include "foundation/Utility.h"
 #include "interchange/EsportaTesto.h"
 #include "interchange/LogImportazione.h"
+#include "interchange/TransazioniRighe.h"
 
 namespace sorvi {
 
@@ -234,11 +235,7 @@ Esito SistemaPriSecOrdNew(TDMMain& dm, const std::vector<std::string>& grp, cons
     try {
         TransazioneConnessione t(dm.GetDatabase());
         Ricostruisci(dm, grp, car, val, attr, idLingua, log);
-        try {
-            t.Conferma();
-        } catch (const std::exception& e) {
-            throw EDatabaseError(std::string("Salvataggio non riuscito: ") + e.what());
-        }
+        SalvaTransazione(t);
     } catch (const std::exception& e) {
         esito = Esito::Errore(e.what());
     }

@@ -103,7 +103,7 @@ void TransazioniRighe::Fine() {
     SalvaTransazione(*lotto);
 }
 
-void TransazioniRighe::SalvaTransazione(TransazioneConnessione& t) {
+void SalvaTransazione(TransazioneConnessione& t) {
     try {
         t.Conferma();
     } catch (const std::exception& e) {

@@ -79,8 +79,6 @@ private:
     void Comando(Comandi c);
     // Runs a command of the transaction; EDatabaseError when it fails.
     void Comando(const char* sql);
-    // Commits t; EDatabaseError naming the step when it fails.
-    static void SalvaTransazione(TransazioneConnessione& t);
 
     TDMMain& dm_;
     bool savepoint_;
@@ -90,5 +88,8 @@ private:
     std::unique_ptr<TransazioneConnessione> lotto_, riga_;
     IstruzioniTenute comandi_;  // each made at its first use and run again for every row
 };
+
+// Commits t; EDatabaseError naming the step ("Salvataggio non riuscito") when it fails.
+void SalvaTransazione(TransazioneConnessione& t);
 
 }  // namespace sorvi
