@@ -358,8 +358,9 @@ int TDMMain::GetNextOrdineValori(int codice) {
     }
 }
 
-std::vector<std::string> TabelleComposto(int versione) {
+std::vector<std::string> TabelleComposto(int versione, const std::string& prefissoAux) {
     std::vector<std::string> tabelle;
+    if (!prefissoAux.empty()) tabelle = {prefissoAux + "legami", prefissoAux + "OrdineCodici"};
     if (versione >= VersioneLegamiGenerici) tabelle.push_back("legami_generici");
     for (const char* t : {"legami", "infaus", "infcomp", "OrdineCodici", "oggetti"}) tabelle.push_back(t);
     if (versione >= VersioneImmagini) tabelle.push_back("immagini");
@@ -369,11 +370,8 @@ std::vector<std::string> TabelleComposto(int versione) {
 
 bool TDMMain::EliminaRigheComposto(const std::string& cod) {
     if (!Database->Connected()) return false;
-    std::vector<std::string> tabelle = TabelleComposto(m_versione_tabelle);
     // The auxiliary tree's own links and order rows go too.
-    if (!m_PrefissoDBAux.empty())
-        tabelle.insert(tabelle.begin(), {m_PrefissoDBAux + "legami", m_PrefissoDBAux + "OrdineCodici"});
-    for (const auto& tabella : tabelle)
+    for (const auto& tabella : TabelleComposto(m_versione_tabelle, m_PrefissoDBAux))
         if (!eseguiQuery("delete from " + tabella + " where Codice = ?", {cod})) return false;
     return true;
 }

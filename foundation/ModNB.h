@@ -280,8 +280,9 @@ private:
 
 // The tables that hold the rows of a whole compound in a list of table
 // version versione (all keyed by column Codice), in deletion order: composti
-// last. attributi is not among them (its Codice is an attribute's).
-std::vector<std::string> TabelleComposto(int versione);
+// last. attributi is not among them (its Codice is an attribute's). With
+// prefissoAux, the auxiliary tree's own links and order rows come first.
+std::vector<std::string> TabelleComposto(int versione, const std::string& prefissoAux = "");
 
 // ---- HTML-print pictures ------------------------------------------------------
 
