@@ -173,6 +173,17 @@ TEST_F(Prelievo, CompositionAlwaysSetsGAndNeverReadsAStaleAnswer) {
     EXPECT_THAT(Corpo("C1"), ElementsAre("COMPOSIZIONE \xC3\xA0\r\n|G"));
 }
 
+// A temporary folder whose name holds letters beyond ASCII: the host is
+// handed the folder's own bytes for the composition too.
+TEST_F(Prelievo, CompositionFetchedThroughAnAccentedTemporaryFolder) {
+    std::filesystem::create_directories(cartella + "t\xC3\xA9mp");
+    ImpostaBaseCartellaTemp(cartella + "t\xC3\xA9mp");
+    ctl->ImpostaFileComando("rec_it " + Temp() + "zuvass", Temp() + "zuvass.rit", "COMPOSIZIONE\r\n");
+    dialoghi.AttendiMessaggio("Creazione avvenuta con successo");
+    ASSERT_TRUE(prelievo->PrelevaComposizione("C1", 1));
+    EXPECT_THAT(Corpo("C1"), ElementsAre("COMPOSIZIONE\r\n|G"));
+}
+
 TEST_F(Prelievo, PreconfiguredPartAddsE) {
     ctl->AggiungiNumero(elemento, "X", 600);
     ctl->AggiungiNumero(elemento, "Y", 720);
@@ -197,6 +208,15 @@ TEST_F(Prelievo, PreconfiguredPartAddsE) {
         EXPECT_THAT(corpo[0], ::testing::EndsWith(std::string("|") + dopo));
     }
     EXPECT_THAT(Dialogo(), ::testing::Contains("E:OnPcfStore"));
+
+    // The template is a file the host names: its own 8-bit bytes name it.
+    const std::string modello8 = cartella + "mod\xE8llo.txt";
+    std::filesystem::copy_file(cartella + "modello.txt", modello8);
+    ctl->ImpostaTesto("CMP_NOMEARCHETIPO_PCF", modello8);
+    Sql("delete from infcomp");
+    dialoghi.AttendiMessaggio("Creazione avvenuta con successo");
+    ASSERT_TRUE(prelievo->PrelevaPreconfigurato("C1", 1));
+    EXPECT_THAT(Corpo("C1").at(0), ::testing::StartsWith("Elemento \"C1\"\r\n"));
 }
 
 TEST_F(Prelievo, DescriptionsAndFiltersFromTheArticleLibrary) {

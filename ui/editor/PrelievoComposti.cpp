@@ -154,9 +154,10 @@ bool TPrelievoComposti::PrelevaComposto(const std::string& codice, int seleziona
 bool TPrelievoComposti::PrelevaPreconfigurato(const std::string& codice, int selezionati) {
     if (!PuoPrelevare(codice, selezionati)) return false;
     LanciaEvento("OnPcfStore");
-    const std::optional<std::string> modello = VariabileTesto("CMP_NOMEARCHETIPO_PCF");
+    // The template is a file the host names: its own bytes.
+    const std::string modello = FileDaHost(VariabileTesto("CMP_NOMEARCHETIPO_PCF").value_or(""));
     std::error_code ec;
-    if (!modello || modello->empty() || !fs::is_regular_file(*modello, ec)) {
+    if (modello.empty() || !fs::is_regular_file(modello, ec)) {
         Messaggio(Form("Memorizzare il nome del file archetipo sulla variabile globale CMP_NOMEARCHETIPO_PCF "));
         return false;
     }
@@ -165,7 +166,7 @@ bool TPrelievoComposti::PrelevaPreconfigurato(const std::string& codice, int sel
     std::vector<std::string> pcf2;
     bool scritto = false;
     try {
-        scritto = ScriviPcf(codice, *modello, file, pcf2, Ingombro);
+        scritto = ScriviPcf(codice, modello, file, pcf2, Ingombro);
     } catch (const std::exception& e) {
         LogHost("ScriviPcf " + codice + ": " + e.what());
     }
@@ -188,7 +189,7 @@ bool TPrelievoComposti::PrelevaComposizione(const std::string& codice, int selez
     const std::string base = CartellaTemp() + BaseScriptComposizione;
     const std::string file = base + ".rit";
     Rimuovi(file);
-    EseguiComando("rec_it " + base);
+    EseguiComando("rec_it " + FileAlHost(base));
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
         Fallita();
