@@ -229,6 +229,12 @@ TEST_F(EditorConImmagini, PictureFromFileIntoTheRecordShowsInThePictureBox) {
     EXPECT_EQ(form->RiquadroImmagine()->Modello().tipo(), imdbPNG);
     EXPECT_EQ(form->RiquadroImmagine()->Modello().Picture().Width(), 60);
     EXPECT_THAT(Valori("select BitMap, TipoBitMap from composti where Codice='C1'"), ElementsAre(Leggi(file) + "|png"));
+    // Fitted into the box and drawn at the fitted size: the small picture fills it.
+    TImageDBWidget* box = form->RiquadroImmagine();
+    EXPECT_EQ(box->geometry(), QRect(0, 5, 200, 100));
+    const QImage vista = box->grab().toImage();
+    for (const QPoint p : {QPoint(2, 2), QPoint(100, 50), QPoint(197, 97)})
+        EXPECT_EQ(vista.pixel(p), 0xFF2040C0u) << p.x() << "," << p.y();
 
     // The versioned pictures page lists the code's pictures when shown.
     std::string errore;

@@ -159,9 +159,11 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     cornice->setObjectName(QStringLiteral("CorniceImmagine"));
     cornice->setFixedHeight(110);
     Image = new TImageDBWidget(cornice);
-    // The picture is fitted into these bounds, keeping its proportions.
+    // The picture is fitted into these bounds, keeping its proportions, and
+    // drawn at the fitted size: stretched, never cut or left small.
     Image->Modello().SetBounds(0, 0, 200, 110);
     Image->Modello().RicordaLimiti();
+    Image->Modello().SetStretch(true);
     v->addWidget(cornice);
 
     auto* divisore = new QSplitter(Qt::Vertical, pagina);
