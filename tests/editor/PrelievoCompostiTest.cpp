@@ -217,6 +217,14 @@ TEST_F(Prelievo, PreconfiguredPartAddsE) {
     dialoghi.AttendiMessaggio("Creazione avvenuta con successo");
     ASSERT_TRUE(prelievo->PrelevaPreconfigurato("C1", 1));
     EXPECT_THAT(Corpo("C1").at(0), ::testing::StartsWith("Elemento \"C1\"\r\n"));
+
+    // A file that cannot be written is told with its reason; the body stays.
+    Sql("update composti set CmpBlob = 'VECCHIO' where Codice = 'C1'");
+    std::filesystem::remove(Temp() + "zuvass.cmp");
+    std::filesystem::create_directories(Temp() + "zuvass.cmp/occupato");
+    dialoghi.AttendiMessaggio("Impossibile creare il file");
+    EXPECT_FALSE(prelievo->PrelevaPreconfigurato("C1", 1));
+    EXPECT_THAT(Corpo("C1"), ElementsAre("VECCHIO|E"));
 }
 
 TEST_F(Prelievo, DescriptionsAndFiltersFromTheArticleLibrary) {

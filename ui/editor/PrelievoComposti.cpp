@@ -168,7 +168,10 @@ bool TPrelievoComposti::PrelevaPreconfigurato(const std::string& codice, int sel
     try {
         scritto = ScriviPcf(codice, modello, file, pcf2, Ingombro);
     } catch (const std::exception& e) {
+        // A file that could not be written is told with its reason.
         LogHost("ScriviPcf " + codice + ": " + e.what());
+        Messaggio(e.what());
+        return false;
     }
     if (!scritto) {
         Fallita();
