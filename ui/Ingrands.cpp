@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -24,13 +25,20 @@ std::unique_ptr<TIngr>& Popup() {
     return popup;
 }
 
+// A largest side from the settings file above the screen's longer side
+// shows nothing more, and would cost the popup's memory: the side is taken.
+int LatoMassimo(int maxDim, int schermoW, int schermoH) {
+    const int latoSchermo = std::max(schermoW, schermoH);
+    return latoSchermo > 0 ? std::min(maxDim, latoSchermo) : maxDim;
+}
+
 }  // namespace
 
 // ---- TIngrLogica ----
 
 TIngrLogica::TIngrLogica(int maxDim, int schermoW, int schermoH)
-    : maxW_(maxDim >= 1 ? maxDim : schermoW / 2),
-      maxH_(maxDim >= 1 ? maxDim : schermoH / 2),
+    : maxW_(maxDim >= 1 ? LatoMassimo(maxDim, schermoW, schermoH) : schermoW / 2),
+      maxH_(maxDim >= 1 ? LatoMassimo(maxDim, schermoW, schermoH) : schermoH / 2),
       schermoW_(schermoW),
       schermoH_(schermoH) {}
 

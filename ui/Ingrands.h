@@ -15,8 +15,8 @@ namespace sorvi {
 // The popup's sizing and placing, without widgets.
 class TIngrLogica {
 public:
-    // maxDim: "MAXDIM" of section "Ingrand" (below 1: half the screen);
-    // the screen's size in pixels.
+    // maxDim: "MAXDIM" of section "Ingrand" (below 1: half the screen; above
+    // the screen's longer side: that side); the screen's size in pixels.
     TIngrLogica(int maxDim, int schermoW, int schermoH);
 
     // The popup's client size for a pw x ph picture: a landscape picture gets

@@ -936,6 +936,8 @@ TEST(Ingrandimento, SizeByOrientation) {
         {0, 1000, 500, Dimensioni{500, 250}},     // half of a 1000 x 200 screen...
         {-5, 400, 300, Dimensioni{500, 375}},     // ...the height may pass the largest height
         {0, 300, 400, Dimensioni{75, 100}},
+        {5000, 1000, 500, Dimensioni{1000, 500}},  // never larger than the screen's longer side
+        {5000, 500, 1000, Dimensioni{500, 1000}},
         {400, 0, 100, std::nullopt},
         {400, 100, 0, std::nullopt},
     };
