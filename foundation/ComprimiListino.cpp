@@ -1,37 +1,11 @@
 #include "foundation/ComprimiListino.h"
 
-#include <sqlite3.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
+#include <stdexcept>
 
-#include "foundation/FileListino.h"
-#include "platform/SqliteRisorse.h"
+#include "foundation/UnitQrListino.h"
 
 namespace sorvi {
-
-namespace {
-
-using Db = SqliteDb;
-
-// The first column of every row of sql joined by line breaks; throws on failure.
-std::string Righe(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-    std::string r;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        if (!r.empty()) r += "\n";
-        r += t ? t : "";
-    }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
-    return r;
-}
-
-}  // namespace
 
 EsitoCompressione ComprimiListinoSQLite(const std::string& file, std::string& messaggio) {
     if (file.rfind("\\\\", 0) == 0 || file.rfind("//", 0) == 0) {
@@ -39,28 +13,24 @@ EsitoCompressione ComprimiListinoSQLite(const std::string& file, std::string& me
         return EsitoCompressione::FileDiRete;
     }
     try {
-        const std::string temporaneo = file + ".compatta-" + std::to_string(::getpid());
-        FileTemporaneo pulizia(temporaneo);
-        {
-            sqlite3* grezzo = nullptr;
-            const int rc = sqlite3_open_v2(file.c_str(), &grezzo, SQLITE_OPEN_READWRITE, nullptr);
-            Db db(grezzo);
-            if (rc != SQLITE_OK) throw std::runtime_error(grezzo ? sqlite3_errmsg(grezzo) : "sqlite3_open");
-            messaggio = Righe(db.get(), "PRAGMA integrity_check");
-            if (messaggio != "ok") return EsitoCompressione::IntegritaFallita;
-            std::filesystem::remove(temporaneo);
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db.get(), "VACUUM INTO ?", -1, &st, nullptr) != SQLITE_OK)
-                throw std::runtime_error(sqlite3_errmsg(db.get()));
-            sqlite3_bind_text(st, 1, temporaneo.c_str(), -1, SQLITE_TRANSIENT);
-            const int passo = sqlite3_step(st);
-            sqlite3_finalize(st);
-            if (passo != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db.get()));
-        }
-        SincronizzaFile(temporaneo);
-        std::filesystem::rename(temporaneo, file);
-        pulizia.Tieni();
-        SincronizzaCartella(file);
+        // The list's own connection: its statements run under the list's bounds.
+        TBraskConnection db(false);
+        db.SettaSenzaMessaggi(true);
+        db.SetConnectionString("Provider=sqlite;Database=" + file);
+        if (!db.ConnettiConProvider()) throw std::runtime_error(db.UltimoErrore());
+        std::unique_ptr<TBraskQuery2> q = db.GetQuery();
+        q->SQL()->SetText("PRAGMA integrity_check");
+        q->Open();
+        messaggio.clear();
+        for (; !q->Eof(); q->Next()) messaggio += (messaggio.empty() ? "" : "\n") + q->DataSet()->Field(0)->AsString();
+        q->Close();
+        if (messaggio != "ok") return EsitoCompressione::IntegritaFallita;
+        // In place, in SQLite's own transaction: the file stays the one that
+        // other connections (the host's lists) hold, with its mode and links;
+        // while one of them reads, the compaction fails instead.
+        q->SQL()->SetText("VACUUM");
+        std::string errore;
+        if (!q->EseguiSQL(false, &errore)) throw std::runtime_error(errore);
         return EsitoCompressione::Fatto;
     } catch (const std::exception& e) {
         messaggio = e.what();

@@ -1,4 +1,4 @@
-// Compaction of a SQLite list file: checked first, rebuilt aside, put in place.
+// Compaction of a SQLite list file: checked first, then rebuilt in place.
 #pragma once
 
 #include <string>
@@ -7,11 +7,12 @@ namespace sorvi {
 
 enum class EsitoCompressione { Fatto, FileDiRete, IntegritaFallita, Errore };
 
-// Checks the list file (integrity check) and, only when it is sound, writes
-// a compacted copy beside it ("VACUUM INTO" a temporary name in the same
-// folder) that replaces the file by a rename. A network path ("\\" or "//")
-// is refused untouched. messaggio receives the check's report or the error.
-// Nothing may hold the file open for writing meanwhile.
+// Checks the list file (integrity check) on a list connection of its own
+// and, only when it is sound, compacts it in place (VACUUM): the file stays
+// the one other connections hold open, with its mode and links, and a
+// failure leaves it as it was. A list another connection is reading or
+// writing meanwhile fails as locked. A network path ("\\" or "//") is
+// refused untouched. messaggio receives the check's report or the error.
 EsitoCompressione ComprimiListinoSQLite(const std::string& file, std::string& messaggio);
 
 }  // namespace sorvi

@@ -20,6 +20,7 @@
 #include "ui/editor/ConnessioniListino.h"
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/GrigliaRecord.h"
+#include "ui/PosizioneForm.h"
 
 namespace sorvi::prova {
 namespace {
@@ -201,6 +202,37 @@ TEST_F(ListiniFinestra, WindowSettingsAreReadAtShowAndWrittenAtHide) {
     EXPECT_EQ(ini.ReadInteger("FormEdit", "CompostoPopupHeight", 0), 321);
     EXPECT_EQ(ini.ReadInteger("FormEdit", "CompostoPopupWidth", 0), 222);
     EXPECT_TRUE(ini.ReadBool("FormEdit", "PrelImm", false));
+    Completo();
+}
+
+// The translations grid's width ("Splitter3") is given at the first show,
+// outlives the grid's hiding for a list without languages, and is what the
+// hide writes back.
+TEST_F(ListiniFinestra, TranslationsGridKeepsItsWidthWhileHidden) {
+    principale->Sql("insert into lingue_lis values ('it', 'Italiano', 1, 'ITA')");
+    TIniFile& ini = GetIniFile();
+    ini.WriteInteger("FormEdit", "Splitter3", 177);
+    TFormEdit& f = Mostra();
+    QWidget& griglia = *f.findChild<QWidget*>("LVLingue");
+    EXPECT_EQ(LarghezzaNelDivisore(griglia), 177);
+
+    Voce(f, "Listino Secondario1")->trigger();
+    EXPECT_TRUE(griglia.isHidden());
+    Voce(f, "Listino Principale")->trigger();
+    EXPECT_FALSE(griglia.isHidden());
+    EXPECT_EQ(LarghezzaNelDivisore(griglia), 177);
+
+    Voce(f, "Listino Secondario1")->trigger();
+    f.close();
+    EXPECT_EQ(ini.ReadInteger("FormEdit", "Splitter3", 0), 177);
+    Mostra();
+    EXPECT_EQ(LarghezzaNelDivisore(griglia), 177);
+
+    // None saved (0): the grid shown gets 100.
+    f.close();
+    ini.WriteInteger("FormEdit", "Splitter3", 0);
+    Mostra();
+    EXPECT_EQ(LarghezzaNelDivisore(griglia), 100);
     Completo();
 }
 

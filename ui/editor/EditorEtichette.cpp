@@ -24,7 +24,6 @@
 #include "platform/Processi.h"
 #include "ui/CursoreAttesa.h"
 #include "ui/EntrataFinestra.h"
-#include "ui/PosizioneForm.h"
 #include "ui/TestoQt.h"
 #include "ui/editor/ContainerRecente.h"
 #include "ui/editor/DialoghiListino.h"
@@ -421,9 +420,8 @@ void TEditorEtichette::AggiornaRigheLingue(int versione) {
         lvLingue_->setRowHidden(n - 1, !c);
         lvLingue_->setVerticalHeaderItem(n - 1, new QTableWidgetItem(Q(c ? des : "Descr" + IntToAnsi(n))));
     }
-    lvLingue_->setVisible(lingue_.ContaLingue() > 0);
-    // A grid shown with no width (none saved yet, or 0 saved) could never be seen: it gets 100.
-    if (!lvLingue_->isHidden() && LarghezzaNelDivisore(*lvLingue_) == 0) ImpostaLarghezzaNelDivisore(*lvLingue_, 100);
+    // Hidden, the grid keeps the width it had; shown with none (none saved, or 0) it gets 100.
+    editor::MostraTenendoLarghezza(*lvLingue_, lingue_.ContaLingue() > 0);
 }
 
 void TEditorEtichette::Ricarica() {
@@ -818,7 +816,7 @@ void TEditorEtichette::SvuotaTutto() {
     Colora();
     // No list, no language rows: nothing of the list before stays in the translations.
     lvLingue_->clearContents();
-    lvLingue_->hide();
+    editor::MostraTenendoLarghezza(*lvLingue_, false);
 }
 
 void TEditorEtichette::InserisciIn(editor::TFormEdit& form) {

@@ -95,9 +95,36 @@ void RegistraTraduzioniEditor() {
     (void)fatto;
 }
 
+// Where a hidden widget keeps its width.
+constexpr char kLarghezzaTenuta[] = "larghezzaTenuta";
+
 }  // namespace
 
 void RegistraPaginaEditor(FabbricaPagina fabbrica) { Fabbriche().push_back(std::move(fabbrica)); }
+
+int LarghezzaTenuta(const QWidget& w) {
+    if (!w.isHidden()) return LarghezzaNelDivisore(w);
+    const QVariant tenuta = w.property(kLarghezzaTenuta);
+    return tenuta.isValid() ? tenuta.toInt() : (LarghezzaNelDivisore(w) < 0 ? -1 : 0);
+}
+
+void ImpostaLarghezzaTenuta(QWidget& w, int larghezza) {
+    w.setProperty(kLarghezzaTenuta, larghezza);
+    if (!w.isHidden()) ImpostaLarghezzaNelDivisore(w, larghezza);
+}
+
+void MostraTenendoLarghezza(QWidget& w, bool mostra) {
+    if (mostra == !w.isHidden()) {
+        // Already shown: only a grid without width (none saved, or 0) gets one.
+        if (mostra && LarghezzaNelDivisore(w) == 0) ImpostaLarghezzaNelDivisore(w, 100);
+        return;
+    }
+    // A splitter gives a hidden widget no width: it is kept for its return.
+    if (const int attuale = LarghezzaNelDivisore(w); !mostra && attuale > 0) w.setProperty(kLarghezzaTenuta, attuale);
+    const int larghezza = LarghezzaTenuta(w);
+    w.setVisible(mostra);
+    if (mostra) ImpostaLarghezzaNelDivisore(w, larghezza > 0 ? larghezza : 100);
+}
 
 // ---- Making and freeing ----------------------------------------------------------------------
 
@@ -254,6 +281,10 @@ void TFormEdit::FormShow() {
     TraduciForm(*this);
     m_EnablePost = false;
     LeggiPosizioneForm(kSezione, *this, true);
+    // The registry page is laid out before its grid's width is given: a page
+    // not yet shown has no width to share.
+    PagesCodiceAnag->setCurrentIndex(PagesCodiceAnag->count() > 1 ? 1 : 0);
+    layout()->activate();
     TIniFile& ini = GetIniFile();
     QList<int> larghezze = m_Splitter->sizes();
     const int totale = larghezze[0] + larghezze[1] + larghezze[2];
@@ -262,13 +293,12 @@ void TFormEdit::FormShow() {
     larghezze[1] = std::max(100, totale - larghezze[0] - larghezze[2]);
     m_Splitter->setSizes(larghezze);
     if (QWidget* lingue = GrigliaLingue(*this))
-        ImpostaLarghezzaNelDivisore(*lingue, ini.ReadInteger(kSezione, "Splitter3", LarghezzaNelDivisore(*lingue)));
+        ImpostaLarghezzaTenuta(*lingue, ini.ReadInteger(kSezione, "Splitter3", LarghezzaTenuta(*lingue)));
     n_PrelievoImmaginePelmor = ini.ReadBool(kSezione, "PrelImm", true);
     m_CompostoPopupHeight = ini.ReadInteger(kSezione, "CompostoPopupHeight", 400);
     m_CompostoPopupWidth = ini.ReadInteger(kSezione, "CompostoPopupWidth", 400);
     GridDatiComposto->ImpostaDimensioneMemo(m_CompostoPopupHeight, m_CompostoPopupWidth);
 
-    PagesCodiceAnag->setCurrentIndex(PagesCodiceAnag->count() > 1 ? 1 : 0);
     PagesCodiciFiltri->setCurrentIndex(0);
     if (PGEtOgg->count() > 0) PGEtOgg->setCurrentIndex(0);
     m_RiempendoCodici = false;
@@ -294,8 +324,8 @@ void TFormEdit::FormHide() {
     const QList<int> larghezze = m_Splitter->sizes();
     ini.WriteInteger(kSezione, "Splitter1", larghezze[0]);
     ini.WriteInteger(kSezione, "Splitter2", larghezze[2]);
-    if (const QWidget* lingue = GrigliaLingue(*this); lingue && LarghezzaNelDivisore(*lingue) >= 0)
-        ini.WriteInteger(kSezione, "Splitter3", LarghezzaNelDivisore(*lingue));
+    if (const QWidget* lingue = GrigliaLingue(*this); lingue && LarghezzaTenuta(*lingue) >= 0)
+        ini.WriteInteger(kSezione, "Splitter3", LarghezzaTenuta(*lingue));
     ini.WriteInteger(kSezione, "CompostoPopupHeight", m_CompostoPopupHeight);
     ini.WriteInteger(kSezione, "CompostoPopupWidth", m_CompostoPopupWidth);
     ini.WriteBool(kSezione, "PrelImm", n_PrelievoImmaginePelmor);

@@ -279,6 +279,14 @@ private:
     QAction* ActSalvaVariazioneOrdinamento = nullptr;
 };
 
+// The width of a widget in its splitter that outlives its hiding (the
+// translations grid, "Splitter3"): a hidden widget answers, and is given,
+// the width it takes when shown again; -1 outside a splitter.
+int LarghezzaTenuta(const QWidget& w);
+void ImpostaLarghezzaTenuta(QWidget& w, int larghezza);
+// Shows or hides w; shown again, it takes its kept width (100 when it has none).
+void MostraTenendoLarghezza(QWidget& w, bool mostra);
+
 // A page factory: makes a page's widgets and adds them to the window
 // (AggiungiPagina), subscribing to the context's notifications.
 using FabbricaPagina = std::function<void(TFormEdit& form)>;
