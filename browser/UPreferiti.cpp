@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -19,6 +20,7 @@
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
 #include "platform/FileEsterno.h"
+#include "platform/Testo.h"
 
 namespace sorvi {
 
@@ -155,33 +157,47 @@ std::string TLinguetteTemporanee::GetNomeFile() const {
     return cartella + ".pref_" + nome;
 }
 
+void TLinguetteTemporanee::NonLettoPerIntero(const std::string& file, const std::string& motivo) {
+    LogHost("Preferiti: file " + file + " " + motivo + "; non sarà sovrascritto");
+    m_FileRifiutato = file;
+    m_MotivoRifiuto = motivo;
+}
+
 bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
     Clear();
     Add(NomeRadice(), -1);
     const std::string file = nomeFile.empty() ? GetNomeFile() : nomeFile;
     if (file.empty()) return false;
     m_FileRifiutato.clear();
-    std::string testo;
+    m_MotivoRifiuto.clear();
+    std::optional<std::string> testo;
     try {
-        testo = LeggiFileEsterno(file, LimiteFilePreferiti);
+        testo = LeggiFileEsternoSePresente(file, LimiteFilePreferiti);
     } catch (const std::system_error& e) {
-        const int codice = e.code().value();
-        if (codice == ENOENT || codice == EINVAL) return false;  // no file, or not a plain one
-        if (codice != EFBIG) throw;
-        LogHost("Preferiti: file " + file + " troppo grande, non letto");
-        m_FileRifiutato = file;
+        const bool grande = e.code().value() == EFBIG;
+        NonLettoPerIntero(file, grande ? "troppo grande, non letto" : "non letto (" + e.code().message() + ")");
+        if (!grande) throw;
         return false;
     }
-    const std::vector<std::string> righe = Righe(std::move(testo));
+    if (!testo) return false;  // no file, or not a plain one
+    const std::vector<std::string> righe = Righe(std::move(*testo));
 
     std::size_t r = 0;
     std::int32_t atteso = 1;
     int appiattite = 0;
+    // The first line since the last tab read whose number is no number: when
+    // the numbering then breaks, it is the damaged line.
+    std::size_t guasta = std::string::npos;
     for (; r < righe.size() && righe[r] != RigaCodici; ++r) {
-        const std::int32_t numero = AnsiToInt(CampoPipe(righe[r], 1));
-        if (numero == 0) continue;  // the root, or not a number
+        const std::string campo = CampoPipe(righe[r], 1);
+        const std::int32_t numero = AnsiToInt(campo);
+        if (numero == 0) {  // the root, or not a number
+            if (guasta == std::string::npos && !Rifila(righe[r]).empty() && !InteroControllato<std::int32_t>(campo)) guasta = r;
+            continue;
+        }
         if (numero != atteso) break;  // a gap: the tabs read so far, no code
         ++atteso;
+        guasta = std::string::npos;
         std::int32_t padre = std::max(0, AnsiToInt(CampoPipe(righe[r], 2)));
         if (Profondita(padre) >= ProfonditaMassima) {
             // A host walks the tree by recursion: deeper folders hang from the last level.
@@ -193,7 +209,12 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
     if (appiattite > 0)
         LogHost("Preferiti: " + std::to_string(appiattite) + " cartelle di " + file + " oltre il livello " +
                 std::to_string(ProfonditaMassima) + " portate al livello " + std::to_string(ProfonditaMassima));
-    if (r < righe.size() && righe[r] != RigaCodici) return true;
+    if (r < righe.size() && righe[r] != RigaCodici) {
+        // Saving now would drop every later folder and every code.
+        NonLettoPerIntero(file, "letto solo fino alla riga " + std::to_string((guasta == std::string::npos ? r : guasta) + 1) +
+                                    " (numero di cartella non valido), senza codici");
+        return true;
+    }
     for (++r; r < righe.size(); ++r) {
         TLinguettaTemporanea* lin = Item(AnsiToInt(CampoPipe(righe[r], 1)));
         const std::string codice = CampoPipe(righe[r], 2);
@@ -216,7 +237,7 @@ bool TLinguetteTemporanee::SalvaSuFile(const std::string& nomeFile) const {
     const std::string file = nomeFile.empty() ? GetNomeFile() : nomeFile;
     if (file.empty()) throw std::runtime_error("Preferiti: nessun file per la collezione " + m_Nome);
     if (!m_FileRifiutato.empty() && file == m_FileRifiutato) {
-        LogHost("Preferiti: file " + file + " non sovrascritto (non letto perché troppo grande)");
+        LogHost("Preferiti: file " + file + " non sovrascritto: " + m_MotivoRifiuto);
         return false;
     }
     std::string testo = FirmaUtf8;

@@ -118,15 +118,17 @@ public:
     // with one log line for the file. Codes are looked up in the manager (also outside the
     // tabs); those found nowhere are kept for saving. False when there is no
     // file name, no such regular file, or a file larger than
-    // LimiteFilePreferiti (logged; saving will not overwrite it); read errors
-    // throw std::system_error.
+    // LimiteFilePreferiti; read errors throw std::system_error. A file not
+    // read whole (a gap, too large, a read error) is logged with where the
+    // reading stopped, and saving will not overwrite it.
     bool CaricaDaFile(const std::string& nomeFile);
     // Writes the collection to nomeFile (GetNomeFile when empty), replacing
     // the file at once: a temporary in the same folder is renamed over it, so
     // a failure leaves the old file as it was. Answers true; throws
     // std::system_error when it cannot be written, std::runtime_error when
-    // there is no file name. False, with a log line, for the file refused
-    // by the last CaricaDaFile: favourites it holds are not thrown away.
+    // there is no file name. False, with a log line naming the file and
+    // where its reading stopped, for the file the last CaricaDaFile did not
+    // read whole: favourites it holds beyond that are not thrown away.
     bool SalvaSuFile(const std::string& nomeFile) const;
 
     // How many tabs lie on the path from the root to tab Id, both counted
@@ -138,7 +140,11 @@ public:
     static constexpr std::size_t LimiteFilePreferiti = std::size_t{16} << 20;
 
 private:
-    std::string m_FileRifiutato;  // the file CaricaDaFile refused, if any
+    // Logs that file was not read whole, and why, and keeps SalvaSuFile off it.
+    void NonLettoPerIntero(const std::string& file, const std::string& motivo);
+
+    std::string m_FileRifiutato;  // the file the last CaricaDaFile did not read whole, if any
+    std::string m_MotivoRifiuto;  // why, with the line where the reading stopped
     std::vector<std::unique_ptr<TLinguettaTemporanea>> m_Lista;
 };
 

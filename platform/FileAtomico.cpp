@@ -15,8 +15,7 @@ namespace {
 
 test::GuastoFile guastoFile = nullptr;
 
-// The errno a test's fault gives to this step, or 0.
-int Guasto(const char* passo) { return guastoFile ? guastoFile(passo) : 0; }
+using test::Guasto;
 
 [[noreturn]] void Errore(int codice, const std::string& cosa, const std::string& file) {
     throw std::system_error(codice, std::generic_category(), cosa + " " + file);
@@ -29,11 +28,13 @@ void Sincronizza(const std::string& percorso, int flag) {
     ::close(fd);
 }
 
-// The mode the new file gets: the old regular file's (a link is not
-// followed), or the usual one under the umask.
+// The mode the new file gets: the old regular file's; under a link, the
+// permissions of the regular file it names (the link itself is replaced, and
+// a file only its owner reads stays so); else the usual one under the umask.
 mode_t ModoFile(const std::string& file) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
     const mode_t maschera = ::umask(0);
     ::umask(maschera);
     return 0666 & ~maschera;
@@ -140,6 +141,8 @@ bool SpostaSenzaSovrascrivere(const std::string& da, const std::string& a) {
 }
 
 void test::ImpostaGuastoFile(GuastoFile guasto) { guastoFile = guasto; }
+
+int test::Guasto(const char* passo) { return guastoFile ? guastoFile(passo) : 0; }
 
 void SincronizzaFile(const std::string& file) { Sincronizza(file, O_RDONLY); }
 

@@ -2,7 +2,9 @@
 // in the same folder, flushed to disk and renamed over the old file, so that
 // a failure at any point leaves the old file whole and no half file behind.
 // Whatever stood under the name (a symbolic link, a FIFO, a device) is
-// replaced by the new regular file, never followed or opened.
+// replaced by the new regular file, never followed or opened; the new file
+// keeps the mode of what was there (under a link, the permissions of the
+// file it names), never a wider one.
 #pragma once
 
 #include <sys/types.h>
@@ -37,8 +39,9 @@ public:
     // (a workbook library): they fill it there instead of calling Scrivi.
     const std::string& Temporaneo() const { return temporaneo_; }
     // Flushes, closes and renames over the target with the mode set by
-    // ImpostaModo, else the old file's mode when it was a regular file (else
-    // the usual one under the umask); throws std::system_error on failure.
+    // ImpostaModo, else the old file's mode when it was a regular file or a
+    // link to one (else the usual one under the umask); throws
+    // std::system_error on failure.
     void Conferma();
 
 private:
@@ -84,10 +87,13 @@ void SincronizzaCartella(const std::filesystem::path& file);
 
 namespace test {
 // A fault at the file layer for tests: asked before each step of a
-// replacement ("crea", "scrivi", "sincronizza", "chiudi", "rinomina"); a
-// non-zero answer makes that step fail with it as errno. nullptr fails nothing.
+// replacement ("crea", "scrivi", "sincronizza", "chiudi", "rinomina") and
+// before an outside file is read ("leggi", FileEsterno.h); a non-zero answer
+// makes that step fail with it as errno. nullptr fails nothing.
 using GuastoFile = int (*)(const char* passo);
 void ImpostaGuastoFile(GuastoFile guasto);
+// The errno the fault set gives to step passo, or 0.
+int Guasto(const char* passo);
 }  // namespace test
 
 }  // namespace sorvi

@@ -1,4 +1,5 @@
 #include "platform/FileEsterno.h"
+#include "platform/FileAtomico.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +38,17 @@ std::string LeggiFileEsterno(const std::string& file, std::size_t limite) {
     const Descrittore d{::open(file.c_str(), FlagLettura)};
     if (d.fd < 0) Errore(errno, file);
     return LeggiAperto(d, file, limite);
+}
+
+std::optional<std::string> LeggiFileEsternoSePresente(const std::string& file, std::size_t limite) {
+    try {
+        return LeggiFileEsterno(file, limite);
+    } catch (const std::system_error& e) {
+        const int errore = e.code().value();
+        if (e.code().category() == std::generic_category() && (errore == ENOENT || errore == EINVAL))
+            return std::nullopt;
+        throw;
+    }
 }
 
 std::string LeggiInizioFileEsterno(const std::string& file, std::size_t quanti) {
@@ -94,6 +106,7 @@ bool NonFileDellaCartella(const std::system_error& e) {
 namespace {
 
 std::string LeggiAperto(const Descrittore& d, const std::string& file, std::size_t limite) {
+    if (const int e = test::Guasto("leggi")) Errore(e, file);
     struct stat st {};
     if (::fstat(d.fd, &st) != 0) Errore(errno, file);
     if (!S_ISREG(st.st_mode)) Errore(EINVAL, file);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -15,6 +16,11 @@ namespace sorvi {
 // exist, EINVAL when it is not a regular file, EFBIG when it is larger than
 // `limite`, or the error of the failed open or read; the message names the file.
 std::string LeggiFileEsterno(const std::string& file, std::size_t limite);
+
+// As LeggiFileEsterno, but nothing when no regular file stands under the
+// name (none, or a FIFO, a folder, a device: what a reader takes as empty
+// and a save replaces); a file too large or a failed read still throws.
+std::optional<std::string> LeggiFileEsternoSePresente(const std::string& file, std::size_t limite);
 
 // The first `quanti` bytes of `file` (fewer when it is shorter), which must
 // be a regular file, as LeggiFileEsterno (whatever its size).

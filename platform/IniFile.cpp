@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "platform/BloccoFile.h"
 #include "platform/FileAtomico.h"
 #include "platform/FileEsterno.h"
 #include "platform/Testo.h"
@@ -12,13 +13,43 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
 namespace sorvi {
 
+namespace {
+
+using Ini = CSimpleIniA;
+
+std::unique_ptr<Ini> NuovoIni() { return std::make_unique<Ini>(true /*utf8*/, false /*multi key*/, false /*multi line*/); }
+
+// One change this process made: a key set (valore) or deleted (no valore),
+// or a whole section erased (no chiave).
+struct Modifica {
+    std::string sezione;
+    std::optional<std::string> chiave;
+    std::optional<std::string> valore;
+};
+
+void Applica(Ini& ini, const Modifica& m) {
+    if (!m.chiave)
+        ini.Delete(m.sezione.c_str(), nullptr);
+    else if (!m.valore)
+        ini.Delete(m.sezione.c_str(), m.chiave->c_str());
+    else
+        ini.SetValue(m.sezione.c_str(), m.chiave->c_str(), m.valore->c_str());
+}
+
+}  // namespace
+
 struct TIniFile::Impl {
-    CSimpleIniA ini{true /*utf8*/, false /*multi key*/, false /*multi line*/};
+    // What the file held when last read or saved, with this process's changes since.
+    std::unique_ptr<Ini> ini = NuovoIni();
+    // Those changes, in order: a save puts them over the file as it is then,
+    // so that keys another process wrote meanwhile stay.
+    std::vector<Modifica> modifiche;
     // What was last seen of the file, to know when to read it again.
     bool letto = false;
     struct timespec mtime {};
@@ -47,6 +78,16 @@ void Ricorda(TIniFile::Impl& im, const struct stat& st) {
     im.mtime = st.st_mtim;
 }
 
+// Loads the settings file `nome` into ini. Only a regular file within the
+// limit is read, never waiting on a FIFO: nothing there, or a FIFO, a folder
+// or a device in its place, loads as empty (a save replaces it). Throws
+// std::system_error when a file is there that could not be read.
+void Carica(const std::string& nome, Ini& ini) {
+    ini.Reset();
+    const std::optional<std::string> testo = LeggiFileEsternoSePresente(nome, LimiteFileImpostazioni);
+    if (testo && ini.LoadData(*testo) < 0) ini.Reset();
+}
+
 }  // namespace
 
 void ImpostaLogIniFile(std::function<void(const std::string&)> log) { LogIni() = std::move(log); }
@@ -57,7 +98,8 @@ TIniFile::TIniFile(std::string nomeFile, Accesso accesso)
 TIniFile::~TIniFile() = default;
 
 // Reads the file again when it changed on disk since the last look (or was
-// never read); a missing or unreadable file reads as empty.
+// never read), then puts this process's unsaved changes over it; a missing
+// or unreadable file reads as empty.
 static void Aggiorna(const std::string& nome, TIniFile::Impl& im);
 
 void Aggiorna(const std::string& nome, TIniFile::Impl& im) {
@@ -69,30 +111,28 @@ void Aggiorna(const std::string& nome, TIniFile::Impl& im) {
             im.mtime.tv_sec == st.st_mtim.tv_sec && im.mtime.tv_nsec == st.st_mtim.tv_nsec)
             return;
     }
-    im.ini.Reset();
     im.letto = true;
     im.nonLetto = false;
     im.dimensione = -1;
-    if (!esiste) return;
-    Ricorda(im, st);
-    // Only a regular file within the limit is read, never waiting on a FIFO:
-    // a folder, a device or a larger file in its place reads as empty.
+    if (esiste) Ricorda(im, st);
     try {
-        if (im.ini.LoadData(LeggiFileEsterno(nome, LimiteFileImpostazioni)) < 0) im.ini.Reset();
+        Carica(nome, *im.ini);
     } catch (const std::system_error& e) {
-        // Not a regular file (a FIFO, a folder, a link to nothing): replaced by a save.
-        const int errore = e.code().value();
-        im.nonLetto = errore != EINVAL && errore != ENOENT;
-        if (errore == EFBIG)
+        im.nonLetto = true;
+        if (e.code().value() == EFBIG)
             Registra("File di impostazioni " + nome + " oltre " + std::to_string(LimiteFileImpostazioni) +
                      " byte: letto come vuoto");
+        else
+            Registra("File di impostazioni " + nome + " non leggibile (" + e.code().message() +
+                     "): letto come vuoto");
     }
+    for (const Modifica& m : im.modifiche) Applica(*im.ini, m);
 }
 
 std::string TIniFile::ReadString(const std::string& sezione, const std::string& chiave,
                                  const std::string& def) const {
     Aggiorna(nome_, *impl_);
-    const char* v = impl_->ini.GetValue(sezione.c_str(), chiave.c_str(), nullptr);
+    const char* v = impl_->ini->GetValue(sezione.c_str(), chiave.c_str(), nullptr);
     return v ? std::string(v) : def;
 }
 
@@ -129,33 +169,56 @@ double TIniFile::ReadFloat(const std::string& sezione, const std::string& chiave
     return DecimaleControllato(ReadString(sezione, chiave, "")).value_or(def);
 }
 
-// Saves after a change: the whole file under a fresh name, renamed into place.
-// A failed save is logged and leaves the old file as it was.
+// Saves this process's changes: under the lock of the file, they are put
+// over the file as it is at that moment, and the result is written under a
+// fresh name and renamed into place. A failed save (a full disk, a lock held
+// too long, a file that cannot be read then) is logged, leaves the file as it
+// was and keeps the changes for the next save.
 static void Salva(const std::string& nome, TIniFile::Impl& im, TIniFile::Accesso accesso) {
     if (im.nonLetto) {
         Registra("File di impostazioni " + nome + " non letto: non salvato");
         return;
     }
-    std::string testo;
-    im.ini.Save(testo, false);
     try {
+        const BloccoFile blocco(nome);
+        auto attuale = NuovoIni();
+        Carica(nome, *attuale);
+        for (const Modifica& m : im.modifiche) Applica(*attuale, m);
+        std::string testo;
+        attuale->Save(testo, false);
         SostituzioneFile nuovo(nome);
         if (accesso == TIniFile::Accesso::Privato) nuovo.ImpostaModo(0600);
         if (!nuovo.Scrivi(testo.data(), testo.size()))
             throw std::system_error(errno, std::generic_category(), "Impossibile scrivere " + nome);
         nuovo.Conferma();
+        im.ini = std::move(attuale);
+        im.modifiche.clear();
+        // Taken under the lock, the file at the name is the one just written.
+        struct stat st {};
+        if (StatoFile(nome, st))
+            Ricorda(im, st);
+        else
+            im.dimensione = -1;
     } catch (const std::system_error& e) {
         Registra("File di impostazioni non salvato: " + std::string(e.what()));
-        return;
     }
-    struct stat st {};
-    if (StatoFile(nome, st)) Ricorda(im, st);
+}
+
+// Puts a change into the view, keeps it for the save and saves.
+static void Cambia(const std::string& nome, TIniFile::Impl& im, TIniFile::Accesso accesso, Modifica m) {
+    Applica(*im.ini, m);
+    // A change this one overrides is dropped: the list stays as long as the keys changed.
+    std::erase_if(im.modifiche, [&](const Modifica& v) {
+        return UgualiSenzaMaiuscole(v.sezione, m.sezione) &&
+               (!m.chiave || (v.chiave && UgualiSenzaMaiuscole(*v.chiave, *m.chiave)));
+    });
+    im.modifiche.push_back(std::move(m));
+    Salva(nome, im, accesso);
 }
 
 void TIniFile::WriteString(const std::string& sezione, const std::string& chiave, const std::string& valore) {
     Aggiorna(nome_, *impl_);
-    impl_->ini.SetValue(sezione.c_str(), chiave.c_str(), valore.c_str());
-    Salva(nome_, *impl_, accesso_);
+    Cambia(nome_, *impl_, accesso_, {sezione, chiave, valore});
 }
 
 void TIniFile::WriteInteger(const std::string& sezione, const std::string& chiave, int valore) {
@@ -168,18 +231,18 @@ void TIniFile::WriteBool(const std::string& sezione, const std::string& chiave, 
 
 bool TIniFile::SectionExists(const std::string& sezione) const {
     Aggiorna(nome_, *impl_);
-    return impl_->ini.GetSection(sezione.c_str()) != nullptr;
+    return impl_->ini->GetSection(sezione.c_str()) != nullptr;
 }
 
 bool TIniFile::ValueExists(const std::string& sezione, const std::string& chiave) const {
     Aggiorna(nome_, *impl_);
-    return impl_->ini.GetValue(sezione.c_str(), chiave.c_str(), nullptr) != nullptr;
+    return impl_->ini->GetValue(sezione.c_str(), chiave.c_str(), nullptr) != nullptr;
 }
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& sezione) const {
     Aggiorna(nome_, *impl_);
     CSimpleIniA::TNamesDepend chiavi;
-    impl_->ini.GetAllKeys(sezione.c_str(), chiavi);
+    impl_->ini->GetAllKeys(sezione.c_str(), chiavi);
     chiavi.sort(CSimpleIniA::Entry::LoadOrder());
     std::vector<std::string> r;
     for (const auto& k : chiavi) r.emplace_back(k.pItem);
@@ -188,12 +251,13 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& sezione) const
 
 void TIniFile::EraseSection(const std::string& sezione) {
     Aggiorna(nome_, *impl_);
-    if (impl_->ini.Delete(sezione.c_str(), nullptr)) Salva(nome_, *impl_, accesso_);
+    if (impl_->ini->GetSection(sezione.c_str())) Cambia(nome_, *impl_, accesso_, {sezione, std::nullopt, std::nullopt});
 }
 
 void TIniFile::DeleteKey(const std::string& sezione, const std::string& chiave) {
     Aggiorna(nome_, *impl_);
-    if (impl_->ini.Delete(sezione.c_str(), chiave.c_str())) Salva(nome_, *impl_, accesso_);
+    if (impl_->ini->GetValue(sezione.c_str(), chiave.c_str(), nullptr))
+        Cambia(nome_, *impl_, accesso_, {sezione, chiave, std::nullopt});
 }
 
 }  // namespace sorvi

@@ -1,11 +1,16 @@
 // Settings files with the behaviour of the profile functions: case-insensitive
 // sections and keys, defaults for anything missing (a missing or unreadable
 // file is not an error), re-read when the file changed on disk, saved after
-// each write. A save writes the whole file under a fresh name in its folder
-// and renames it into place: a failed save (a full disk) leaves the old file
-// whole and is logged, and a FIFO or link under the name is replaced, never
-// opened. Only a regular file of at most LimiteFileImpostazioni bytes is read
-// (a FIFO is not waited on); a larger one reads as empty, with one log line.
+// each write. Several processes may share one file (two hosts, a host and the
+// editor): a save takes the file's lock (BloccoFile.h), puts the keys this
+// process changed since its last read or save over the file as it is at that
+// moment, writes the result under a fresh name in its folder and renames it
+// into place, so a key another process wrote stays. A failed save (a full
+// disk, a lock held too long) leaves the old file whole and is logged, and a
+// FIFO or link under the name is replaced, never opened. Only a regular file
+// of at most LimiteFileImpostazioni bytes is read (a FIFO is not waited on);
+// a larger or unreadable one reads as empty, with one log line, and is never
+// saved over.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 #include "platform/Processi.h"
+#include "platform/Pausa.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -24,18 +25,6 @@ namespace sorvi {
 namespace {
 
 constexpr std::chrono::milliseconds kIntervallo{50};
-
-std::function<void(std::chrono::milliseconds)>& Pausa() {
-    static std::function<void(std::chrono::milliseconds)> p;
-    return p;
-}
-
-void Dormi(std::chrono::milliseconds ms) {
-    if (Pausa())
-        Pausa()(ms);
-    else
-        std::this_thread::sleep_for(ms);
-}
 
 // Starts the program; answers its pid, or -1 with errore set.
 pid_t Avvia(const std::vector<std::string>& argomenti, std::string& errore) {
@@ -112,7 +101,7 @@ EsitoProcesso EseguiProgramma(const std::vector<std::string>& argomenti,
             return esito;
         }
         mentreAttende();
-        Dormi(kIntervallo);
+        Pausa(kIntervallo);
     }
     esito.codice = Codice(stato);
     return esito;
@@ -226,7 +215,7 @@ EsitoProcesso EseguiProgrammaLimitato(const std::vector<std::string>& argomenti,
         if (n > 0)
             ::poll(attese.data(), n, static_cast<int>(kIntervallo.count()));
         else
-            Dormi(kIntervallo);
+            Pausa(kIntervallo);
         for (Letture& l : letture)
             if (l.aperto) l.aperto = LeggiPronto(l.fd, l.testo, l.max);
         const pid_t r = ::waitpid(pid, &stato, WNOHANG);
@@ -278,7 +267,6 @@ bool ApriDocumento(const std::string& file) {
     return true;
 }
 
-void ImpostaPausaProcessi(std::function<void(std::chrono::milliseconds)> pausa) { Pausa() = std::move(pausa); }
 
 bool NomeFileEseguibile(std::string_view nome) {
     // Programs, scripts and launchers of Windows and of this system.

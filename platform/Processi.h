@@ -63,8 +63,4 @@ bool ApriDocumento(const std::string& file);
 // from stored data.
 bool NomeFileEseguibile(std::string_view nome);
 
-// Test hook: the pause between two looks at a running program (nullptr puts
-// the real sleep back).
-void ImpostaPausaProcessi(std::function<void(std::chrono::milliseconds)> pausa);
-
 }  // namespace sorvi

@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <fstream>
 #include <sstream>
 
 #include "tests/support/AlberoProva.h"
 #include "browser/UPreferiti.h"
+#include "platform/FileAtomico.h"
 
 namespace sorvi::prova {
 namespace {
@@ -310,6 +314,75 @@ TEST_F(Preferiti, AFileThatIsNoPlainFileOrTooLargeIsRefused) {
     EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti", "Tenuta"));
     EXPECT_EQ(Pref().Item(1)->CodiciNonTrovati().size(), 1u) << "kept though no list knows it";
     EXPECT_TRUE(Pref().SalvaSuFile(""));
+}
+
+// A file whose reading stops early (a damaged or misplaced folder number, a
+// code line where folders are read, a read error) keeps the folders before
+// the stop and no code; the log says where the reading stopped, and a save
+// over it is refused with a log line naming the file and that line, so the
+// later folders and the codes are not lost. A tolerated odd line is no stop.
+TEST_F(Preferiti, AFileNotReadWholeIsNeverSavedOver) {
+    Collega();
+    const std::string file = Pref().GetNomeFile();
+    struct Caso {
+        std::string righe;  // after the root line "0|0|Preferiti"
+        std::vector<std::string> nomi;
+        int riga;  // where the reading stops; 0: read whole
+    };
+    const Caso casi[] = {
+        {"1|0|Uno\r\n2x|1|Due\r\n3|1|Tre\r\nCODICI\r\n1|A1\r\n3|K\r\n", {"Preferiti", "Uno"}, 3},
+        {"1|0|Uno\r\n3|1|Tre\r\nCODICI\r\n1|A1\r\n", {"Preferiti", "Uno"}, 3},
+        {"1|0|Uno\r\n1|0|Ancora\r\nCODICI\r\n1|A1\r\n", {"Preferiti", "Uno"}, 3},
+        {"1|0|Uno\r\n-2|1|Due\r\nCODICI\r\n1|A1\r\n", {"Preferiti", "Uno"}, 3},
+        {"1|0|Uno\r\n99999999999|1|Due\r\n3|1|Tre\r\nCODICI\r\n1|A1\r\n", {"Preferiti", "Uno"}, 3},
+        {"1|0|Uno\r\n|1|Due\r\n3|1|Tre\r\nCODICI\r\n1|A1\r\n", {"Preferiti", "Uno"}, 3},
+        {"1|0|Uno\r\n1|A1\r\n", {"Preferiti", "Uno"}, 3},
+        {"x|y|z\r\n1|0|Uno\r\n3|0|Tre\r\nCODICI\r\n1|A1\r\n", {"Preferiti", "Uno"}, 4},
+        {"x|y|z\r\n1|0|Uno\r\nCODICI\r\n1|A1\r\n", {"Preferiti", "Uno"}, 0},
+    };
+    const auto righeLogDa = [&](std::size_t da) {
+        std::vector<std::string> r;
+        const auto log = ctl->RigheLog();
+        for (std::size_t i = da; i < log.size(); ++i) r.push_back(log[i].second);
+        return r;
+    };
+    const auto nomina = [&](const std::vector<std::string>& righe, const std::string& testo) {
+        return std::any_of(righe.begin(), righe.end(), [&](const std::string& r) {
+            return r.find(file) != std::string::npos && r.find(testo) != std::string::npos;
+        });
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.righe);
+        const std::string testo = Bom + "0|0|Preferiti\r\n" + k.righe;
+        Scrivi(file, testo);
+        std::size_t log = ctl->RigheLog().size();
+        EXPECT_TRUE(Pref().CaricaDaFile(""));
+        EXPECT_EQ(Nomi(Pref()), k.nomi);
+        const std::string dove = "riga " + std::to_string(k.riga);
+        EXPECT_EQ(nomina(righeLogDa(log), dove), k.riga > 0) << "the log says where the reading stopped";
+        EXPECT_EQ(Pref().ContaCodici(1), k.riga > 0 ? 0 : 1);
+
+        Pref().Add("Nuova", 0);
+        log = ctl->RigheLog().size();
+        EXPECT_EQ(Pref().SalvaSuFile(""), k.riga == 0);
+        if (k.riga > 0) {
+            EXPECT_EQ(Leggi(file), testo) << "later folders and codes are kept";
+            EXPECT_TRUE(nomina(righeLogDa(log), dove)) << "the refusal names the file and the line";
+            EXPECT_TRUE(Pref().SalvaSuFile(cartella + "altrove")) << "another file may be written";
+        }
+    }
+
+    // A read that fails: nothing loads, and nothing is saved over the file.
+    const std::string testo = Bom + "0|0|Preferiti\r\n1|0|Uno\r\nCODICI\r\n1|A1\r\n";
+    Scrivi(file, testo);
+    test::ImpostaGuastoFile([](const char* p) { return std::string_view(p) == "leggi" ? EIO : 0; });
+    EXPECT_THROW(Pref().CaricaDaFile(""), std::system_error);
+    test::ImpostaGuastoFile(nullptr);
+    EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti"));
+    const std::size_t log = ctl->RigheLog().size();
+    EXPECT_FALSE(Pref().SalvaSuFile(""));
+    EXPECT_EQ(Leggi(file), testo);
+    EXPECT_TRUE(nomina(righeLogDa(log), "non sovrascritto"));
 }
 
 // A host walks the favourites by recursion: folders nested deeper than the

@@ -15,6 +15,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/UnitTraduciMdb.h"
@@ -56,7 +57,8 @@ public:
     }
 
 private:
-    static int Passo(const char*) {
+    static int Passo(const char* passo) {
+        if (std::string_view(passo) == "leggi") return 0;  // the steps of a replacement only
         if (soglia <= 0 || scattato || ++contati < soglia) return 0;
         scattato = true;
         return soglia % 2 ? EIO : ENOSPC;

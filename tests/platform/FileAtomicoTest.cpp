@@ -40,11 +40,58 @@ TEST(SostituzioneFile, ReplacesWhatStandsUnderTheNameWithoutFollowingIt) {
         }
         EXPECT_EQ(CartellaProva::Leggi(fuori), "fuori");
         EXPECT_EQ(Modo(dir.File("vecchio")) & 07777, 0640u) << "a regular file keeps its mode";
-        EXPECT_NE(Modo(dir.File("link")) & 07777, 0604u) << "the mode of a link's target is not taken";
+        EXPECT_EQ(Modo(dir.File("link")) & 07777, 0604u) << "a link's target gives its mode";
     }
     std::size_t file = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Percorso())) ++file;
     EXPECT_EQ(file, 5u) << "no temporary file is left";
+}
+
+// A file replaced at a link, by either helper, keeps the permissions of the
+// file the link named, never the wider ones a new file gets; a link to
+// nothing or to no regular file gives the usual mode.
+TEST(SostituzioneFile, AtALinkTheNewFileKeepsTheModeOfWhatWasThere) {
+    struct Maschera {
+        mode_t prima = ::umask(022);
+        ~Maschera() { ::umask(prima); }
+    } maschera;
+    struct Caso {
+        const char* nome;
+        mode_t bersaglio;  // 0: the link names nothing; S_IFIFO: a FIFO
+        mode_t atteso;
+    };
+    const Caso casi[] = {
+        {"privato", 0600, 0600},
+        {"gruppo", 0640, 0640},
+        {"sola-lettura", 0400, 0400},
+        {"nessuno", 0, 0644},
+        {"fifo", S_IFIFO, 0644},
+    };
+    for (const bool rifatto : {false, true}) {
+        for (const Caso& k : casi) {
+            SCOPED_TRACE(std::string(k.nome) + (rifatto ? " (remade)" : " (replaced)"));
+            CartellaProva dir;
+            const std::string bersaglio = dir.File("bersaglio"), link = dir.File("sorvi.ini");
+            if (k.bersaglio == S_IFIFO) {
+                ASSERT_EQ(::mkfifo(bersaglio.c_str(), 0600), 0);
+            } else if (k.bersaglio != 0) {
+                dir.Scrivi("bersaglio", "vecchio");
+                ASSERT_EQ(::chmod(bersaglio.c_str(), k.bersaglio), 0);
+            }
+            ASSERT_EQ(::symlink(bersaglio.c_str(), link.c_str()), 0);
+            if (rifatto) {
+                const FileRifatto f(link);
+            } else {
+                SostituisciFile(link, "nuovo");
+            }
+            EXPECT_TRUE(S_ISREG(Modo(link)));
+            EXPECT_EQ(Modo(link) & 07777, k.atteso);
+            if (k.bersaglio != 0 && k.bersaglio != S_IFIFO) {
+                EXPECT_EQ(CartellaProva::Leggi(bersaglio), "vecchio");
+                EXPECT_EQ(Modo(bersaglio) & 07777, k.bersaglio);
+            }
+        }
+    }
 }
 
 }  // namespace

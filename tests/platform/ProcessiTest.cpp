@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/Pausa.h"
 #include "platform/Processi.h"
 #include "tests/support/CartellaProva.h"
 
@@ -57,7 +58,7 @@ TEST(Processi, CallbackRunsWhileWaiting) {
     CartellaProva dir;
     const std::string segnale = dir.File("via");
     std::vector<std::chrono::milliseconds> pause;
-    ImpostaPausaProcessi([&](std::chrono::milliseconds ms) {
+    test::ImpostaPausa([&](std::chrono::milliseconds ms) {
         pause.push_back(ms);
         std::this_thread::yield();
     });
@@ -67,7 +68,7 @@ TEST(Processi, CallbackRunsWhileWaiting) {
                                       [&] {
                                           if (++chiamate == 1) std::ofstream(segnale) << "1";
                                       });
-    ImpostaPausaProcessi(nullptr);
+    test::ImpostaPausa(nullptr);
     EXPECT_TRUE(e.avviato);
     EXPECT_EQ(e.codice, 7);
     EXPECT_GE(chiamate, 1);

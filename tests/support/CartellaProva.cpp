@@ -8,10 +8,18 @@
 
 namespace sorvi::prova {
 
-CartellaProva::CartellaProva() {
-    std::string modello = (std::filesystem::temp_directory_path() / "sorvi-test-XXXXXX").string();
+CartellaProva::CartellaProva() : CartellaProva(std::filesystem::temp_directory_path()) {}
+
+CartellaProva::CartellaProva(const std::filesystem::path& base) {
+    std::string modello = (base / "sorvi-test-XXXXXX").string();
     if (!::mkdtemp(modello.data())) throw std::runtime_error("mkdtemp");
     percorso_ = modello;
+}
+
+std::filesystem::path CartellaProva::InMemoria() {
+    std::error_code ec;
+    return std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                          : std::filesystem::temp_directory_path();
 }
 
 CartellaProva::~CartellaProva() {

@@ -12,6 +12,11 @@ public:
     // Makes a new private folder under the system's temporary folder; throws
     // std::runtime_error when it cannot.
     CartellaProva();
+    // The same under base.
+    explicit CartellaProva(const std::filesystem::path& base);
+    // A folder held in memory (/dev/shm) where the system has one, else the
+    // temporary folder: for tests of many saves, which need no disk flushes.
+    static std::filesystem::path InMemoria();
     // Removes the folder and everything in it (read-only parts included).
     ~CartellaProva();
     CartellaProva(const CartellaProva&) = delete;
