@@ -809,12 +809,12 @@ bool CorpoChiudeBlocco(const TDataSet& ds, const ColonneComposti& k, std::string
     } catch (const EDatabaseError&) {
         return false;
     }
-    for (std::size_t da = 0;;) {
-        if (FineBlocco(corpo.substr(da))) return true;
-        da = corpo.find_first_of("\r\n", da);
-        if (da == std::string_view::npos) return false;
-        ++da;
-    }
+    // Such a line begins the body or follows a CR or LF: look only where its
+    // hyphens stand, which a body seldom holds.
+    for (std::size_t p = corpo.find(InizioFineBlocco); p != std::string_view::npos;
+         p = corpo.find(InizioFineBlocco, p + 1))
+        if (p == 0 || corpo[p - 1] == '\r' || corpo[p - 1] == '\n') return true;
+    return false;
 }
 
 // The outcome of a run that left out the compounds rifiutati (the first few named).

@@ -46,9 +46,10 @@ inline constexpr char CartellaImmVersione[] = "ImmVersione/";
 inline constexpr char RigaSeparatore[] = "-----------------------------------------------------";
 
 // Whether the import reads riga as the end of a compound block (its body
-// included): a line that begins with five hyphens. The format has no escape
-// for such a line inside a body.
-inline bool FineBlocco(std::string_view riga) { return riga.substr(0, 5) == "-----"; }
+// included): a line that begins with five hyphens (InizioFineBlocco). The
+// format has no escape for such a line inside a body.
+inline constexpr std::string_view InizioFineBlocco = "-----";
+inline bool FineBlocco(std::string_view riga) { return riga.starts_with(InizioFineBlocco); }
 
 // A failure that ends an export inside the run: a folder or file that cannot
 // be made or written, or a file name from the data that would leave its

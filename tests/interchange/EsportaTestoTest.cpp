@@ -702,6 +702,7 @@ TEST_F(Esporta, BodyLineThatWouldEndItsBlockLeavesTheCompoundOut) {
         " ('B30', '_', 'uno' || char(13, 10) || '-----' || char(13, 10) || '+Cod=FALSO' || char(13, 10) || '*=*'),"
         " ('B31', '_', 'a' || char(13) || '-----x'),"
         " ('B32', '_', '------'),"
+        " ('B33', '_', 'a' || char(10) || '-----'),"
         " ('C40', '_', '----' || char(10) || ' -----' || char(10) || 'x-----' || char(10) || '-' || char(9) || '----'"
         " || char(13, 10));");
     const Esito e = EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, true, false);
@@ -709,7 +710,7 @@ TEST_F(Esporta, BodyLineThatWouldEndItsBlockLeavesTheCompoundOut) {
     EXPECT_THAT(e.testo, HasSubstr("incompleta"));
     const auto righe = RigheFile(Uscita() + "/TuttoLisSoloComp.txt");
     const auto log = Log();
-    for (const std::string c : {"B30", "B31", "B32"}) {
+    for (const std::string c : {"B30", "B31", "B32", "B33"}) {
         EXPECT_THAT(e.testo, HasSubstr(c));
         EXPECT_FALSE(Contiene(righe, "+Cod=" + c)) << c;
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& r) {
@@ -728,7 +729,7 @@ TEST_F(Esporta, BodyLineThatWouldEndItsBlockLeavesTheCompoundOut) {
     EXPECT_EQ(Valori("select Codice || ':' || CmpBlob from composti where Codice in ('C40', 'L''ARMADIO') order by 1"),
               (std::vector<std::string>{"C40:----\r\n -----\r\nx-----\r\n-\t----\r\n", "L'ARMADIO:----x\r\nfine\r\n"}));
     EXPECT_EQ(Valori("select count(*) from composti where Codice like 'B3%' or Codice = 'FALSO'"),
-              std::vector<std::string>{"3"});
+              std::vector<std::string>{"4"});
 }
 
 // A line break inside a one-line field is written as a blank and logged: the
