@@ -2,8 +2,8 @@
 // program's own structure script, filled with prepared inserts in one
 // transaction), a private folder removed at the end, the binding to the
 // stand-in engine with the list as AliasListino, the plain reads through the
-// SQLite C API that the ratios are measured against, and the ratios printed
-// from the times of one run.
+// SQLite C API that the ratios are measured against; the rounds that the
+// ratios are measured in (Giri.h).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Giri.h"
 #include "foundation/Host.h"
 #include "foundation/StrutturaListino.h"
 #include "host/engine/OrvaneControllo.h"
@@ -72,40 +73,6 @@ inline double Secondi(std::chrono::steady_clock::time_point da) {
 // Throws SQLite's message when rc is neither OK nor DONE.
 inline void Controlla(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
-}
-
-// Prints the runs as the console does and keeps each one's real time per
-// iteration, for the ratios printed after the run.
-class Tempi : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                secondi_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-    }
-    // The seconds per iteration of the benchmark whose name begins with nome; 0 when it did not run.
-    double operator()(const std::string& nome) const {
-        for (const auto& [n, s] : secondi_)
-            if (n.rfind(nome, 0) == 0) return s;
-        return 0;
-    }
-
-private:
-    std::map<std::string, double> secondi_;
-};
-
-// Prints "testo = a/b" with the goal, when both were measured.
-inline void StampaRapporto(const char* testo, double a, double b, const char* meta) {
-    if (a > 0 && b > 0) std::printf("%-44s = %7.3f%s\n", testo, a / b, meta);
-}
-
-// Prints "testo = a/b" against its goal and, when the goal is missed, where
-// the remaining time goes (from a profile of the measured step).
-inline void StampaObiettivo(const char* testo, double a, double b, double meta, const char* dove) {
-    if (a <= 0 || b <= 0) return;
-    std::printf("%-44s = %7.3f  (goal: within %g)\n", testo, a / b, meta);
-    if (a / b > meta) std::printf("    remaining: %s\n", dove);
 }
 
 class Sqlite {

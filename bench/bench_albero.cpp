@@ -71,11 +71,11 @@ void Fallisci(benchmark::State& state, const std::string& perche) { state.SkipWi
 void BM_LetturaIstruzioni(benchmark::State& state) {
     const Ambiente& a = Amb();
     long righe = 0, byte = 0;
-    for (auto _ : state) {
+    Misura(state, [&] {
         Sqlite db(a.listino, SQLITE_OPEN_READONLY);
         righe = 0;
         for (const std::string& sql : a.istruzioni) righe += LeggiRighe(db, sql, byte);
-    }
+    });
     benchmark::DoNotOptimize(byte);
     state.counters["statements"] = static_cast<double>(a.istruzioni.size());
     state.counters["rows"] = static_cast<double>(righe);
@@ -87,39 +87,40 @@ void BM_LetturaIstruzioni(benchmark::State& state) {
 void BM_LetturaRighe(benchmark::State& state) {
     const Ambiente& a = Amb();
     long righe = 0, byte = 0;
-    for (auto _ : state) {
+    Misura(state, [&] {
         Sqlite db(a.listino, SQLITE_OPEN_READONLY);
         righe = LeggiRighe(db, a.queryPrincipale, byte);
         righe += LeggiRighe(db, "select CodValori, Codice from legami where CodCaratt > 100", byte);
         righe += LeggiRighe(db, "select * from valori", byte);
         righe += LeggiRighe(db, "select CodValore, CodCaratt from ragni2", byte);
         righe += LeggiRighe(db, "select ValPri, ValSec, Codice, Ordine from OrdineCodici", byte);
-    }
+    });
     benchmark::DoNotOptimize(byte);
     state.counters["rows"] = static_cast<double>(righe);
 }
 
 // The container's load: the manager made from the host's lists, every list
-// opened and its tree read. The tree is freed outside the timing.
+// opened and its tree read. The tree is checked and freed outside the timing.
 void BM_Caricamento(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto inizio = std::chrono::steady_clock::now();
-        std::unique_ptr<TGestore> g = NuovoGestore();
-        g->ripristina_da_database();
-        state.SetIterationTime(Secondi(inizio));
-        if (g->ContaDMMain() != 1 || ContaLinguette(*g) != kForma.Linguette()) {
+    std::unique_ptr<TGestore> g;
+    const auto controlla = [&] {
+        if (g && (g->ContaDMMain() != 1 || ContaLinguette(*g) != kForma.Linguette()))
             Fallisci(state, "the tree has " + std::to_string(ContaLinguette(*g)) + " tabs, expected " +
                                 std::to_string(kForma.Linguette()));
-            break;
-        }
-    }
+        g.reset();
+    };
+    Misura(state, controlla, [&] {
+        g = NuovoGestore();
+        g->ripristina_da_database();
+    });
+    controlla();
 }
 
 // The fields of every code that a search result carries, read once.
 void BM_LetturaCodici(benchmark::State& state) {
     const Ambiente& a = Amb();
     long byte = 0;
-    for (auto _ : state) {
+    Misura(state, [&] {
         Sqlite db(a.listino, SQLITE_OPEN_READONLY);
         LeggiRighe(db,
                    "select c.Codice, c.DescrEstesa, c.Filtro, c.Attributo, c.Generico, i.User1, i.User2, i.User3, "
@@ -127,7 +128,7 @@ void BM_LetturaCodici(benchmark::State& state) {
                    "i.Descr5, i.Descr6, i.Descr7, i.Descr8, i.Descr9, i.Descr10, ic.Azioni from composti c "
                    "left join infaus i on i.Codice = c.Codice left join infcomp ic on ic.Codice = c.Codice",
                    byte);
-    }
+    });
     benchmark::DoNotOptimize(byte);
 }
 
@@ -135,18 +136,18 @@ void BM_LetturaCodici(benchmark::State& state) {
 // filter lets through, into a new result list.
 void BM_FindCodici(benchmark::State& state) {
     TGestore& g = *Amb().gestore;
-    for (auto _ : state) {
-        const auto inizio = std::chrono::steady_clock::now();
-        TSorviCodici* r = TSorviCodici::Crea(nullptr);
+    TSorviCodici* r = nullptr;
+    // The result is counted and released outside the timing.
+    const auto rilascia = [&] {
+        if (r && r->Conta() != Amb().trovatiAttesi) Fallisci(state, "found " + std::to_string(r->Conta()) + " codes");
+        if (r) r->Release();
+        r = nullptr;
+    };
+    Misura(state, rilascia, [&] {
+        r = TSorviCodici::Crea(nullptr);
         g.FindCodici(r, "*", false);
-        state.SetIterationTime(Secondi(inizio));
-        const int trovati = r->Conta();
-        r->Release();
-        if (trovati != Amb().trovatiAttesi) {
-            Fallisci(state, "found " + std::to_string(trovati) + " codes");
-            break;
-        }
-    }
+    });
+    rilascia();
 }
 
 // The codes of the flat tab that the model and characteristic filters let through.
@@ -159,10 +160,10 @@ void BM_LetturaGiro(benchmark::State& state) {
         std::to_string(kCarFiltro) + " and f.CodValori = " + std::to_string(kValoreFiltro) +
         " inner join composti c on c.Codice = l.Codice where l.CodCaratt = 1 and l.CodValori = " +
         std::to_string(kForma.ValorePiatta(0)) + " and instr(c.Filtro, '" + kModello + "') > 0";
-    for (auto _ : state) {
+    Misura(state, [&] {
         Sqlite db(a.listino, SQLITE_OPEN_READONLY);
         righe = LeggiRighe(db, sql, byte);
-    }
+    });
     benchmark::DoNotOptimize(byte);
     if (righe != a.visibiliAttesi) Fallisci(state, "the plain read found " + std::to_string(righe) + " codes");
 }
@@ -171,7 +172,7 @@ void BM_LetturaGiro(benchmark::State& state) {
 void BM_GiroFiltrato(benchmark::State& state) {
     TGestore& g = *Amb().gestore;
     int visibili = 0;
-    for (auto _ : state) {
+    Misura(state, [&] {
         visibili = 0;
         g.settaAtt(Amb().idPiatta, -1, "");
         g.iteraStartAtt(true);
@@ -181,17 +182,9 @@ void BM_GiroFiltrato(benchmark::State& state) {
             g.iteraAtt(cm, vis);
             if (vis) ++visibili;
         }
-    }
+    });
     if (visibili != Amb().visibiliAttesi) Fallisci(state, "the walk showed " + std::to_string(visibili) + " codes");
 }
-
-BENCHMARK(BM_LetturaIstruzioni)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_LetturaRighe)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_Caricamento)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_LetturaCodici)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_FindCodici)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
-BENCHMARK(BM_LetturaGiro)->Unit(benchmark::kMicrosecond)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_GiroFiltrato)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Every statement that runs on db, parameters in place.
 int Traccia(unsigned, void* contesto, void* p, void*) {
@@ -284,23 +277,29 @@ int main(int argc, char** argv) {
                 ++a.visibiliAttesi;
         }
 
-        Tempi t;
-        benchmark::RunSpecifiedBenchmarks(&t);
+        // The load between its two baselines; the search and the walk each beside theirs.
+        Giri t({{"BM_LetturaIstruzioni", BM_LetturaIstruzioni, 2},
+                {"BM_Caricamento", BM_Caricamento, 2},
+                {"BM_LetturaRighe", BM_LetturaRighe, 2},
+                {"BM_LetturaCodici", BM_LetturaCodici, 3},
+                {"BM_FindCodici", BM_FindCodici, 10},
+                {"BM_LetturaGiro", BM_LetturaGiro, 20, benchmark::kMicrosecond},
+                {"BM_GiroFiltrato", BM_GiroFiltrato, 500, benchmark::kMicrosecond}});
+        t.Esegui();
         host.NessunMessaggio();
-        std::printf("\n");
         const char* costruzione =
             "making the code objects from the main statement's rows (their texts packed, the technical numbers "
             "formatted), the sub-tab levels' links and case-blind code sets, one sub-value statement per "
             "value with sub-tabs";
-        StampaObiettivo("load / plain read of the load's statements", t("BM_Caricamento"), t("BM_LetturaIstruzioni"),
-                        1.2, costruzione);
-        StampaObiettivo("load / plain read of each row once", t("BM_Caricamento"), t("BM_LetturaRighe"), 1.3,
-                        costruzione);
-        StampaObiettivo("tree resident growth / bytes of its rows", crescita, byteRighe, 2.5,
-                        "the code objects (~100 bytes each), their packed texts (~90 bytes) and the tabs' code "
-                        "lists (8 bytes per code in each tab that lists it)");
-        StampaRapporto("FindCodici(\"*\") / plain read of the codes", t("BM_FindCodici"), t("BM_LetturaCodici"), "");
-        StampaRapporto("filtered walk / plain read of its codes", t("BM_GiroFiltrato"), t("BM_LetturaGiro"), "");
+        t.StampaObiettivo("load / plain read of the load's statements", "BM_Caricamento", "BM_LetturaIstruzioni", 1.2,
+                          costruzione);
+        t.StampaObiettivo("load / plain read of each row once", "BM_Caricamento", "BM_LetturaRighe", 1.3, costruzione);
+        // Measured once, at the first load.
+        StampaMeta("tree resident growth / bytes of its rows", crescita / byteRighe, "", 2.5,
+                   "the code objects (~100 bytes each), their packed texts (~90 bytes) and the tabs' code "
+                   "lists (8 bytes per code in each tab that lists it)");
+        t.Stampa("FindCodici(\"*\") / plain read of the codes", "BM_FindCodici", "BM_LetturaCodici");
+        t.Stampa("filtered walk / plain read of its codes", "BM_GiroFiltrato", "BM_LetturaGiro");
         a.gestore.reset();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_albero: %s\n", e.what());

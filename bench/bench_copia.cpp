@@ -27,7 +27,6 @@ constexpr std::size_t kPicture = 20 * 1024;
 
 struct Ambiente {
     std::string cartella, listino, copia;
-    double copiaSecondi = 0, backupSecondi = 0;
 };
 Ambiente& Amb() {
     static Ambiente a;
@@ -87,47 +86,32 @@ void Rimuovi(const std::string& file) {
 
 void BM_ConvertiInSQLite(benchmark::State& state) {
     const Ambiente& a = Amb();
-    double totale = 0;
-    for (auto _ : state) {
-        Rimuovi(a.copia);
-        const auto inizio = std::chrono::steady_clock::now();
-        const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + a.listino, a.copia);
-        totale += std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
-        if (!e.Riuscito()) {
-            state.SkipWithError(e.Testo().c_str());
-            break;
-        }
-    }
+    Misura(
+        state, [&] { Rimuovi(a.copia); },
+        [&] {
+            const EsitoConversione e = ConvertiInSQLite("Provider=sqlite;Database=" + a.listino, a.copia);
+            if (!e.Riuscito()) state.SkipWithError(e.Testo().c_str());
+        });
     Rimuovi(a.copia);
-    Amb().copiaSecondi = totale / static_cast<double>(state.iterations());
 }
 
 void BM_BackupSqlite(benchmark::State& state) {
     const Ambiente& a = Amb();
-    double totale = 0;
-    for (auto _ : state) {
-        Rimuovi(a.copia);
-        const auto inizio = std::chrono::steady_clock::now();
-        sqlite3 *da = nullptr, *a2 = nullptr;
-        sqlite3_open_v2(a.listino.c_str(), &da, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_open(a.copia.c_str(), &a2);
-        sqlite3_backup* b = sqlite3_backup_init(a2, "main", da, "main");
-        const int rc = b ? sqlite3_backup_step(b, -1) : SQLITE_ERROR;
-        sqlite3_backup_finish(b);
-        sqlite3_close(a2);
-        sqlite3_close(da);
-        totale += std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
-        if (rc != SQLITE_DONE) {
-            state.SkipWithError("backup failed");
-            break;
-        }
-    }
+    Misura(
+        state, [&] { Rimuovi(a.copia); },
+        [&] {
+            sqlite3 *da = nullptr, *a2 = nullptr;
+            sqlite3_open_v2(a.listino.c_str(), &da, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_open(a.copia.c_str(), &a2);
+            sqlite3_backup* b = sqlite3_backup_init(a2, "main", da, "main");
+            const int rc = b ? sqlite3_backup_step(b, -1) : SQLITE_ERROR;
+            sqlite3_backup_finish(b);
+            sqlite3_close(a2);
+            sqlite3_close(da);
+            if (rc != SQLITE_DONE) state.SkipWithError("backup failed");
+        });
     Rimuovi(a.copia);
-    Amb().backupSecondi = totale / static_cast<double>(state.iterations());
 }
-
-BENCHMARK(BM_BackupSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ConvertiInSQLite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
@@ -147,8 +131,9 @@ int main(int argc, char** argv) {
         std::printf("List of %d codes with %zu-byte pictures: %.0f MB, generated in %.1f s\n", codici, kPicture,
                     static_cast<double>(fs::file_size(a.listino)) / 1e6,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count());
-        benchmark::RunSpecifiedBenchmarks();
-        StampaRapporto("copy / sqlite3 backup", a.copiaSecondi, a.backupSecondi, "  (goal: within 3)");
+        Giri t({{"BM_BackupSqlite", BM_BackupSqlite}, {"BM_ConvertiInSQLite", BM_ConvertiInSQLite}});
+        t.Esegui();
+        t.Stampa("copy / sqlite3 backup", "BM_ConvertiInSQLite", "BM_BackupSqlite", "  (goal: within 3)");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_copia: %s\n", e.what());
         esito = 1;

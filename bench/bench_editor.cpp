@@ -27,7 +27,6 @@ struct Ambiente {
     std::unique_ptr<Sqlite> semplice;  // the plain reads' connection, opened once as the editor's is
     std::string sqlLinguetta;
     Istruzione ricerca;
-    double letturaLinguetta = 0, linguetta = 0, letturaRicerca = 0, ricercaLista = 0;
     int righeLinguetta = 0, righeRicerca = 0;
 };
 Ambiente& Amb() {
@@ -74,51 +73,26 @@ std::string ConPunto(std::string sql) {
 }
 
 void BM_LetturaLinguetta(benchmark::State& state) {
-    for (auto _ : state) Amb().righeLinguetta = LetturaSemplice(Amb().sqlLinguetta, {});
+    Misura(state, [] { Amb().righeLinguetta = LetturaSemplice(Amb().sqlLinguetta, {}); });
     state.counters["rows"] = Amb().righeLinguetta;
 }
 void BM_ListaLinguetta(benchmark::State& state) {
     int n = 0;
-    for (auto _ : state) n = ListaEditor(Amb().sqlLinguetta, nullptr);
+    Misura(state, [&] { n = ListaEditor(Amb().sqlLinguetta, nullptr); });
     if (n != Amb().righeLinguetta) state.SkipWithError("different rows");
     state.counters["rows"] = n;
 }
 void BM_LetturaRicerca(benchmark::State& state) {
     const Istruzione& r = Amb().ricerca;
-    for (auto _ : state) Amb().righeRicerca = LetturaSemplice(ConPunto(r.sql), r.parametri[0].valore.AsString());
+    Misura(state,
+           [&] { Amb().righeRicerca = LetturaSemplice(ConPunto(r.sql), r.parametri[0].valore.AsString()); });
     state.counters["rows"] = Amb().righeRicerca;
 }
 void BM_RicercaLista(benchmark::State& state) {
     int n = 0;
-    for (auto _ : state) n = ListaEditor(Amb().ricerca.sql, &Amb().ricerca);
+    Misura(state, [&] { n = ListaEditor(Amb().ricerca.sql, &Amb().ricerca); });
     if (n != Amb().righeRicerca) state.SkipWithError("different rows");
     state.counters["rows"] = n;
-}
-
-BENCHMARK(BM_LetturaLinguetta)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
-BENCHMARK(BM_ListaLinguetta)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
-BENCHMARK(BM_LetturaRicerca)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
-BENCHMARK(BM_RicercaLista)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
-
-class Rapporto : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        Ambiente& a = Amb();
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations == 0) continue;
-            const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
-            const std::string nome = r.benchmark_name();
-            if (nome.rfind("BM_LetturaLinguetta", 0) == 0) a.letturaLinguetta = s;
-            if (nome.rfind("BM_ListaLinguetta", 0) == 0) a.linguetta = s;
-            if (nome.rfind("BM_LetturaRicerca", 0) == 0) a.letturaRicerca = s;
-            if (nome.rfind("BM_RicercaLista", 0) == 0) a.ricercaLista = s;
-        }
-    }
-};
-
-void Stampa(const char* testo, double a, double b) {
-    if (a > 0 && b > 0) std::printf("%-48s = %7.3f  (goal: within 1.5)\n", testo, a / b);
 }
 
 }  // namespace
@@ -141,11 +115,15 @@ int main(int argc, char** argv) {
         r.testo = kTesto;
         a.ricerca = IstruzioneRicerca(r, VersioneTabelleProgramma);
 
-        Rapporto rapporto;
-        benchmark::RunSpecifiedBenchmarks(&rapporto);
-        std::printf("\n");
-        Stampa("tab of 5,000 codes into the list / plain read", a.linguetta, a.letturaLinguetta);
-        Stampa("search over 50,000 codes into the list / plain read", a.ricercaLista, a.letturaRicerca);
+        Giri t({{"BM_LetturaLinguetta", BM_LetturaLinguetta, 20},
+                {"BM_ListaLinguetta", BM_ListaLinguetta, 20},
+                {"BM_LetturaRicerca", BM_LetturaRicerca, 20},
+                {"BM_RicercaLista", BM_RicercaLista, 20}});
+        t.Esegui();
+        t.Stampa("tab of 5,000 codes into the list / plain read", "BM_ListaLinguetta", "BM_LetturaLinguetta",
+                 "  (goal: within 1.5)");
+        t.Stampa("search over 50,000 codes into the list / plain read", "BM_RicercaLista", "BM_LetturaRicerca",
+                 "  (goal: within 1.5)");
         a.db.reset();
         a.semplice.reset();
     } catch (const std::exception& e) {

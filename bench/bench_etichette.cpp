@@ -23,7 +23,6 @@ struct Ambiente {
     std::string listino;
     std::vector<std::string> istruzioni;  // every statement of a load and count, parameters in place
     int nodi = 0;                         // value nodes of the tree
-    double etichette = 0, lettura = 0;
 };
 Ambiente& Amb() {
     static Ambiente a;
@@ -53,43 +52,23 @@ int CaricaEConta(TBraskConnection& db) {
 }
 
 void BM_AlberoEtichette(benchmark::State& state) {
-    for (auto _ : state) {
+    Misura(state, [&] {
         std::unique_ptr<TBraskConnection> db = Connessione();
-        const int n = CaricaEConta(*db);
-        if (n != Amb().nodi) {
-            state.SkipWithError("the tree changed between runs");
-            break;
-        }
-    }
+        if (CaricaEConta(*db) != Amb().nodi) state.SkipWithError("the tree changed between runs");
+    });
 }
 
 void BM_LetturaIstruzioni(benchmark::State& state) {
     long righe = 0, byte = 0;
-    for (auto _ : state) {
+    Misura(state, [&] {
         Sqlite db(Amb().listino, SQLITE_OPEN_READONLY);
         righe = 0;
         for (const std::string& sql : Amb().istruzioni) righe += LeggiRighe(db, sql, byte);
-    }
+    });
     benchmark::DoNotOptimize(byte);
     state.counters["statements"] = static_cast<double>(Amb().istruzioni.size());
     state.counters["rows"] = static_cast<double>(righe);
 }
-
-BENCHMARK(BM_AlberoEtichette)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_LetturaIstruzioni)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-
-class Rapporto : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations == 0) continue;
-            const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
-            if (r.benchmark_name().rfind("BM_AlberoEtichette", 0) == 0) Amb().etichette = s;
-            if (r.benchmark_name().rfind("BM_LetturaIstruzioni", 0) == 0) Amb().lettura = s;
-        }
-    }
-};
 
 int Traccia(unsigned, void* contesto, void* p, void*) {
     auto* a = static_cast<Ambiente*>(contesto);
@@ -125,12 +104,11 @@ int main(int argc, char** argv) {
                     Secondi(inizio));
         RegistraIstruzioni();
         std::printf("Label tree: %d folders, %zu statements\n", Amb().nodi, Amb().istruzioni.size());
-        Rapporto rapporto;
-        benchmark::RunSpecifiedBenchmarks(&rapporto);
+        Giri t({{"BM_AlberoEtichette", BM_AlberoEtichette}, {"BM_LetturaIstruzioni", BM_LetturaIstruzioni}});
+        t.Esegui();
         if (!dialoghi.Inattese().empty()) throw std::runtime_error("message box: " + dialoghi.Inattese().front());
-        if (Amb().etichette > 0 && Amb().lettura > 0)
-            std::printf("\nlabel tree with counts / plain read of its statements = %7.3f  (goal: within 1.5)\n",
-                        Amb().etichette / Amb().lettura);
+        t.Stampa("label tree with counts / plain read of its statements", "BM_AlberoEtichette",
+                 "BM_LetturaIstruzioni", "  (goal: within 1.5)");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_etichette: %s\n", e.what());
         esito = 1;

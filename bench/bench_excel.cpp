@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -31,7 +32,6 @@ namespace {
 struct Ambiente {
     std::string cartella, cartellaExcel, modello, listino;
     int righe = 10000;
-    double importaSecondi = 0, sqliteSecondi = 0, letturaSecondi = 0;
 };
 Ambiente& Amb() {
     static Ambiente a;
@@ -64,41 +64,31 @@ void CopiaModello() {
 
 void BM_ImportaExcel(benchmark::State& state) {
     Ambiente& a = Amb();
-    double totale = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        CopiaModello();
-        TDMMain dm;
-        dm.SettaConnessione("Provider=sqlite;Database=" + a.listino, 0);
-        if (!dm.Connetti()) {
-            state.SkipWithError("list not opened");
-            break;
-        }
-        state.ResumeTiming();
-        const auto inizio = std::chrono::steady_clock::now();
-        OpzioniImportaExcel o;
-        o.azione = "A";
-        o.chiediLog = false;
-        const EsitoImportazione e = ImportaExcel(dm, a.cartellaExcel, o, AvanzamentoMuto());
-        totale += std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
-        if (!e.esito.Riuscito() || e.TotaleImportati != a.righe) {
-            state.SkipWithError(("import failed: " + e.esito.testo).c_str());
-            break;
-        }
-    }
-    a.importaSecondi = totale / static_cast<double>(state.iterations());
+    std::unique_ptr<TDMMain> dm;
+    Misura(
+        state,
+        [&] {
+            dm.reset();
+            CopiaModello();
+            dm = std::make_unique<TDMMain>();
+            dm->SettaConnessione("Provider=sqlite;Database=" + a.listino, 0);
+            if (!dm->Connetti()) state.SkipWithError("list not opened");
+        },
+        [&] {
+            OpzioniImportaExcel o;
+            o.azione = "A";
+            o.chiediLog = false;
+            const EsitoImportazione e = ImportaExcel(*dm, a.cartellaExcel, o, AvanzamentoMuto());
+            if (!e.esito.Riuscito() || e.TotaleImportati != a.righe)
+                state.SkipWithError(("import failed: " + e.esito.testo).c_str());
+        });
 }
 
 // The rows the import writes, through prepared statements in one transaction: compound with
 // its body, infcomp, three links.
 void BM_InsertSqlite(benchmark::State& state) {
     Ambiente& a = Amb();
-    double totale = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        CopiaModello();
-        state.ResumeTiming();
-        const auto inizio = std::chrono::steady_clock::now();
+    Misura(state, CopiaModello, [&] {
         sqlite3* db = nullptr;
         Controlla(sqlite3_open(a.listino.c_str(), &db), db);
         Controlla(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
@@ -142,27 +132,16 @@ void BM_InsertSqlite(benchmark::State& state) {
         sqlite3_finalize(leg);
         Controlla(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
         sqlite3_close(db);
-        totale += std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
-    }
-    a.sqliteSecondi = totale / static_cast<double>(state.iterations());
+    });
 }
 
 // The part of the import that reads the workbook: opening it and reading its sheet.
 void BM_LeggiCartella(benchmark::State& state) {
-    Ambiente& a = Amb();
-    double totale = 0;
-    for (auto _ : state) {
-        const auto inizio = std::chrono::steady_clock::now();
-        TCartellaExcel c = TCartellaExcel::Apri(a.cartellaExcel);
+    Misura(state, [&] {
+        TCartellaExcel c = TCartellaExcel::Apri(Amb().cartellaExcel);
         benchmark::DoNotOptimize(c.Foglio("Articoli").NumeroRighe());
-        totale += std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
-    }
-    a.letturaSecondi = totale / static_cast<double>(state.iterations());
+    });
 }
-
-BENCHMARK(BM_LeggiCartella)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_InsertSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ImportaExcel)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
@@ -185,13 +164,16 @@ int main(int argc, char** argv) {
         std::printf("Workbook of %d rows made in %.1f s, read in %.2f s\n", a.righe,
                     std::chrono::duration<double>(lettura - inizio).count(),
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - lettura).count());
-        benchmark::RunSpecifiedBenchmarks();
-        StampaObiettivo("import / sqlite inserts", a.importaSecondi, a.sqliteSecondi, 3,
-                        "reading the workbook (unzip, XML parse, one text per cell) is the part shown by "
-                        "BM_LeggiCartella; the rest is the row statements bound through the query layer "
-                        "(three a row: the compound, its infcomp row, its links) and the tree look-ups");
-        if (a.importaSecondi > 0)
-            std::printf("    of which reading the workbook: %.0f%%\n", 100 * a.letturaSecondi / a.importaSecondi);
+        Giri t({{"BM_InsertSqlite", BM_InsertSqlite, 3},
+                {"BM_ImportaExcel", BM_ImportaExcel, 3},
+                {"BM_LeggiCartella", BM_LeggiCartella, 3}});
+        t.Esegui();
+        t.StampaObiettivo("import / sqlite inserts", "BM_ImportaExcel", "BM_InsertSqlite", 3,
+                          "reading the workbook (unzip, XML parse, one text per cell) is the part shown by "
+                          "BM_LeggiCartella; the rest is the row statements bound through the query layer "
+                          "(three a row: the compound, its infcomp row, its links) and the tree look-ups");
+        if (const double importa = t.Secondi("BM_ImportaExcel"); importa > 0)
+            std::printf("    of which reading the workbook: %.0f%%\n", 100 * t.Secondi("BM_LeggiCartella") / importa);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_excel: %s\n", e.what());
         esito = 1;

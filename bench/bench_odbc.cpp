@@ -26,7 +26,6 @@ const char* const kSelect = "SELECT n, codice, prezzo, quando, flag FROM righe O
 
 struct Ambiente {
     std::string file;
-    Tempi tempi;
 };
 Ambiente& Amb() {
     static Ambiente a;
@@ -51,7 +50,7 @@ void BM_AvantiOdbc(benchmark::State& state) {
         state.SkipWithError(conn.UltimoErrore().c_str());
         return;
     }
-    for (auto _ : state) {
+    Misura(state, [&] {
         auto q = conn.GetQuery();
         q->SQL()->SetText(kSelect);
         q->ApriAvanti();
@@ -59,7 +58,7 @@ void BM_AvantiOdbc(benchmark::State& state) {
         for (; !q->Eof(); q->Next())
             for (int c = 0; c < q->DataSet()->FieldCount(); ++c) valori += !q->DataSet()->Field(c)->Value().IsNull();
         benchmark::DoNotOptimize(valori);
-    }
+    });
 }
 
 // The same rows fetched one at a time, each value read with SQLGetData.
@@ -73,7 +72,7 @@ void BM_OdbcSemplice(benchmark::State& state) {
     if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), SQL_NTS, nullptr, 0,
                                         nullptr, SQL_DRIVER_NOPROMPT)))
         state.SkipWithError("no ODBC connection");
-    for (auto _ : state) {
+    Misura(state, [&] {
         SQLHSTMT st = SQL_NULL_HSTMT;
         SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
         SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kSelect)), SQL_NTS);
@@ -93,14 +92,11 @@ void BM_OdbcSemplice(benchmark::State& state) {
         }
         SQLFreeHandle(SQL_HANDLE_STMT, st);
         benchmark::DoNotOptimize(valori);
-    }
+    });
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
-
-BENCHMARK(BM_OdbcSemplice)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_AvantiOdbc)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 
@@ -116,9 +112,9 @@ int main(int argc, char** argv) {
         TIniFile ini(cartella() + "sorvi.ini");
         ini.WriteString("ProviderOdbc", "PROVA", "SQLite3");
         ImpostaIniConnessione(&ini);
-        benchmark::RunSpecifiedBenchmarks(&Amb().tempi);
-        StampaRapporto("forward read / plain ODBC read", Amb().tempi("BM_AvantiOdbc"), Amb().tempi("BM_OdbcSemplice"),
-                       "");
+        Giri t({{"BM_OdbcSemplice", BM_OdbcSemplice, 3}, {"BM_AvantiOdbc", BM_AvantiOdbc, 3}});
+        t.Esegui();
+        t.Stampa("forward read / plain ODBC read", "BM_AvantiOdbc", "BM_OdbcSemplice");
         ImpostaIniConnessione(nullptr);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_odbc: %s\n", e.what());

@@ -39,17 +39,16 @@ void ScriviPreferiti(int codici) {
 void BM_CaricaPreferiti(benchmark::State& state) {
     const int codici = static_cast<int>(state.range(0));
     TGestore g(nullptr, false, false, SorgentiListini{});
-    for (auto _ : state) {
-        TLinguetteTemporanee& pref = g.LinguettePreferiti();
-        if (!pref.CaricaDaFile(FilePreferiti(codici))) state.SkipWithError("the file was not read");
-        if (pref.Item(1)->CodiciNonTrovati().size() != static_cast<std::size_t>(codici))
-            state.SkipWithError("codes were lost");
-    }
+    TLinguetteTemporanee& pref = g.LinguettePreferiti();
+    bool letto = true;
+    Misura(state, [&] { letto = letto && pref.CaricaDaFile(FilePreferiti(codici)); });
+    if (!letto)
+        state.SkipWithError("the file was not read");
+    else if (pref.Item(1)->CodiciNonTrovati().size() != static_cast<std::size_t>(codici))
+        state.SkipWithError("codes were lost");
 }
 
 }  // namespace
-
-BENCHMARK(BM_CaricaPreferiti)->Arg(kPochi)->Arg(kMolti)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -59,12 +58,13 @@ int main(int argc, char** argv) {
         Cartella() = cartella();
         ScriviPreferiti(kPochi);
         ScriviPreferiti(kMolti);
-        Tempi t;
-        benchmark::RunSpecifiedBenchmarks(&t);
-        std::printf("\n");
-        StampaObiettivo("load of 200,000 unknown codes / of 25,000", t("BM_CaricaPreferiti/200000"),
-                        t("BM_CaricaPreferiti/25000"), 12,
-                        "the look-up of each code in the tree and the set of the unknown ones");
+        // The small load, some ten times shorter, is run as many times more.
+        Giri t({{"BM_CaricaPreferiti", BM_CaricaPreferiti, 20, benchmark::kMillisecond, {kPochi}},
+                {"BM_CaricaPreferiti", BM_CaricaPreferiti, 2, benchmark::kMillisecond, {kMolti}}});
+        t.Esegui();
+        t.StampaObiettivo("load of 200,000 unknown codes / of 25,000", "BM_CaricaPreferiti/200000",
+                          "BM_CaricaPreferiti/25000", 12,
+                          "the look-up of each code in the tree and the set of the unknown ones");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_preferiti: %s\n", e.what());
         esito = 1;

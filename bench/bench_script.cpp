@@ -71,45 +71,46 @@ struct Ambiente {
     std::string cartella;
     std::unique_ptr<Plugin> plugin;  // over the 100,000-code list, whose first tab has 5,000 codes
     std::map<int, Listino> listini;  // by number of codes
-    std::map<std::string, double> tempi;  // seconds per iteration, by benchmark name
 };
 Ambiente& Amb() {
     static Ambiente a;
     return a;
 }
 
-// getCompostoDB as the host calls it: the code as 8-bit text, the file to write.
+// getCompostoDB as the host calls it: the code as 8-bit text, the file to
+// write; each iteration asks every one of the codes in turn.
 void BM_ScriptCodice(benchmark::State& state) {
     Listino& l = Amb().listini.at(static_cast<int>(state.range(0)));
     const std::string file = Amb().cartella + "script.bdm";
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const std::string& codice = l.codici[i++ % l.codici.size()];
-        if (QueryCodice::getCompostoDB(l.gestore.get(), codice.c_str(), file.c_str()) != 1) {
-            state.SkipWithError(("no script for " + codice).c_str());
-            break;
-        }
-    }
+    Misura(state, [&] {
+        for (const std::string& codice : l.codici)
+            if (QueryCodice::getCompostoDB(l.gestore.get(), codice.c_str(), file.c_str()) != 1) {
+                state.SkipWithError(("no script for " + codice).c_str());
+                break;
+            }
+    });
     std::error_code ec;
     if (std::filesystem::file_size(file, ec) < 100) state.SkipWithError("the script file is missing or short");
 }
 
 // The same bodies read with the SQLite C API: one prepared statement per read,
-// as the data module does, on a connection kept open.
+// as the data module does, on a connection kept open; each iteration reads
+// every one of the codes in turn.
 void BM_LetturaCorpo(benchmark::State& state) {
     const Listino& l = Amb().listini.at(static_cast<int>(state.range(0)));
     Sqlite db(l.file, SQLITE_OPEN_READONLY);
-    std::size_t i = 0, byte = 0;
-    for (auto _ : state) {
-        const std::string& codice = l.codici[i++ % l.codici.size()];
-        sqlite3_stmt* st = db.Prepara("select CmpBlob from composti where Codice = ?");
-        sqlite3_bind_text(st, 1, codice.data(), static_cast<int>(codice.size()), SQLITE_STATIC);
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            sqlite3_column_text(st, 0);
-            byte += static_cast<std::size_t>(sqlite3_column_bytes(st, 0));
+    std::size_t byte = 0;
+    Misura(state, [&] {
+        for (const std::string& codice : l.codici) {
+            sqlite3_stmt* st = db.Prepara("select CmpBlob from composti where Codice = ?");
+            sqlite3_bind_text(st, 1, codice.data(), static_cast<int>(codice.size()), SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                sqlite3_column_text(st, 0);
+                byte += static_cast<std::size_t>(sqlite3_column_bytes(st, 0));
+            }
+            sqlite3_finalize(st);
         }
-        sqlite3_finalize(st);
-    }
+    });
     if (byte == 0) state.SkipWithError("no body read");
 }
 
@@ -117,15 +118,13 @@ void BM_LetturaCorpo(benchmark::State& state) {
 // host's release frees it.
 void BM_CodiciLinguetta(benchmark::State& state) {
     ISorviContainer& c = Amb().plugin->Container();
-    for (auto _ : state) {
+    Misura(state, [&] {
         ISorviCodici* l = c.GetSorviCodici2(0, -1, "");
         const std::int32_t n = l ? l->Count() : -1;
         if (l) l->Release();
-        if (n != kGrande.codiciPerPiatta) {
+        if (n != kGrande.codiciPerPiatta)
             state.SkipWithError(("the list holds " + std::to_string(n) + " codes").c_str());
-            break;
-        }
-    }
+    });
 }
 
 // The same rows with the fields a code list carries, read with the SQLite C API.
@@ -140,49 +139,9 @@ void BM_LetturaLinguetta(benchmark::State& state) {
         std::to_string(kGrande.ValorePiatta(0));
     Sqlite db(l.file, SQLITE_OPEN_READONLY);
     long righe = 0, byte = 0;
-    for (auto _ : state) righe = LeggiRighe(db, sql, byte);
+    Misura(state, [&] { righe = LeggiRighe(db, sql, byte); });
     benchmark::DoNotOptimize(byte);
     if (righe != kGrande.codiciPerPiatta) state.SkipWithError("the plain read found another number of rows");
-}
-
-// Repeated, and compared by their medians: the file system's and the
-// machine's noise is of the order of the times measured.
-BENCHMARK(BM_LetturaCorpo)
-    ->Arg(kPiccolo.Codici())
-    ->Arg(kGrande.Codici())
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_ScriptCodice)
-    ->Arg(kPiccolo.Codici())
-    ->Arg(kGrande.Codici())
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_LetturaLinguetta)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_CodiciLinguetta)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
-
-class Rapporto : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                Amb().tempi[r.run_name.function_name + "/" + r.run_name.args] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    }
-};
-
-double Tempo(const std::string& nome, int codici = -1) {
-    const auto& t = Amb().tempi;
-    const auto it = t.find(nome + "/" + (codici < 0 ? std::string() : std::to_string(codici)));
-    return it == t.end() ? 0 : it->second;
-}
-
-void Stampa(const std::string& testo, double a, double b, const char* meta = "") {
-    if (a > 0 && b > 0) std::printf("%-54s = %7.3f%s\n", testo.c_str(), a / b, meta);
 }
 
 // Makes the list, has the host name it as its main list and loads a manager over it.
@@ -220,19 +179,28 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         Amb().plugin = std::make_unique<Plugin>();
 
-        Rapporto rapporto;
-        benchmark::RunSpecifiedBenchmarks(&rapporto);
+        // Each call beside its plain read, and the two sizes side by side.
+        const int piccolo = kPiccolo.Codici(), grande = kGrande.Codici();
+        Giri t({{"BM_LetturaCorpo", BM_LetturaCorpo, 20, benchmark::kMillisecond, {piccolo}},
+                {"BM_ScriptCodice", BM_ScriptCodice, 20, benchmark::kMillisecond, {piccolo}},
+                {"BM_ScriptCodice", BM_ScriptCodice, 20, benchmark::kMillisecond, {grande}},
+                {"BM_LetturaCorpo", BM_LetturaCorpo, 20, benchmark::kMillisecond, {grande}},
+                {"BM_LetturaLinguetta", BM_LetturaLinguetta, 20},
+                {"BM_CodiciLinguetta", BM_CodiciLinguetta, 20}});
+        t.Esegui();
         host.NessunMessaggio();
-        std::printf("\n");
-        for (int n : {kPiccolo.Codici(), kGrande.Codici()})
-            Stampa("getCompostoDB / plain read of the body, " + std::to_string(n) + " codes",
-                   Tempo("BM_ScriptCodice", n), Tempo("BM_LetturaCorpo", n));
-        Stampa("getCompostoDB, 100,000 codes / 1,000 codes", Tempo("BM_ScriptCodice", kGrande.Codici()),
-               Tempo("BM_ScriptCodice", kPiccolo.Codici()), "  (goal: flat, about 1)");
-        Stampa("plain read, 100,000 codes / 1,000 codes", Tempo("BM_LetturaCorpo", kGrande.Codici()),
-               Tempo("BM_LetturaCorpo", kPiccolo.Codici()));
-        Stampa("GetSorviCodici2, 5,000 codes / plain read of the rows", Tempo("BM_CodiciLinguetta"),
-               Tempo("BM_LetturaLinguetta"));
+        const auto passo = [](const char* nome, int codici) {
+            return std::string(nome) + "/" + std::to_string(codici);
+        };
+        for (int n : {piccolo, grande}) {
+            const std::string testo = "getCompostoDB / plain read of the body, " + std::to_string(n) + " codes";
+            t.Stampa(testo.c_str(), passo("BM_ScriptCodice", n), passo("BM_LetturaCorpo", n));
+        }
+        t.Stampa("getCompostoDB, 100,000 codes / 1,000 codes", passo("BM_ScriptCodice", grande),
+                 passo("BM_ScriptCodice", piccolo), "  (goal: flat, about 1)");
+        t.Stampa("plain read, 100,000 codes / 1,000 codes", passo("BM_LetturaCorpo", grande),
+                 passo("BM_LetturaCorpo", piccolo));
+        t.Stampa("GetSorviCodici2, 5,000 codes / plain read of the rows", "BM_CodiciLinguetta", "BM_LetturaLinguetta");
         Amb().plugin.reset();
         Amb().listini.clear();
         Processo().SorviCreato = false;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,23 +61,23 @@ void Esporta(const std::string& listino, const std::string& cartella) {
 // The export of the whole list without pictures.
 void BM_EsportaTesto(benchmark::State& state) {
     const Ambiente& a = Amb();
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::error_code ec;
-        fs::remove_all(a.esportati, ec);
-        state.ResumeTiming();
-        Esporta(a.listino, a.esportati);
-    }
+    Misura(
+        state,
+        [&] {
+            std::error_code ec;
+            fs::remove_all(a.esportati, ec);
+        },
+        [&] { Esporta(a.listino, a.esportati); });
 }
 
 // Every row of the tables the export writes out, read once.
 void BM_LetturaTabelle(benchmark::State& state) {
     long righe = 0, byte = 0;
-    for (auto _ : state) {
+    Misura(state, [&] {
         Sqlite db(Amb().listino, SQLITE_OPEN_READONLY);
         righe = 0;
         for (const std::string& t : kTabelle) righe += LeggiRighe(db, "select * from " + t, byte);
-    }
+    });
     benchmark::DoNotOptimize(byte);
     state.counters["rows"] = static_cast<double>(righe);
 }
@@ -100,29 +101,32 @@ void BM_IstruzioniEsportazione(benchmark::State& state) {
         "select l.Codice, l.CodCaratt, l.CodValori from legami l order by l.Codice, l.Modello, l.CodCaratt, l.CodValori",
         "select o.Codice, o.* from OrdineCodici o order by o.Codice, o.ValPri, o.ValSec, o.Ordine"};
     long byte = 0;
-    for (auto _ : state) {
+    Misura(state, [&] {
         Sqlite db(Amb().listino, SQLITE_OPEN_READONLY);
         for (const std::string& sql : istruzioni) LeggiRighe(db, sql, byte);
-    }
+    });
     benchmark::DoNotOptimize(byte);
 }
 
 // The import of the export into an empty list.
 void BM_ImportaTesto(benchmark::State& state) {
     const Ambiente& a = Amb();
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::copy_file(a.vuoto, a.copia, fs::copy_options::overwrite_existing);
-        TDMMain dm;
-        Connetti(dm, a.copia);
-        state.ResumeTiming();
-        const EsitoImportazioneTesto e =
-            ImportaTuttoUTF8(dm, a.esportati + FileTuttoLis, 0, false, false, false, AvanzamentoMuto());
-        if (!e.Riuscito() || e.importati != kForma.Codici()) {
-            state.SkipWithError(("import failed: " + e.testo + ", " + std::to_string(e.importati) + " codes").c_str());
-            break;
-        }
-    }
+    std::unique_ptr<TDMMain> dm;
+    Misura(
+        state,
+        [&] {
+            dm.reset();
+            fs::copy_file(a.vuoto, a.copia, fs::copy_options::overwrite_existing);
+            dm = std::make_unique<TDMMain>();
+            Connetti(*dm, a.copia);
+        },
+        [&] {
+            const EsitoImportazioneTesto e =
+                ImportaTuttoUTF8(*dm, a.esportati + FileTuttoLis, 0, false, false, false, AvanzamentoMuto());
+            if (!e.Riuscito() || e.importati != kForma.Codici())
+                state.SkipWithError(
+                    ("import failed: " + e.testo + ", " + std::to_string(e.importati) + " codes").c_str());
+        });
 }
 
 // The rows of the generated list inserted into an empty one with one prepared
@@ -131,11 +135,9 @@ void BM_ImportaTesto(benchmark::State& state) {
 // as the import asks whether the list holds its code.
 void InserisciRighe(benchmark::State& state, bool cerca) {
     const Ambiente& a = Amb();
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::copy_file(a.vuoto, a.copia, fs::copy_options::overwrite_existing);
+    const auto prepara = [&] { fs::copy_file(a.vuoto, a.copia, fs::copy_options::overwrite_existing); };
+    Misura(state, prepara, [&] {
         Sqlite da(a.listino, SQLITE_OPEN_READONLY);
-        state.ResumeTiming();
         Sqlite in(a.copia);
         in.Esegui("BEGIN");
         if (cerca) {
@@ -169,7 +171,7 @@ void InserisciRighe(benchmark::State& state, bool cerca) {
             sqlite3_finalize(leggi);
         }
         in.Esegui("COMMIT");
-    }
+    });
 }
 void BM_InsertSqlite(benchmark::State& state) { InserisciRighe(state, false); }
 // The work the import asks of SQLite: the same inserts and a look-up per code.
@@ -178,22 +180,14 @@ void BM_IstruzioniImportazione(benchmark::State& state) { InserisciRighe(state, 
 // The export's text read line by line as the import reads it, each line cut at its "=".
 void BM_LetturaFile(benchmark::State& state) {
     long righe = 0;
-    for (auto _ : state) {
+    Misura(state, [&] {
         LettoreRighe file(Amb().esportati + FileTuttoLis);
         std::string riga, chiave, valore;
         righe = 0;
         while (file.Leggi(riga)) righe += DividiChiaveValore(riga, chiave, valore) ? 1 : 0;
-    }
+    });
     state.counters["lines"] = static_cast<double>(righe);
 }
-
-BENCHMARK(BM_LetturaTabelle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_EsportaTesto)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_IstruzioniEsportazione)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_InsertSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_IstruzioniImportazione)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_LetturaFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ImportaTesto)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
@@ -215,30 +209,36 @@ int main(int argc, char** argv) {
         Esporta(a.listino, a.esportati);
         std::printf("List of %d codes exported in %.1f s (with its generation): %.0f MB of text\n", kForma.Codici(),
                     Secondi(inizio), static_cast<double>(fs::file_size(a.esportati + FileTuttoLis)) / 1e6);
-        Tempi t;
-        benchmark::RunSpecifiedBenchmarks(&t);
+        // Each operation beside its baseline; the import's parts at the end of the round.
+        Giri t({{"BM_LetturaTabelle", BM_LetturaTabelle},
+                {"BM_EsportaTesto", BM_EsportaTesto},
+                {"BM_InsertSqlite", BM_InsertSqlite},
+                {"BM_ImportaTesto", BM_ImportaTesto},
+                {"BM_IstruzioniEsportazione", BM_IstruzioniEsportazione},
+                {"BM_IstruzioniImportazione", BM_IstruzioniImportazione},
+                {"BM_LetturaFile", BM_LetturaFile}});
+        t.Esegui();
         host.NessunMessaggio();
-        std::printf("\n");
-        StampaObiettivo("text export / plain read of its rows", t("BM_EsportaTesto"), t("BM_LetturaTabelle"), 1.5,
-                        "SQLite's own steps beyond the plain read (a search in infaus and infcomp "
-                        "per compound through their key indexes), some thirty field reads per "
-                        "compound through the data set, the numbers formatted, and the 26 MB written");
-        if (const double esporta = t("BM_EsportaTesto"), istruzioni = t("BM_IstruzioniEsportazione");
+        t.StampaObiettivo("text export / plain read of its rows", "BM_EsportaTesto", "BM_LetturaTabelle", 1.5,
+                          "SQLite's own steps beyond the plain read (a search in infaus and infcomp "
+                          "per compound through their key indexes), some thirty field reads per "
+                          "compound through the data set, the numbers formatted, and the 26 MB written");
+        if (const double esporta = t.Secondi("BM_EsportaTesto"), istruzioni = t.Secondi("BM_IstruzioniEsportazione");
             esporta > 0 && istruzioni > 0)
             std::printf("    the export's time: its statements in SQLite %.0f ms (%.2f x the plain read), "
                         "the rest (data set, lines, files) %.0f ms\n",
-                        istruzioni * 1e3, istruzioni / t("BM_LetturaTabelle"), (esporta - istruzioni) * 1e3);
-        StampaObiettivo("text import / the same inserts in SQLite", t("BM_ImportaTesto"), t("BM_InsertSqlite"), 2,
-                        "per compound the import asks once whether the list holds the code (a look-up in "
-                        "the eight tables of a compound, which a code with rows left elsewhere needs), "
-                        "binds every statement through the query layer, and reads, checks and cuts 26 MB "
-                        "of lines");
-        if (const double importa = t("BM_ImportaTesto"), istruzioni = t("BM_IstruzioniImportazione"),
-            lettura = t("BM_LetturaFile");
+                        istruzioni * 1e3, istruzioni / t.Secondi("BM_LetturaTabelle"), (esporta - istruzioni) * 1e3);
+        t.StampaObiettivo("text import / the same inserts in SQLite", "BM_ImportaTesto", "BM_InsertSqlite", 2,
+                          "per compound the import asks once whether the list holds the code (a look-up in "
+                          "the eight tables of a compound, which a code with rows left elsewhere needs), "
+                          "binds every statement through the query layer, and reads, checks and cuts 26 MB "
+                          "of lines");
+        if (const double importa = t.Secondi("BM_ImportaTesto"), istruzioni = t.Secondi("BM_IstruzioniImportazione"),
+            lettura = t.Secondi("BM_LetturaFile");
             importa > 0 && istruzioni > 0)
             std::printf("    the import's time: its statements in SQLite %.0f ms (%.2f x the plain inserts), the "
                         "file's lines %.0f ms, the rest (query layer, fields, log, transactions) %.0f ms\n",
-                        istruzioni * 1e3, istruzioni / t("BM_InsertSqlite"), lettura * 1e3,
+                        istruzioni * 1e3, istruzioni / t.Secondi("BM_InsertSqlite"), lettura * 1e3,
                         (importa - istruzioni - lettura) * 1e3);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_testo: %s\n", e.what());

@@ -589,6 +589,23 @@ struct Legame {
     const Variant* nota;  // generic links only
 };
 
+// The parts after N of the names of a compound's files, one for each file
+// its block names: its picture (always named), its sheet and photo (empty
+// when the block names none: no such blob, or a linked sheet), and one for
+// each of its rows of objects and of versioned pictures (empty for a row
+// that gives no file). Each comes cleaned.
+struct CodeFile {
+    std::string immagine, scheda, foto;
+    std::vector<std::string> oggetti, versioni;
+
+    std::size_t PiuLunga() const {
+        std::size_t n = std::max({immagine.size(), scheda.size(), foto.size()});
+        for (const auto* v : {&oggetti, &versioni})
+            for (const auto& c : *v) n = std::max(n, c.size());
+        return n;
+    }
+};
+
 // What stays the same for every compound of one run.
 struct Esportazione {
     TDMMain& dm;
@@ -598,18 +615,23 @@ struct Esportazione {
     bool perDescrizione;  // compounds-only: ordering and links by description
     bool nomeDaCodice;
     int versione;
+    std::size_t nomeMassimo;  // the longest file name the folders take
     // The rows of the tables with several rows per compound, read along with
     // the compounds (versioned pictures and generic links when the list has them).
-    std::unique_ptr<RighePerCodice> oggetti, immagini, legami, legamiGenerici;
-    std::unique_ptr<Ordinamenti> ordini;
-    DescrizioniCodici descrizioni;  // what a link names must be there
-    std::vector<Legame> legamiCodice;  // the links of the compound being written
+    std::unique_ptr<RighePerCodice> oggetti{}, immagini{}, legami{}, legamiGenerici{};
+    std::unique_ptr<Ordinamenti> ordini{};
+    DescrizioniCodici descrizioni{};  // what a link names must be there
+    std::vector<Legame> legamiCodice{};  // the links of the compound being written
     // Every file named so far, as folder + name in lower case: two codes that
     // clean to one name, or differ only in case, must not share a file.
     // Named by running number, only the compound's own names are kept: its
     // number, followed by "~", "." or "_", sets its names apart from any other's.
-    std::unordered_set<std::string> nomiUsati;
-    std::string appoggio[2];  // values converted for the compound being written
+    std::unordered_set<std::string> nomiUsati{};
+    CodeFile code{};  // of the compound being written
+    std::string appoggio[2]{};  // values converted for the compound being written
+    // Compounds left out, their body holding a line that would end their
+    // block, and compounds written without their picture, which could not be.
+    std::vector<std::string> senzaCorpo{}, senzaImmagine{};
 };
 
 // The names the text gives a compound's picture, sheet and photo files (empty: no line).
@@ -705,19 +727,72 @@ void AggiungiLegami(Esportazione& e, const std::string& codice, const std::strin
     }
 }
 
+// The type an object's file name ends with: its stored type trimmed, with a
+// "." before it when it holds none.
+std::string TipoOggetto(const Variant& tipo) {
+    std::string t = Trim(tipo.AsString());
+    return t.find('.') == std::string::npos ? "." + t : t;
+}
+
+// The type a versioned picture's file name ends with: captures keep the type
+// with its dot (".png"), and one dot is written all the same.
+std::string TipoVersione(const Variant& tipo) {
+    std::string t = tipo.AsString();
+    t.erase(0, t.find_first_not_of('.'));
+    return "." + t;
+}
+
+// Fills e.code for the compound on the current row of ds (code codice, model
+// modello, picture type tipoImmagine).
+void CodeComposto(Esportazione& e, const TDataSet& ds, const ColonneComposti& k, const std::string& codice,
+                  const std::string& modello, const std::string& tipoImmagine) {
+    CodeFile& c = e.code;
+    c.immagine = NomeFile("." + tipoImmagine);
+    c.scheda.clear();
+    if (ds.Testo(k.scheda, e.appoggio[0]).size() > 1) {
+        const std::string tipo(ds.Testo(k.tipoScheda, e.appoggio[1]));
+        if (tipo != "lnk") c.scheda = NomeFile("." + tipo);
+    }
+    c.foto.clear();
+    if (ds.Testo(k.foto, e.appoggio[0]).size() > 1)
+        c.foto = NomeFile("." + std::string(ds.Testo(k.tipoFoto, e.appoggio[1])));
+    // Objects: name, type, contents; an object of 10 bytes or less gives no file.
+    c.oggetti.clear();
+    for (const auto& o : e.oggetti->Di(codice, modello))
+        c.oggetti.push_back(Vista(o[2], e.appoggio[0]).size() <= 10
+                                ? std::string()
+                                : NomeFile("_" + Trim(o[0].AsString()) + TipoOggetto(o[1])));
+    // Versioned pictures: version, picture, type.
+    c.versioni.clear();
+    if (e.immagini)
+        for (const auto& i : e.immagini->Di(codice, modello))
+            c.versioni.push_back(i[1].IsNull() ? std::string() : NomeFile("_" + i[0].AsString() + TipoVersione(i[2])));
+}
+
+// N, the name of the files of a compound whose parts after N are in e.code:
+// its code cleaned when files go by code and every name then fits the
+// folders, else its running number.
+std::string NomeComposto(const Esportazione& e, const std::string& codice, int progr) {
+    if (e.nomeDaCodice) {
+        std::string nome = NomeFile(codice);
+        if (nome.size() + e.code.PiuLunga() <= e.nomeMassimo) return nome;
+    }
+    return std::to_string(progr);
+}
+
 // The block of one compound (the current row of ds, code codice, model modello) in testo;
 // writes its object and versioned-picture files on the way. nome is N, the
-// name of its files; nomi receives the names given to its picture, sheet and photo.
-void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, int progr,
-                     const std::string& codice, const std::string& modello, const std::string& nome, const std::string& tipoImmagine,
-                     ScrittoreTesto& testo, NomiFile& nomi) {
+// name of its files, and e.code the rest of their names; nomi receives the
+// names given to its picture, sheet and photo.
+void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, int progr, const std::string& codice,
+                     const std::string& modello, const std::string& nome, ScrittoreTesto& testo, NomiFile& nomi) {
     nomi = {};
     testo.Riga({"Progr=", std::to_string(progr)});
     testo.Riga({"+Cod=", codice});
     const std::string desArticolo = e.tipoScrittura == tsDESDADB ? DesArticolo(codice) : std::string();
     testo.Riga({"DesEstes=", ds.Testo(k.descrEstesa, e.appoggio[0]), ";", desArticolo});
     AggiungiCampoExport(ds, k.azioni, testo);
-    nomi.immagine = NomeProprio(e, CartellaBmp, nome, NomeFile("." + tipoImmagine));
+    nomi.immagine = NomeProprio(e, CartellaBmp, nome, e.code.immagine);
     testo.Riga({"Immagine=", nomi.immagine});
     for (auto& c : k.filtri) AggiungiCampoExport(ds, c, testo);
     if (k.dataCreazione >= 0) {
@@ -729,29 +804,18 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
     testo.Riga({"*=*"});
     for (auto& c : k.aus) AggiungiCampoExport(ds, c, testo);
 
-    const std::string_view scheda = ds.Testo(k.scheda, e.appoggio[0]);
-    if (scheda.size() > 1) {
-        const std::string tipo(ds.Testo(k.tipoScheda, e.appoggio[1]));
-        if (tipo == "lnk")
-            testo.Riga({"SchedaTecnica=lnk:", scheda});
-        else
-            testo.Riga({"SchedaTecnica=", nomi.scheda = NomeProprio(e, CartellaSchede, nome, NomeFile("." + tipo))});
-    }
-    if (ds.Testo(k.foto, e.appoggio[0]).size() > 1) {
-        nomi.foto = NomeProprio(e, CartellaFoto, nome, NomeFile("." + std::string(ds.Testo(k.tipoFoto, e.appoggio[1]))));
-        testo.Riga({"Foto=", nomi.foto});
-    }
+    if (!e.code.scheda.empty())
+        testo.Riga({"SchedaTecnica=", nomi.scheda = NomeProprio(e, CartellaSchede, nome, e.code.scheda)});
+    else if (const std::string_view scheda = ds.Testo(k.scheda, e.appoggio[0]); scheda.size() > 1)
+        testo.Riga({"SchedaTecnica=lnk:", scheda});
+    if (!e.code.foto.empty()) testo.Riga({"Foto=", nomi.foto = NomeProprio(e, CartellaFoto, nome, e.code.foto)});
 
-    // Objects: name, type, contents.
-    for (const auto& o : e.oggetti->Di(codice, modello)) {
-        const std::string_view oggetto = Vista(o[2], e.appoggio[0]);
-        if (oggetto.size() <= 10) continue;
-        std::string tipo = Trim(o[1].AsString());
-        if (tipo.find('.') == std::string::npos) tipo = "." + tipo;
-        const std::string file =
-            NomeLibero(e, CartellaOggetti, nome, NomeFile("_" + Trim(o[0].AsString()) + tipo));
+    const auto oggetti = e.oggetti->Di(codice, modello);
+    for (std::size_t i = 0; i < oggetti.size(); ++i) {
+        if (e.code.oggetti[i].empty()) continue;
+        const std::string file = NomeLibero(e, CartellaOggetti, nome, e.code.oggetti[i]);
         testo.Riga({"Oggetto=", file});
-        ScriviFile(e.cartella + CartellaOggetti, file, oggetto);
+        ScriviFile(e.cartella + CartellaOggetti, file, Vista(oggetti[i][2], e.appoggio[0]));
     }
 
     const std::string ordine = e.ordini->Di(codice, modello);
@@ -759,16 +823,12 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
     AggiungiLegami(e, codice, modello, false, testo);
 
     if (e.immagini) {
-        // Versioned pictures: version, picture, type.
-        for (const auto& i : e.immagini->Di(codice, modello)) {
-            if (i[1].IsNull()) continue;
-            // Captures keep the type with its dot (".png"): one dot is written all the same.
-            std::string tipo = i[2].AsString();
-            tipo.erase(0, tipo.find_first_not_of('.'));
-            const std::string file =
-                NomeLibero(e, CartellaImmVersione, nome, NomeFile("_" + i[0].AsString() + "." + tipo));
+        const auto versioni = e.immagini->Di(codice, modello);
+        for (std::size_t i = 0; i < versioni.size(); ++i) {
+            if (e.code.versioni[i].empty()) continue;
+            const std::string file = NomeLibero(e, CartellaImmVersione, nome, e.code.versioni[i]);
             testo.Riga({"ImmVersione=", file});
-            ScriviFile(e.cartella + CartellaImmVersione, file, Vista(i[1], e.appoggio[0]));
+            ScriviFile(e.cartella + CartellaImmVersione, file, Vista(versioni[i][1], e.appoggio[0]));
         }
     }
     if (e.legamiGenerici) AggiungiLegami(e, codice, modello, true, testo);
@@ -783,15 +843,16 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
 }
 
 // The picture, sheet and photo files of the compound on the current row of
-// ds, under the names its block gave them. A picture that cannot be written
-// is shown and skipped; the others stop the run.
-void ScriviImmagini(Esportazione& e, const TDataSet& ds, const ColonneComposti& k, const std::string& nome,
-                    const NomiFile& nomi) {
+// ds (code codice), under the names its block gave them. A picture that
+// cannot be written is shown, skipped and noted in e; the others stop the run.
+void ScriviImmagini(Esportazione& e, const TDataSet& ds, const ColonneComposti& k, const std::string& codice,
+                    const std::string& nome, const NomiFile& nomi) {
     if (!ds.Nullo(k.bitMap)) {
         try {
             ScriviFile(e.cartella + CartellaBmp, nomi.immagine, ds.Testo(k.bitMap, e.appoggio[0]));
         } catch (const std::exception& err) {
             Messaggio(TraduciTesto("MSG", "Errore su record") + " " + nome + " " + err.what());
+            e.senzaImmagine.push_back(codice);
         }
     }
     if (!nomi.scheda.empty()) ScriviFile(e.cartella + CartellaSchede, nomi.scheda, ds.Testo(k.scheda, e.appoggio[0]));
@@ -809,25 +870,37 @@ bool CorpoChiudeBlocco(const TDataSet& ds, const ColonneComposti& k, std::string
     } catch (const EDatabaseError&) {
         return false;
     }
-    for (std::size_t da = 0;;) {
-        if (FineBlocco(corpo.substr(da))) return true;
-        da = corpo.find_first_of("\r\n", da);
-        if (da == std::string_view::npos) return false;
-        ++da;
-    }
+    // Such a line begins the body or follows a CR or LF: look only where its
+    // hyphens stand, which a body seldom holds.
+    for (std::size_t p = corpo.find(InizioFineBlocco); p != std::string_view::npos;
+         p = corpo.find(InizioFineBlocco, p + 1))
+        if (p == 0 || corpo[p - 1] == '\r' || corpo[p - 1] == '\n') return true;
+    return false;
 }
 
-// The outcome of a run that left out the compounds rifiutati (the first few named).
-Esito Incompleta(const std::vector<std::string>& rifiutati) {
+// The codes, the first few of them named.
+std::string Nominati(const std::vector<std::string>& codici) {
     constexpr std::size_t kNominati = 10;
-    std::string codici;
-    for (std::size_t i = 0; i < rifiutati.size() && i < kNominati; ++i)
-        codici += (i ? ", " : "") + Riassunto(rifiutati[i]);
-    if (rifiutati.size() > kNominati) codici += ", ...";
-    return Esito::Errore("Esportazione incompleta: " + std::to_string(rifiutati.size()) +
-                         " composti non esportati, il loro corpo ha una riga che comincia con \"-----\", che "
-                         "l'importazione leggerebbe come fine del composto: " +
-                         codici);
+    std::string r;
+    for (std::size_t i = 0; i < codici.size() && i < kNominati; ++i) r += (i ? ", " : "") + Riassunto(codici[i]);
+    if (codici.size() > kNominati) r += ", ...";
+    return r;
+}
+
+// The outcome of a whole run: Ok, or Errore saying that it is incomplete and
+// naming the compounds left out or written without their picture.
+Esito EsitoEsportazione(const Esportazione& e) {
+    std::string mancanze;
+    const auto aggiungi = [&](const std::vector<std::string>& codici, const char* perche) {
+        if (codici.empty()) return;
+        mancanze += (mancanze.empty() ? ": " : "; ") + std::to_string(codici.size()) + " composti " + perche + ": " +
+                    Nominati(codici);
+    };
+    aggiungi(e.senzaCorpo,
+             "non esportati, il loro corpo ha una riga che comincia con \"-----\", che l'importazione leggerebbe come "
+             "fine del composto");
+    aggiungi(e.senzaImmagine, "esportati senza la loro immagine, che non si è potuta scrivere");
+    return mancanze.empty() ? Esito::Ok() : Esito::Errore("Esportazione incompleta" + mancanze);
 }
 
 // codici quoted for SQL, separated by ",".
@@ -1066,8 +1139,14 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
         for (const char* c : {CartellaBmp, CartellaSchede, CartellaFoto, CartellaOggetti, CartellaImmVersione})
             CreaCartella(cartella + c);
 
-    Esportazione e{dm, cartella, tipoScrittura, senza_immagini, metti_des_legami, conImmNomeCod,
-                   dm.GetVersioneTabelle(), {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    Esportazione e{.dm = dm,
+                   .cartella = cartella,
+                   .tipoScrittura = tipoScrittura,
+                   .senzaImmagini = senza_immagini,
+                   .perDescrizione = metti_des_legami,
+                   .nomeDaCodice = conImmNomeCod,
+                   .versione = dm.GetVersioneTabelle(),
+                   .nomeMassimo = NomeMassimoSostituibile(cartella)};
     const std::string file = cartella + (metti_des_legami ? FileTuttoLisSoloComp : FileTuttoLis);
 
     avanzamento.Inizia(1, TraduciTesto("MSG", "Salvataggio file composti"));
@@ -1090,7 +1169,6 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
     const TDataSet& ds = *q->DataSet();
     ColonneComposti k(ds, e.versione, dm.IsGenericiEnabled());
     NomiFile nomi;
-    std::vector<std::string> rifiutati;  // compounds whose body the format cannot carry
     for (int progr = 1; !q->Eof(); q->Next()) {
         if (avanzamento.Annullato()) {
             testo.Chiudi();
@@ -1100,26 +1178,31 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
         if (CorpoChiudeBlocco(ds, k, e.appoggio[0])) {
             LogHost("Esportazione " + file + ": composto " + Riassunto(codice) +
                     " non esportato, una riga del suo corpo comincia con \"-----\" (fine del composto)");
-            rifiutati.push_back(codice);
+            e.senzaCorpo.push_back(codice);
             avanzamento.Passo();
             continue;
         }
         const std::string modello(ds.Testo(k.modello, e.appoggio[0]));
-        const std::string nome = conImmNomeCod ? PulisciNomeFile(codice) : std::to_string(progr);
-        if (!conImmNomeCod) e.nomiUsati.clear();
         std::string tipoImmagine;
         if (k.tipoBitMap >= 0) tipoImmagine = Trim(ds.Testo(k.tipoBitMap, e.appoggio[0]));
         if (tipoImmagine.empty()) tipoImmagine = "dis";
+        CodeComposto(e, ds, k, codice, modello, tipoImmagine);
+        const std::string nome = NomeComposto(e, codice, progr);
+        if (!conImmNomeCod) e.nomiUsati.clear();
 
-        EsportaComposto(e, ds, k, progr, codice, modello, nome, tipoImmagine, testo, nomi);
-        testo.ScriviBlocco();
-        if (!senza_immagini) ScriviImmagini(e, ds, k, nome, nomi);
+        try {
+            EsportaComposto(e, ds, k, progr, codice, modello, nome, testo, nomi);
+            testo.ScriviBlocco();
+            if (!senza_immagini) ScriviImmagini(e, ds, k, codice, nome, nomi);
+        } catch (const EErroreEsportazione& err) {
+            throw EErroreEsportazione("Esportazione interrotta al composto " + Riassunto(codice) + ": " + err.what());
+        }
         avanzamento.Passo();
         ++progr;
     }
     RigheNonEsportate(e);
     testo.Chiudi();
-    return rifiutati.empty() ? Esito::Ok() : Incompleta(rifiutati);
+    return EsitoEsportazione(e);
 }
 
 }  // namespace

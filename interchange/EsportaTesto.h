@@ -46,9 +46,10 @@ inline constexpr char CartellaImmVersione[] = "ImmVersione/";
 inline constexpr char RigaSeparatore[] = "-----------------------------------------------------";
 
 // Whether the import reads riga as the end of a compound block (its body
-// included): a line that begins with five hyphens. The format has no escape
-// for such a line inside a body.
-inline bool FineBlocco(std::string_view riga) { return riga.substr(0, 5) == "-----"; }
+// included): a line that begins with five hyphens (InizioFineBlocco). The
+// format has no escape for such a line inside a body.
+inline constexpr std::string_view InizioFineBlocco = "-----";
+inline bool FineBlocco(std::string_view riga) { return riga.starts_with(InizioFineBlocco); }
 
 // A failure that ends an export inside the run: a folder or file that cannot
 // be made or written, or a file name from the data that would leave its
@@ -70,7 +71,9 @@ public:
 //   no characteristics section, ordering and links by description
 //   ("OrdineTesto=", "LegameTesto=", "LegameTestoGen=").
 // - conImmNomeCod names each compound's files by its code through
-//   PulisciNomeFile instead of by its running number.
+//   PulisciNomeFile instead of by its running number; a compound one of
+//   whose file names would then pass the file system's limit on a name
+//   (a long code within the code rule) is named by its running number.
 // - listaCodici, when not empty, restricts the export to those codes.
 // Every file name made from data goes through PulisciNomeFile; a name that is
 // empty, "." or ".." is refused. A file name is never given twice in one run
@@ -97,9 +100,12 @@ public:
 // and the run, otherwise whole, answers Errore saying that the export is
 // incomplete and naming such compounds.
 // A picture file that cannot be written is shown in a message box and the run
-// goes on; any other failure ends the run, leaving the text file with what
-// was written: Errore with its text (a folder or file that cannot be made or
-// written, a database failure), also logged in the host log.
+// goes on; the run, otherwise whole, answers Errore saying that the export is
+// incomplete and naming such compounds (with any left out for their body).
+// Any other failure ends the run, leaving the text file with what was
+// written: Errore with its text (a folder or file that cannot be made or
+// written, a database failure; a file of a compound names the compound),
+// also logged in the host log.
 Esito EsportaTuttoUTF8(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScrittura, bool senza_immagini,
                        bool metti_des_legami, bool conImmNomeCod, const std::vector<std::string>& listaCodici = {},
                        IAvanzamento& avanzamento = AvanzamentoCorrente());

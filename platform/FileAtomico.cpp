@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace sorvi {
@@ -58,12 +59,16 @@ bool ScriviTutto(int fd, const char* dati, std::size_t n) {
     return true;
 }
 
+// The temporary name of a file is its name between these.
+constexpr std::string_view kPrimaTemporaneo = ".", kDopoTemporaneo = ".XXXXXX";
+
 // Opens a new file under a fresh name beside `file` (never one that existed:
 // no link is followed); answers its descriptor and sets temporaneo.
 int CreaAccanto(const std::string& file, std::string& temporaneo) {
     const std::filesystem::path p(file);
     const std::string cartella = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
-    std::string modello = cartella + "." + p.filename().string() + ".XXXXXX";
+    std::string modello =
+        cartella + std::string(kPrimaTemporaneo) + p.filename().string() + std::string(kDopoTemporaneo);
     if (const int e = Guasto("crea")) Errore(e, "Impossibile creare", file);
     const int fd = ::mkostemp(modello.data(), O_CLOEXEC);
     if (fd < 0) Errore(errno, "Impossibile creare", file);
@@ -118,6 +123,13 @@ FileRifatto::~FileRifatto() {
 }
 
 bool FileRifatto::Scrivi(const char* dati, std::size_t n) { return ScriviTutto(fd_, dati, n); }
+
+std::size_t NomeMassimoSostituibile(const std::string& cartella) {
+    const long limite = ::pathconf(cartella.empty() ? "." : cartella.c_str(), _PC_NAME_MAX);
+    const std::size_t nome = limite > 0 ? static_cast<std::size_t>(limite) : 255;
+    const std::size_t aggiunta = kPrimaTemporaneo.size() + kDopoTemporaneo.size();
+    return nome > aggiunta ? nome - aggiunta : 0;
+}
 
 void SostituisciFile(const std::string& file, const std::string& testo) {
     SostituzioneFile s(file);

@@ -74,6 +74,11 @@ private:
     int fd_ = -1;
 };
 
+// The longest file name, in bytes, that a SostituzioneFile can make in the
+// folder `cartella`: the file system's limit there (255 where it cannot be
+// told), less what the temporary name beside the file adds to it.
+std::size_t NomeMassimoSostituibile(const std::string& cartella);
+
 // Replaces `file` with `testo` through a SostituzioneFile; throws std::system_error.
 void SostituisciFile(const std::string& file, const std::string& testo);
 

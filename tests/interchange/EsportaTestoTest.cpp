@@ -675,6 +675,87 @@ TEST_F(Esporta, NameThatWouldLeaveItsFolderIsRefused) {
     EXPECT_EQ(File(Uscita()), (std::set<std::string>{"TuttoLisSoloComp.txt"}));
 }
 
+// Every file of a compound that cannot be written (a folder stands where it
+// goes) makes the outcome an error naming the compound: a picture is shown
+// and the run goes on, any other file stops the run.
+struct CasoFileMancante {
+    const char* file;
+    const char* codice;
+    bool prosegue;
+};
+
+class EsportaFileMancante : public Esporta, public ::testing::WithParamInterface<CasoFileMancante> {};
+
+TEST_P(EsportaFileMancante, TheOutcomeNamesTheCompound) {
+    const CasoFileMancante& c = GetParam();
+    ApriLista();
+    fs::create_directories(Uscita() + "/" + c.file);
+    if (c.prosegue) dialoghi_.AttendiMessaggio("Errore su record 3 ");
+
+    const Esito e = EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false);
+    EXPECT_EQ(e.stato, Esito::Stato::Errore);
+    EXPECT_THAT(e.testo, HasSubstr(std::string("\"") + c.codice + "\""));
+    EXPECT_THAT(e.testo, HasSubstr(c.prosegue ? "incompleta" : "interrotta"));
+    EXPECT_EQ(InizioDi(RigheFile(Uscita() + "/TuttoLis.txt"), "+Cod=ZZ"), c.prosegue);
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    File, EsportaFileMancante,
+    ::testing::Values(CasoFileMancante{"bmp/3.jpg", "TAV-1", true}, CasoFileMancante{"schede/3.pdf", "TAV-1", false},
+                      CasoFileMancante{"foto/1.png", "A/B?C", false},
+                      CasoFileMancante{"oggetti/3_Disegno.dwg", "TAV-1", false},
+                      CasoFileMancante{"ImmVersione/3_V2.png", "TAV-1", false}),
+    [](const ::testing::TestParamInfo<CasoFileMancante>& i) {
+        const std::string f = i.param.file;
+        return f.substr(0, f.find('/'));
+    });
+
+// Codes within the code rule whose names by code would not fit the file
+// system (255 bytes a name): 250 letters, 200 two-byte letters. Their files
+// are named by running number ("3", taken by the code 3, becomes "3~2"), so
+// that the export by code brings every file of every compound back.
+TEST_F(Esporta, LongCodesNamedByCodeComeBackWithEveryFile) {
+    NuovaLista(VersioneTabelleProgramma, true);
+    const std::string lettere(250, 'A');
+    std::string accentate;
+    for (int i = 0; i < 200; ++i) accentate += "è";
+    const std::string png = Esadecimale(Png(8, 8));
+    Sql("insert into composti (Codice, Modello, BitMap, TipoBitMap) values ('3', '_', " + png + ", 'png');");
+    for (const std::string& codice : {lettere, accentate})
+        Sql("insert into composti (Codice, Modello, BitMap, TipoBitMap, CmpBlob) values ('" + codice + "', '_', " +
+            png + ", 'png', 'riga');"
+            "insert into infaus (Codice, Modello, SchedaTecnica, TipoSchedaTecnica, Foto, TipoFoto) values ('" +
+            codice + "', '_', " + Esadecimale(kPdf) + ", 'pdf', " + Esadecimale(kFotoPng) + ", 'png');" +
+            "insert into oggetti values ('" + codice + "', '_', 'Disegno', 'dwg', " + Esadecimale(kDwg) + ");" +
+            "insert into immagini values ('" + codice + "', 'V2', 'png', " + png + ");");
+    dm_ = std::make_unique<TDMMain>();
+    dm_->SettaConnessione(Connessione(), 0);
+    ASSERT_TRUE(dm_->Connetti());
+    const std::string istantanea =
+        "select c.Codice || '|' || hex(c.BitMap) || '|' || ifnull(hex(i.SchedaTecnica) || i.TipoSchedaTecnica, '') ||"
+        " '|' || ifnull(hex(i.Foto) || i.TipoFoto, '') || '|' || ifnull((select group_concat(o.NomeOggetto ||"
+        " hex(o.Oggetto)) from oggetti o where o.Codice = c.Codice), '') || '|' || ifnull((select"
+        " group_concat(m.Versione || hex(m.Immagine)) from immagini m where m.Codice = c.Codice), '')"
+        " from composti c left join infaus i on i.Codice = c.Codice order by c.Codice";
+    const std::vector<std::string> prima = Valori(istantanea);
+
+    const Esito e = EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, true, true);
+    EXPECT_TRUE(e.Riuscito()) << e.testo;
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+    const auto righe = RigheFile(Uscita() + "/TuttoLisSoloComp.txt");
+    for (const char* riga : {"Immagine=3.png", "Immagine=2.png", "Immagine=3~2.png", "Oggetto=2_Disegno.dwg",
+                             "ImmVersione=3_V2.png"})
+        EXPECT_TRUE(Contiene(righe, riga)) << riga;
+
+    Sql("delete from composti; delete from infaus; delete from oggetti; delete from immagini;");
+    const EsitoImportazioneTesto importata =
+        ImportaTuttoUTF8(*dm_, Uscita() + "/TuttoLisSoloComp.txt", 0, false, false, false);
+    EXPECT_TRUE(importata.Riuscito()) << importata.testo;
+    EXPECT_EQ(importata.importati, 3);
+    EXPECT_EQ(Valori(istantanea), prima);
+}
+
 // ---- Values the format cannot carry as they are ------------------------------------
 
 // A stored creation date that cannot be read (no date, a day that does not
@@ -702,6 +783,7 @@ TEST_F(Esporta, BodyLineThatWouldEndItsBlockLeavesTheCompoundOut) {
         " ('B30', '_', 'uno' || char(13, 10) || '-----' || char(13, 10) || '+Cod=FALSO' || char(13, 10) || '*=*'),"
         " ('B31', '_', 'a' || char(13) || '-----x'),"
         " ('B32', '_', '------'),"
+        " ('B33', '_', 'a' || char(10) || '-----'),"
         " ('C40', '_', '----' || char(10) || ' -----' || char(10) || 'x-----' || char(10) || '-' || char(9) || '----'"
         " || char(13, 10));");
     const Esito e = EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, true, false);
@@ -709,7 +791,7 @@ TEST_F(Esporta, BodyLineThatWouldEndItsBlockLeavesTheCompoundOut) {
     EXPECT_THAT(e.testo, HasSubstr("incompleta"));
     const auto righe = RigheFile(Uscita() + "/TuttoLisSoloComp.txt");
     const auto log = Log();
-    for (const std::string c : {"B30", "B31", "B32"}) {
+    for (const std::string c : {"B30", "B31", "B32", "B33"}) {
         EXPECT_THAT(e.testo, HasSubstr(c));
         EXPECT_FALSE(Contiene(righe, "+Cod=" + c)) << c;
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& r) {
@@ -728,7 +810,7 @@ TEST_F(Esporta, BodyLineThatWouldEndItsBlockLeavesTheCompoundOut) {
     EXPECT_EQ(Valori("select Codice || ':' || CmpBlob from composti where Codice in ('C40', 'L''ARMADIO') order by 1"),
               (std::vector<std::string>{"C40:----\r\n -----\r\nx-----\r\n-\t----\r\n", "L'ARMADIO:----x\r\nfine\r\n"}));
     EXPECT_EQ(Valori("select count(*) from composti where Codice like 'B3%' or Codice = 'FALSO'"),
-              std::vector<std::string>{"3"});
+              std::vector<std::string>{"4"});
 }
 
 // A line break inside a one-line field is written as a blank and logged: the
