@@ -14,6 +14,7 @@
 #include "interchange/ImportaGenerici.h"
 #include "interchange/LogImportazione.h"
 #include "tests/support/ModNBFixture.h"
+#include "tests/support/VfsGuasto.h"
 #include "platform/CodePage.h"
 #include "tests/interchange/CartelleProva.h"
 
@@ -364,6 +365,30 @@ TEST_F(ImportaGenericiTest, BulkUpdateCountsFailuresOfOneKind) {
     EXPECT_EQ(conta("Cod : C1"), n);
     EXPECT_THAT(log, Contains(HasSubstr(" : altre 50 righe non riportate")));
     EXPECT_THAT(log.back(), HasSubstr("Fine inserimento ora : "));
+}
+
+// An import that ends by an exception (here the bulk update's final commit
+// meets a full disk) still closes its log with the counts of the lines of a
+// kind it left out.
+TEST_F(ImportaGenericiTest, BulkUpdateEndedByAFailureStillCountsTheLinesLeftOut) {
+    Sql("create trigger blocca before update on composti begin select raise(abort, 'bloccato'); end;");
+    std::string testo;
+    for (int i = 0; i < MassimoRipetizioniLog + 50; ++i) testo += "C1;Nuova " + std::to_string(i) + "\r\n";
+    testo += "C2;;;AZ2\r\n";  // the one line that writes
+    const std::string f = Scrivi(Cartella() + "dati.txt", testo);
+    {
+        VfsGuasto vfs;
+        dm_ = std::make_unique<TDMMain>();
+        dm_->SettaConnessione(Connessione(), 0);
+        ASSERT_TRUE(dm_->Connetti());
+        vfs.Guasta(1, SQLITE_FULL);
+        EXPECT_THROW(ImportaDati(*dm_, f, AvanzamentoMuto()), std::exception);
+        EXPECT_TRUE(vfs.Scattato());
+        dm_.reset();
+    }
+    EXPECT_EQ(Valori("select Azioni from infcomp where Codice = 'C2'"), V{"AZ"});
+    const V log = RigheLog();
+    EXPECT_THAT(log, Contains(HasSubstr(" : altre 50 righe non riportate")));
 }
 
 // A code past the limit of code lengths gets no row anywhere (infaus would take
