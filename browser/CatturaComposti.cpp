@@ -225,7 +225,9 @@ void EliminaCompostoAux(TDMMain* dm, const std::string& codice) {
             ImpostaErrore("Codice " + cod + " non trovato");
             return;
         }
-        if (!dm->eliminaComposto(cod)) ImpostaErrore("Impossibile eliminare il composto " + cod);
+        std::string motivo;
+        if (!dm->eliminaComposto(cod, &motivo))
+            ImpostaErrore("Impossibile eliminare il composto " + cod + ": " + motivo);
     } catch (const std::exception& e) {
         ImpostaErrore(e.what());
         throw;

@@ -62,8 +62,9 @@ void LegaCartella(TDMMain& dm, const std::string& codice, int car, int val);
 // CMP_CREA_DESVALSEC (tabs and links in the tree tables under dm's
 // auxiliary prefix), and its actions. An existing code is refused with
 // ErroreCodicePresente, a code past the limit of code lengths with
-// CodiceOltreLimite (LimiteCodice.h); either changes nothing. A database or file error is also
-// left in CMP_CREA_ERRORE, then thrown on.
+// CodiceOltreLimite (LimiteCodice.h); either changes nothing. A database or
+// file error is also left in CMP_CREA_ERRORE (a statement's with the
+// database's reason, IstruzioneNonEseguita), then thrown on.
 void CreaCompostoDaComandi(TDMMain* dm, const std::string& argomenti);
 
 // As CreaCompostoDaComandi with "code|description|actions|filter|template":
@@ -74,7 +75,8 @@ void CreaCompostoDaComandi(TDMMain* dm, const std::string& argomenti);
 void CreaCompostoDaPcf(TDMMain* dm, const std::string& argomenti, const MostraIngombro& mostra = MostraIngombroInstallato);
 
 // Deletes the compound codice (trimmed) from every table of dm in one
-// transaction; "Codice <code> non trovato" when composti lacks it.
+// transaction; "Codice <code> non trovato" when composti lacks it, and
+// "Impossibile eliminare il composto <code>: " + why when a deletion fails.
 void EliminaCompostoAux(TDMMain* dm, const std::string& codice);
 
 // ---- Pictures from the host ---------------------------------------------------------

@@ -36,9 +36,10 @@ std::unique_ptr<TBraskQuery2> Statement(TDMMain& dm, const std::vector<std::stri
     return q;
 }
 
-// Runs a statement without rows; a failure throws.
+// Runs a statement without rows; a failure throws, saying why.
 void Esegui(TBraskQuery2& q) {
-    if (!q.EseguiSQL(false)) throw EDatabaseError("Istruzione non eseguita: " + q.SQL()->Text());
+    std::string motivo;
+    if (!q.EseguiSQL(false, &motivo)) throw EDatabaseError(IstruzioneNonEseguita(q.SQL()->Text(), motivo));
 }
 
 // The whole file as bytes; throws when it cannot be read.

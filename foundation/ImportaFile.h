@@ -23,7 +23,8 @@ namespace importa {
 // throws EDatabaseError without a connection.
 std::unique_ptr<TBraskQuery2> Statement(TDMMain& dm, const std::vector<std::string>& righe,
                                         const std::vector<std::pair<std::string, Variant>>& parametri = {});
-// Runs a statement without rows; a failure throws.
+// Runs a statement without rows; a failure throws EDatabaseError with the
+// statement and the database's reason (IstruzioneNonEseguita).
 void Esegui(TBraskQuery2& q);
 // The whole file as bytes; throws (std::system_error) when it cannot be
 // read, is not a regular file or is larger than 512 MiB.

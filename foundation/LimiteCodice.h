@@ -12,6 +12,10 @@
 // code a list may hold from earlier imports (up to 255 bytes, so at most 255
 // characters) can still be looked up; a database whose column is narrower
 // refuses a longer code itself, with its own error.
+//
+// Only UTF-8 text is measured: bytes that are not UTF-8 (a continuation byte
+// counts as no character) could pass any number of bytes as one character, so
+// such a code is outside the rule whatever its length.
 #pragma once
 
 #include <cstddef>
@@ -22,11 +26,14 @@ namespace sorvi {
 
 inline constexpr std::size_t LunghezzaMassimaCodice = 255;
 
-// Whether codice is within the limit (the empty code is; other rules refuse it).
+// Whether codice is UTF-8 within the limit (the empty code is; other rules refuse it).
 bool CodiceEntroLimite(std::string_view codice);
 
 // "" for a code within the limit; otherwise the refusal naming it:
-// "Codice di N caratteri, oltre il limite di 255".
+// "Codice di N caratteri, oltre il limite di 255", or for bytes that are not
+// UTF-8 CodiceNonUtf8.
 std::string CodiceOltreLimite(std::string_view codice);
+
+inline constexpr char CodiceNonUtf8[] = "Codice non valido: testo non UTF-8";
 
 }  // namespace sorvi

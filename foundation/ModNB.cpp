@@ -9,6 +9,7 @@
 #include "foundation/AggiornaStrutturaOdbc.h"
 #include "foundation/AggiornaStrutturaSQLite.h"
 #include "foundation/Host.h"
+#include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/StrutturaListino.h"
 #include "foundation/Utility.h"
@@ -368,23 +369,32 @@ std::vector<std::string> TabelleComposto(int versione, const std::string& prefis
     return tabelle;
 }
 
-bool TDMMain::EliminaRigheComposto(const std::string& cod) {
-    if (!Database->Connected()) return false;
+bool TDMMain::EliminaRigheComposto(const std::string& cod, std::string* motivo) {
     // The auxiliary tree's own links and order rows go too.
-    for (const auto& tabella : TabelleComposto(m_versione_tabelle, m_PrefissoDBAux))
-        if (!eseguiQuery("delete from " + tabella + " where Codice = ?", {cod})) return false;
+    for (const auto& tabella : TabelleComposto(m_versione_tabelle, m_PrefissoDBAux)) {
+        const std::string s = "delete from " + tabella + " where Codice = ?";
+        auto q = Database->Connected() ? Statement(s, {cod}) : nullptr;
+        std::string errore = "Listino non connesso";
+        if (q && q->EseguiSQL(!motivo, &errore)) continue;
+        if (motivo) *motivo = IstruzioneNonEseguita(s, errore);
+        return false;
+    }
     return true;
 }
 
-bool TDMMain::eliminaComposto(const std::string& cod) {
-    if (!Database->Connected()) return false;
+bool TDMMain::eliminaComposto(const std::string& cod, std::string* motivo) {
+    // Without a connection there is no transaction: the deletions answer why.
+    if (!Database->Connected()) return EliminaRigheComposto(cod, motivo);
     try {
         TransazioneConnessione t(*Database);
-        if (!EliminaRigheComposto(cod)) return false;
+        if (!EliminaRigheComposto(cod, motivo)) return false;
         t.Conferma();
         return true;
     } catch (const std::exception& e) {
-        Messaggio(e.what());
+        if (motivo)
+            *motivo = MascheraPassword(e.what());
+        else
+            Messaggio(e.what());
         return false;
     }
 }

@@ -178,13 +178,15 @@ public:
     // OrdineCodici, oggetti, immagini (version >= 19) and composti, and with
     // an auxiliary prefix those of the prefixed legami and OrdineCodici.
     // attributi is not touched. On a failure everything is rolled back, the message is
-    // shown and the answer is false. Starts its own transaction: inside a
-    // caller's transaction use EliminaRigheComposto.
-    bool eliminaComposto(const std::string& cod);
+    // shown and the answer is false; with motivo nothing is shown, and the
+    // failure's text (IstruzioneNonEseguita for a statement) goes there.
+    // Starts its own transaction: inside a caller's transaction use
+    // EliminaRigheComposto.
+    bool eliminaComposto(const std::string& cod, std::string* motivo = nullptr);
     // The same deletions without a transaction of their own, stopping at the
-    // first failing statement (its message shown): false then, and the caller
-    // rolls its transaction back.
-    bool EliminaRigheComposto(const std::string& cod);
+    // first failing statement (its message shown, or with motivo its text
+    // there): false then, and the caller rolls its transaction back.
+    bool EliminaRigheComposto(const std::string& cod, std::string* motivo = nullptr);
     // Frees the prepared statements, empties the table tagged quale (every
     // table but opzioni and lingue_lis when quale is empty, legami_generici
     // from version 21; tags: "Oggetti", "TabRagni2", "TabRagni", "Legami",

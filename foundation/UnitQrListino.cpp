@@ -571,6 +571,10 @@ bool TBraskQuery2::preparaQuery0Msg(std::string&) {
     }
 }
 
+std::string IstruzioneNonEseguita(const std::string& istruzione, const std::string& motivo) {
+    return "Istruzione non eseguita: " + istruzione + ": " + MascheraPassword(motivo);
+}
+
 bool TBraskQuery2::EseguiSQL(bool conMessaggio, std::string* errore) {
     if (!Lato()) return true;
     try {

@@ -85,6 +85,10 @@ inline constexpr char MessaggioIstruzioneAnnullata[] = "Operazione annullata: is
 inline constexpr char MessaggioListinoTroppoSpazio[] =
     "Il listino ha richiesto troppo spazio temporaneo: istruzione interrotta";
 
+// What a write that failed answers: "Istruzione non eseguita: " + the
+// statement + ": " + the database's own reason, its password values masked.
+std::string IstruzioneNonEseguita(const std::string& istruzione, const std::string& motivo);
+
 // The bound on the statements of a SQLite list: a statement may run
 // passiBase + passiPerByte x (the file's size) virtual-machine instructions,
 // across all its steps; one temporary file of it may hold tempBase +

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "foundation/Utility.h"
+#include "platform/CodePage.h"
 #include "platform/FileEsterno.h"
 #include "interchange/CartellaExcelXls.h"
 
@@ -19,6 +20,13 @@ namespace sorvi {
 namespace {
 
 const std::string kVuota;
+
+// Mends testo to UTF-8 in place; true when it was not.
+bool Ripara(std::string& testo) {
+    if (IsUtf8(testo)) return false;
+    testo = RiparaUtf8(testo);
+    return true;
+}
 
 // The whole file, refused beyond limite bytes.
 std::string LeggiFile(const std::string& path, std::size_t limite) {
@@ -133,10 +141,21 @@ std::string TestoNumeroExcel(double v) {
 TFoglioExcel::TFoglioExcel(std::string nome, std::vector<std::string> intestazioni,
                            std::vector<std::vector<std::string>> righe)
     : nome_(std::move(nome)), intestazioni_(std::move(intestazioni)), righe_(std::move(righe)) {
+    Ripara(nome_);
     for (auto& i : intestazioni_) {
+        Ripara(i);
         i = Trim(i);
         minuscole_.push_back(Minuscolo(i));
     }
+    for (std::size_t r = 0; r < righe_.size(); ++r) {
+        bool riparata = false;
+        for (auto& c : righe_[r]) riparata |= Ripara(c);
+        if (riparata) riparate_.push_back(r);
+    }
+}
+
+bool TFoglioExcel::RigaRiparata(std::size_t riga) const {
+    return std::binary_search(riparate_.begin(), riparate_.end(), riga);
 }
 
 int TFoglioExcel::Colonna(const std::string& nome) const {
@@ -391,17 +410,21 @@ TCartellaExcel TCartellaExcel::Apri(const std::string& path, const LimitiCartell
     throw ErroreCartella("Il file non è una cartella Excel: " + path);
 }
 
-std::vector<std::string> TCartellaExcel::NomiFogli() const { return impl_->NomiFogli(); }
+std::vector<std::string> TCartellaExcel::NomiFogli() const {
+    std::vector<std::string> nomi = impl_->NomiFogli();
+    for (auto& n : nomi) Ripara(n);
+    return nomi;
+}
 
 bool TCartellaExcel::HaFoglio(const std::string& nome) const {
     const std::string cerca = Minuscolo(nome);
-    for (const auto& n : impl_->NomiFogli())
+    for (const auto& n : NomiFogli())
         if (Minuscolo(n) == cerca) return true;
     return false;
 }
 
 const TFoglioExcel& TCartellaExcel::Foglio(const std::string& nome) {
-    const auto nomi = impl_->NomiFogli();
+    const auto nomi = NomiFogli();
     const std::string cerca = Minuscolo(nome);
     for (std::size_t i = 0; i < nomi.size(); ++i) {
         if (Minuscolo(nomi[i]) != cerca) continue;

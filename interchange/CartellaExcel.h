@@ -46,6 +46,7 @@ struct LimitiCartella {
 class TFoglioExcel {
 public:
     TFoglioExcel() = default;
+    // Texts that are not UTF-8 are mended here, whichever reader gave them.
     TFoglioExcel(std::string nome, std::vector<std::string> intestazioni, std::vector<std::vector<std::string>> righe);
 
     const std::string& Nome() const { return nome_; }
@@ -63,12 +64,15 @@ public:
     const std::string& Cella(std::size_t riga, const std::string& nomeColonna) const;
     // Every cell of data row riga, as the sheet has them (may be shorter than the header).
     const std::vector<std::string>& Riga(std::size_t riga) const { return righe_.at(riga); }
+    // True when a cell of data row riga held bytes that are not UTF-8 (now "?").
+    bool RigaRiparata(std::size_t riga) const;
 
 private:
     std::string nome_;
     std::vector<std::string> intestazioni_;
     std::vector<std::string> minuscole_;  // the column names in lower case, for the look-ups
     std::vector<std::vector<std::string>> righe_;
+    std::vector<std::size_t> riparate_;  // the data rows mended, in order
 };
 
 // An open workbook. Sheets are parsed when first asked for.

@@ -232,6 +232,7 @@ private:
     void Riga(const RigaFoglio& cella, bool conAzione) {
         const std::string codice = cella("c_articolo");
         if (codice.empty()) return;
+        AvvisaRigaRiparata(log_, cella.foglio, cella.riga, codice);
         // Refused before anything else: no other line quotes such a code.
         if (const std::string oltre = CodiceOltreLimite(codice); !oltre.empty()) {
             ++esito_.DaImportare;

@@ -93,6 +93,7 @@ private:
         if (codice.empty()) return;
         const std::string flag = Trim(foglio.Cella(r, 0));
         if (flag != "1" && flag != "2" && !flag.empty()) return;
+        AvvisaRigaRiparata(log_, foglio, r, codice);
         // No look-up answers such a code: refused, quoted short, before it is looked for.
         if (const std::string oltre = CodiceOltreLimite(codice); !oltre.empty()) {
             log_.Riga("Fallito inserimento Codice " + Citazione(codice) + " - " + oltre);

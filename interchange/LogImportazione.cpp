@@ -188,7 +188,7 @@ bool LettoreRighe::Leggi(std::string& riga) {
     } else if (!IsUtf8(riga)) {
         riga = RiparaUtf8(riga);
         // A line cut short may end inside a character: it is refused anyway.
-        if (troncata_ == 0) Segnala("testo non UTF-8 sostituito da \"?\"");
+        if (troncata_ == 0) Segnala(TestoNonUtf8);
     }
     return true;
 }
@@ -266,6 +266,12 @@ bool ApriCartellaImportazione(const std::string& file, std::optional<TCartellaEx
                              Pulsanti::Ok);
         return false;
     }
+}
+
+void AvvisaRigaRiparata(LogImportazione& log, const TFoglioExcel& foglio, std::size_t riga,
+                        const std::string& codice) {
+    if (foglio.RigaRiparata(riga))
+        log.Riga(std::string("Warning: ") + TestoNonUtf8 + " per: " + Citazione(codice), TestoNonUtf8);
 }
 
 }  // namespace sorvi

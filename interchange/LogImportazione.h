@@ -81,6 +81,10 @@ inline constexpr std::size_t MassimoRigaLog = 1024;
 // control characters shown as "?".
 std::string Citazione(std::string_view testo, std::size_t massimo = MassimoCitazione);
 
+// What became of text that was not UTF-8 (each such byte is now "?"), as a
+// log line says it about a line of a file or a row of a workbook.
+inline constexpr char TestoNonUtf8[] = "testo non UTF-8 sostituito da \"?\"";
+
 // The longest line read from an exchange file: the rest of a longer line is
 // passed over, never held in memory.
 inline constexpr std::size_t LunghezzaMassimaRiga = std::size_t{1} << 20;
@@ -151,6 +155,7 @@ std::string Adesso(const char* formato);
 void ChiediApriLog(const std::string& testo, const std::string& fileLog);
 
 class TCartellaExcel;
+class TFoglioExcel;
 struct EsitoImportazione;
 
 // The first lines of an Excel import's log: the date, the workbook, the list (passwords masked).
@@ -160,5 +165,11 @@ void IntestazioneLogExcel(LogImportazione& log, TDMMain& dm, const std::string& 
 // the reason goes to the log, to esito and to an error box, and the answer is false.
 bool ApriCartellaImportazione(const std::string& file, std::optional<TCartellaExcel>& cartella,
                               LogImportazione& log, EsitoImportazione& esito);
+
+// When a cell of data row riga held bytes that are not UTF-8, the warning
+// naming the row by its code (as read, mended): "Warning: " + TestoNonUtf8 +
+// " per: " + the code quoted.
+void AvvisaRigaRiparata(LogImportazione& log, const TFoglioExcel& foglio, std::size_t riga,
+                        const std::string& codice);
 
 }  // namespace sorvi

@@ -52,7 +52,7 @@ void Esegui(TDMMain& dm, const std::string& sql, const std::vector<Variant>& par
     for (std::size_t i = 0; i < parametri.size(); ++i) q->SetParam(static_cast<int>(i), parametri[i]);
     std::string errore;
     if (!q->EseguiSQL(false, &errore))
-        throw EDatabaseError("Istruzione non eseguita: " + Trim(sql.substr(0, sql.find('('))) + ": " + errore);
+        throw EDatabaseError(IstruzioneNonEseguita(Trim(sql.substr(0, sql.find('('))), errore));
 }
 
 // The ";"-parts 2, 3 ... of testo cut at sep, up to the first empty one.

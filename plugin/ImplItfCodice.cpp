@@ -274,10 +274,11 @@ std::int32_t getOggetto(TGestore* g, const char* codice, const char* nome_oggett
     const Blob oggetto = q->FieldByName("Oggetto")->AsBytes();
     q.reset();
     if (oggetto.size() <= 10) return 1;
-    // Separators in the stored texts cannot lead the file out of the folder.
-    const std::string file = PulisciNomeFile(cod + "_" + nome + tipo);
+    // Named with the host's bytes, as the host names it from its own 8-bit
+    // texts; separators in the stored texts cannot lead it out of the folder.
+    const std::string file = PulisciNomeFile(FileDaHost(cod + "_" + nome + tipo));
     if (NomeFileEseguibile(file)) {
-        LogHost("getOggetto " + cod + ": oggetto eseguibile rifiutato (" + file + ")");
+        LogHost("getOggetto " + cod + ": oggetto eseguibile rifiutato (" + AnsiToUtf8(file) + ")");
         return 0;
     }
     ScriviFile(cartella + (cartella.back() == '/' ? "" : "/") + file, oggetto);

@@ -88,8 +88,9 @@ std::int32_t getImmagineDB(TGestore* g, std::int32_t Tipo, const char* cod, cons
 
 // Slot 44 (neutral 0). 1 when the code's list holds the object nome_oggetto.
 // With a path_oggetto, an object of more than 10 bytes is written into that
-// folder as PulisciNomeFile(codice + "_" + nome_oggetto + stored type), so it
-// never leaves it; an object the system would run is refused (0, nothing written).
+// folder as PulisciNomeFile(codice + "_" + nome_oggetto + stored type) in the
+// host's 8-bit bytes (the name the host looks for), so it never leaves it; an
+// object the system would run is refused (0, nothing written).
 std::int32_t getOggetto(TGestore* g, const char* codice, const char* nome_oggetto, const char* path_oggetto);
 
 // Slot 45 (neutral 0). The code's actions into szRet and 1; 0 when the code

@@ -69,10 +69,7 @@ std::unique_ptr<TBraskQuery2> Istruzione(TDMMain& dm, const std::string& s, cons
     return q;
 }
 
-// Runs a statement without rows; a failure throws.
-void Esegui(TBraskQuery2& q) {
-    if (!q.EseguiSQL(false)) throw EDatabaseError("Istruzione non eseguita: " + q.SQL()->Text());
-}
+using importa::Esegui;
 
 void Esegui(TDMMain& dm, const std::string& s, const std::vector<Variant>& parametri = {}) {
     Esegui(*Istruzione(dm, s, parametri));
@@ -400,9 +397,9 @@ std::int32_t Mod_EliminaComposto(TGestore* g, const char* codice, std::string& e
             errore = ErroreCodiceNonTrovato(cod);
             return 0;
         }
-        TransazioneConnessione t(dm.GetDatabase());
-        if (!dm.EliminaRigheComposto(cod)) throw EDatabaseError("Impossibile eliminare il composto " + cod);
-        t.Conferma();
+        std::string motivo;
+        if (!dm.eliminaComposto(cod, &motivo))
+            throw EDatabaseError("Impossibile eliminare il composto " + cod + ": " + motivo);
         return 1;
     });
 }

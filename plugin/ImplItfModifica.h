@@ -20,7 +20,8 @@
 //
 // Writes that create or delete run in one transaction: a failure part-way
 // leaves the list as it was. Database and file errors are thrown after their
-// text was put into errore; the container runs each slot through AlConfine,
+// text was put into errore (a failed statement's with the database's reason,
+// IstruzioneNonEseguita); the container runs each slot through AlConfine,
 // which logs them and answers 0. The tab tree and the manager's tabs are not
 // reloaded (the host asks for that), except where a translation says so.
 #pragma once

@@ -508,6 +508,46 @@ TEST(CartellaXlsTest, MalformedAnswersRefused) {
     EXPECT_EQ(NomiDaRispostaXls(RispostaNomiXls({"uno", ""})), (std::vector<std::string>{"uno", ""}));
 }
 
+// Text that is not UTF-8 never leaves the reader, whichever kind gave it: each
+// such byte of a sheet name, a column name or a cell becomes "?", and the
+// data rows so mended are told. The ".xls" answer comes from a stand-in of
+// the helper that answers such bytes.
+TEST(CartellaExcelUtf8, BytesThatAreNoUtf8BecomeQuestionMarks) {
+    CartellaProva prova;
+    const std::string dir = prova.Percorso() + "/";
+    const std::string xlsx = dir + "a.xlsx";
+    ASSERT_TRUE(CreaCartella(dir, xlsx, {{"Art@E@coli", {{Py("c_@E@"), Py("b")}, {Py("ok"), Py("ok")},
+                                                         {Py("J@X@"), Py("ok")}}}},
+                             false,
+                             PatchParteXlsx("xl/workbook.xml", "t.replace(b'@E@', b'\\xe8')", true) +
+                                 PatchParteXlsx("xl/worksheets/sheet1.xml",
+                                                "t.replace(b'@E@', b'\\xe8').replace(b'@X@', b'\\x80' * 3)", true)));
+    const std::string xls = dir + "a.xls", helper = dir + "helper.sh";
+    std::ofstream(xls, std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    // Six arguments ask for a sheet, five for the names.
+    std::ofstream(helper) << "#!/bin/sh\n"
+                             "if [ $# -ge 6 ]; then printf 'sorvi-xls 1\\nh2\\n3:c_\\3501:b"
+                             "r2\\n2:ok2:okr2\\n4:J\\200\\200\\2002:ok.\\n'\n"
+                             "else printf 'sorvi-xls 1\\nf1\\n8:Art\\350coli.\\n'; fi\n";
+    fs::permissions(helper, fs::perms::owner_all);
+    struct Helper {
+        std::string prima = LettoreXls().programma;
+        ~Helper() { LettoreXls().programma = prima; }
+    } rimetti;
+    LettoreXls().programma = helper;
+    for (const std::string& f : {xlsx, xls}) {
+        SCOPED_TRACE(f);
+        TCartellaExcel c = TCartellaExcel::Apri(f);
+        EXPECT_EQ(c.NomiFogli(), std::vector<std::string>{"Art?coli"});
+        const TFoglioExcel& foglio = c.Foglio("Art?coli");
+        EXPECT_EQ(foglio.Intestazioni(), (std::vector<std::string>{"c_?", "b"}));
+        ASSERT_EQ(foglio.NumeroRighe(), 2u);
+        EXPECT_EQ(foglio.Riga(1), (std::vector<std::string>{"J???", "ok"}));
+        EXPECT_FALSE(foglio.RigaRiparata(0));
+        EXPECT_TRUE(foglio.RigaRiparata(1));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tipi, CartellaExcelTest, ::testing::Values(false, true),
                          [](const auto& i) { return i.param ? std::string("xls") : std::string("xlsx"); });
 

@@ -86,8 +86,9 @@ inline bool CreaCartella(const std::string& cartella, const std::string& file, c
     return EseguiPython(cartella, s);
 }
 
-// Patch for ".xlsx": a part of the archive rewritten by a Python function of its text.
-inline std::string PatchParteXlsx(const std::string& parte, const std::string& funzione) {
+// Patch for ".xlsx": a part of the archive rewritten by a Python function of
+// its text `t` (of its bytes with byte, to put in what is not UTF-8).
+inline std::string PatchParteXlsx(const std::string& parte, const std::string& funzione, bool byte = false) {
     return "def _f(t):\n    return " + funzione +
            "\n"
            "zin = zipfile.ZipFile(io.BytesIO(dati))\nout = io.BytesIO()\n"
@@ -95,8 +96,7 @@ inline std::string PatchParteXlsx(const std::string& parte, const std::string& f
            "for i in zin.infolist():\n"
            "    b = zin.read(i.filename)\n"
            "    if i.filename == " +
-           Py(parte) +
-           ": b = _f(b.decode('utf-8')).encode('utf-8')\n"
+           Py(parte) + (byte ? ": b = _f(b)\n" : ": b = _f(b.decode('utf-8')).encode('utf-8')\n") +
            "    zout.writestr(i, b)\n"
            "zout.close()\ndati = out.getvalue()\n";
 }

@@ -50,7 +50,7 @@ protected:
 
     // A workbook with sheet "Articoli": the header then rows of texts (empty: a blank cell).
     std::string Cartella(const V& intestazione, const std::vector<V>& righe, const std::string& nome = "art.xlsx",
-                         bool xls = false) {
+                         bool xls = false, const std::string& patch = {}) {
         Righe r{{}};
         for (const auto& i : intestazione) r[0].push_back(Py(i));
         for (const auto& riga : righe) {
@@ -58,7 +58,7 @@ protected:
             for (const auto& c : riga) r.back().push_back(c.empty() ? "" : Py(c));
         }
         const std::string f = ModNBTest::Cartella() + nome;
-        EXPECT_TRUE(CreaCartella(ModNBTest::Cartella(), f, {{"Articoli", r}}, xls));
+        EXPECT_TRUE(CreaCartella(ModNBTest::Cartella(), f, {{"Articoli", r}}, xls, patch));
         return f;
     }
 
@@ -228,6 +228,34 @@ TEST_F(ImportaExcelTest, CodesPastTheLimitAreRefusedNamingIt) {
     EXPECT_THAT(log, Contains("Impossibile inserire: V1 : caratteristica primaria non trovata: " + Citazione(lungo)));
     EXPECT_THAT(log, Not(Contains(HasSubstr(std::string(100, 'O')))));
     EXPECT_THAT(log, Not(Contains(HasSubstr(std::string(100, 'L')))));
+}
+
+// Cells whose bytes are not UTF-8 never reach the list as they are: each
+// such byte becomes "?", the row is named in the log, and a code that then
+// counts past the limit of code lengths is refused naming it.
+TEST_F(ImportaExcelTest, CellsThatAreNoUtf8AreMendedAndTheirRowNamed) {
+    const std::string patch = PatchParteXlsx("xl/worksheets/sheet1.xml",
+                                             "t.replace(b'@LUNGO@', b'\\x80' * 100000)"
+                                             ".replace(b'@MILLE@', b'\\xbf' * 1000).replace(b'@E@', b'\\xe8')",
+                                             true);
+    const EsitoImportazione e = Importa(Cartella(kIntestazione, {{"J@LUNGO@", "ARCH", "Lungo", "Porte"},
+                                                                {"J@MILLE@", "ARCH", "Mille", "Porte"},
+                                                                {"K@E@", "ARCH", "Perch@E@", "Port@E@"}},
+                                                 "art.xlsx", false, patch));
+    EXPECT_EQ(e.TotaleImportati, 1);
+    EXPECT_EQ(e.NonInseriti, 2);
+    EXPECT_EQ(Valori("select Codice || '|' || DescrEstesa from composti where Codice like 'K%' or "
+                     "DescrEstesa in ('Lungo', 'Mille')"),
+              V{"K?|Perch?"});
+    EXPECT_EQ(Legami("K?"), V{"Primaria=Port?"});
+    const V log = RigheLog();
+    for (const std::size_t n : {std::size_t{100000}, std::size_t{1000}}) {
+        const std::string codice = "J" + std::string(n, '?');
+        EXPECT_THAT(log, Contains("Warning: testo non UTF-8 sostituito da \"?\" per: " + Citazione(codice)));
+        EXPECT_THAT(log, Contains("Articolo rifiutato: Codice di " + std::to_string(n + 1) +
+                                  " caratteri, oltre il limite di 255: " + Citazione(codice)));
+    }
+    EXPECT_THAT(log, Contains("Warning: testo non UTF-8 sostituito da \"?\" per: K?"));
 }
 
 // A link that exists already, or that the list refuses, does not keep the

@@ -14,6 +14,7 @@
 #include "interchange/ImportaGenerici.h"
 #include "interchange/LogImportazione.h"
 #include "tests/support/ModNBFixture.h"
+#include "tests/support/VfsGuasto.h"
 #include "platform/CodePage.h"
 #include "tests/interchange/CartelleProva.h"
 
@@ -71,7 +72,8 @@ protected:
     }
 
     // The sheet Generici: a heading row, then the rows given as texts (empty: a blank cell).
-    std::string Generici(const Righe& righe, TipoCartella tipo = TipoCartella::Openpyxl) {
+    std::string Generici(const Righe& righe, TipoCartella tipo = TipoCartella::Openpyxl,
+                         const std::string& patch = {}) {
         Righe r{{"Flag", "Codice", "Descrizione", "A", "B", "C"}};
         r.insert(r.end(), righe.begin(), righe.end());
         const std::string f = Cartella() + (tipo == TipoCartella::Xls ? "generici.xls" : "generici.xlsx");
@@ -81,7 +83,7 @@ protected:
         }
         for (auto& riga : r)
             for (auto& c : riga) c = c.empty() ? "" : Py(c);
-        EXPECT_TRUE(CreaCartella(Cartella(), f, {{"Generici", r}}, tipo == TipoCartella::Xls));
+        EXPECT_TRUE(CreaCartella(Cartella(), f, {{"Generici", r}}, tipo == TipoCartella::Xls, patch));
         return f;
     }
     V Legami(const std::string& codice) {
@@ -201,6 +203,29 @@ TEST_F(ImportaGenericiTest, CodePastTheLimitIsRefusedNamingIt) {
     EXPECT_THAT(log, Contains("Valore non trovato " + Citazione(lungo)));
     EXPECT_THAT(log, Not(Contains(HasSubstr(std::string(100, 'L')))));
     EXPECT_TRUE(dialoghi_.Completo());
+}
+
+// A code cell whose bytes are not UTF-8 is mended ("?" for each such byte)
+// and its row named in the log; one that then counts past the limit is refused.
+TEST_F(ImportaGenericiTest, CodeCellsThatAreNoUtf8AreMendedOrRefused) {
+    const std::string patch = PatchParteXlsx(
+        "xl/worksheets/sheet1.xml", "t.replace(b'@LUNGO@', b'\\x80' * 100000).replace(b'@E@', b'\\xe8')", true);
+    ImportaExcelGenericiNew(*dm_,
+                            Generici({{"", "", "", "Colore"},
+                                      {"", "", "", "Rosso"},
+                                      {"2", "J@LUNGO@", "Lungo", "X"},
+                                      {"2", "K@E@", "Perch@E@", "X"}},
+                                     TipoCartella::Openpyxl, patch),
+                            false, AvanzamentoMuto());
+    EXPECT_EQ(Valori("select Codice || '|' || DescrEstesa from composti where Codice not in ('C1', 'C2', 'C3')"),
+              V{"K?|Perch?"});
+    EXPECT_EQ(Legami("K?"), (V{"60=600"}));
+    const V log = RigheLog();
+    const std::string lungo = "J" + std::string(100000, '?');
+    EXPECT_THAT(log, Contains("Fallito inserimento Codice " + Citazione(lungo) +
+                              " - Codice di 100001 caratteri, oltre il limite di 255"));
+    for (const std::string& codice : {lungo, std::string("K?")})
+        EXPECT_THAT(log, Contains("Warning: testo non UTF-8 sostituito da \"?\" per: " + Citazione(codice)));
 }
 
 TEST_F(ImportaGenericiTest, HeadingsThatNameNothingImportNothing) {
@@ -340,6 +365,30 @@ TEST_F(ImportaGenericiTest, BulkUpdateCountsFailuresOfOneKind) {
     EXPECT_EQ(conta("Cod : C1"), n);
     EXPECT_THAT(log, Contains(HasSubstr(" : altre 50 righe non riportate")));
     EXPECT_THAT(log.back(), HasSubstr("Fine inserimento ora : "));
+}
+
+// An import that ends by an exception (here the bulk update's final commit
+// meets a full disk) still closes its log with the counts of the lines of a
+// kind it left out.
+TEST_F(ImportaGenericiTest, BulkUpdateEndedByAFailureStillCountsTheLinesLeftOut) {
+    Sql("create trigger blocca before update on composti begin select raise(abort, 'bloccato'); end;");
+    std::string testo;
+    for (int i = 0; i < MassimoRipetizioniLog + 50; ++i) testo += "C1;Nuova " + std::to_string(i) + "\r\n";
+    testo += "C2;;;AZ2\r\n";  // the one line that writes
+    const std::string f = Scrivi(Cartella() + "dati.txt", testo);
+    {
+        VfsGuasto vfs;
+        dm_ = std::make_unique<TDMMain>();
+        dm_->SettaConnessione(Connessione(), 0);
+        ASSERT_TRUE(dm_->Connetti());
+        vfs.Guasta(1, SQLITE_FULL);
+        EXPECT_THROW(ImportaDati(*dm_, f, AvanzamentoMuto()), std::exception);
+        EXPECT_TRUE(vfs.Scattato());
+        dm_.reset();
+    }
+    EXPECT_EQ(Valori("select Azioni from infcomp where Codice = 'C2'"), V{"AZ"});
+    const V log = RigheLog();
+    EXPECT_THAT(log, Contains(HasSubstr(" : altre 50 righe non riportate")));
 }
 
 // A code past the limit of code lengths gets no row anywhere (infaus would take

@@ -474,6 +474,25 @@ TEST_F(Comandi, CaptureVerbsWriteTheAuxiliaryList) {
     EXPECT_THAT(RigheSql(l0, "select count(*) from composti where Codice = 'B60'"), ElementsAre("0"));
 }
 
+// A write the list refuses leaves the database's reason after the statement.
+TEST_F(Comandi, CaptureVerbFailuresSayWhy) {
+    EseguiSql(l0, "create trigger lungo before insert on composti"
+                  " begin select raise(abort, 'Codice troppo lungo per la colonna'); end;"
+                  "create trigger fisso before delete on composti"
+                  " begin select raise(abort, 'cancellazione vietata'); end;");
+    ctl->ImpostaTesto("CMP_CREA_DESVALPRI", "Bagni");
+    const std::string script = CartellaTemp() + FileScriptCattura;
+    ctl->ImpostaFileComando("rec_cmp \"" + script + "\" \"N1\"", script, "COMPONENDO 0\r\n");
+    EXPECT_EQ(Cmd("SalvaCompostoGlb N1|Nuovo|AB|"), -1);
+    EXPECT_THAT(Errore(), HasSubstr("Istruzione non eseguita: insert into composti"));
+    EXPECT_THAT(Errore(), HasSubstr(": Codice troppo lungo per la colonna"));
+
+    EXPECT_EQ(Cmd("EliminaCompostoGlb B60"), -1);
+    EXPECT_EQ(Errore(), "Impossibile eliminare il composto B60: Istruzione non eseguita: delete from composti "
+                        "where Codice = ?: cancellazione vietata");
+    EXPECT_THAT(RigheSql(l0, "select Codice from composti where Codice in ('B60', 'N1')"), ElementsAre("B60"));
+}
+
 // ---- The folder on list 0 -------------------------------------------------------------------
 
 TEST_F(Comandi, CreaCartellaHandsItsFolderToTheFolderCreation) {

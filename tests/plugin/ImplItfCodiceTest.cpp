@@ -430,11 +430,17 @@ TEST_F(QueryCodiceListini, ObjectWrittenIntoTheFolderUnderACleanedName) {
     EXPECT_EQ(qc::getOggetto(g.get(), "A1", "piccolo", dir.c_str()), 1);
     // A program is refused.
     EXPECT_EQ(qc::getOggetto(g.get(), "A1", "setup", dir.c_str()), 0);
+    // Letters beyond ASCII: the file bears the host's 8-bit bytes, the name it looks for.
+    Sql(0, "insert into composti (Codice, Modello) values ('C\xC3\xA8', '_');"
+           "insert into oggetti (Codice, Modello, NomeOggetto, TipoOggetto, Oggetto) values "
+           "('C\xC3\xA8', '_', 'M\xC3\xA8la\xE2\x82\xAC', '.txt', 'oggetto di prova')");
+    EXPECT_EQ(qc::getOggetto(g.get(), "C\xE8", "M\xE8la\x80", dir.c_str()), 1);
+    EXPECT_EQ(Leggi(dir + "/C\xE8_M\xE8la\x80.txt"), "oggetto di prova");
 
     std::vector<std::string> nomi;
     for (const auto& e : fs::directory_iterator(dir)) nomi.push_back(e.path().filename().string());
     std::sort(nomi.begin(), nomi.end());
-    EXPECT_EQ(nomi, (std::vector<std::string>{"A1_....fuori.pdf", "A1_manuale.pdf"}));
+    EXPECT_EQ(nomi, (std::vector<std::string>{"A1_....fuori.pdf", "A1_manuale.pdf", "C\xE8_M\xE8la\x80.txt"}));
     EXPECT_FALSE(fs::exists(cartella + "fuori.pdf"));
 }
 

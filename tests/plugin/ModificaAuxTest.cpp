@@ -17,6 +17,7 @@
 #include "tests/support/SqlProva.h"
 #include "tests/support/CartellaProva.h"
 #include "tests/support/AvvioFixture.h"
+#include "tests/support/LimitiListinoProva.h"
 #include "tests/support/ListiniContainer.h"
 #include "plugin/ImplItfContainer.h"
 #include "plugin/ImplItfModifica.h"
@@ -31,6 +32,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 using Righe = std::vector<std::string>;
 
@@ -216,6 +218,45 @@ TEST_F(ModificaAux, FailurePartWayLeavesNothing) {
     EXPECT_THAT(Errore(), HasSubstr("infcomp"));
     EXPECT_EQ(Tutto(), prima) << "neither the compound nor its links stay";
     EXPECT_THAT(Log(), Contains(HasSubstr("Mod_CreaComposto")));
+}
+
+// A write the list refuses says why after the statement: the database's own
+// reason (a code too long for its column, a statement stopped by its bound),
+// its password values masked.
+TEST_F(ModificaAux, FailedWritesSayWhy) {
+    const LimitiListinoProva limiti;
+    TSorviContainer& k = Container();
+    Sql("create view senza_fine as with recursive r(n) as (select 1 union all select n + 1 from r) select n from r;"
+        "create trigger lungo before insert on composti when new.Codice = 'LUNGO'"
+        " begin select raise(abort, 'Codice troppo lungo per la colonna'); end;"
+        "create trigger lento before insert on composti when new.Codice = 'LENTO'"
+        " begin select count(*) from senza_fine; end;"
+        "create trigger segreto before insert on composti when new.Codice = 'SEGRETO'"
+        " begin select raise(abort, 'Accesso negato; Password=segreto;'); end;"
+        "create trigger fisso before delete on composti when old.Codice = 'B60'"
+        " begin select raise(abort, 'cancellazione vietata'); end;");
+    const auto crea = [&](const char* codice) { return k.Mod_CreaComposto(codice, "N", "", "", "", "", -1, -1); };
+    struct Caso {
+        const char* nome;
+        std::function<std::int32_t()> chiamata;
+        std::string istruzione, perche;
+    };
+    const std::vector<Caso> casi = {
+        {"column", [&] { return crea("LUNGO"); }, "insert into composti", "Codice troppo lungo per la colonna"},
+        {"bound", [&] { return crea("LENTO"); }, "insert into composti", MessaggioListinoTroppoLento},
+        {"password", [&] { return crea("SEGRETO"); }, "insert into composti", "Accesso negato; Password=***;"},
+        {"delete", [&] { return k.Mod_EliminaComposto("B60"); }, "delete from composti", "cancellazione vietata"},
+    };
+    const Righe prima = Tutto();
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(caso.chiamata(), 0);
+        const std::string errore = Errore();
+        EXPECT_THAT(errore, HasSubstr("Istruzione non eseguita: " + caso.istruzione));
+        EXPECT_THAT(errore, HasSubstr(": " + caso.perche));
+        EXPECT_THAT(errore, Not(HasSubstr("segreto")));
+        EXPECT_EQ(Tutto(), prima);
+    }
 }
 
 TEST_F(ModificaAux, ChangeWritesOnlyThePartsGiven) {
