@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "EditorFixture.h"
+#include "VociFinestra.h"
 #include "foundation/UAttributi.h"
 #include "ui/editor/GrigliaRecord.h"
 #include "ui/editor/ListaCodici.h"
@@ -227,16 +228,12 @@ protected:
             " ic.rad_def1, ic.rad_def2, ic.Azioni from composti c join infaus i on i.Codice = c.Codice"
             " join infcomp ic on ic.Codice = c.Codice where c.Codice = 'C1'");
     }
-    QAction* Azione(const char* nome) {
-        QAction* a = form->findChild<QAction*>(nome);
-        EXPECT_NE(a, nullptr) << nome;
-        return a;
-    }
+    QAction* Azione(const char* nome) { return VoceNominata(*form, nome); }
     // Which of the bar's commands are enabled, in the bar's order.
     std::vector<std::string> Abilitate() {
         std::vector<std::string> r;
         for (const char* n : {"NavAggiungi", "NavModifica", "NavRegistra", "NavAnnulla", "NavAggiorna"})
-            if (QAction* a = Azione(n); a && a->isEnabled()) r.push_back(n);
+            if (Azione(n)->isEnabled()) r.push_back(n);
         return r;
     }
     QWidget& Altrove() { return *form->VistaCodici(); }
