@@ -2,7 +2,6 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractSpinBox>
-#include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,7 +15,6 @@
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "foundation/Host.h"
@@ -68,7 +66,8 @@ std::optional<Variant> NumeroDaTesto(const QString& testo, TFieldType tipo) {
 }
 
 // What may be typed into a number of type tipo: every start of one, so that
-// a number can be typed key by key (whether it is whole is told on leaving).
+// it can be typed key by key (a text that is still no number is told when
+// the editor is left).
 QRegularExpression SchemaNumero(TFieldType tipo) {
     return QRegularExpression(QRegularExpression::anchoredPattern(
         Decimale(tipo) ? QStringLiteral(R"(\s*[+-]?\d*([.,]\d*)?([eE][+-]?\d*)?\s*)") : QStringLiteral(R"(\s*[+-]?\d*\s*)")));
