@@ -9,6 +9,7 @@
 #include <QPixmap>
 
 #include "EditorFixture.h"
+#include "VociFinestra.h"
 #include "host/demo/ListinoEsempio.h"
 #include "host/inoutdll/InOutDllControllo.h"
 #include "foundation/UAttributi.h"
@@ -31,14 +32,7 @@ using Tipo = DialoghiScriptati::Tipo;
 using EditorRecord = EditorAperto;
 
 // The item of the codes list's popup menu (or of one of its submenus) captioned testo.
-QAction* VoceMenu(QMenu* m, const char* testo) {
-    for (QAction* a : m->actions()) {
-        if (a->text() == QLatin1String(testo)) return a;
-        if (a->menu())
-            if (QAction* b = VoceMenu(a->menu(), testo)) return b;
-    }
-    return nullptr;
-}
+QAction* VoceMenu(QMenu* m, const char* testo) { return Voce(ConSottomenu(*m), testo); }
 
 TEST_F(EditorRecord, CompleteFetchShowsTheNewDescriptionAndPictureAtOnce) {
     ctl->ImpostaTesto("InOutDll", "inoutdll.dll");
@@ -56,8 +50,7 @@ TEST_F(EditorRecord, CompleteFetchShowsTheNewDescriptionAndPictureAtOnce) {
                             "[SettaggiStampa]\r\nultimoDis=" + stampa + "\r\n");
     ASSERT_TRUE(form->RiquadroImmagine()->Modello().Picture().Vuota());
 
-    auto* completo = form->findChild<QAction*>("MIPrelievoCompleto");
-    ASSERT_NE(completo, nullptr);
+    QAction* completo = VoceNominata(*form, "MIPrelievoCompleto");
     dialoghi.AttendiMessaggio("Creazione avvenuta con successo");
     completo->trigger();
     EXPECT_EQ(form->ModelloCodici().Righe()[0].descrizione, "Armadio a due ante");
@@ -83,11 +76,7 @@ TEST_F(EditorRecord, FetchesComeAfterAnEditWaitingInTheRecord) {
     auto digita = [g](const char* riga, const char* testo) {
         ASSERT_TRUE(g->model()->setData(g->IndiceValore(riga), QString::fromUtf8(testo), Qt::EditRole));
     };
-    auto voce = [this](const char* testo) {
-        QAction* a = VoceMenu(form->MenuCodici(), testo);
-        EXPECT_NE(a, nullptr) << testo;
-        return a;
-    };
+    auto voce = [this](const char* testo) { return VoceMenu(form->MenuCodici(), testo); };
 
     digita("DescrEstesa", "digitata");
     voce("Preleva descrizioni")->trigger();
@@ -119,9 +108,7 @@ TEST_F(EditorRecord, DescriptionsInLanguagesFollowTheLanguagesConfigured) {
     form->AggiornaRigheLingue();
     ASSERT_FALSE(form->Griglia()->RigaNascosta("Descr1"));
 
-    QAction* lingua = VoceMenu(form->MenuCodici(), "Preleva descrizioni in lingua");
-    ASSERT_NE(lingua, nullptr);
-    lingua->trigger();
+    VoceMenu(form->MenuCodici(), "Preleva descrizioni in lingua")->trigger();
     EXPECT_THAT(Valori("select Descr1 from infaus where Codice = 'C1'"), ElementsAre("Armadio \xC3\xA8"));
     EXPECT_EQ(form->RecordBuffer().Valore("Descr1").AsString(), "Armadio \xC3\xA8");
     EXPECT_TRUE(dialoghi.Completo());

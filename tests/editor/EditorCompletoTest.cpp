@@ -22,6 +22,7 @@
 #include <fstream>
 
 #include "ListinoEtichette.h"
+#include "VociFinestra.h"
 #include "foundation/Host.h"
 #include "foundation/LibreriaArticoli.h"
 #include "foundation/UAttributi.h"
@@ -43,12 +44,6 @@ using ::testing::ElementsAre;
 QTreeWidgetItem* Trova(QTreeWidget* t, const QString& testo) {
     const auto trovati = t->findItems(testo, Qt::MatchExactly | Qt::MatchRecursive);
     return trovati.isEmpty() ? nullptr : trovati.front();
-}
-
-QAction* Voce(QMenu* m, const QString& testo) {
-    for (QAction* a : m->actions())
-        if (a->text() == testo) return a;
-    return nullptr;
 }
 
 class EditorCompleto : public FinestraListino {
@@ -151,8 +146,7 @@ TEST_F(EditorCompleto, MenusPagesAndLabelListsAsLaidOut) {
 TEST_F(EditorCompleto, DeletingASecondaryWithNothingSelectedAsksForALeaf) {
     Mostra();
     pagina_->TVMain()->setCurrentItem(nullptr);
-    QAction* elimina = Voce(pagina_->MenuAlbero(), "Elimina secondaria");
-    ASSERT_NE(elimina, nullptr);
+    QAction* elimina = Voce(pagina_->MenuAlbero()->actions(), "Elimina secondaria");
     dialoghi_.AttendiMessaggio("Selezionare un nodo foglia");
     elimina->trigger();
     EXPECT_TRUE(dialoghi_.Completo());
@@ -170,7 +164,7 @@ TEST_F(EditorCompleto, AnotherTabDisablesTheOrderSaveOnEveryPath) {
         {"click option off",
          [&] {
              form_->PagineCodici()->setCurrentIndex(0);
-             Voce(pagina_->MenuAlbero(), "Cambia finestra composti al click")->trigger();
+             Voce(pagina_->MenuAlbero()->actions(), "Cambia finestra composti al click")->trigger();
          }},
     };
     const char* nodi[] = {"Bianco", "Nero"};
@@ -214,8 +208,8 @@ TEST_F(EditorCompleto, DisplaySwitchesEmptyTheCodesOfATabNoLongerChosen) {
         Scegli("Bianco");
         ASSERT_THAT(Codici(), ElementsAre("A1", "A2")) << voce;
         ASSERT_EQ(pagina_->LVLingCodice()->topLevelItemCount(), 3) << voce;
-        Voce(pagina_->MenuAlbero(), voce)->trigger();
-        EXPECT_TRUE(Voce(pagina_->MenuAlbero(), voce)->isChecked()) << voce;
+        Voce(pagina_->MenuAlbero()->actions(), voce)->trigger();
+        EXPECT_TRUE(Voce(pagina_->MenuAlbero()->actions(), voce)->isChecked()) << voce;
         EXPECT_THAT(Codici(), ElementsAre()) << voce;
         EXPECT_EQ(form_->CodiceCorrente(), "") << voce;
         EXPECT_TRUE(form_->Linguetta().percorso.empty()) << voce;

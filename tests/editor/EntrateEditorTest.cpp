@@ -24,6 +24,7 @@
 #include "FinestraHost.h"
 #include "ListinoEtichette.h"
 #include "ListinoProva.h"
+#include "VociFinestra.h"
 #include "foundation/Host.h"
 #include "foundation/ImageDB.h"
 #include "host/engine/OrvaneControllo.h"
@@ -58,11 +59,7 @@ std::vector<std::string> Codici(const TFormEdit& f) {
 
 // The action of the main menu titled menu whose text holds testo.
 QAction* Voce(TFormEdit& f, const QString& menu, const QString& testo) {
-    for (QAction* m : f.menuBar()->actions())
-        if (m->text() == menu)
-            for (QAction* a : m->menu()->actions())
-                if (a->text().contains(testo)) return a;
-    return nullptr;
+    return prova::Voce(VociBarra(f, menu), testo, Per::ParteTesto);
 }
 
 // The translation rows a user sees in the registry's grid.
@@ -122,7 +119,6 @@ TEST_F(EntrateEditor, SqliteFileThatIsNotAListLeavesTheWindowEmptyAndUsable) {
     dialoghi.Attendi({DialoghiScriptati::Tipo::ApriFile, "Carica listino sqlite", Risposta::Ok, true, estraneo});
     dialoghi.AttendiMessaggio("estraneo.sqlite");
     QAction* carica = Voce(f, "Extra", "Carica listino sqlite");
-    ASSERT_NE(carica, nullptr);
     EXPECT_NO_THROW(carica->trigger());
     Completo();
     EXPECT_THAT(dialoghi.Poste().back().testo, HasSubstr("opzioni"));
@@ -160,7 +156,6 @@ TEST_F(EntrateEditor, DamagedListGivesOneMessageAndNothingOfThePreviousList) {
     ASSERT_EQ(pagine->LVLingue()->item(1, 0)->text(), QStringLiteral("Type"));
 
     QAction* sec = Voce(f, "Listini caricati", "ERRORE");
-    ASSERT_NE(sec, nullptr);
     dialoghi.AttendiMessaggio("danneggiato.sqlite");
     EXPECT_NO_THROW(sec->trigger());
     Completo();
@@ -184,7 +179,6 @@ TEST_F(EntrateEditor, AuxiliaryPrefixWithoutTablesIsAWarningAtEveryOpening) {
 
     dialoghi.AttendiMessaggio("manca_");
     QAction* ricarica = Voce(f, "Utility", "Ricarica");
-    ASSERT_NE(ricarica, nullptr);
     EXPECT_NO_THROW(ricarica->trigger());
     Completo();
     EXPECT_NE(Nodo(pagine->TVMain(), "Ante"), nullptr);
@@ -257,15 +251,9 @@ TEST_F(EntrateEditor, SavedPictureSourceIsShownAfterARestart) {
     GetIniFile().WriteBool("FormEdit", "PrelImm", false);
     TFormEdit& f = Mostra();
     EXPECT_FALSE(f.PrelievoImmaginePelmor());
-    QAction* completo = f.MenuCodici()->findChild<QAction*>("MIPrelievoCompleto");
-    ASSERT_NE(completo, nullptr);
+    QAction* completo = VoceNominata(*f.MenuCodici(), "MIPrelievoCompleto");
     EXPECT_THAT(completo->text().toStdString(), HasSubstr("(Fulgo)"));
-    QAction* pelmor = nullptr;
-    for (QAction* m : f.MenuCodici()->actions())
-        if (m->menu())
-            for (QAction* a : m->menu()->actions())
-                if (a->text() == QLatin1String("Pelmor")) pelmor = a;
-    ASSERT_NE(pelmor, nullptr);
+    QAction* pelmor = prova::Voce(ConSottomenu(*f.MenuCodici()), "Pelmor");
     EXPECT_FALSE(pelmor->isChecked());
 
     pelmor->trigger();
@@ -286,12 +274,7 @@ protected:
     }
     bool ColoreAux(QWidget* w) const { return w->styleSheet().contains("#fffae1"); }
     // An action of the label pages' menus.
-    QAction* Azione(const QString& testo) const {
-        for (QAction* a : pagina_->findChildren<QAction*>())
-            if (a->text() == testo) return a;
-        ADD_FAILURE() << testo.toStdString();
-        return nullptr;
-    }
+    QAction* Azione(const QString& testo) const { return prova::Voce(pagina_->findChildren<QAction*>(), testo); }
 };
 
 TEST_F(AlberiEditor, FocusOnTheOtherTreeListsItsTabAndReloadGivesBackTheMainColour) {
@@ -313,8 +296,7 @@ TEST_F(AlberiEditor, FocusOnTheOtherTreeListsItsTabAndReloadGivesBackTheMainColo
     EXPECT_TRUE(ColoreAux(pagina_->TVCaratts()));
 
     // Every reopening makes the main list active again, in its colour.
-    for (QAction* a : form_->findChildren<QAction*>())
-        if (a->objectName() == QLatin1String("ActRicaricaLinguette")) a->trigger();
+    VoceNominata(*form_, "ActRicaricaLinguette")->trigger();
     EXPECT_EQ(form_->Parametri().Att(), 0);
     EXPECT_FALSE(ColoreAux(pagina_->LVLingCodice()));
     EXPECT_FALSE(ColoreAux(pagina_->LBEtGenerici()));
@@ -333,7 +315,7 @@ TEST_F(AlberiEditor, EmptyPartOfTheOtherTreeLeavesNoTabOfTheFirst) {
     pagina_->TVMain()->expandAll();
     pagina_->TVMain()->setCurrentItem(Nodo(pagina_->TVMain(), "Grande"));
     ASSERT_THAT(Codici(), ElementsAre("A1", "A2"));
-    form_->findChild<QAction*>("ActSpostaGiu")->trigger();
+    VoceNominata(*form_, "ActSpostaGiu")->trigger();
     ASSERT_THAT(Codici(), ElementsAre("A2", "A1"));
     ASSERT_TRUE(form_->AzioneSalvaOrdinamento()->isEnabled());
     ASSERT_EQ(form_->CodiceCorrente(), "A1");
@@ -351,14 +333,14 @@ TEST_F(AlberiEditor, EmptyPartOfTheOtherTreeLeavesNoTabOfTheFirst) {
     dialoghi_.AttendiMessaggio("Selezionare una foglia");
     form_->AzioneSalvaOrdinamento()->trigger();
     dialoghi_.AttendiMessaggio("Selezionare una foglia");
-    form_->findChild<QAction*>("ActEliminaOrdinamento")->trigger();
+    VoceNominata(*form_, "ActEliminaOrdinamento")->trigger();
     dialoghi_.AttendiMessaggio("Selezionare una foglia");
-    form_->findChild<QAction*>("ActSpostaSu")->trigger();
-    form_->findChild<QAction*>("ActRefreshCodici")->trigger();
+    VoceNominata(*form_, "ActSpostaSu")->trigger();
+    VoceNominata(*form_, "ActRefreshCodici")->trigger();
     EXPECT_THAT(Codici(), ElementsAre("A2", "A1"));
     Azione("Incolla")->trigger();
     dialoghi_.Attendi({DialoghiScriptati::Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "N1"});
-    form_->findChild<QAction*>("ActCreaCompostoVuoto")->trigger();
+    VoceNominata(*form_, "ActCreaCompostoVuoto")->trigger();
     EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese().front());
     EXPECT_THAT(Righe("select count(*) from composti where Codice = 'N1'"), ElementsAre("1"));
     EXPECT_THAT(Righe("select count(*) from AUX_legami where Codice = 'N1'"), ElementsAre("0"));

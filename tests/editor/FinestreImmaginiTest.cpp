@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "EditorFixture.h"
+#include "VociFinestra.h"
 #include "browser/CatturaComposti.h"
 #include "foundation/ImportaFile.h"
 #include "ui/ImageDBWidget.h"
@@ -34,12 +35,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using Tipo = DialoghiScriptati::Tipo;
-
-QAction* Voce(QMenu* menu, const QString& testo) {
-    for (QAction* a : menu->actions())
-        if (a->text() == testo) return a;
-    return nullptr;
-}
 
 class Finestre : public EditorTest {
 protected:
@@ -68,9 +63,7 @@ TEST_F(Finestre, PictureFromFileShowsInThePictureBox) {
     const std::string file = cartella + "foto.png";
     Scrivi(file, Png(60, 30));
     dialoghi.Attendi({Tipo::ApriFile, "immagine", Risposta::Ok, true, file});
-    QAction* voce = Voce(pagina.MenuImmagine(), "Preleva immagine da file");
-    ASSERT_NE(voce, nullptr);
-    voce->trigger();
+    Voce(pagina.MenuImmagine()->actions(), "Preleva immagine da file")->trigger();
 
     const TImageDB& box = pagina.Riquadro()->Modello();
     EXPECT_EQ(box.tipo(), imdbPNG);
@@ -203,14 +196,7 @@ using namespace sorvi::editor;
 // The pages plugged into the editor window on the sample list.
 class EditorConImmagini : public EditorAperto {
 protected:
-    QAction* VoceCodici(const QString& testo) {
-        for (QAction* a : form->MenuCodici()->actions()) {
-            if (a->text() == testo) return a;
-            if (a->menu())
-                if (QAction* b = Voce(a->menu(), testo)) return b;
-        }
-        return nullptr;
-    }
+    QAction* VoceCodici(const QString& testo) { return Voce(ConSottomenu(*form->MenuCodici()), testo); }
     static void Schermata(QWidget& w, const char* nome) {
         const std::string cartellaPng = std::string(SORVI_BIN_DIR) + "/../schermate";
         std::filesystem::create_directories(cartellaPng);
@@ -223,9 +209,7 @@ TEST_F(EditorConImmagini, PictureFromFileIntoTheRecordShowsInThePictureBox) {
     const std::string file = cartella + "foto.png";
     Scrivi(file, Png(60, 30));
     dialoghi.Attendi({Tipo::ApriFile, "immagine", Risposta::Ok, true, file});
-    QAction* voce = VoceCodici("Preleva immagine da file");
-    ASSERT_NE(voce, nullptr);
-    voce->trigger();
+    VoceCodici("Preleva immagine da file")->trigger();
     EXPECT_EQ(form->RiquadroImmagine()->Modello().tipo(), imdbPNG);
     EXPECT_EQ(form->RiquadroImmagine()->Modello().Picture().Width(), 60);
     EXPECT_THAT(Valori("select BitMap, TipoBitMap from composti where Codice='C1'"), ElementsAre(Leggi(file) + "|png"));
@@ -384,7 +368,7 @@ TEST_F(EditorCorpi, RefusedSaveKeepsTheTextUnsaved) {
 
 TEST_F(EditorCorpi, CorpoWhileShownKeepsTheText) {
     Scrivi("NON PERDERMI");
-    form->findChild<QAction*>("ActApriEditComposti")->trigger();
+    VoceNominata(*form, "ActApriEditComposti")->trigger();
     EXPECT_EQ(editor->Memo()->toPlainText(), "NON PERDERMI");
     EXPECT_TRUE(editor->ActSalva()->isEnabled());
 }
@@ -421,22 +405,18 @@ TEST_F(EditorCorpi, ReloadOrAnotherListAsksFirst) {
     std::filesystem::copy_file(file_, altro);
     // Another list in the menu (a list loaded by hand opens at once), then the main list again.
     form->Connessioni().AggiungiConnessione("Provider=sqlite;Database=" + altro, TC_User, 0, {});
-    auto voce = [this](const char* testo) -> QAction* {
-        for (QAction* a : form->findChild<QMenu*>("MenuListini")->actions())
-            if (a->text().contains(testo)) return a;
-        ADD_FAILURE() << testo;
-        return nullptr;
+    auto voce = [this](const char* testo) {
+        return Voce(MenuNominato(*form, "MenuListini").actions(), testo, Per::ParteTesto);
     };
     QAction* principale = voce("Listino Principale");
     QAction* utente = voce("User : ");
     principale->trigger();
-    auto ricarica = [this] { form->findChild<QAction*>("ActRicaricaLinguette")->trigger(); };
+    auto ricarica = [this] { VoceNominata(*form, "ActRicaricaLinguette")->trigger(); };
     auto altroListino = [utente] { utente->trigger(); };
     auto comprimi = [this] { form->Comprimilistinosqlite1Click(); };
-    QAction* id = nullptr;
-    for (QAction* a : form->findChild<TEditorEtichette*>()->MenuAlbero()->actions())
-        if (a->text() == QLatin1String("Visualizza Id")) id = a;
-    ASSERT_NE(id, nullptr);
+    auto* etichette = form->findChild<TEditorEtichette*>();
+    ASSERT_NE(etichette, nullptr);
+    QAction* id = Voce(etichette->MenuAlbero()->actions(), "Visualizza Id");
     auto mostraId = [id] { id->trigger(); };
     struct Caso {
         const char* nome;
@@ -484,8 +464,7 @@ TEST_F(EditorCorpi, ReloadOrAnotherListAsksFirst) {
 // which then belongs to no code: it can be read, not changed or saved,
 // until a code is chosen.
 TEST_F(EditorConImmagini, CorpoWithNoCurrentCodeOpensTheEditorOnNoCode) {
-    QAction* corpo = form->findChild<QAction*>("ActApriEditComposti");
-    ASSERT_NE(corpo, nullptr);
+    QAction* corpo = VoceNominata(*form, "ActApriEditComposti");
     form->ActInvisibiliExecute();
     ASSERT_EQ(form->CodiceCorrente(), "");
     corpo->trigger();
@@ -514,11 +493,9 @@ TEST_F(EditorConImmagini, CorpoWithNoCurrentCodeOpensTheEditorOnNoCode) {
 }
 
 TEST_F(EditorConImmagini, PictureKindOfTheCompleteFetchTogglesFromBothItems) {
-    QAction* completo = form->findChild<QAction*>("MIPrelievoCompleto");
-    ASSERT_NE(completo, nullptr);
+    QAction* completo = VoceNominata(*form, "MIPrelievoCompleto");
     EXPECT_EQ(completo->text(), "Prelievo Composto Completo (Pelmor)");
     QAction* pelmor = VoceCodici("Pelmor");
-    ASSERT_NE(pelmor, nullptr);
     pelmor->trigger();  // already checked: still toggles
     EXPECT_EQ(completo->text(), "Prelievo Composto Completo (Fulgo)");
     EXPECT_FALSE(pelmor->isChecked());

@@ -16,6 +16,7 @@
 
 #include "ContainerRecenteFinto.h"
 #include "ListinoEtichette.h"
+#include "VociFinestra.h"
 #include "ui/editor/EditorEtichette.h"
 #include "ui/editor/FormEdit.h"
 #include "ui/editor/ListaCodici.h"
@@ -93,11 +94,7 @@ TEST_F(FinestraEtichette, ValueAddedInTheRegistryShowsAfterReload) {
 // is no tab: it lists nothing and has no order, but a compound made there
 // is labelled with the values above it.
 TEST_F(FinestraEtichette, NewCompoundUnderACharacteristicNodeTakesTheValuesAboveIt) {
-    QAction* caratteristiche = nullptr;
-    for (QAction* a : pagina_->MenuAlbero()->actions())
-        if (a->text() == QLatin1String("Visualizza caratteristiche")) caratteristiche = a;
-    ASSERT_NE(caratteristiche, nullptr);
-    caratteristiche->trigger();
+    Voce(pagina_->MenuAlbero()->actions(), "Visualizza caratteristiche")->trigger();
     pagina_->TVMain()->expandAll();
     QTreeWidgetItem* misura = Trova(pagina_->TVMain(), "Misura");  // below Bianco, below Armadi
     ASSERT_NE(misura, nullptr);
@@ -136,10 +133,9 @@ TEST_F(FinestraEtichette, SearchBoxOfBlanksSearchesTheEmptyText) {
 
 // The action of the window's menus with this text.
 QAction* Azione(QWidget* w, const QString& testo) {
-    for (QMenu* m : w->findChildren<QMenu*>())
-        for (QAction* a : m->actions())
-            if (a->text() == testo) return a;
-    return nullptr;
+    QList<QAction*> voci;
+    for (QMenu* m : w->findChildren<QMenu*>()) voci << m->actions();
+    return Voce(voci, testo);
 }
 
 // With "Cambia finestra composti al click" off a click only chooses the tab
@@ -149,7 +145,6 @@ TEST_F(FinestraEtichette, ClickSwitchDoubleClickAndFindOnTree) {
     QTreeWidget* t = pagina_->TVMain();
     t->expandAll();
     QAction* agg = Azione(pagina_, "Cambia finestra composti al click");
-    ASSERT_NE(agg, nullptr);
     ASSERT_TRUE(agg->isChecked());
     t->setCurrentItem(Trova(t, "Bianco"));
     ASSERT_THAT(Codici(), ElementsAre("A1", "A2"));
@@ -320,10 +315,7 @@ TEST_F(FinestraEtichette, ObjectsAndVersionedPicturesFollowTheListOfTheTab) {
 class EvidenziaFinestra : public FinestraEtichette {
 protected:
     QAction* Voce(QMenu* m, const char* nome) {
-        QAction* a = nullptr;
-        for (QAction* x : m->actions())
-            if (x->objectName() == nome) a = x;
-        EXPECT_NE(a, nullptr) << nome;
+        QAction* a = prova::Voce(m->actions(), nome, Per::Nome);
         emit m->aboutToShow();
         return a;
     }

@@ -24,6 +24,7 @@
 
 #include "FinestraHost.h"
 #include "ListinoProva.h"
+#include "VociFinestra.h"
 #include "host/demo/ListinoEsempio.h"
 #include "plugin/Avvio.h"
 #include "foundation/Host.h"
@@ -56,11 +57,7 @@ protected:
 
     // The action of "Listini caricati" whose text holds testo.
     static QAction* VoceListino(TFormEdit& f, const QString& testo) {
-        for (QAction* m : f.menuBar()->actions())
-            if (m->text() == QLatin1String("Listini caricati"))
-                for (QAction* a : m->menu()->actions())
-                    if (a->text().contains(testo)) return a;
-        return nullptr;
+        return Voce(VociBarra(f, "Listini caricati"), testo, Per::ParteTesto);
     }
     static std::vector<std::string> CodiciMostrati(const TFormEdit& f) {
         std::vector<std::string> c;
@@ -82,13 +79,11 @@ TEST_F(FinestraEditor, ShowChooseSelectEditCloseFreeShowAgain) {
 
     // The secondary list (version 12), then the main list again, from the menu.
     QAction* sec = VoceListino(*f, QStringLiteral("Listino Secondario1"));
-    ASSERT_NE(sec, nullptr);
     sec->trigger();
     EXPECT_EQ(f->VersioneTabelle(), 12);
     EXPECT_TRUE(sec->isChecked());
     EXPECT_TRUE(f->Griglia()->RigaNascosta("DataCreazione"));
     QAction* pri = VoceListino(*f, QStringLiteral("Listino Principale"));
-    ASSERT_NE(pri, nullptr);
     pri->trigger();
     EXPECT_EQ(f->VersioneTabelle(), 23);
     // Hidden by a list of version 12: stays hidden while the window lives.
@@ -114,7 +109,7 @@ TEST_F(FinestraEditor, ShowChooseSelectEditCloseFreeShowAgain) {
     // An edit in the record grid is written back when posted, and seen in the list.
     TGrigliaRecord* g = f->Griglia();
     ASSERT_TRUE(g->model()->setData(g->IndiceValore("DescrEstesa"), QStringLiteral("Anta vetrata"), Qt::EditRole));
-    f->findChild<QAction*>("NavRegistra")->trigger();
+    VoceNominata(*f, "NavRegistra")->trigger();
     EXPECT_THAT(principale->Valori("select DescrEstesa from composti where Codice='A3'"), ElementsAre("Anta vetrata"));
     EXPECT_EQ(f->ModelloCodici().data(f->ModelloCodici().index(1, 1), Qt::DisplayRole).toString(),
               QStringLiteral("Anta vetrata"));
@@ -214,7 +209,6 @@ TEST_F(FinestraEditor, ExtraMenuMakesLoadsAndCompactsLists) {
     dialoghi.Attendi({DialoghiScriptati::Tipo::ApriFile, "Carica listino sqlite", Risposta::Ok, true, nuovo + ".sqlite"});
     f.Aggiuntilistinoutentesqlite1Click();
     EXPECT_THAT(f.TestoPannello(1).toStdString(), HasSubstr("nuovo.sqlite"));
-    ASSERT_NE(VoceListino(f, QStringLiteral("User : Provider=sqlite")), nullptr);
     EXPECT_TRUE(VoceListino(f, QStringLiteral("User : Provider=sqlite"))->isChecked());
 
     // Compaction of the active list, which is then opened again.
@@ -226,7 +220,7 @@ TEST_F(FinestraEditor, ExtraMenuMakesLoadsAndCompactsLists) {
 
     f.close();
     ASSERT_TRUE(showSorviLess());
-    EXPECT_EQ(VoceListino(f, QStringLiteral("User : ")), nullptr);
+    EXPECT_EQ(CercaVoce(VociBarra(f, "Listini caricati"), QStringLiteral("User : "), Per::ParteTesto), nullptr);
     EXPECT_THAT(f.TestoPannello(1).toStdString(), HasSubstr("principale.sqlite"));
     EXPECT_TRUE(dialoghi.Completo()) << (dialoghi.Inattese().empty() ? "" : dialoghi.Inattese().front());
 }
@@ -279,14 +273,9 @@ TEST_F(FinestraEditor, IncompleteAdoEntryIsToldAndTheDialogStays) {
         chiuso = !dlg->isVisible();
         if (!chiuso) dlg->reject();
     });
-    QAction* ado = nullptr;
-    for (QAction* a : f.findChild<QMenu*>("MenuExtra")->actions())
-        if (a->text() == QLatin1String("Carica listino ADO")) ado = a;
-    ASSERT_NE(ado, nullptr);
-    ado->trigger();
+    prova::Voce(MenuNominato(f, "MenuExtra").actions(), "Carica listino ADO")->trigger();
     ASSERT_TRUE(chiuso);
     QAction* utente = VoceListino(f, QStringLiteral("User : Provider=sqlite;Database="));
-    ASSERT_NE(utente, nullptr);
     EXPECT_TRUE(utente->isChecked());
     EXPECT_EQ(f.VersioneTabelle(), 12);
 }

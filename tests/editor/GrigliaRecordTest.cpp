@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "EditorFixture.h"
+#include "VociFinestra.h"
 #include "foundation/UAttributi.h"
 #include "ui/editor/GrigliaRecord.h"
 #include "ui/editor/ListaCodici.h"
@@ -160,8 +161,10 @@ TEST_F(GrigliaInMemoria, AChangedCellKeepsWhatWasTyped) {
         {"Decimale", "123,4567", Variant(123.4567)},
         {"Testo", "nuovo", Variant("nuovo")},
         {"Predefinito", "", Variant("")},
-        // An emptied number is Null, which the write-back leaves as stored.
+        // An emptied number is Null, spins included.
         {"Decimale", "", Variant()},
+        {"SpinDecimale", "", Variant()},
+        {"SpinIntero", "", Variant()},
     };
     for (const Caso& c : casi) {
         Scrivi(ApriEditor(*griglia, c.id), c.scritto);
@@ -225,16 +228,12 @@ protected:
             " ic.rad_def1, ic.rad_def2, ic.Azioni from composti c join infaus i on i.Codice = c.Codice"
             " join infcomp ic on ic.Codice = c.Codice where c.Codice = 'C1'");
     }
-    QAction* Azione(const char* nome) {
-        QAction* a = form->findChild<QAction*>(nome);
-        EXPECT_NE(a, nullptr) << nome;
-        return a;
-    }
+    QAction* Azione(const char* nome) { return VoceNominata(*form, nome); }
     // Which of the bar's commands are enabled, in the bar's order.
     std::vector<std::string> Abilitate() {
         std::vector<std::string> r;
         for (const char* n : {"NavAggiungi", "NavModifica", "NavRegistra", "NavAnnulla", "NavAggiorna"})
-            if (QAction* a = Azione(n); a && a->isEnabled()) r.push_back(n);
+            if (Azione(n)->isEnabled()) r.push_back(n);
         return r;
     }
     QWidget& Altrove() { return *form->VistaCodici(); }
@@ -279,9 +278,9 @@ TEST_F(RecordEditor, AChangedCellIsWrittenAsTypedAndAloneInItsTable) {
     ASSERT_TRUE(g.model()->setData(g.IndiceValore("Generico"), Qt::Unchecked, Qt::CheckStateRole));
     form->RecordBuffer().Post();
     EXPECT_THAT(Scritture(), ElementsAre("composti", "composti", "infcomp", "infaus"));
-    // XReale was emptied: left as stored.
+    // XReale was emptied: Null.
     EXPECT_THAT(Record(), ElementsAre(QByteArray("riga 1\r\nriga 2\r\nriga 3").toHex().toUpper().toStdString() +
-                                      "|vecchia|0|2021-03-04 05:06:07|7.125|600.125|nuovo|2.75|4.0|S"));
+                                      "|vecchia|0|2021-03-04 05:06:07|7.125|NULL|nuovo|2.75|4.0|S"));
     // Each update set only what changed.
     Sql("delete from scritture; create trigger s4 after update of Prezzo on infaus begin "
         "insert into scritture values ('Prezzo'); end;");
@@ -289,6 +288,97 @@ TEST_F(RecordEditor, AChangedCellIsWrittenAsTypedAndAloneInItsTable) {
     Lascia(Altrove());
     form->RecordBuffer().Post();
     EXPECT_THAT(Scritture(), ElementsAre("infaus"));
+}
+
+// Numbers emptied by the user, in a line editor and in a spin, are saved as
+// Null and read back so; the columns left alone are not written.
+TEST_F(RecordEditor, AnEmptiedNumberIsSavedAsNullAndStaysEmpty) {
+    TGrigliaRecord& g = *form->Griglia();
+    Sql("update infcomp set rad_def3 = 1.5 where Codice = 'C1';"
+        "create trigger s4 after update of Prezzo on infaus begin insert into scritture values ('Prezzo'); end;"
+        "create trigger s5 after update of rad_def2 on infcomp begin insert into scritture values ('rad_def2'); end;"
+        "delete from scritture");
+    form->RicaricaDatiComposto();
+    for (const char* id : {"XReale", "rad_def1", "rad_def3"}) {
+        Scrivi(ApriEditor(g, id), "");
+        Lascia(Altrove());
+    }
+    Azione("NavRegistra")->trigger();
+    EXPECT_THAT(Abilitate(), ElementsAre("NavModifica", "NavAggiorna"));
+    EXPECT_THAT(Scritture(), ElementsAre("infcomp", "infaus"));
+    EXPECT_THAT(Valori("select quote(i.XReale), quote(i.Prezzo), quote(ic.rad_def1), quote(ic.rad_def2), "
+                       "quote(ic.rad_def3) from infaus i join infcomp ic on ic.Codice = i.Codice where i.Codice = 'C1'"),
+                ElementsAre("NULL|123.456|NULL|NULL|NULL"));
+    Azione("NavAggiorna")->trigger();
+    for (const char* id : {"XReale", "rad_def1", "rad_def3"}) {
+        EXPECT_TRUE(form->RecordBuffer().Valore(id).IsNull()) << id;
+        EXPECT_EQ(g.IndiceValore(id).data().toString(), "") << id;
+    }
+}
+
+// An empty number opens an empty editor; left alone, by the focus or by
+// Enter, it stays empty when the record is saved.
+TEST_F(RecordEditor, AnEmptyNumberLeftAloneStaysEmpty) {
+    TGrigliaRecord& g = *form->Griglia();
+    for (const char* id : {"rad_def2", "YReale"}) {
+        QWidget* e = ApriEditor(g, id);
+        ASSERT_NE(e, nullptr) << id;
+        EXPECT_EQ(e->property("text").toString(), "") << id;
+        Lascia(Altrove());
+        QTest::keyClick(ApriEditor(g, id), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(g.indexWidget(g.IndiceValore(id)), nullptr) << id;
+    }
+    Scrivi(ApriEditor(g, "DescrEstesa"), "nuova");
+    Azione("NavRegistra")->trigger();
+    EXPECT_THAT(Scritture(), ElementsAre("composti"));
+    EXPECT_THAT(Valori("select quote(ic.rad_def2), quote(i.YReale) from infcomp ic join infaus i on i.Codice = ic.Codice"
+                       " where ic.Codice = 'C1'"),
+                ElementsAre("NULL|NULL"));
+    EXPECT_TRUE(form->RecordBuffer().Valore("rad_def2").IsNull());
+}
+
+// A part of a number is no number: Enter, Tab and "Salva" say so and leave
+// the editor open with what was typed; leaving it says so too. Nothing else
+// is ever stored.
+TEST_F(RecordEditor, ATextThatIsNoNumberIsToldAndNeverStored) {
+    TGrigliaRecord& g = *form->Griglia();
+    const Righe prima = Record();
+    struct Caso {
+        const char* id;
+        QString scritto;
+        Qt::Key tasto;
+    };
+    for (const Caso& c : {Caso{"XReale", "1e", Qt::Key_Return}, Caso{"XReale", ",", Qt::Key_Enter},
+                          Caso{"Prezzo", "-", Qt::Key_Tab}, Caso{"rad_def1", "1e", Qt::Key_Return},
+                          Caso{"rad_def2", "-", Qt::Key_Return}, Caso{"rad_def1", ",", Qt::Key_Tab}}) {
+        const std::string nome = std::string(c.id) + " " + c.scritto.toStdString();
+        QWidget* e = ApriEditor(g, c.id);
+        Scrivi(e, c.scritto);
+        dialoghi.AttendiMessaggio("Il valore non è un numero");
+        QTest::keyClick(e, c.tasto);
+        QApplication::processEvents();
+        EXPECT_TRUE(dialoghi.Completo()) << nome;
+        ASSERT_EQ(g.indexWidget(g.IndiceValore(c.id)), e) << nome << ": the editor was closed";
+        EXPECT_EQ(e->property("text").toString(), c.scritto) << nome;
+        dialoghi.AttendiMessaggio("Il valore non è un numero");
+        Azione("NavRegistra")->trigger();
+        EXPECT_TRUE(dialoghi.Completo()) << nome;
+        EXPECT_EQ(g.indexWidget(g.IndiceValore(c.id)), e) << nome;
+        EXPECT_TRUE(form->RecordBuffer().InModifica()) << nome;
+        Azione("NavAnnulla")->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(g.indexWidget(g.IndiceValore(c.id)), nullptr) << nome;
+    }
+    // Left by the focus: told, and the cell keeps its value.
+    Scrivi(ApriEditor(g, "XReale"), "1e");
+    dialoghi.AttendiMessaggio("Il valore non è un numero");
+    Lascia(Altrove());
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_EQ(form->RecordBuffer().Valore("XReale"), Variant(600.125));
+    form->RecordBuffer().Post();
+    EXPECT_THAT(Scritture(), IsEmpty());
+    EXPECT_EQ(Record(), prima);
 }
 
 TEST_F(RecordEditor, TheBarEditsPostsCancelsAndReadsAgain) {

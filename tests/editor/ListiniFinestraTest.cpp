@@ -13,6 +13,7 @@
 
 #include "FinestraHost.h"
 #include "ListinoProva.h"
+#include "VociFinestra.h"
 #include "foundation/Host.h"
 #include "platform/IniFile.h"
 #include "platform/DialoghiScriptati.h"
@@ -47,14 +48,11 @@ protected:
     }
     // The entry of "Listini caricati" whose text holds testo.
     static QAction* Voce(TFormEdit& f, const char* testo) {
-        for (QAction* a : f.findChild<QMenu*>("MenuListini")->actions())
-            if (a->text().contains(QString::fromUtf8(testo))) return a;
-        ADD_FAILURE() << testo;
-        return nullptr;
+        return prova::Voce(MenuNominato(f, "MenuListini").actions(), QString::fromUtf8(testo), Per::ParteTesto);
     }
     static std::vector<std::string> Voci(TFormEdit& f) {
         std::vector<std::string> v;
-        for (QAction* a : f.findChild<QMenu*>("MenuListini")->actions()) v.push_back(a->text().toStdString());
+        for (QAction* a : MenuNominato(f, "MenuListini").actions()) v.push_back(a->text().toStdString());
         return v;
     }
     void Completo() {

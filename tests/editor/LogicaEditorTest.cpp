@@ -15,10 +15,12 @@
 #include "foundation/OrdineCodici.h"
 #include "foundation/UnitQrListino.h"
 #include "platform/DialoghiScriptati.h"
+#include "platform/IniFile.h"
 #include "ui/editor/ConnessioniListino.h"
 #include "ui/editor/DialogoConnessione.h"
 #include "ui/editor/OperazioniComposti.h"
 #include "ui/editor/QueryComposto.h"
+#include "ui/editor/TabellaRecord.h"
 
 namespace sorvi::prova {
 namespace {
@@ -199,20 +201,21 @@ TEST(QueryEditor, CodeValidity) {
 
 // ---- Write-back plan ----------------------------------------------------------------------------
 
+// A record whose Null columns the user left alone.
 std::vector<ColonnaRecord> Record(int versione) {
     std::vector<ColonnaRecord> r = {
-        {"Codice", Variant("A1"), ftString},       {"DescrEstesa", Variant("D"), ftString},
-        {"Filtro", Variant(), ftString},           {"Generico", Variant(1), ftInteger},
-        {"Azioni", Variant("SV"), ftString},       {"Connessioni", Variant(), ftString},
-        {"CodiceComp", Variant("A1"), ftString},   {"CodProduttore", Variant(), ftString},
-        {"SchedaTecnica", Variant("x"), ftBlob},   {"TipoSchedaTecnica", Variant("lnk"), ftString},
+        {"Codice", Variant("A1"), ftString},        {"DescrEstesa", Variant("D"), ftString},
+        {"Filtro", Variant(), ftString, false},     {"Generico", Variant(1), ftInteger},
+        {"Azioni", Variant("SV"), ftString},        {"Connessioni", Variant(), ftString, false},
+        {"CodiceComp", Variant("A1"), ftString},    {"CodProduttore", Variant(), ftString, false},
+        {"SchedaTecnica", Variant("x"), ftBlob},    {"TipoSchedaTecnica", Variant("lnk"), ftString},
         {"CodiceAus", Variant("A1"), ftString},
     };
-    if (versione < 13) r.push_back({"DataCreazione", Variant(), ftDateTime});
+    if (versione < 13) r.push_back({"DataCreazione", Variant(), ftDateTime, false});
     return r;
 }
 
-TEST(PianoScrittura, OneUpdatePerGroupWithTheNonNullColumns) {
+TEST(PianoScrittura, OneUpdatePerGroupWithTheChangedColumns) {
     auto piano = TPianoScrittura::Pianifica(Record(18), "A1", 18);
     ASSERT_EQ(piano.size(), 3u);
     EXPECT_EQ(piano[0].sql, "update composti set DescrEstesa= :DescrEstesa,Generico= :Generico where Codice = :Codice");
@@ -232,11 +235,25 @@ TEST(PianoScrittura, OneUpdatePerGroupWithTheNonNullColumns) {
 
     // A group with nothing to write gives no statement; no code, no plan.
     r = Record(18);
-    r[4].valore = Variant();
+    r[4].cambiata = false;
     piano = TPianoScrittura::Pianifica(r, "A1", 18);
     ASSERT_EQ(piano.size(), 2u);
     EXPECT_THAT(piano[1].sql, HasSubstr("update infaus"));
     EXPECT_TRUE(TPianoScrittura::Pianifica(r, "", 18).empty());
+
+    // Columns the user emptied are written as Null, with their own type.
+    r = Record(23);
+    r[2].cambiata = r[7].cambiata = true;
+    r[4].valore = Variant();
+    piano = TPianoScrittura::Pianifica(r, "A1", 23);
+    ASSERT_EQ(piano.size(), 3u);
+    EXPECT_EQ(piano[0].sql,
+              "update composti set DescrEstesa= :DescrEstesa,Filtro= :Filtro,Generico= :Generico where Codice = :Codice");
+    EXPECT_TRUE(piano[0].parametri[1].valore.IsNull());
+    EXPECT_EQ(piano[1].sql, "update infcomp set Azioni= :Azioni where Codice = :Codice");
+    EXPECT_TRUE(piano[1].parametri[0].valore.IsNull());
+    EXPECT_EQ(piano[1].parametri[0].tipo, ftString);
+    EXPECT_THAT(piano[2].sql, HasSubstr("update infaus set CodProduttore= :CodProduttore,"));
 }
 
 // ---- On a list ------------------------------------------------------------------------------------
@@ -362,12 +379,12 @@ TEST_F(ListinoEditor, MissingInfoRowsAndBodies) {
     EXPECT_THAT(lista->Valori("select CmpBlob from composti order by Codice"), ElementsAre("riga1\r\nriga2", "riga1\r\nriga2"));
 }
 
-TEST_F(ListinoEditor, WriteBackLeavesNullColumnsAsTheyWere) {
+TEST_F(ListinoEditor, WriteBackLeavesUntouchedColumnsAsTheyWere) {
     Apri(17);
     RigheComplete("X");
     lista->Sql("update composti set Filtro='f', Generico=0 where Codice='X'");
     std::vector<ColonnaRecord> r = {{"Codice", Variant("X"), ftString},   {"DescrEstesa", Variant("Nuova"), ftString},
-                                    {"Filtro", Variant(), ftString},      {"Generico", Variant(1), ftInteger},
+                                    {"Filtro", Variant(), ftString, false}, {"Generico", Variant(1), ftInteger},
                                     {"Azioni", Variant("SV"), ftString},  {"CodProduttore", Variant("P"), ftString}};
     EXPECT_TRUE(Op(17).Esegui(TPianoScrittura::Pianifica(r, "X", 17)));
     EXPECT_THAT(lista->Valori("select DescrEstesa || '|' || Filtro || '|' || Generico from composti where Codice='X'"),
@@ -375,6 +392,57 @@ TEST_F(ListinoEditor, WriteBackLeavesNullColumnsAsTheyWere) {
     EXPECT_THAT(lista->Valori("select Azioni from infcomp where Codice='X'"), ElementsAre("SV"));
     EXPECT_THAT(lista->Valori("select CodProduttore from infaus where Codice='X'"), ElementsAre("P"));
 }
+
+// The write-back on SQLite and through ODBC (the SQL Server path): the
+// columns the user emptied, of every kind, become Null; the others stay.
+class ScritturaDueLati : public ListinoEditor, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        ini_ = std::make_unique<TIniFile>(cartella.File("sorvi.ini"));
+        ini_->WriteString("ProviderOdbc", "PROVA", "SQLite3");
+        ImpostaIniConnessione(ini_.get());
+    }
+    void TearDown() override {
+        db.reset();
+        ImpostaIniConnessione(nullptr);
+    }
+    std::unique_ptr<TIniFile> ini_;
+};
+
+TEST_P(ScritturaDueLati, EmptiedColumnsAreWrittenAsNull) {
+    Apri(23);
+    RigheComplete("X");
+    lista->Sql("update composti set Filtro = 'f' where Codice = 'X';"
+               "update infaus set XReale = 600, CodProduttore = 'P', SchedaTecnica = x'01' where Codice = 'X';"
+               "update infcomp set rad_def1 = 2.5 where Codice = 'X'");
+    if (GetParam()) {
+        db = std::make_unique<TBraskConnection>(false);
+        db->SetConnectionString("Provider=PROVA;Data Source=localhost;Initial Catalog=" + lista->File());
+        ASSERT_TRUE(db->ConnettiConProvider());
+    }
+    // The record as the editor reads it, emptied where the user emptied it.
+    TTabellaRecord record;
+    {
+        auto q = db->GetQuery();
+        q->SQL()->SetText(TestoDatiComposto(23));
+        q->SetParamByName("Codice", Variant("X"), ftString);
+        q->Open();
+        record.Copia(*q->DataSet());
+    }
+    for (const char* c : {"DescrEstesa", "XReale", "CodProduttore", "SchedaTecnica", "rad_def1"}) record.Imposta(c, Variant());
+    std::vector<ColonnaRecord> colonne;
+    for (int i = 0; i < record.ContaColonne(); ++i)
+        colonne.push_back({record.ColonnaN(i).nome, record.Valore(i), record.ColonnaN(i).tipo, record.Cambiata(i)});
+    EXPECT_TRUE(Op(23).Esegui(TPianoScrittura::Pianifica(colonne, "X", 23)));
+    EXPECT_THAT(lista->Valori("select quote(c.DescrEstesa) || '|' || quote(c.Filtro) || '|' || quote(i.XReale) || '|' ||"
+                              " quote(i.CodProduttore) || '|' || quote(i.SchedaTecnica) || '|' || quote(i.Nota) || '|' ||"
+                              " quote(ic.rad_def1) || '|' || quote(ic.Azioni) from composti c join infaus i on"
+                              " i.Codice = c.Codice join infcomp ic on ic.Codice = c.Codice where c.Codice = 'X'"),
+                ElementsAre("NULL|'f'|NULL|NULL|NULL|'n'|NULL|'S'"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lati, ScritturaDueLati, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Odbc" : "Sqlite"; });
 
 // ---- Order of a tab's codes: saved here, read by the tab tree ----------------------------------------
 

@@ -21,8 +21,7 @@ TBarraRecord::TBarraRecord(TTabellaRecord& record, TGrigliaRecord& griglia, cons
     aggiungi_ = comando("NavAggiungi", "Aggiungi", [] {});
     modifica_ = comando("NavModifica", "Modifica", [this] { record_.Edit(); });
     registra_ = comando("NavRegistra", "Salva", [this] {
-        ChiudiEditor(true);
-        record_.Post();
+        if (ChiudiEditor(true)) record_.Post();
     });
     annulla_ = comando("NavAnnulla", "Annulla", [this] {
         ChiudiEditor(false);
@@ -31,15 +30,12 @@ TBarraRecord::TBarraRecord(TTabellaRecord& record, TGrigliaRecord& griglia, cons
     aggiorna_ = comando("NavAggiorna", "Aggiorna", [this] {
         // What an open cell editor holds is taken in, not dropped: it then
         // waits in the edit, and nothing is read again.
-        ChiudiEditor(true);
-        if (Rileggi && !record_.InModifica()) Rileggi();
+        if (ChiudiEditor(true) && Rileggi && !record_.InModifica()) Rileggi();
     });
     Aggiorna();
 }
 
-void TBarraRecord::ChiudiEditor(bool registra) {
-    if (griglia_) griglia_->ChiudiEditor(registra);
-}
+bool TBarraRecord::ChiudiEditor(bool registra) { return !griglia_ || griglia_->ChiudiEditor(registra); }
 
 void TBarraRecord::Aggiorna() {
     const bool attivo = record_.Attiva();

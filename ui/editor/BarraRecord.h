@@ -5,8 +5,9 @@
 // Edit and post are offered while the record is shown, post and cancel while
 // it is being edited; refresh only when no edit is pending, so reading again
 // never drops or writes what the user typed. Post first takes in what an
-// open cell editor holds; cancel drops it with the rest of the edit, so the
-// stored record stays as it was. Texts are Italian, for the window's
+// open cell editor holds (a text that is no number stops it, the editor
+// open); cancel drops it with the rest of the edit, so the stored record
+// stays as it was. Texts are Italian, for the window's
 // translator.
 #pragma once
 
@@ -36,8 +37,9 @@ public:
     void Aggiorna();
 
 private:
-    // Closes the grid's open cell editor, first taking in what it holds when registra.
-    void ChiudiEditor(bool registra);
+    // Closes the grid's open cell editor, first taking in what it holds when
+    // registra; false when what it holds is no value (told, left open).
+    bool ChiudiEditor(bool registra);
 
     TTabellaRecord& record_;
     QPointer<TGrigliaRecord> griglia_;

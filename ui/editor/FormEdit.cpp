@@ -312,7 +312,8 @@ void TFormEdit::FormShow() {
 }
 
 void TFormEdit::ScriviModificheRecord() {
-    GridDatiComposto->ChiudiEditor(true);
+    // A text that is no number is told, then goes with its editor: the record moves on.
+    if (!GridDatiComposto->ChiudiEditor(true)) GridDatiComposto->ChiudiEditor(false);
     if (Connesso()) RegistraModificaRecord();
 }
 

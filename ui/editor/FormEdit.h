@@ -148,8 +148,9 @@ public:
     void SelezionaRighe(const std::vector<int>& righe);
     void MostraDatiComposto(const std::string& codice);
     // Writes back what the user typed into the record (an open cell editor's
-    // text included), as leaving the record does; before a command writes
-    // into the record from outside, so that the command's values stand.
+    // text included, unless it is no number: that is told and dropped), as
+    // leaving the record does; before a command writes into the record from
+    // outside, so that the command's values stand.
     void ScriviModificheRecord();
     void RicercaCodici(const std::string& codice);
     // The search line.

@@ -1,9 +1,10 @@
 #include "ui/editor/GrigliaRecord.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractSpinBox>
 #include <QDateTime>
-#include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaProperty>
@@ -13,10 +14,10 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <cmath>
 #include <optional>
 
+#include "foundation/Host.h"
 #include "foundation/ImageDB.h"
 #include "foundation/UAttributi.h"
 #include "foundation/Utility.h"
@@ -37,6 +38,8 @@ QDateTime DaDataOra(DataOra d) {
 
 bool Decimale(TFieldType t) { return t == ftFloat || t == ftCurrency; }
 bool Numerico(TFieldType t) { return t == ftSmallint || t == ftInteger || t == ftLargeint || Decimale(t); }
+// A row whose cell editor holds a number as text: a spin, or any over a number column.
+bool RigaNumerica(EditorRiga e, TFieldType t) { return e == EditorRiga::Spin || Numerico(t); }
 
 // A number as the grid shows and edits it: every digit it holds, with the
 // process's decimal separator; empty for Null.
@@ -62,22 +65,54 @@ std::optional<Variant> NumeroDaTesto(const QString& testo, TFieldType tipo) {
     return std::nullopt;
 }
 
-// A spin box of decimal numbers that keeps every decimal typed: it shows a
-// value with all its digits and reads "," or "." as the separator.
-class SpinDecimale : public QDoubleSpinBox {
+// What may be typed into a number of type tipo: every start of one, so that
+// it can be typed key by key (a text that is still no number is told when
+// the editor is left).
+QRegularExpression SchemaNumero(TFieldType tipo) {
+    return QRegularExpression(QRegularExpression::anchoredPattern(
+        Decimale(tipo) ? QStringLiteral(R"(\s*[+-]?\d*([.,]\d*)?([eE][+-]?\d*)?\s*)") : QStringLiteral(R"(\s*[+-]?\d*\s*)")));
+}
+
+// A spin box over the text of a number: empty for Null, every digit typed
+// kept, "," or "." read as the decimal separator; a step adds or takes one.
+class SpinNumero : public QAbstractSpinBox {
 public:
-    explicit SpinDecimale(QWidget* parent) : QDoubleSpinBox(parent) {
-        // Enough decimals that nothing typed is rounded; a step is one.
-        setDecimals(15);
-        setRange(-1e12, 1e12);
+    SpinNumero(QWidget* parent, TFieldType tipo) : QAbstractSpinBox(parent), tipo_(tipo), schema_(SchemaNumero(tipo)) {}
+
+    QString Testo() const { return lineEdit()->text(); }
+    // Shows testo, as filling the editor: no change of the user's.
+    void ImpostaTesto(const QString& testo) { lineEdit()->setText(testo); }
+    // Called when the user changes the text, by typing or by a step.
+    void AlCambio(std::function<void()> f) {
+        cambio_ = std::move(f);
+        QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] { cambio_(); });
     }
-    QString textFromValue(double v) const override { return TestoNumero(Variant(v)); }
-    double valueFromText(const QString& t) const override { return DecimaleControllato(S(t)).value_or(0.0); }
+
     QValidator::State validate(QString& t, int&) const override {
-        if (DecimaleControllato(S(t))) return QValidator::Acceptable;
-        static const QRegularExpression parziale(QStringLiteral(R"(^\s*[+-]?\d*[.,]?\d*\s*$)"));
-        return parziale.match(t).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+        return schema_.match(t).hasMatch() ? QValidator::Acceptable : QValidator::Invalid;
     }
+    void stepBy(int passi) override {
+        const std::optional<Variant> v = NumeroDaTesto(Testo(), tipo_);
+        if (!v) return;  // no number to step from
+        Variant nuovo;
+        if (Decimale(tipo_)) {
+            nuovo = Variant((v->IsNull() ? 0.0 : v->AsFloat()) + passi);
+        } else {
+            std::int64_t n = v->IsNull() ? 0 : v->AsInteger();
+            if (__builtin_add_overflow(n, static_cast<std::int64_t>(passi), &n)) return;
+            nuovo = Variant(n);
+        }
+        lineEdit()->setText(TestoNumero(nuovo));
+        if (cambio_) cambio_();
+    }
+
+protected:
+    StepEnabled stepEnabled() const override { return isReadOnly() ? StepNone : StepUpEnabled | StepDownEnabled; }
+
+private:
+    TFieldType tipo_;
+    QRegularExpression schema_;
+    std::function<void()> cambio_;
 };
 
 }  // namespace
@@ -247,10 +282,8 @@ public:
 
     // The value a cell editor starts from.
     static QVariant Modifica(const Nodo& n, const Variant& v, TFieldType tipo) {
-        if (n.riga.editor == EditorRiga::Spin)
-            return Decimale(tipo) ? QVariant(v.AsFloat()) : QVariant(static_cast<qlonglong>(v.AsInteger()));
         if (n.riga.editor == EditorRiga::Memo) return Q(TEditCmpModello::PerFinestra(v.AsString()));
-        if (n.riga.editor == EditorRiga::Predefinito && Numerico(tipo)) return TestoNumero(v);
+        if (RigaNumerica(n.riga.editor, tipo)) return TestoNumero(v);
         return Q(v.AsString());
     }
 
@@ -259,7 +292,7 @@ public:
     // of the column (a text that is no number).
     static std::optional<Variant> DaQt(const QVariant& q, EditorRiga editor, TFieldType tipo, const Variant& prima) {
         if (q.isNull()) return Variant();
-        if (q.typeId() == QMetaType::QString && Numerico(tipo)) return NumeroDaTesto(q.toString(), tipo);
+        if (q.typeId() == QMetaType::QString && RigaNumerica(editor, tipo)) return NumeroDaTesto(q.toString(), tipo);
         if (tipo == ftBoolean) return Variant(q.toBool());
         if (Decimale(tipo)) return Variant(q.toDouble());
         if (Numerico(tipo)) return Variant(static_cast<std::int64_t>(q.toLongLong()));
@@ -326,6 +359,7 @@ std::vector<std::string> Scelti(const QListWidget& l) {
 
 // What a cell editor holds, to tell whether the user changed it.
 QVariant ValoreEditor(const QWidget* editor) {
+    if (const auto* s = dynamic_cast<const SpinNumero*>(editor)) return s->Testo();
     if (const auto* e = qobject_cast<const QPlainTextEdit*>(editor)) return e->toPlainText();
     if (const auto* l = qobject_cast<const QListWidget*>(editor)) return Q(TGrigliaRecord::ComponiAttributi(Scelti(*l)));
     const QMetaProperty p = editor->metaObject()->userProperty();
@@ -336,12 +370,46 @@ QVariant ValoreEditor(const QWidget* editor) {
 void AlCambio(QWidget* editor, QObject* contesto, const std::function<void()>& f) {
     if (auto* e = qobject_cast<QLineEdit*>(editor)) QObject::connect(e, &QLineEdit::textEdited, contesto, f);
     if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) QObject::connect(e, &QPlainTextEdit::textChanged, contesto, f);
-    if (auto* e = qobject_cast<QSpinBox*>(editor)) QObject::connect(e, &QSpinBox::textChanged, contesto, f);
-    if (auto* e = qobject_cast<QDoubleSpinBox*>(editor)) QObject::connect(e, &QDoubleSpinBox::textChanged, contesto, f);
+    if (auto* s = dynamic_cast<SpinNumero*>(editor)) s->AlCambio(f);
     if (auto* e = qobject_cast<QListWidget*>(editor)) QObject::connect(e, &QListWidget::itemChanged, contesto, f);
 }
 
 constexpr char kIniziale[] = "sorviValoreIniziale";
+// On the editor of a number: the type of its column.
+constexpr char kTipoNumero[] = "sorviTipoNumero";
+
+// False when editor edits a number and holds a text that is no number of its
+// column (a part of one: "1e", ",", "-"); empty is Null, a number.
+bool NumeroValido(const QWidget* editor) {
+    const QVariant tipo = editor->property(kTipoNumero);
+    if (!tipo.isValid()) return true;
+    QString testo;
+    if (const auto* s = dynamic_cast<const SpinNumero*>(editor))
+        testo = s->Testo();
+    else if (const auto* e = qobject_cast<const QLineEdit*>(editor))
+        testo = e->text();
+    return NumeroDaTesto(testo, static_cast<TFieldType>(tipo.toInt())).has_value();
+}
+
+// True while the user is told that a value is no number: the focus the
+// message takes from the editor leaves the editor as it is.
+bool avvisando = false;
+
+void AvvisaNonNumero() {
+    if (avvisando) return;
+    avvisando = true;
+    struct Fine {
+        ~Fine() { avvisando = false; }
+    } fine;
+    Messaggio("Il valore non è un numero");
+}
+
+// Whether what editor holds may be taken in; a text that is no number is told.
+bool Accettabile(const QWidget* editor) {
+    if (NumeroValido(editor)) return true;
+    AvvisaNonNumero();
+    return false;
+}
 
 class DelegatoRecord : public QStyledItemDelegate {
 public:
@@ -349,15 +417,46 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& i) const override {
         QWidget* e = Crea(parent, opt, i);
-        if (e) AlCambio(e, e, [this] { m_.IniziaModifica(); });
+        if (!e) return e;
+        AlCambio(e, e, [this] { m_.IniziaModifica(); });
+        const TModelloRecord::Nodo* n = m_.NodoDi(i);
+        const TFieldType tipo = m_.TipoColonna(*n);
+        if (RigaNumerica(n->riga.editor, tipo)) e->setProperty(kTipoNumero, static_cast<int>(tipo));
         return e;
+    }
+
+    // An editor holding no number where a number goes keeps it: Enter and
+    // Tab tell the user and leave it open, and so does the focus taken by
+    // that message or by another application. Otherwise as any editor.
+    bool eventFilter(QObject* o, QEvent* ev) override {
+        auto* editor = qobject_cast<QWidget*>(o);
+        if (editor && !NumeroValido(editor)) {
+            if (ev->type() == QEvent::KeyPress) {
+                switch (static_cast<QKeyEvent*>(ev)->key()) {
+                    case Qt::Key_Return:
+                    case Qt::Key_Enter:
+                    case Qt::Key_Tab:
+                    case Qt::Key_Backtab:
+                        AvvisaNonNumero();
+                        return true;
+                    default:
+                        break;
+                }
+            } else if (ev->type() == QEvent::FocusOut &&
+                       (avvisando || static_cast<QFocusEvent*>(ev)->reason() == Qt::ActiveWindowFocusReason)) {
+                return false;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(o, ev);
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& i) const override {
         const TModelloRecord::Nodo* n = m_.NodoDi(i);
         // Filling the editor is no change of the user's.
         const QSignalBlocker blocco(editor);
-        if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
+        if (auto* s = dynamic_cast<SpinNumero*>(editor)) {
+            s->ImpostaTesto(i.data(Qt::EditRole).toString());
+        } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
             e->setPlainText(i.data(Qt::EditRole).toString());
         } else if (auto* l = qobject_cast<QListWidget*>(editor); l && n) {
             const std::vector<std::string> scelti = TGrigliaRecord::LeggiAttributi(S(i.data(Qt::EditRole).toString()));
@@ -375,7 +474,11 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& i) const override {
         // An editor left as it was filled changes nothing.
         if (ValoreEditor(editor) == editor->property(kIniziale)) return;
-        if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
+        // Leaving a text that is no number stores nothing, and says so.
+        if (!Accettabile(editor)) return;
+        if (auto* s = dynamic_cast<SpinNumero*>(editor)) {
+            model->setData(i, s->Testo(), Qt::EditRole);
+        } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
             model->setData(i, e->toPlainText(), Qt::EditRole);
         } else if (auto* l = qobject_cast<QListWidget*>(editor)) {
             model->setData(i, Q(TGrigliaRecord::ComponiAttributi(Scelti(*l))), Qt::EditRole);
@@ -409,12 +512,8 @@ private:
                 e->setLineWrapMode(QPlainTextEdit::NoWrap);
                 return e;
             }
-            case EditorRiga::Spin: {
-                if (Decimale(tipo)) return new SpinDecimale(parent);
-                auto* e = new QSpinBox(parent);
-                e->setRange(-1000000000, 1000000000);
-                return e;
-            }
+            case EditorRiga::Spin:
+                return new SpinNumero(parent, tipo);
             case EditorRiga::ListaCheck: {
                 auto* e = new QListWidget(parent);
                 for (const auto& [codice, testo] : n->voci) {
@@ -431,9 +530,7 @@ private:
                 if (Numerico(tipo)) {
                     // Numbers as text: every digit shown, both separators read.
                     auto* e = new QLineEdit(parent);
-                    const QString schema = Decimale(tipo) ? QStringLiteral(R"(\s*[+-]?\d*([.,]\d*)?([eE][+-]?\d*)?\s*)")
-                                                          : QStringLiteral(R"(\s*[+-]?\d*\s*)");
-                    e->setValidator(new QRegularExpressionValidator(QRegularExpression(schema), e));
+                    e->setValidator(new QRegularExpressionValidator(SchemaNumero(tipo), e));
                     return e;
                 }
                 return QStyledItemDelegate::createEditor(parent, opt, i);
@@ -547,11 +644,15 @@ std::string TGrigliaRecord::RigaIn(const QPoint& punto) const {
     return n ? n->riga.id : std::string();
 }
 
-void TGrigliaRecord::ChiudiEditor(bool registra) {
+bool TGrigliaRecord::ChiudiEditor(bool registra) {
     QWidget* e = state() == EditingState ? indexWidget(currentIndex()) : nullptr;
-    if (!e) return;
-    if (registra) commitData(e);
+    if (!e) return true;
+    if (registra) {
+        if (!Accettabile(e)) return false;
+        commitData(e);
+    }
     closeEditor(e, QAbstractItemDelegate::NoHint);
+    return true;
 }
 
 void TGrigliaRecord::mouseReleaseEvent(QMouseEvent* e) {

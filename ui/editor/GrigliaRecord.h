@@ -4,7 +4,9 @@
 // the user changed goes into it when the editor is left, and stays there
 // until the owner posts (TBarraRecord) or cancels, except on rows that post
 // at once. A cell editor left without a change changes nothing: numbers keep
-// every decimal, a memo the line ends it was stored with.
+// every decimal, a memo the line ends it was stored with. A number emptied is
+// Null, and an empty number opens an empty editor; a text that is no number
+// is told to the user and never stored.
 //
 // Rows are named by an id (usually the column name; the caption is shown).
 // Hidden rows stay hidden until shown again. Used by the editor's compound
@@ -30,7 +32,7 @@ enum class EditorRiga {
     Predefinito,  // by the column's type: text, whole number, number
     Testo,        // one line of text
     Memo,         // several lines, in a large drop-down (size by ImpostaDimensioneMemo)
-    Spin,         // whole number
+    Spin,         // number with step buttons (whole or decimal by the column)
     Check,        // check box: 1 checked, 0 unchecked
     Data,         // date and time, read-only
     SolaLettura,  // shown only
@@ -83,8 +85,10 @@ public:
     QModelIndex IndiceValore(const std::string& id) const;
     // The id of the row at a point of the view ("" when none).
     std::string RigaIn(const QPoint& punto) const;
-    // Closes an open cell editor, first taking in what it holds when registra.
-    void ChiudiEditor(bool registra);
+    // Closes an open cell editor, first taking in what it holds when
+    // registra. A number's editor holding no number is then told to the user
+    // and stays open, nothing taken in: the answer is false.
+    bool ChiudiEditor(bool registra);
 
     // The attribute field (as TAttributi::Spezza reads it) holding codici, and back.
     static std::string ComponiAttributi(const std::vector<std::string>& codici);

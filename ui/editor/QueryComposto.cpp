@@ -102,7 +102,8 @@ std::vector<Istruzione> TPianoScrittura::Pianifica(const std::vector<ColonnaReco
             chiudi();
             corrente = {c.nome == "Azioni" ? "update infcomp set " : "update infaus set ", {}};
         }
-        if (!c.cambiata || c.valore.IsNull()) continue;
+        // A cell the user emptied is written as Null; an untouched one not at all.
+        if (!c.cambiata) continue;
         if (c.nome == "Generico" && versione < VersioneGenerico) continue;
         corrente.sql += (corrente.parametri.empty() ? "" : ",") + c.nome + "= :" + c.nome;
         TFieldType tipo = c.tipo;

@@ -76,10 +76,11 @@ struct ColonnaRecord {
 
 // Decides the statements that write a record back: one update per table
 // group (composti, infcomp from "Azioni", infaus from "CodProduttore"), each
-// holding the group's changed columns that are not Null; key columns (names
-// starting "Codice") are never written, "Generico" only above version 17, and
-// a group with nothing to write gives no statement. SchedaTecnica goes as
-// formatted text when TipoSchedaTecnica is "lnk", as a blob otherwise.
+// holding the group's changed columns, a column the user emptied as Null;
+// key columns (names starting "Codice") are never written, "Generico" only
+// above version 17, and a group with nothing to write gives no statement.
+// SchedaTecnica goes as formatted text when TipoSchedaTecnica is "lnk", as a
+// blob otherwise.
 class TPianoScrittura {
 public:
     static std::vector<Istruzione> Pianifica(const std::vector<ColonnaRecord>& colonne, const std::string& codice,
