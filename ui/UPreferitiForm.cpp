@@ -13,13 +13,11 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPointer>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -30,6 +28,7 @@
 #include "foundation/Host.h"
 #include "ui/ImageDBWidget.h"
 #include "foundation/UnitTraduciMdb.h"
+#include "ui/PosizioneForm.h"
 #include "ui/TraduciForm.h"
 #include "platform/Dialoghi.h"
 
@@ -363,11 +362,7 @@ void TFormPreferiti::Esegui(const std::function<void()>& azione) {
 
 void TFormPreferiti::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (QScreen* schermo = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(schermo->availableGeometry().center());
-        move(r.topLeft());
-    }
+    TieniNelloSchermo(*this, Centro::Schermo);
 }
 
 void TFormPreferiti::done(int r) {

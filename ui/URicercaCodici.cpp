@@ -25,6 +25,7 @@
 #include "ui/ImageDBWidget.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitTraduciMdb.h"
+#include "ui/PosizioneForm.h"
 #include "ui/TraduciForm.h"
 #include "platform/Dialoghi.h"
 
@@ -142,6 +143,7 @@ TFormRicercaCodici::~TFormRicercaCodici() {
 
 void TFormRicercaCodici::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    TieniNelloSchermo(*this);
     EdRCod->setFocus();
     TraduciForm(*this);
     CBRicerca->setItemText(0, Q(TraduciTesto(NomeFormRicercaCodici, "Codice")));

@@ -253,7 +253,7 @@ bool TFormEdit::event(QEvent* e) {
 void TFormEdit::FormShow() {
     TraduciForm(*this);
     m_EnablePost = false;
-    LeggiPosizioneForm(kSezione, *this, true);
+    LeggiPosizioneForm(kSezione, *this, true, Centro::Schermo);
     TIniFile& ini = GetIniFile();
     QList<int> larghezze = m_Splitter->sizes();
     const int totale = larghezze[0] + larghezze[1] + larghezze[2];
