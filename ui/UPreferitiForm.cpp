@@ -355,7 +355,7 @@ void TFormPreferiti::Esegui(const std::function<void()>& azione) {
     try {
         azione();
     } catch (const std::exception& e) {
-        Dialoghi().Messaggio(TraduciTesto(NomeFormPreferiti, "Errore"), e.what(), IconaDialogo::Errore, Pulsanti::Ok);
+        Dialoghi().Messaggio(TitoloProdotto, e.what(), IconaDialogo::Errore, Pulsanti::Ok);
     }
     AggiornaAzioni();
 }

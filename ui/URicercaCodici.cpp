@@ -168,7 +168,7 @@ void TFormRicercaCodici::EseguiRicerca() {
     try {
         if (m_Logica.EseguiRicerca()) RiempiCodici();
     } catch (const std::exception& e) {
-        Dialoghi().Messaggio(TraduciTesto("MSG", "Errore"), e.what(), IconaDialogo::Errore, Pulsanti::Ok);
+        Dialoghi().Messaggio(TitoloProdotto, e.what(), IconaDialogo::Errore, Pulsanti::Ok);
     }
 }
 

@@ -86,9 +86,13 @@ TEST(DialoghiQt, WithNobodyToAskQuestionsAreLoggedAndAnsweredByDefault) {
     EXPECT_FALSE(d.ApriFile("Apri", "*", v));
     EXPECT_FALSE(d.SalvaFile("Salva", "*", v));
     EXPECT_FALSE(d.ScegliCartella("Cartella", v));
+    // A long code reaches the log whole: only a box shortens what it shows.
+    const std::string codice(2000, 'L');
+    EXPECT_EQ(d.Messaggio("", "Errore su record " + codice, IconaDialogo::Errore, Pulsanti::Ok), Risposta::Ok);
     ImpostaRegistroDialoghi({});
-    ASSERT_EQ(log.size(), 8u);
+    ASSERT_EQ(log.size(), 9u);
     EXPECT_NE(log[1].find("Cancellare?"), std::string::npos) << log[1];
+    EXPECT_NE(log[8].find("Errore su record " + codice), std::string::npos);
 }
 
 }  // namespace

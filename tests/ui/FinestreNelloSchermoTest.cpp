@@ -1,11 +1,18 @@
-// Windows on a usual display (the test screen, 1280x1024): each opens wholly
-// inside the screen, a place saved on another screen included.
+// Windows on a usual display (the test screen, 1280x1024): each opens wholly inside
+// the screen, a place saved on another screen included; message boxes fit the
+// screen whatever code or path they quote; input boxes have room for their
+// caption and a code; a box without a caption of its own shows the product's.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 
 #include "tests/editor/EditorFixture.h"
+#include "ui/DialoghiQt.h"
 #include "ui/PosizioneForm.h"
 #include "ui/editor/EditCmp.h"
 
@@ -86,6 +93,69 @@ TEST_F(FinestreNelloSchermo, EditorAndBodyEditorOpenInsideTheScreen) {
     Attendi();
     EXPECT_TRUE(Dentro(*corpo));
     EXPECT_EQ(corpo->size(), QSize(900, 600));
+}
+
+// A message quoting a long code or path: the words wrap or are shortened in
+// their middle, and the box with all its text fits the screen. Of a text
+// taller than the screen allows, the box shows its start, and the whole under
+// its details. The caption of a box without one is the product's.
+TEST(CasellaMessaggio, LongCodesAndPathsFitTheBoxAndTheBoxTheScreen) {
+    AssicuraApplicazione();
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), Schermo);
+    const std::string codice(120, 'L');
+    const std::string percorso = "/home/utente/listini/" + std::string(900, 'p') + "/listino.sqlite";
+    std::string righe, prosa;
+    for (int i = 1; i <= 300; ++i) righe += "Riga " + std::to_string(i) + " del resoconto\n";
+    for (int i = 1; i <= 3000; ++i) prosa += "parola" + std::to_string(i) + " ";
+    const struct {
+        std::string testo;
+        const char* mostra;  // a part of the text the box must show
+        bool dettagli;       // the whole text under the details
+    } casi[] = {
+        {"Errore su record " + codice + "\nImpossibile scrivere il file", codice.c_str(), false},
+        {"Impossibile scrivere il file " + percorso, "listino.sqlite", false},
+        {righe, "Riga 1 del resoconto", true},
+        {prosa, "parola1 parola2", true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.mostra);
+        const auto box = CasellaMessaggio("", c.testo, IconaDialogo::Errore, Pulsanti::Ok, nullptr);
+        box->show();
+        Attendi();
+        EXPECT_EQ(box->windowTitle(), "Sorvi");
+        EXPECT_TRUE(Dentro(*box));
+        const auto* etichetta = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(etichetta, nullptr);
+        const QRect usata = etichetta->fontMetrics().boundingRect(QRect(0, 0, etichetta->width(), 1 << 24),
+                                                                  Qt::TextWordWrap, etichetta->text());
+        EXPECT_LE(usata.width(), etichetta->width()) << "the text runs past the box's edge";
+        EXPECT_LE(usata.height(), etichetta->height());
+        EXPECT_TRUE(etichetta->text().remove(QChar(0x200B)).contains(QString::fromStdString(c.mostra)));
+        EXPECT_EQ(box->detailedText().toStdString(), c.dettagli ? c.testo : std::string());
+    }
+}
+
+// Every input box the seam shows: its caption whole on a title bar (beside
+// the window's icon and buttons, about 100 pixels) and room for a code of 30
+// characters in its field. An empty caption is the product's.
+TEST(CasellaInput, RoomForTheCaptionAndACode) {
+    AssicuraApplicazione();
+    const QString codice = "ARMADIO-SCORREVOLE-2-ANTE-2400";
+    ASSERT_EQ(codice.size(), 30);
+    for (const char* titolo : {"Crea Composto vuoto", "Duplica Composto", "Nuovo caratteristica sul gruppo Cucine componibili", ""}) {
+        SCOPED_TRACE(titolo);
+        const auto box = CasellaInput(titolo, "Inserire nuovo codice", "", nullptr);
+        box->show();
+        Attendi();
+        EXPECT_EQ(box->windowTitle(), *titolo ? QString(titolo) : QString("Sorvi"));
+        EXPECT_TRUE(Dentro(*box));
+        QFont f = QApplication::font("QMdiSubWindowTitleBar");
+        f.setBold(true);
+        EXPECT_GE(box->width(), QFontMetrics(f).horizontalAdvance(box->windowTitle()) + 100);
+        const auto* campo = box->findChild<QLineEdit*>();
+        ASSERT_NE(campo, nullptr);
+        EXPECT_GT(campo->width(), campo->fontMetrics().horizontalAdvance(codice) + 8) << "frame and inner margins";
+    }
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ bool ModelloTabellaDialogo::Scrivi(int riga) {
 }
 
 void ModelloTabellaDialogo::Rifiuta(const std::string& testo) const {
-    Dialoghi().Messaggio(finestra_, testo, IconaDialogo::Errore, Pulsanti::Ok);
+    Dialoghi().Messaggio(TitoloProdotto, testo, IconaDialogo::Errore, Pulsanti::Ok);
 }
 
 QVariant ModelloTabellaDialogo::headerData(int sezione, Qt::Orientation o, int ruolo) const {
