@@ -568,7 +568,9 @@ EsitoImportazione ImportaExcel(TDMMain& dm, const std::string& nomeFileExcel, co
     }
     dm.TotaleImportati = esito.TotaleImportati;
     log.Riga("Completato! Connessioni chiuse!!!");
-    if (opzioni.chiediLog) ChiediApriLog("Importazione completata.", log.File());
+    // An import refused, failed or cancelled is not called complete.
+    if (opzioni.chiediLog)
+        ChiediApriLog(esito.esito.Riuscito() ? "Importazione completata." : "Importazione non completata.", log.File());
     return esito;
 }
 

@@ -212,7 +212,8 @@ EsitoImportazione ImportaExcelGenericiNew(TDMMain& dm, const std::string& nomeFi
     dm.TotaleImportati = esito.TotaleImportati;
     log.Riga("Completato! Connessioni chiuse!!!");
     if (chiediLog)
-        ChiediApriLog("Importazione completata, Inseriti " + std::to_string(esito.TotaleImportati) + " codici su " +
+        ChiediApriLog(std::string(esito.esito.Riuscito() ? "Importazione completata" : "Importazione non completata") +
+                          ", Inseriti " + std::to_string(esito.TotaleImportati) + " codici su " +
                           std::to_string(esito.DaImportare) + " da importare  ",
                       log.File());
     return esito;

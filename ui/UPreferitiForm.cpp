@@ -13,13 +13,11 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPointer>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -30,6 +28,7 @@
 #include "foundation/Host.h"
 #include "ui/ImageDBWidget.h"
 #include "foundation/UnitTraduciMdb.h"
+#include "ui/PosizioneForm.h"
 #include "ui/TraduciForm.h"
 #include "platform/Dialoghi.h"
 
@@ -356,18 +355,14 @@ void TFormPreferiti::Esegui(const std::function<void()>& azione) {
     try {
         azione();
     } catch (const std::exception& e) {
-        Dialoghi().Messaggio(TraduciTesto(NomeFormPreferiti, "Errore"), e.what(), IconaDialogo::Errore, Pulsanti::Ok);
+        Dialoghi().Messaggio(TitoloProdotto, e.what(), IconaDialogo::Errore, Pulsanti::Ok);
     }
     AggiornaAzioni();
 }
 
 void TFormPreferiti::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (QScreen* schermo = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(schermo->availableGeometry().center());
-        move(r.topLeft());
-    }
+    TieniNelloSchermo(*this, Centro::Schermo);
 }
 
 void TFormPreferiti::done(int r) {

@@ -280,7 +280,7 @@ bool TFormEdit::event(QEvent* e) {
 void TFormEdit::FormShow() {
     TraduciForm(*this);
     m_EnablePost = false;
-    LeggiPosizioneForm(kSezione, *this, true);
+    LeggiPosizioneForm(kSezione, *this, true, Centro::Schermo);
     // The registry page is laid out before its grid's width is given: a page
     // not yet shown has no width to share.
     PagesCodiceAnag->setCurrentIndex(PagesCodiceAnag->count() > 1 ? 1 : 0);
