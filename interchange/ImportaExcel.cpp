@@ -19,6 +19,7 @@
 #include "interchange/CartellaExcel.h"
 #include "interchange/ImportaTesto.h"
 #include "interchange/LogImportazione.h"
+#include "interchange/RigheImportate.h"
 #include "interchange/TransazioniRighe.h"
 #include "platform/Dialoghi.h"
 
@@ -162,7 +163,8 @@ class ImportazioneArticoli {
 public:
     ImportazioneArticoli(TDMMain& dm, const std::string& file, const OpzioniImportaExcel& o, LogImportazione& log,
                          EsitoImportazione& esito)
-        : dm_(dm), o_(o), log_(log), esito_(esito), trans_(dm), immagini_(CartellaConBarra(o.pathImmagini)) {
+        : dm_(dm), o_(o), log_(log), esito_(esito), righe_(dm, log, esito.TotaleImportati),
+          immagini_(CartellaConBarra(o.pathImmagini)) {
         intestazione_ = "//Importato da foglio Excel " + fs::path(file).filename().string() + " [" +
                         Adesso("%d/%m/%Y %H:%M:%S") + "]";
     }
@@ -175,22 +177,22 @@ public:
     // Reads every row; false when the user cancelled.
     bool Esegui(const TFoglioExcel& foglio, IAvanzamento& avanzamento) {
         // The group goes in with the first batch of rows: no commit of its own.
-        trans_.IniziaSemplice();
+        righe_.Inizia(true);
         Gruppo();
-        trans_.Conferma();
+        righe_.Conferma(false);
         Esistenti();
         const bool conAzione = foglio.HaColonna("azione");
         const std::size_t n = foglio.NumeroRighe();
         for (std::size_t i = 0; i < n; ++i) {
             if (avanzamento.Annullato()) {
-                trans_.Fine();
+                righe_.Fine();
                 return false;
             }
             Riga(RigaFoglio{foglio, i}, conAzione);
             avanzamento.Posizione(static_cast<int>(i + 1));
             avanzamento.Didascalia(std::to_string(i + 1) + "/" + std::to_string(n));
         }
-        trans_.Fine();
+        righe_.Fine();
         return true;
     }
 
@@ -279,19 +281,20 @@ private:
         // loads nothing more writes only statements that stand whole: on
         // failure it undoes its compound row itself, without a savepoint.
         const bool semplice = !esisteva && immagine.empty() && !o_.desDaDBLingua && LivelliNoti(testi);
-        semplice ? trans_.IniziaSemplice() : trans_.Inizia();
+        righe_.Inizia(semplice);
         try {
             if (!duplicato) Composto(codice, descrizione, azione, immagine, archetipo, cella, esisteva, semplice);
             Legami(codice, testi, duplicato);
-            trans_.Conferma();
-            ++esito_.TotaleImportati;
         } catch (const std::exception& e) {
-            trans_.Annulla();
             // What the rolled-back row made is gone: nothing of it may be reused.
             livelli_ = {};
             ++esito_.NonInseriti;
             log_.Riga(e.what());
+            righe_.Annulla();
+            return;
         }
+        // Counted in TotaleImportati once committed.
+        righe_.Conferma();
     }
 
     // True when every level of the row repeats the text remembered for it, up
@@ -502,7 +505,7 @@ private:
     const OpzioniImportaExcel& o_;
     LogImportazione& log_;
     EsitoImportazione& esito_;
-    TransazioniRighe trans_;
+    RigheImportate righe_;
     // The row statements, made at their first use and run again for every row.
     std::unique_ptr<TBraskQuery2> insComposto_;
     IstruzioniTenute tenute_{dm_};  // the link insert and the undoing delete

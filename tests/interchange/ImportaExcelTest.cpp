@@ -432,6 +432,26 @@ TEST_F(ImportaExcelTest, RowFailingPartWayLeavesNothingOfItself) {
     EXPECT_TRUE(dialoghi_.Completo());
 }
 
+// A row after which the list itself undoes its open transaction (as SQLite
+// does after a full disk) ends the import: the rows written before it in that
+// transaction are lost, so they are not counted, and the log says how many.
+TEST_F(ImportaExcelTest, RowsTheListLosesAreNotCounted) {
+    Sql("create trigger perde before insert on composti when new.Codice = 'PERSO'"
+        " begin select raise(rollback, 'disco pieno'); end;");
+    const EsitoImportazione e = Importa(Cartella(kIntestazione, {{"P1", "ARCH", "Uno", "Porte"},
+                                                                {"P2", "ARCH", "Due", "Porte"},
+                                                                {"PERSO", "ARCH", "Perso", "Porte"},
+                                                                {"P4", "ARCH", "Quattro", "Porte"}}));
+    EXPECT_EQ(e.esito.stato, Esito::Stato::Errore);
+    EXPECT_EQ(e.TotaleImportati, 0);
+    EXPECT_EQ(dm_->TotaleImportati, 0);
+    EXPECT_EQ(Valori("select count(*) from composti where Codice like 'P%'"), V{"0"});
+    const V log = RigheLog();
+    EXPECT_THAT(log, Contains("Scrittura non riuscita : 2 righe annullate"));
+    EXPECT_THAT(log, Not(Contains(HasSubstr("P4"))));
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
 TEST_F(ImportaExcelTest, WorkbooksThatCannotBeReadImportNothing) {
     Scrivi(ModNBTest::Cartella() + "rotta.xlsx", std::string("PK\x03\x04 non un archivio", 21));
     dialoghi_.AttendiMessaggio("Errore in connessione al file Excel");
