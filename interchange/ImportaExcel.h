@@ -32,7 +32,8 @@ struct EsitoImportazione {
 // The options of the import of articles.
 struct OpzioniImportaExcel {
     // Folder of the pictures named by c_immagine_sorvi; names ("\\" or "/" between
-    // sub-folders) and extensions are matched without regard to case.
+    // sub-folders) and extensions are matched without regard to case. Empty:
+    // no picture is found (each one named is logged as not found).
     std::string pathImmagini;
     std::string extImmagini;   // extension added to picture names, without the dot (empty: names as they are)
     std::string azione;        // default action letters
