@@ -51,6 +51,7 @@ class TLingue;
 namespace sorvi::editor {
 
 class TGrigliaRecord;
+class TOperazioniComposti;
 class TModelloCodici;
 
 // Background of the lists that belong to the auxiliary list (its label tree,
@@ -223,6 +224,8 @@ private:
     bool ControllaCodice(const std::string& codice, bool perCopia);
     // Duplicate or rename of the current code, after asking the new code.
     void CopiaCodiceCorrente(bool rinomina);
+    // The operations on the active list, whole compounds reaching both trees.
+    TOperazioniComposti Operazioni();
     std::unique_ptr<TBraskQuery2> NuovaQuery(const std::string& sql);
     void MessaggioForm(const std::string& testo);
     std::string Tr(const std::string& testo) const;

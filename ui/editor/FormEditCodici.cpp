@@ -308,6 +308,11 @@ QWidget* TFormEdit::CreaGriglia() {
 
 // ---- Filling the codes list -----------------------------------------------------------------------------
 
+TOperazioniComposti TFormEdit::Operazioni() {
+    // Entry 1 is the auxiliary list when one is open, whichever list is active.
+    return TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso(), m_ParamListini.Pref(1));
+}
+
 std::unique_ptr<TBraskQuery2> TFormEdit::NuovaQuery(const std::string& sql) {
     std::unique_ptr<TBraskQuery2> q = ADOConnection1->GetQuery();
     if (q) q->SQL()->SetText(sql);
@@ -512,7 +517,7 @@ void TFormEdit::MostraDatiComposto(const std::string& codice) {
         q.SetParamByName("Codice", Variant(codice), ftString);
         q.Open();
         if (!q.isEmpty() && (q.GetFieldValue("CodiceAus").IsNull() || q.GetFieldValue("CodiceComp").IsNull())) {
-            TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).AssicuraRigheInfo(codice);
+            Operazioni().AssicuraRigheInfo(codice);
             q.Close();
             q.Open();
         }
@@ -555,7 +560,7 @@ void TFormEdit::QDatiCompostoFormOldAfterPost() {
     for (int i = 0; i < QDatiCompostoForm.ContaColonne(); ++i)
         colonne.push_back({QDatiCompostoForm.ColonnaN(i).nome, QDatiCompostoForm.Valore(i),
                            QDatiCompostoForm.ColonnaN(i).tipo, QDatiCompostoForm.Cambiata(i)});
-    TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso())
+    Operazioni()
         .Esegui(TPianoScrittura::Pianifica(colonne, m_CodAttuale, m_versione_tabelle));
     // The list shows what was written.
     const int r = m_ModelloCodici->Trova(m_CodAttuale);
@@ -567,7 +572,7 @@ void TFormEdit::QDatiCompostoFormOldAfterPost() {
 
 int TFormEdit::SalvaCorpoComposto(const std::string& testo) {
     if (!Connesso() || CodiciSelezionati().empty()) return 0;
-    TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).SalvaCorpo(CodiciSelezionati(), testo);
+    Operazioni().SalvaCorpo(CodiciSelezionati(), testo);
     RicaricaDatiComposto();
     return 0;
 }
@@ -631,7 +636,7 @@ void TFormEdit::Creacompostovuoto1Click() {
     if (!Dialoghi().Input("Crea Composto vuoto", "Inserire nuovo codice", codice) || codice.empty()) return;
     if (!ControllaCodice(codice, false)) return;
     const EsitoComposto e =
-        TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).CreaCompostoVuoto(codice, Linguetta().percorso);
+        Operazioni().CreaCompostoVuoto(codice, Linguetta().percorso);
     if (e == EsitoComposto::GiaPresente) {
         MessaggioForm("Codice già presente!");
         return;
@@ -648,7 +653,7 @@ void TFormEdit::CopiaCodiceCorrente(bool rinomina) {
     // The copy carries what the user typed into the record.
     RegistraModificaRecord();
     const std::string S = m_CodAttuale;
-    TOperazioniComposti op(*ADOConnection1, m_versione_tabelle, Prefisso());
+    TOperazioniComposti op = Operazioni();
     if (op.IsCompostoOggetto(S)) {
         MessaggioForm("Oggetto Ogivo, modificarlo da programma apposito");
         return;
@@ -672,7 +677,7 @@ void TFormEdit::Elimina4Click() {
         return;
     {
         CursoreAttesa attesa;
-        TOperazioniComposti op(*ADOConnection1, m_versione_tabelle, Prefisso());
+        TOperazioniComposti op = Operazioni();
         for (const std::string& c : codici)
             if (!op.IsCompostoOggetto(c)) op.EliminaComposto(c);
     }
@@ -737,7 +742,7 @@ void TFormEdit::Salvavariazioneordinamento1Click() {
     if (VerificaOrdinamento(&percorso) == 0) return;
     std::vector<std::string> codici;
     for (const RigaCodice& r : m_ModelloCodici->Righe()) codici.push_back(r.codice);
-    TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).SalvaOrdinamento(percorso, codici);
+    Operazioni().SalvaOrdinamento(percorso, codici);
     CaricaCodiciLinguetta({});
 }
 
@@ -745,7 +750,7 @@ void TFormEdit::ActEliminaOrdinamentoExecute() {
     if (!Connesso()) return;
     std::vector<std::int32_t> percorso;
     if (VerificaOrdinamento(&percorso) == 0) return;
-    TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).EliminaOrdinamento(percorso);
+    Operazioni().EliminaOrdinamento(percorso);
     CaricaCodiciLinguetta({});
 }
 
