@@ -472,6 +472,43 @@ TEST_F(RecordEditor, APendingEditIsPostedBeforeTheRecordGoes) {
     EXPECT_THAT(Valori("select DescrEstesa from composti where Codice = 'C1'"), ElementsAre("prima di chiudere"));
 }
 
+// A part of a save the list refuses is told once; then the record and its row
+// in the codes list show what the list holds: the other table's change
+// written, the refused one gone.
+TEST_F(RecordEditor, WhatTheListRefusesIsToldAndTheRecordShowsTheListAgain) {
+    struct Caso {
+        const char* bloccata;
+        const char* lista;  // DescrEstesa|User1 in the list afterwards
+    };
+    TGrigliaRecord& g = *form->Griglia();
+    for (const Caso& c : {Caso{"composti", "vecchia|scritto"}, Caso{"infaus", "scritta|utente"}}) {
+        SCOPED_TRACE(c.bloccata);
+        Sql(std::string("update composti set DescrEstesa = 'vecchia' where Codice = 'C1';"
+                        "update infaus set User1 = 'utente' where Codice = 'C1';") +
+            "create trigger blocca before update on " + c.bloccata + " begin select raise(abort, 'bloccato'); end");
+        form->RicaricaDatiComposto();
+        Scrivi(ApriEditor(g, "DescrEstesa"), "scritta");
+        Lascia(Altrove());
+        Scrivi(ApriEditor(g, "User1"), "scritto");
+        Lascia(Altrove());
+        dialoghi.AttendiMessaggio("bloccato");
+        Azione("NavRegistra")->trigger();
+        QApplication::processEvents();
+        EXPECT_THAT(Valori("select c.DescrEstesa, i.User1 from composti c join infaus i on i.Codice = c.Codice"
+                           " where c.Codice = 'C1'"),
+                    ElementsAre(c.lista));
+        const TTabellaRecord& r = form->RecordBuffer();
+        EXPECT_FALSE(r.InModifica());
+        EXPECT_EQ(r.Valore("DescrEstesa").AsString() + "|" + r.Valore("User1").AsString(), c.lista);
+        EXPECT_EQ(g.IndiceValore("DescrEstesa").data().toString().toStdString() + "|" +
+                      g.IndiceValore("User1").data().toString().toStdString(),
+                  c.lista);
+        EXPECT_EQ(form->ModelloCodici().Righe()[0].descrizione + "|" + r.Valore("User1").AsString(), c.lista);
+        Sql("drop trigger blocca");
+    }
+    EXPECT_TRUE(dialoghi.Completo()) << (dialoghi.Inattese().empty() ? "" : dialoghi.Inattese().front());
+}
+
 // The bar's texts go through the window's translator.
 TEST_F(RecordEditor, TheBarFollowsTheInterfaceLanguage) {
     test::ImpostaCartellaLingue(cartella);

@@ -219,7 +219,10 @@ private:
     void CodiceScelto();
     // Posts the record's pending edit (written back to its own code).
     void RegistraModificaRecord();
-    void QDatiCompostoFormOldAfterPost();
+    // Writes back what the post changed; false when the list refused a part of it.
+    bool QDatiCompostoFormOldAfterPost();
+    // The codes list's row of the record shown takes its description and attributes.
+    void MostraRigaRecord();
     void AggiornaConteggio();
     bool ControllaCodice(const std::string& codice, bool perCopia);
     // Duplicate or rename of the current code, after asking the new code.

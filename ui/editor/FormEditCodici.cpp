@@ -553,17 +553,21 @@ void TFormEdit::RicaricaDatiComposto() {
     m_EnablePost = true;
 }
 
-void TFormEdit::QDatiCompostoFormOldAfterPost() {
-    if (!m_EnablePost || m_CodAttuale.empty() || !Connesso()) return;
+bool TFormEdit::QDatiCompostoFormOldAfterPost() {
+    if (!m_EnablePost || m_CodAttuale.empty() || !Connesso()) return true;
     std::vector<ColonnaRecord> colonne;
     // Only what the user changed is written: the rest stays as the list holds it.
     for (int i = 0; i < QDatiCompostoForm.ContaColonne(); ++i)
         colonne.push_back({QDatiCompostoForm.ColonnaN(i).nome, QDatiCompostoForm.Valore(i),
                            QDatiCompostoForm.ColonnaN(i).tipo, QDatiCompostoForm.Cambiata(i)});
-    Operazioni()
-        .Esegui(TPianoScrittura::Pianifica(colonne, m_CodAttuale, m_versione_tabelle));
+    if (!Operazioni().Esegui(TPianoScrittura::Pianifica(colonne, m_CodAttuale, m_versione_tabelle))) return false;
     // The list shows what was written.
-    const int r = m_ModelloCodici->Trova(m_CodAttuale);
+    MostraRigaRecord();
+    return true;
+}
+
+void TFormEdit::MostraRigaRecord() {
+    const int r = QDatiCompostoForm.Attiva() ? m_ModelloCodici->Trova(m_CodAttuale) : -1;
     if (r >= 0)
         m_ModelloCodici->AggiornaRiga(r, QDatiCompostoForm.Valore("DescrEstesa").AsString(),
                                       m_versione_tabelle > 10 ? QDatiCompostoForm.Valore("Attributo").AsString()
