@@ -59,7 +59,10 @@ void Scrivi(QWidget* e, const QString& testo, bool sostituisci = true) {
             m->moveCursor(QTextCursor::End);
             QTest::keyClick(m, Qt::Key_Return);
         }
-        QTest::keyClicks(m, testo);
+        if (testo.isEmpty())
+            QTest::keyClick(m, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(m, testo);
         return;
     }
     if (auto* s = qobject_cast<QAbstractSpinBox*>(e)) s->selectAll();
@@ -160,8 +163,8 @@ TEST_F(GrigliaInMemoria, AChangedCellKeepsWhatWasTyped) {
         {"SpinVuoto", "4", Variant(4.0)},
         {"Decimale", "123,4567", Variant(123.4567)},
         {"Testo", "nuovo", Variant("nuovo")},
-        {"Predefinito", "", Variant("")},
-        // An emptied number is Null, spins included.
+        // An emptied cell is Null, texts, numbers and spins alike.
+        {"Predefinito", "", Variant()},
         {"Decimale", "", Variant()},
         {"SpinDecimale", "", Variant()},
         {"SpinIntero", "", Variant()},
@@ -311,6 +314,28 @@ TEST_F(RecordEditor, AnEmptiedNumberIsSavedAsNullAndStaysEmpty) {
                 ElementsAre("NULL|123.456|NULL|NULL|NULL"));
     Azione("NavAggiorna")->trigger();
     for (const char* id : {"XReale", "rad_def1", "rad_def3"}) {
+        EXPECT_TRUE(form->RecordBuffer().Valore(id).IsNull()) << id;
+        EXPECT_EQ(g.IndiceValore(id).data().toString(), "") << id;
+    }
+}
+
+// Texts emptied by the user, in a text, a default and the body's editor, are
+// saved as Null, as numbers are, and read back empty.
+TEST_F(RecordEditor, AnEmptiedTextIsSavedAsNullAndStaysEmpty) {
+    TGrigliaRecord& g = *form->Griglia();
+    Sql("update composti set Filtro = 'f' where Codice = 'C1'; update infaus set Nota = 'n' where Codice = 'C1'");
+    form->RicaricaDatiComposto();
+    const char* righe[] = {"DescrEstesa", "Filtro", "Nota", "User1", "CmpBlob"};
+    for (const char* id : righe) {
+        Scrivi(ApriEditor(g, id), "");
+        Lascia(Altrove());
+    }
+    Azione("NavRegistra")->trigger();
+    EXPECT_THAT(Valori("select quote(c.DescrEstesa), quote(c.Filtro), quote(i.Nota), quote(i.User1), quote(c.CmpBlob)"
+                       " from composti c join infaus i on i.Codice = c.Codice where c.Codice = 'C1'"),
+                ElementsAre("NULL|NULL|NULL|NULL|NULL"));
+    Azione("NavAggiorna")->trigger();
+    for (const char* id : righe) {
         EXPECT_TRUE(form->RecordBuffer().Valore(id).IsNull()) << id;
         EXPECT_EQ(g.IndiceValore(id).data().toString(), "") << id;
     }
