@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -598,6 +599,30 @@ TEST_F(ListaCodiciEditor, TheRecordShownIsOfTheCurrentCodeOnlyWhileSelected) {
     clic(0);
     ASSERT_THAT(form->CodiciSelezionati(), ElementsAre("C1", "C2"));
     EXPECT_EQ(form->CodiceCorrente(), "C1");
+}
+
+// Codes dragged to another place stay selected, and the one whose record is
+// shown stays the current one, wherever it is among them.
+TEST_F(ListaCodiciEditor, DroppedCodesKeepTheRecordShownCurrent) {
+    Sql("insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C3', '_', 1, 12)");
+    form->AggiornaListaCodici({});
+    QTableView* v = form->VistaCodici();
+    auto clic = [v](int riga, Qt::KeyboardModifiers tasti) {
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, tasti, v->visualRect(v->model()->index(riga, 0)).center());
+    };
+    clic(1, {});
+    clic(2, Qt::ControlModifier);
+    ASSERT_THAT(form->CodiciSelezionati(), ElementsAre("C2", "C3"));
+    ASSERT_EQ(form->CodiceCorrente(), "C3");
+    // The drop of the two before the first code, as the view hands it over.
+    TModelloCodici& m = form->ModelloCodici();
+    const std::unique_ptr<QMimeData> dati(m.mimeData({m.index(1, 0), m.index(2, 0)}));
+    m.dropMimeData(dati.get(), Qt::MoveAction, -1, 0, m.index(0, 0));
+    EXPECT_THAT(form->CodiciSelezionati(), ElementsAre("C2", "C3"));
+    EXPECT_EQ(m.Righe()[0].codice, "C2");
+    EXPECT_TRUE(form->AzioneSalvaOrdinamento()->isEnabled());
+    EXPECT_EQ(form->CodiceCorrente(), "C3");
+    EXPECT_EQ(v->selectionModel()->currentIndex().row(), 1);
 }
 
 }  // namespace

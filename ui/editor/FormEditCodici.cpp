@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 #include "foundation/ImageDB.h"
@@ -195,9 +196,13 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     vista->SceltaFinita = Protetta(kSezione, [this] { CodiceScelto(); });
     m_ModelloCodici->PermettiSpostamento = [this] { return VerificaOrdinamento(nullptr) != 0; };
     connect(m_ModelloCodici.get(), &TModelloCodici::righeSpostate, this,
-            Protetta(kSezione, [this](const std::vector<int>& righe) {
+            Protetta(kSezione, [this](std::vector<int> righe) {
                 ActSalvaVariazioneOrdinamento->setEnabled(true);
+                // The code whose record is shown stays current (SelezionaRighe makes the first one current).
+                const auto mostrata = std::find(righe.begin(), righe.end(), m_ModelloCodici->Trova(m_CodAttuale));
+                if (mostrata != righe.end()) std::rotate(righe.begin(), mostrata, mostrata + 1);
                 SelezionaRighe(righe);
+                CodiceScelto();
             }));
 
     PGEtOgg = new QTabWidget(divisore);
