@@ -573,10 +573,13 @@ bool TFormEdit::QDatiCompostoFormOldAfterPost() {
 
 void TFormEdit::MostraRigaRecord() {
     const int r = QDatiCompostoForm.Attiva() ? m_ModelloCodici->Trova(m_CodAttuale) : -1;
-    if (r >= 0)
-        m_ModelloCodici->AggiornaRiga(r, QDatiCompostoForm.Valore("DescrEstesa").AsString(),
-                                      m_versione_tabelle > 10 ? QDatiCompostoForm.Valore("Attributo").AsString()
-                                                              : std::string());
+    if (r < 0) return;
+    // A management code keeps its mark; other rows show the attributes.
+    const std::string& extra = m_ModelloCodici->Righe()[static_cast<std::size_t>(r)].extra;
+    m_ModelloCodici->AggiornaRiga(r, QDatiCompostoForm.Valore("DescrEstesa").AsString(),
+                                  extra == MarcaGestionale ? extra
+                                  : m_versione_tabelle > 10 ? QDatiCompostoForm.Valore("Attributo").AsString()
+                                                            : std::string());
 }
 
 int TFormEdit::SalvaCorpoComposto(const std::string& testo) {
