@@ -39,6 +39,13 @@ std::string SuUnaRiga(std::string testo) {
 }
 
 
+// The code of a code line: the whole rest after the tab number, trimmed,
+// since a code may hold "|" itself.
+std::string CodiceDellaRiga(std::string_view riga) {
+    const std::size_t barra = riga.find('|');
+    return barra == std::string_view::npos ? std::string() : std::string(Rifila(riga.substr(barra + 1)));
+}
+
 // The lines of a UTF-8 text without its signature; CR LF or LF end a line.
 std::vector<std::string> Righe(std::string testo) {
     if (testo.rfind(FirmaUtf8, 0) == 0) testo.erase(0, 3);
@@ -217,7 +224,7 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
     }
     for (++r; r < righe.size(); ++r) {
         TLinguettaTemporanea* lin = Item(AnsiToInt(CampoPipe(righe[r], 1)));
-        const std::string codice = CampoPipe(righe[r], 2);
+        const std::string codice = CodiceDellaRiga(righe[r]);
         if (!lin || codice.empty()) continue;
         if (TCodMdl* cm = m_Gestore->CercaCodice(codice, true))
             lin->AddCodice(cm);

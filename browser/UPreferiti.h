@@ -115,8 +115,9 @@ public:
     // 1, 2, ... in order: at the first gap the reading stops with the tabs
     // read and no code. A tab that would lie deeper than ProfonditaMassima
     // (the root at 1) hangs from its ancestor at the level above it instead,
-    // with one log line for the file. Codes are looked up in the manager (also outside the
-    // tabs); those found nowhere are kept for saving. False when there is no
+    // with one log line for the file. A code is the whole rest of its line
+    // (codes may hold "|"). Codes are looked up in the manager (also outside
+    // the tabs); those found nowhere are kept for saving. False when there is no
     // file name, no such regular file, or a file larger than
     // LimiteFilePreferiti; read errors throw std::system_error. A file not
     // read whole (a gap, too large, a read error) is logged with where the

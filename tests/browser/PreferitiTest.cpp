@@ -218,6 +218,23 @@ TEST_F(Preferiti, RoundTripKeepsUnresolvedCodes) {
     EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1);
 }
 
+// Codes may hold "|": a code is the whole rest of its line, so it reads back
+// whole, never cut to the name of another code.
+TEST_F(Preferiti, ACodeHoldingAPipeReadsBackWhole) {
+    Collega();
+    AlberoDueListini::Codice(*t->D, "A|B", "Con la barra");
+    AlberoDueListini::Codice(*t->D, "A", "Il codice prima della barra");
+    Pref().CaricaDaFile(cartella + "manca");
+    const std::int32_t id = Pref().Add("Barre", 0);
+    Pref().AddCodice(id, t->D->TrovaCodice("A|B"));
+    Pref().Item(id)->AggiungiCodiceNonTrovato("Z | Y");
+    ASSERT_TRUE(Pref().SalvaSuFile(""));
+    EXPECT_THAT(Leggi(Pref().GetNomeFile()), ::testing::EndsWith("CODICI\r\n1|A|B\r\n1|Z | Y\r\n"));
+    ASSERT_TRUE(Pref().CaricaDaFile(""));
+    EXPECT_THAT(Codici(*Pref().Item(id)), ElementsAre("A|B"));
+    EXPECT_THAT(Pref().Item(id)->CodiciNonTrovati(), ElementsAre("Z | Y"));
+}
+
 TEST_F(Preferiti, ReadingStopsAtAGapAndToleratesOddLines) {
     Collega();
     const std::string file = cartella + "altro.pref";
