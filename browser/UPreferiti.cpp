@@ -158,8 +158,9 @@ void TLinguetteTemporanee::Rimuovi(TLinguettaTemporanea* lin) {
 std::string TLinguetteTemporanee::GetNomeFile() const {
     std::string cartella = CartellaConfigurazione();
     if (cartella.empty()) return {};
+    // Without slashes the name is one file name after ".pref_": its dots lead nowhere.
     const std::string nome = PulisciNomeFile(m_Nome);
-    if (nome.find("..") != std::string::npos || nome.find('\0') != std::string::npos) return {};
+    if (nome.find('\0') != std::string::npos) return {};
     if (cartella.back() != '/') cartella += '/';
     return cartella + ".pref_" + nome;
 }

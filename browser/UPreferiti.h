@@ -107,8 +107,9 @@ public:
 
     // The default favourites file: the host's configuration folder, ".pref_"
     // and the collection name without the characters a file name cannot
-    // hold. Empty when there is none: no configuration folder (no host
-    // engine), or a name that holds ".." or a zero byte.
+    // hold (slashes among them, so it stays in the folder). Empty when there
+    // is none: no configuration folder (no host engine), or a name that
+    // holds a zero byte.
     std::string GetNomeFile() const;
     // Empties the collection, adds the root tab ("Preferiti", translated) and
     // reads the file nomeFile (GetNomeFile when empty). Tabs must be numbered

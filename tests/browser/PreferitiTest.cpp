@@ -170,19 +170,22 @@ TEST_F(Preferiti, CollectionNameCannotLeaveTheFolder) {
         std::string nome;
         std::string file;  // empty: refused
     };
+    // Without its slashes the name is one file name after ".pref_": dots
+    // inside it lead nowhere, so a name holding ".." keeps its favourites.
     const Caso casi[] = {
         {"a/b\\c*?<>\"d", cartella + ".pref_abcd"},
-        {"../../etc/x", ""},
-        {"..", ""},
-        {"a..b", ""},
-        {"/x/..y", ""},
+        {"../../etc/x", cartella + ".pref_....etcx"},
+        {"..", cartella + ".pref_.."},
+        {"Linea A..Z", cartella + ".pref_Linea A..Z"},
+        {"/x/..y", cartella + ".pref_x..y"},
         {"", cartella + ".pref_"},
+        {std::string("a\0b", 3), ""},
     };
     for (const Caso& k : casi) {
         Pref().m_Nome = k.nome;
         EXPECT_EQ(Pref().GetNomeFile(), k.file) << k.nome;
     }
-    Pref().m_Nome = "..";
+    Pref().m_Nome = std::string("a\0b", 3);
     EXPECT_FALSE(Pref().CaricaDaFile(""));
     EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti"));
     EXPECT_THROW(Pref().SalvaSuFile(""), std::runtime_error);
