@@ -100,6 +100,7 @@ std::int32_t TPreferitiLogica::AggiungiCartella() {
     std::string nome;
     if (!ChiediNome("Inserire descrizione nuova cartella", nome)) return -1;
     const std::int32_t id = Preferiti().Add(nome, m_Selezionata);
+    if (id < 0) return -1;
     m_ModificataStrutturaCartella = true;
     Seleziona(id);
     return id;

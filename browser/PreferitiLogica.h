@@ -84,9 +84,9 @@ public:
 
     // Asks the new folder's name; a non-empty answer makes a folder under the
     // selected one, selects it and answers its id. -1 when nothing was made
-    // (no folder selected, cancelled, empty). A name holding "|" (which
-    // parts the fields of the favourites file) is refused with a message
-    // saying so, and asked again with the text typed.
+    // (no folder selected, cancelled, empty, no room for one more). A name
+    // holding "|" (which parts the fields of the favourites file) is refused
+    // with a message saying so, and asked again with the text typed.
     std::int32_t AggiungiCartella();
     // Asks the selected folder's new name (its name as default); a non-empty
     // answer renames it ("|" refused as by AggiungiCartella). Answers whether

@@ -112,6 +112,8 @@ TLinguetteTemporanee::TLinguetteTemporanee(TGestore& Gestore, TTipoLin Tipo, std
 TLinguetteTemporanee::~TLinguetteTemporanee() = default;
 
 std::int32_t TLinguetteTemporanee::Add(const std::string& Nome, std::int32_t IdPadre) {
+    // One more would get an id the host reads as the other collection's.
+    if (Count() >= MassimoLinguette) return -1;
     const auto id = static_cast<std::int32_t>(m_Lista.size());
     TLinguettaTemporanea* padre = Item(IdPadre);
     m_Lista.push_back(std::make_unique<TLinguettaTemporanea>(*this, padre, id, Nome));
@@ -203,7 +205,8 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
             if (guasta == std::string::npos && !Rifila(righe[r]).empty() && !InteroControllato<std::int32_t>(campo)) guasta = r;
             continue;
         }
-        if (numero != atteso) break;  // a gap: the tabs read so far, no code
+        // A gap, or a folder beyond the ids: the tabs read so far, no code.
+        if (numero != atteso || numero >= MassimoLinguette) break;
         ++atteso;
         guasta = std::string::npos;
         std::int32_t padre = std::max(0, AnsiToInt(CampoPipe(righe[r], 2)));

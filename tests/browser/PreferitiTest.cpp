@@ -142,6 +142,21 @@ TEST(LinguetteTemporanee, RemovingRenumbersAndKeepsTheRoot) {
     EXPECT_EQ(p.ContaLinguetteFiglie(2), 1);
 }
 
+// The host names user tabs by ids from 100000 (temporary) and 200000
+// (favourites): a collection holds at most 100000 tabs, so that no id of one
+// names a tab of the other.
+TEST(LinguetteTemporanee, NoTabGetsAnIdBeyondItsCollectionsRange) {
+    TGestore g(nullptr, false, false, SorgentiListini{});
+    const int massimo = DeltaLinguettePreferiti - DeltaLinguetteTemporanee;
+    for (int i = 0; i < massimo; ++i) ASSERT_EQ(g.AddLinguettaTemporanea("T", -1), i);
+    EXPECT_EQ(g.AddLinguettaTemporanea("Oltre", 0), -1);
+    EXPECT_EQ(g.LinguetteTemporanee().Count(), massimo);
+    EXPECT_EQ(g.LinguetteTemporanee().ContaLinguetteFiglie(0), 0);
+    const IdLinguettaDecodificato ultima =
+        DecodificaIdLinguetta(g.LinguetteTemporanee().m_DeltaLinguetta + g.LinguetteTemporanee().Count() - 1);
+    EXPECT_EQ(ultima.tipo, LIN_TEMPORANEE);
+}
+
 // ---- The favourites file --------------------------------------------------------------------
 
 class Preferiti : public ConMotore {
@@ -439,6 +454,26 @@ TEST_F(Preferiti, FoldersDeeperThanTheTabTreesAreBroughtUpToTheLastLevel) {
     EXPECT_EQ(Pref().Item(49999)->m_Descrizione, "L49999");
     EXPECT_THAT(Pref().Item(49999)->CodiciNonTrovati(), ElementsAre("PROFONDO"));
     EXPECT_EQ(righeLog(), 1);
+}
+
+// A favourites file with more folders than the ids can name stops reading at
+// the first one too many, and is not saved over.
+TEST_F(Preferiti, FoldersBeyondTheIdRangeStopTheReading) {
+    Collega();
+    const int massimo = DeltaLinguettePreferiti - DeltaLinguetteTemporanee;
+    std::string testo = Bom + "0|0|Preferiti\r\n";
+    for (int i = 1; i <= massimo; ++i) testo += std::to_string(i) + "|0|F\r\n";
+    testo += "CODICI\r\n1|A1\r\n";
+    const std::string file = Pref().GetNomeFile();
+    Scrivi(file, testo);
+    EXPECT_TRUE(Pref().CaricaDaFile(""));
+    EXPECT_EQ(Pref().Count(), massimo);
+    EXPECT_EQ(Pref().ContaCodici(1), 0);
+    const std::size_t log = ctl->RigheLog().size();
+    EXPECT_FALSE(Pref().SalvaSuFile(""));
+    ASSERT_GT(ctl->RigheLog().size(), log);
+    EXPECT_NE(ctl->RigheLog().back().second.find("riga " + std::to_string(massimo + 1)), std::string::npos);
+    EXPECT_EQ(Leggi(file), testo);
 }
 
 TEST_F(Preferiti, WithoutTheEngineThereIsNoDefaultFile) {
