@@ -238,6 +238,11 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
     return true;
 }
 
+std::string TLinguetteTemporanee::RifiutoSalvataggio(const std::string& nomeFile) const {
+    const std::string file = nomeFile.empty() ? GetNomeFile() : nomeFile;
+    return !m_FileRifiutato.empty() && file == m_FileRifiutato ? m_MotivoRifiuto : std::string();
+}
+
 int TLinguetteTemporanee::Profondita(std::int32_t Id) const {
     int livello = 0;
     for (const TLinguettaTemporanea* lin = Item(Id); lin; lin = lin->m_Padre) ++livello;
@@ -247,8 +252,8 @@ int TLinguetteTemporanee::Profondita(std::int32_t Id) const {
 bool TLinguetteTemporanee::SalvaSuFile(const std::string& nomeFile) const {
     const std::string file = nomeFile.empty() ? GetNomeFile() : nomeFile;
     if (file.empty()) throw std::runtime_error("Preferiti: nessun file per la collezione " + m_Nome);
-    if (!m_FileRifiutato.empty() && file == m_FileRifiutato) {
-        LogHost("Preferiti: file " + file + " non sovrascritto: " + m_MotivoRifiuto);
+    if (const std::string motivo = RifiutoSalvataggio(file); !motivo.empty()) {
+        LogHost("Preferiti: file " + file + " non sovrascritto: " + motivo);
         return false;
     }
     std::string testo = FirmaUtf8;

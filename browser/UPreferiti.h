@@ -136,6 +136,9 @@ public:
     // where its reading stopped, for the file the last CaricaDaFile did not
     // read whole: favourites it holds beyond that are not thrown away.
     bool SalvaSuFile(const std::string& nomeFile) const;
+    // Why SalvaSuFile refuses nomeFile (GetNomeFile when empty): the file was
+    // not read whole, and where its reading stopped. Empty when it does not.
+    std::string RifiutoSalvataggio(const std::string& nomeFile) const;
 
     // How many tabs lie on the path from the root to tab Id, both counted
     // (the root: 1); 0 out of range.
