@@ -507,6 +507,25 @@ TEST_F(PreferitiChiusura, TheWindowBindsTreeAndCodesAndSavesOnClosing) {
     EXPECT_TRUE(dialoghi.Completo());
 }
 
+// A save that fails as the window closes (a folder that cannot be written)
+// is shown in the window's words, and still reaches the caller, who logs it.
+TEST_F(PreferitiChiusura, AFailedSaveOnClosingIsShownAndReachesTheCaller) {
+    AssicuraApplicazione();
+    TFormPreferiti form;
+    form.Init(*t->g, nullptr);
+    form.show();
+    ctl->ImpostaCartellaConfigurazione(cartella + "manca/ancora");
+    dialoghi.AttendiMessaggio("manca/ancora");
+    AzioneDi(form, "ASalvaEsci")->trigger();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    ASSERT_FALSE(dialoghi.Poste().empty());
+    EXPECT_EQ(dialoghi.Poste().back().icona, IconaDialogo::Errore);
+    EXPECT_THAT(dialoghi.Poste().back().testo, ::testing::StartsWith("Preferiti non salvati: "));
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_THROW(form.RilanciaErrore(), std::system_error);
+}
+
 // At the window's fixed size every button of both bars shows whole on its
 // bar: none goes behind an overflow menu or is cut.
 TEST_F(PreferitiChiusura, EveryButtonShowsWholeOnItsBar) {
@@ -628,7 +647,9 @@ TEST_F(PreferitiChiusura, EntryPointsOpenTheOneWindowModally) {
     // What the save throws reaches the caller of the entry point.
     ctl->ImpostaCartellaConfigurazione(cartella + "manca/ancora");
     chiudiAllApertura();
+    dialoghi.AttendiMessaggio("manca/ancora");
     EXPECT_THROW(MostraPreferiti(*t->g), std::system_error);
+    EXPECT_TRUE(dialoghi.Completo()) << "shown as the window closed";
     LiberaPreferitiGlobale();
     EXPECT_EQ(PreferitiGlobale(), nullptr);
 }
