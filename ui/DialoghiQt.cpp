@@ -192,6 +192,8 @@ std::unique_ptr<QMessageBox> CasellaMessaggio(const std::string& titolo, const s
     const QFontMetrics fm(etichetta ? etichetta->font() : box->font());
     const int larghezza = std::min(area.width() / 3, 400);
     bool tagliato = false;
+    // Codes, paths and a database's reasons are quoted as they stand: never read as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setText(PrimeRighe(ParoleSpezzate(Q(testo), fm, larghezza), fm, larghezza, area.height() / 2, tagliato));
     if (tagliato) box->setDetailedText(Q(testo));
     switch (icona) {

@@ -27,8 +27,9 @@ QString Didascalia(const std::string& titolo);
 // line (a code, a path) is cut where it must wrap, and one of several lines'
 // length is shortened in its middle with an ellipsis; of a text taller than
 // the screen allows, the box shows as much as fits, then an ellipsis, and
-// the whole text under "Show Details". An input box is wide enough for its caption on a title bar and
-// for a code of usual length in its field.
+// the whole text under "Show Details"; the text is plain (no markup). An
+// input box is wide enough for its caption on a title bar and for a code of
+// usual length in its field.
 std::unique_ptr<QMessageBox> CasellaMessaggio(const std::string& titolo, const std::string& testo,
                                               IconaDialogo icona, Pulsanti pulsanti, QWidget* padre);
 std::unique_ptr<QInputDialog> CasellaInput(const std::string& titolo, const std::string& domanda,

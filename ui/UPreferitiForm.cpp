@@ -354,10 +354,22 @@ void TFormPreferiti::AggiornaAzioni() {
 void TFormPreferiti::Esegui(const std::function<void()>& azione) {
     try {
         azione();
-    } catch (const std::exception& e) {
-        Dialoghi().Messaggio(TitoloProdotto, e.what(), IconaDialogo::Errore, Pulsanti::Ok);
+    } catch (...) {
+        MostraErrore(std::current_exception());
     }
     AggiornaAzioni();
+}
+
+void TFormPreferiti::MostraErrore(const std::exception_ptr& errore, const std::string& premessa) {
+    std::string testo = "?";
+    try {
+        std::rethrow_exception(errore);
+    } catch (const std::exception& e) {
+        testo = e.what();
+    } catch (...) {
+    }
+    if (!premessa.empty()) testo = TraduciTesto(NomeFormPreferiti, premessa) + ": " + testo;
+    Dialoghi().Messaggio(TitoloProdotto, testo, IconaDialogo::Errore, Pulsanti::Ok);
 }
 
 void TFormPreferiti::showEvent(QShowEvent* e) {
@@ -374,6 +386,8 @@ void TFormPreferiti::done(int r) {
         } catch (...) {
             ok = false;
             m_Errore = std::current_exception();
+            // The caller logs it; the user, whose changes were not saved, is told here.
+            MostraErrore(m_Errore, "Preferiti non salvati");
         }
     }
     QDialog::done(ok ? QDialog::Accepted : QDialog::Rejected);

@@ -135,6 +135,23 @@ TEST(CasellaMessaggio, LongCodesAndPathsFitTheBoxAndTheBoxTheScreen) {
     }
 }
 
+// A message quotes outside text (a code, a path, a database's reason) as it
+// stands: what looks like markup is shown, never taken as formatting.
+TEST(CasellaMessaggio, QuotedTextIsShownAsWritten) {
+    AssicuraApplicazione();
+    for (const std::string testo : {"Errore su record <b>A1</b>", "Impossibile aprire /dati/<dir>/l.sqlite",
+                                    "Riga &lt;3&gt; non valida"}) {
+        SCOPED_TRACE(testo);
+        const auto box = CasellaMessaggio("", testo, IconaDialogo::Errore, Pulsanti::Ok, nullptr);
+        const auto* etichetta = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(etichetta, nullptr);
+        const bool formattato = etichetta->textFormat() == Qt::RichText ||
+                                (etichetta->textFormat() == Qt::AutoText && Qt::mightBeRichText(etichetta->text()));
+        EXPECT_FALSE(formattato);
+        EXPECT_EQ(etichetta->text().remove(QChar(0x200B)).toStdString(), testo);
+    }
+}
+
 // Every input box the seam shows: its caption whole on a title bar (beside
 // the window's icon and buttons, about 100 pixels) and room for a code of 30
 // characters in its field. An empty caption is the product's.
