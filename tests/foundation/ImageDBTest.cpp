@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ui/DialoghiQt.h"
 #include "foundation/DecodificaImmagini.h"
@@ -19,6 +20,7 @@
 #include "foundation/Host.h"
 #include "foundation/ImageDB.h"
 #include "ui/Ingrands.h"
+#include "platform/CartellaTemp.h"
 #include "platform/Dialoghi.h"
 #include "tests/support/BmpProva.h"
 #include "tests/support/CartellaProva.h"
@@ -689,6 +691,25 @@ TEST(ImageDBMetafile, RefusedOrFailedDrawingsGiveNoPicture) {
         EXPECT_THROW(img.LoadFromField(Variant(wmf)), ErroreGrafico) << c.nome;
         EXPECT_TRUE(img.Picture().Vuota()) << c.nome;
     }
+}
+
+// The helper reads a copy of the metafile in the private temporary folder,
+// named for this process (were it killed, a later one would remove the
+// copy) and gone once the helper has answered.
+TEST(ImageDBMetafile, TheHelpersCopyNamesItsProcess) {
+    Cartella dir;
+    const DisegnatoreProva ripristino;
+    const std::string script = dir.File("helper"), nome = dir.File("nome");
+    std::ofstream(script) << "#!/bin/sh\necho \"$1\" > '" << nome << "'\nexit 3\n";  // refused
+    fs::permissions(script, fs::perms::owner_all);
+    DisegnatoreMetafile().programma = script;
+    TImageDB img;
+    EXPECT_THROW(img.LoadFromField(Variant(prova::WmfProva(1440, 720, 1440, 0xFF0000))), ErroreGrafico);
+    std::string copia;
+    std::getline(std::ifstream(nome), copia);
+    EXPECT_EQ(fs::path(copia).parent_path().string() + "/", CartellaTemp());
+    EXPECT_EQ(ProcessoDelTemporaneo(fs::path(copia).filename().string()), ::getpid()) << copia;
+    EXPECT_FALSE(fs::exists(copia)) << copia;
 }
 
 TEST(ImageDB, ShortNullAndUnknownDataLeaveTheControlEmpty) {
