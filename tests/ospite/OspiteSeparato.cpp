@@ -557,19 +557,10 @@ std::string UsaPreferiti(const Utente& u, pid_t pid) {
     return "the favourites window did not close on \"Salva e Esci\"";
 }
 
-// Whether the child's end is LeakSanitizer's own failure: its tracer may
-// crash when the process ends while a library thread is still exiting (it
-// reads that thread's freed dynamic TLS). Such an end says nothing about the
-// host, and the run is made again.
-bool VerificaPerditeCaduta(const Figlio& f) {
-    return f.finito && f.codice != 0 && f.uscita.find("LeakSanitizer has encountered a fatal error") != std::string::npos;
-}
-
 // Hosts on a real display that end normally after the favourites window
 // (folder added, "Salva e Esci") or the editor (destroySorvi never called)
 // was shown, with the plug-in unloaded first or still loaded: each must end
-// with 0 and its buffered output whole (a run the leak checker itself failed
-// is made again, up to five times). Without Xvfb, openbox or xdotool it
+// with 0 and its buffered output whole. Without Xvfb, openbox or xdotool it
 // fails: it is the one check of a crash at exit on a real display.
 int Uscite(const std::string& cartella) {
     const std::string xvfb = TrovaProgramma("Xvfb"), gestore = TrovaProgramma("openbox"),
@@ -586,15 +577,10 @@ int Uscite(const std::string& cartella) {
         for (const char* fine : {"dlclose", "exit"}) {
             const std::string file = cartella + "uscita.txt";
             const std::string programma = std::string(SORVI_BIN_DIR) + "/sorvi-ospite-separato";
-            Figlio f;
-            std::string usato;
-            for (int prova = 0; prova < 5; ++prova) {
-                const pid_t pid = Avvia(programma, {programma, "uscita", caso, fine},
-                                        AmbienteSenzaSchermo({"DISPLAY=" + schermo.Display()}), file);
-                usato = std::string(caso) == "preferiti" ? UsaPreferiti(utente, pid) : std::string();
-                f = Attendi(pid, file);
-                if (!usato.empty() || !VerificaPerditeCaduta(f)) break;
-            }
+            const pid_t pid = Avvia(programma, {programma, "uscita", caso, fine},
+                                    AmbienteSenzaSchermo({"DISPLAY=" + schermo.Display()}), file);
+            const std::string usato = std::string(caso) == "preferiti" ? UsaPreferiti(utente, pid) : std::string();
+            const Figlio f = Attendi(pid, file);
             std::string guasto;
             if (!usato.empty())
                 guasto = usato;
