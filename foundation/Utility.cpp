@@ -400,6 +400,8 @@ std::string PulisciNomeFile(std::string_view testo) {
     return r;
 }
 
+bool NomeFileUsabile(std::string_view nome) { return !nome.empty() && nome != "." && nome != ".."; }
+
 std::string CodiceBase(std::string_view codice) { return std::string(codice.substr(0, codice.find('#'))); }
 
 }  // namespace sorvi

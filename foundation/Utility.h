@@ -119,6 +119,9 @@ void LeggiSezioneCaratt(std::istream& lettore, std::vector<std::string>& grp, st
 // testo without the characters " * / < > ? and backslash; every other
 // character (colon and vertical bar included) stays.
 std::string PulisciNomeFile(std::string_view testo);
+// Whether a name cleaned by PulisciNomeFile names a file inside its folder:
+// not empty, "." or "..".
+bool NomeFileUsabile(std::string_view nome);
 
 // Trim, Minuscolo, DividiRighe and the checked number readers: platform/Testo.h.
 

@@ -26,6 +26,7 @@
 #include "interchange/LogImportazione.h"
 #include "platform/CodePage.h"
 #include "platform/FileAtomico.h"
+#include "platform/FileEsterno.h"
 
 #include <sqlite3.h>
 
@@ -362,7 +363,7 @@ std::string NomeFile(const std::string& nome) { return PulisciNomeFile(nome); }
 // whatever stands under that name; makes cartella when missing. A name that
 // would not stay in its folder is refused.
 void ScriviFile(const std::string& cartella, const std::string& nome, std::string_view dati) {
-    if (nome.empty() || nome == "." || nome == ".." || nome.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+    if (!NomeFileUsabile(nome) || nome.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
         throw EErroreEsportazione("Nome di file non valido in " + cartella + ": \"" + nome + "\"");
     CreaCartella(cartella);
     const std::string file = cartella + nome;
@@ -630,8 +631,10 @@ struct Esportazione {
     CodeFile code{};  // of the compound being written
     std::string appoggio[2]{};  // values converted for the compound being written
     // Compounds left out, their body holding a line that would end their
-    // block, and compounds written without their picture, which could not be.
-    std::vector<std::string> senzaCorpo{}, senzaImmagine{};
+    // block, compounds written without their picture, which could not be,
+    // and compounds one of whose named files stays as an earlier export left
+    // it, since what stands under its name could not be removed.
+    std::vector<std::string> senzaCorpo{}, senzaImmagine{}, nonRimossi{};
 };
 
 // The names the text gives a compound's picture, sheet and photo files (empty: no line).
@@ -770,12 +773,12 @@ void CodeComposto(Esportazione& e, const TDataSet& ds, const ColonneComposti& k,
 }
 
 // N, the name of the files of a compound whose parts after N are in e.code:
-// its code cleaned when files go by code and every name then fits the
-// folders, else its running number.
+// its code cleaned when files go by code and it then names a file ("/."
+// would not) and every name fits the folders, else its running number.
 std::string NomeComposto(const Esportazione& e, const std::string& codice, int progr) {
     if (e.nomeDaCodice) {
         std::string nome = NomeFile(codice);
-        if (nome.size() + e.code.PiuLunga() <= e.nomeMassimo) return nome;
+        if (NomeFileUsabile(nome) && nome.size() + e.code.PiuLunga() <= e.nomeMassimo) return nome;
     }
     return std::to_string(progr);
 }
@@ -842,22 +845,55 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
     testo.Riga({RigaSeparatore});
 }
 
+// Removes whatever stands under the name nome of the folder cartella of the
+// export, a file a compound's block names but the run does not write: the
+// import would take a file an earlier export left there. True when nothing
+// stands there now; a failure is logged.
+bool RimuoviNonScritto(const Esportazione& e, const char* cartella, const std::string& nome) {
+    try {
+        RimuoviFileInCartella(e.cartella, cartella + nome);
+        return true;
+    } catch (const std::system_error& err) {
+        LogHost(std::string("Esportazione: ") + err.what());
+        return false;
+    }
+}
+
 // The picture, sheet and photo files of the compound on the current row of
-// ds (code codice), under the names its block gave them. A picture that
-// cannot be written is shown, skipped and noted in e; the others stop the run.
+// ds (code codice), under the names its block gave them. Each is written
+// when the run writes it; otherwise (no picture, a photo of 10 bytes or
+// less, a run without pictures) whatever stands under its name is removed,
+// and what cannot be is noted in e. A picture that cannot be written is
+// shown, skipped and noted in e (its name cleared as far as it can be); the
+// others stop the run.
 void ScriviImmagini(Esportazione& e, const TDataSet& ds, const ColonneComposti& k, const std::string& codice,
                     const std::string& nome, const NomiFile& nomi) {
-    if (!ds.Nullo(k.bitMap)) {
+    bool rimossi = true;
+    if (e.senzaImmagini || ds.Nullo(k.bitMap)) {
+        rimossi = RimuoviNonScritto(e, CartellaBmp, nomi.immagine);
+    } else {
         try {
             ScriviFile(e.cartella + CartellaBmp, nomi.immagine, ds.Testo(k.bitMap, e.appoggio[0]));
         } catch (const std::exception& err) {
             Messaggio(TraduciTesto("MSG", "Errore su record") + " " + nome + " " + err.what());
             e.senzaImmagine.push_back(codice);
+            RimuoviNonScritto(e, CartellaBmp, nomi.immagine);
         }
     }
-    if (!nomi.scheda.empty()) ScriviFile(e.cartella + CartellaSchede, nomi.scheda, ds.Testo(k.scheda, e.appoggio[0]));
-    const std::string_view foto = ds.Testo(k.foto, e.appoggio[0]);
-    if (foto.size() > 10 && !nomi.foto.empty()) ScriviFile(e.cartella + CartellaFoto, nomi.foto, foto);
+    if (!nomi.scheda.empty()) {
+        if (e.senzaImmagini)
+            rimossi &= RimuoviNonScritto(e, CartellaSchede, nomi.scheda);
+        else
+            ScriviFile(e.cartella + CartellaSchede, nomi.scheda, ds.Testo(k.scheda, e.appoggio[0]));
+    }
+    if (!nomi.foto.empty()) {
+        const std::string_view foto = ds.Testo(k.foto, e.appoggio[0]);
+        if (e.senzaImmagini || foto.size() <= 10)
+            rimossi &= RimuoviNonScritto(e, CartellaFoto, nomi.foto);
+        else
+            ScriviFile(e.cartella + CartellaFoto, nomi.foto, foto);
+    }
+    if (!rimossi) e.nonRimossi.push_back(codice);
 }
 
 // Whether a line of the body, cut as the text file's lines are (at CR LF,
@@ -888,7 +924,8 @@ std::string Nominati(const std::vector<std::string>& codici) {
 }
 
 // The outcome of a whole run: Ok, or Errore saying that it is incomplete and
-// naming the compounds left out or written without their picture.
+// naming the compounds left out, written without their picture, or with a
+// named file that an earlier export left and that could not be removed.
 Esito EsitoEsportazione(const Esportazione& e) {
     std::string mancanze;
     const auto aggiungi = [&](const std::vector<std::string>& codici, const char* perche) {
@@ -900,6 +937,9 @@ Esito EsitoEsportazione(const Esportazione& e) {
              "non esportati, il loro corpo ha una riga che comincia con \"-----\", che l'importazione leggerebbe come "
              "fine del composto");
     aggiungi(e.senzaImmagine, "esportati senza la loro immagine, che non si è potuta scrivere");
+    aggiungi(e.nonRimossi,
+             "esportati con un file di un'esportazione precedente sotto un nome che il composto usa, che non si è "
+             "potuto rimuovere e che l'importazione prenderebbe");
     return mancanze.empty() ? Esito::Ok() : Esito::Errore("Esportazione incompleta" + mancanze);
 }
 
@@ -1193,7 +1233,7 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
         try {
             EsportaComposto(e, ds, k, progr, codice, modello, nome, testo, nomi);
             testo.ScriviBlocco();
-            if (!senza_immagini) ScriviImmagini(e, ds, k, codice, nome, nomi);
+            ScriviImmagini(e, ds, k, codice, nome, nomi);
         } catch (const EErroreEsportazione& err) {
             throw EErroreEsportazione("Esportazione interrotta al composto " + Riassunto(codice) + ": " + err.what());
         }

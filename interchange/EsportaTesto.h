@@ -65,25 +65,29 @@ public:
 // - tipoScrittura tsDESDADB adds the article library's description to each
 //   "DesEstes=" line.
 // - senza_immagini leaves out the folders bmp/, schede/, foto/ and the
-//   picture, sheet and photo files; objects and versioned pictures are still
-//   written (their folders made when needed).
+//   picture, sheet and photo files (their lines stay); objects and versioned
+//   pictures are still written (their folders made when needed).
 // - metti_des_legami makes the compounds-only export: FileTuttoLisSoloComp,
 //   no characteristics section, ordering and links by description
 //   ("OrdineTesto=", "LegameTesto=", "LegameTestoGen=").
 // - conImmNomeCod names each compound's files by its code through
-//   PulisciNomeFile instead of by its running number; a compound one of
-//   whose file names would then pass the file system's limit on a name
-//   (a long code within the code rule) is named by its running number.
+//   PulisciNomeFile instead of by its running number; a compound whose
+//   cleaned code names no file (empty, "." or "..", as "/." gives) or one of
+//   whose file names would then pass the file system's limit on a name (a
+//   long code within the code rule) is named by its running number.
 // - listaCodici, when not empty, restricts the export to those codes.
-// Every file name made from data goes through PulisciNomeFile; a name that is
-// empty, "." or ".." is refused. A file name is never given twice in one run
+// Every file name made from data goes through PulisciNomeFile. A file name is never given twice in one run
 // (compared without regard to case): a compound whose name is taken gets
 // "~2", "~3" ... after N on that file's line, so no file written earlier in
 // the run is replaced. Every file is written under a temporary name in its
 // folder and renamed into place: whatever stood under its name before the
 // run (a file, a symbolic link, a FIFO) is replaced, never followed or
 // opened; a symbolic link standing where one of the folders goes is replaced
-// by a folder.
+// by a folder. A file that a line names but the run does not write (the
+// picture of a compound without one, a photo of 10 bytes or less, the
+// picture, sheet and photo of a run without pictures) is no file after the
+// run: whatever stands under its name, reached without following a link, is
+// removed, so that the import takes no file of an earlier export for it.
 // A compound's links, objects, ordering rows, versioned pictures and generic
 // links are the rows whose code the database finds equal to the compound's,
 // as a statement per compound would (a case-blind or blank-padded code column
@@ -100,8 +104,10 @@ public:
 // and the run, otherwise whole, answers Errore saying that the export is
 // incomplete and naming such compounds.
 // A picture file that cannot be written is shown in a message box and the run
-// goes on; the run, otherwise whole, answers Errore saying that the export is
-// incomplete and naming such compounds (with any left out for their body).
+// goes on, and so does a run where something under a name to be cleared
+// cannot be removed (a folder): the run, otherwise whole, answers Errore
+// saying that the export is incomplete and naming such compounds (with any
+// left out for their body).
 // Any other failure ends the run, leaving the text file with what was
 // written: Errore with its text (a folder or file that cannot be made or
 // written, a database failure; a file of a compound names the compound),

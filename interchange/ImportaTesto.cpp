@@ -510,7 +510,7 @@ private:
         if (nuova) c->second = fs::exists(fs::symlink_status(cartella_ + sottocartella, ec));
         if (!c->second) return {};
         const std::string pulito = PulisciNomeFile(nome);
-        if (pulito.empty() || pulito == "." || pulito == "..") return {};
+        if (!NomeFileUsabile(pulito)) return {};
         return sottocartella + pulito;
     }
 

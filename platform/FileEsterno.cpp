@@ -21,6 +21,9 @@ namespace {
 // Closes the descriptor on leaving.
 struct Descrittore {
     int fd;
+    explicit Descrittore(int f) : fd(f) {}
+    Descrittore(Descrittore&& d) noexcept : fd(std::exchange(d.fd, -1)) {}
+    Descrittore& operator=(Descrittore&&) = delete;
     ~Descrittore() {
         if (fd >= 0) ::close(fd);
     }
@@ -75,19 +78,23 @@ int ApriFileEsterno(const std::string& file) {
     return std::exchange(d.fd, -1);
 }
 
-std::string LeggiFileInCartella(const std::string& cartella, const std::string& relativo, std::size_t limite) {
+namespace {
+
+// The folder holding the last step of `relativo` ("/"-separated, inside
+// `cartella`), reached without following a link below `cartella`; that step
+// in `ultimo`. Throws as LeggiFileInCartella, naming the file.
+Descrittore CartellaDelPasso(const std::string& cartella, const std::string& relativo, std::string& ultimo) {
     const std::string file = cartella + relativo;
     Descrittore dir{::open(cartella.empty() ? "." : cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd < 0) Errore(errno, file);
     std::size_t da = 0;
     for (;;) {
         const std::size_t barra = relativo.find('/', da);
-        const std::string passo = relativo.substr(da, barra == std::string::npos ? std::string::npos : barra - da);
+        std::string passo = relativo.substr(da, barra == std::string::npos ? std::string::npos : barra - da);
         if (passo == "." || passo == "..") Errore(EINVAL, file);
         if (barra == std::string::npos) {
-            const Descrittore d{::openat(dir.fd, passo.c_str(), FlagLettura | O_NOFOLLOW)};
-            if (d.fd < 0) Errore(errno, file);
-            return LeggiAperto(d, file, limite);
+            ultimo = std::move(passo);
+            return dir;
         }
         da = barra + 1;
         if (passo.empty()) continue;
@@ -95,6 +102,32 @@ std::string LeggiFileInCartella(const std::string& cartella, const std::string& 
         if (sotto.fd < 0) Errore(errno, file);
         std::swap(dir.fd, sotto.fd);
     }
+}
+
+}  // namespace
+
+std::string LeggiFileInCartella(const std::string& cartella, const std::string& relativo, std::size_t limite) {
+    std::string nome;
+    const Descrittore dir = CartellaDelPasso(cartella, relativo, nome);
+    const Descrittore d{::openat(dir.fd, nome.c_str(), FlagLettura | O_NOFOLLOW)};
+    if (d.fd < 0) Errore(errno, cartella + relativo);
+    return LeggiAperto(d, cartella + relativo, limite);
+}
+
+void RimuoviFileInCartella(const std::string& cartella, const std::string& relativo) {
+    std::string nome;
+    std::optional<Descrittore> dir;
+    try {
+        dir.emplace(CartellaDelPasso(cartella, relativo, nome));
+    } catch (const std::system_error& e) {
+        // No folder on the way, or a link or a file in a folder's place: nothing a reader reaches.
+        const int errore = e.code().value();
+        if (errore == ENOENT || errore == ENOTDIR || errore == ELOOP) return;
+        throw;
+    }
+    if (nome.empty()) Errore(EINVAL, cartella + relativo);
+    if (::unlinkat(dir->fd, nome.c_str(), 0) == 0 || errno == ENOENT) return;
+    throw std::system_error(errno, std::generic_category(), "Impossibile rimuovere " + cartella + relativo);
 }
 
 bool NonFileDellaCartella(const std::system_error& e) {

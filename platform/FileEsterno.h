@@ -1,6 +1,7 @@
 // Reading files that come from outside the program (favourites, cache files,
 // scripts and pictures the host wrote): a named pipe, a device or a link to
-// one must neither block the host nor fill its memory.
+// one must neither block the host nor fill its memory. Also the removal of a
+// name inside a folder as those readers reach it.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,15 @@ int ApriFileEsterno(const std::string& file);
 // way or in its place fails with ELOOP or ENOTDIR, a "." or ".." step with
 // EINVAL. Otherwise as LeggiFileEsterno.
 std::string LeggiFileInCartella(const std::string& cartella, const std::string& relativo, std::size_t limite);
+
+// Removes whatever stands under the name `relativo` inside `cartella`,
+// reached as LeggiFileInCartella reaches it: a file, FIFO or device, or a
+// link itself (never what it names). Nothing there, or a folder on the way
+// that is missing or stands as a link or a file (so that no reader of the
+// folder reaches the name), is done already. Throws std::system_error when
+// what stands there cannot be removed (a folder: EISDIR), or for a "." or
+// ".." step (EINVAL).
+void RimuoviFileInCartella(const std::string& cartella, const std::string& relativo);
 
 // Whether a failure of LeggiFileInCartella says that the name is there but
 // is not a regular file of the folder reached without a link (a link, a FIFO

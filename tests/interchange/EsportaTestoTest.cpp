@@ -664,15 +664,94 @@ TEST_F(Esporta, ObjectThatCannotBeWrittenStopsTheRunKeepingWhatWasWritten) {
     EXPECT_EQ(FormSplash(), nullptr);
 }
 
-TEST_F(Esporta, NameThatWouldLeaveItsFolderIsRefused) {
+// Named by code, a code that cleans to no name ("/." to ".", "/" to "", "./."
+// to "..") is named by its running number, as a code too long for a name is.
+TEST_F(Esporta, CodeThatCleansToNoNameIsNamedByItsRunningNumber) {
     ApriLista();
-    // Named by code, the code "/." with a sheet of no type names the sheet "..".
-    Sql("insert into composti (Codice, Modello) values ('/.', '_');"
-        "insert into infaus (Codice, Modello, SchedaTecnica, TipoSchedaTecnica) values ('/.', '_', x'01020304', '')");
-    const Esito e = EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, true, true, {"/."});
+    for (const char* codice : {"/.", "/", "./."})
+        Sql(std::string("insert into composti (Codice, Modello, BitMap, TipoBitMap) values ('") + codice + "', '_', " +
+            Esadecimale(kPng) + ", 'png');" + "insert into infaus (Codice, Modello, SchedaTecnica, TipoSchedaTecnica)"
+            " values ('" + codice + "', '_', x'01020304', '')");
+    const Esito e = EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, true, true, {"/.", "/", "./."});
+    EXPECT_TRUE(e.Riuscito()) << e.testo;
+    const auto righe = RigheFile(Uscita() + "/TuttoLisSoloComp.txt");
+    // By code: "./." first, then "/", then "/.".
+    for (const char* riga : {"Immagine=1.png", "SchedaTecnica=1.", "Immagine=2.png", "SchedaTecnica=2.",
+                             "Immagine=3.png", "SchedaTecnica=3."})
+        EXPECT_TRUE(Contiene(righe, riga)) << riga;
+    EXPECT_EQ(File(Uscita()), (std::set<std::string>{"TuttoLisSoloComp.txt", "bmp/1.png", "bmp/2.png", "bmp/3.png",
+                                                     "schede/1.", "schede/2.", "schede/3."}));
+}
+
+// A file that a line names and the run does not write (a compound without
+// picture, a photo of 10 bytes or less, the files of a run without pictures)
+// is no file left by an earlier export into the same folder: A, number 1 of
+// the first export, is gone; B, number 1 now, must not come back with A's
+// picture, sheet or photo.
+class EsportaNomiLiberati : public Esporta, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EsportaNomiLiberati, ImportFindsNoFileOfAnEarlierExport) {
+    const bool senzaImmagini = GetParam();
+    NuovaLista(VersioneTabelleProgramma, true);
+    Sql("insert into composti (Codice, Modello, BitMap, TipoBitMap) values ('A', '_', " + Esadecimale(kJpg) +
+        ", 'jpg');"
+        "insert into infaus (Codice, Modello, SchedaTecnica, TipoSchedaTecnica, Foto, TipoFoto) values ('A', '_', " +
+        Esadecimale(kPdf) + ", 'pdf', " + Esadecimale(kFotoPng) + ", 'png');");
+    dm_ = std::make_unique<TDMMain>();
+    dm_->SettaConnessione(Connessione(), 0);
+    ASSERT_TRUE(dm_->Connetti());
+    ASSERT_TRUE(EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, true, false).Riuscito());
+    const std::string f = Uscita() + "/";
+    ASSERT_EQ(File(f), (std::set<std::string>{"TuttoLisSoloComp.txt", "bmp/1.jpg", "schede/1.pdf", "foto/1.png"}));
+
+    const std::string schedaB = "%PDF scheda di B";
+    Sql("delete from composti; delete from infaus;"
+        "insert into composti (Codice, Modello, TipoBitMap) values ('B', '_', 'jpg');"
+        "insert into infaus (Codice, Modello, SchedaTecnica, TipoSchedaTecnica, Foto, TipoFoto) values ('B', '_', " +
+        Esadecimale(schedaB) + ", 'pdf', " + Esadecimale(kFotoPiccola) + ", 'png');");
+    const Esito e = EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, senzaImmagini, true, false);
+    EXPECT_TRUE(e.Riuscito()) << e.testo;
+    const auto righe = RigheFile(f + "TuttoLisSoloComp.txt");
+    for (const char* riga : {"+Cod=B", "Immagine=1.jpg", "SchedaTecnica=1.pdf", "Foto=1.png"})
+        EXPECT_TRUE(Contiene(righe, riga)) << riga;
+    const std::set<std::string> restano =
+        senzaImmagini ? std::set<std::string>{"TuttoLisSoloComp.txt"}
+                      : std::set<std::string>{"TuttoLisSoloComp.txt", "schede/1.pdf"};
+    EXPECT_EQ(File(f), restano);
+
+    const EsitoImportazioneTesto importata =
+        ImportaTuttoUTF8(*dm_, f + "TuttoLisSoloComp.txt", 0, false, false, false);
+    EXPECT_TRUE(importata.Riuscito()) << importata.testo;
+    EXPECT_EQ(Valori("select c.Codice || '|' || ifnull(length(c.BitMap), 0) || '|' || "
+                     "ifnull(i.SchedaTecnica, '') || '|' || ifnull(length(i.Foto), 0) "
+                     "from composti c left join infaus i on i.Codice = c.Codice"),
+              std::vector<std::string>{"B|0|" + (senzaImmagini ? std::string() : schedaB) + "|0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Immagini, EsportaNomiLiberati, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? "SenzaImmagini" : "ConImmagini";
+                         });
+
+// What stands under a name to be cleared is removed without following a
+// link; a folder there cannot be, and the outcome names the compound.
+TEST_F(Esporta, NameToBeClearedRemovesLinksAndReportsAFolder) {
+    ApriLista();
+    const std::string f = Uscita() + "/", fuori = Cartella() + "fuori/";
+    const std::string segreto = Scrivi(fuori + "segreto.txt", "segreto");
+    fs::create_directories(f + "bmp/4.dis");  // ZZ has no picture
+    fs::create_directories(f + "foto");
+    fs::create_symlink(segreto, f + "foto/3.jpg");  // TAV-1's photo has 5 bytes
+
+    const Esito e = EsportaTuttoUTF8(*dm_, Uscita(), tsNESSUNA, false, false, false);
     EXPECT_EQ(e.stato, Esito::Stato::Errore);
-    EXPECT_THAT(e.testo, HasSubstr("\"..\""));
-    EXPECT_EQ(File(Uscita()), (std::set<std::string>{"TuttoLisSoloComp.txt"}));
+    EXPECT_THAT(e.testo, HasSubstr("incompleta"));
+    EXPECT_THAT(e.testo, HasSubstr("\"ZZ\""));
+    EXPECT_THAT(e.testo, ::testing::Not(HasSubstr("TAV-1")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f + "foto/3.jpg")));
+    EXPECT_EQ(Leggi(segreto), "segreto");
+    EXPECT_TRUE(InizioDi(RigheFile(f + "TuttoLis.txt"), "+Cod=ZZ"));
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
 // Every file of a compound that cannot be written (a folder stands where it

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -47,6 +48,37 @@ TEST(LeggiFileEsterno, RegularFilesUpToTheLimitOnly) {
          }) {
         EXPECT_EQ(Errore(k.file, k.limite), k.errore) << k.file;
     }
+}
+
+// A name inside a folder is removed as a reader of the folder reaches it:
+// a link itself, never what it names, and nothing through a link on the way.
+TEST(RimuoviFileInCartella, RemovesWhatStandsNeverFollowingALink) {
+    CartellaProva dir, fuori;
+    const std::string segreto = fuori.Scrivi("x", "segreto");
+    const std::string c = dir.Percorso() + "/";
+    std::filesystem::create_directories(c + "sotto/cartella");
+    dir.Scrivi("sotto/file", "f");
+    ASSERT_EQ(::symlink(segreto.c_str(), (c + "sotto/link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((c + "sotto/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fuori.Percorso().c_str(), (c + "via").c_str()), 0);
+    for (const char* nome : {"sotto/file", "sotto/link", "sotto/fifo", "sotto/manca", "manca/x", "sotto/file/x"}) {
+        EXPECT_NO_THROW(RimuoviFileInCartella(c, nome)) << nome;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(c + nome))) << nome;
+    }
+    // The file reached through the link "via" is no file of the folder.
+    EXPECT_NO_THROW(RimuoviFileInCartella(c, "via/x"));
+    EXPECT_EQ(CartellaProva::Leggi(segreto), "segreto");
+    EXPECT_TRUE(std::filesystem::is_symlink(c + "via"));
+
+    for (const auto& [nome, errore] : {std::pair{"sotto/cartella", EISDIR}, std::pair{"../x", EINVAL}}) {
+        try {
+            RimuoviFileInCartella(c, nome);
+            ADD_FAILURE() << nome;
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), errore) << nome;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(c + "sotto/cartella"));
 }
 
 }  // namespace
