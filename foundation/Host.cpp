@@ -258,11 +258,11 @@ bool ImpostaVariabileStringa(const std::string& nome, const std::string& testo) 
 // ---- Folders and files -------------------------------------------------------
 
 std::string CartellaConfigurazione() {
-    return Percorso([](IPelmorPaths* p, char* b) { p->CartellaConfigurazione(DimensioneBufferHost, b); });
+    return Percorso([](IPelmorPaths* p, char* b) { p->CartellaConfigurazione(DimensioneBufferHost, b); }, true);
 }
 
 std::string CartellaInstallazione() {
-    return Percorso([](IPelmorPaths* p, char* b) { p->CartellaInstallazione(DimensioneBufferHost, b); });
+    return Percorso([](IPelmorPaths* p, char* b) { p->CartellaInstallazione(DimensioneBufferHost, b); }, true);
 }
 
 std::string FileIniHost() {

@@ -118,9 +118,11 @@ bool ImpostaVariabileStringa(const std::string& nome, const std::string& testo);
 // Each answers "" without IPelmorPaths.
 
 // The host's configuration folder as the engine gives it (with or without a
-// trailing "/").
+// trailing "/"), and its installation folder: the engine's own bytes, so
+// that a folder with 8-bit letters is the one the host has. Files are opened
+// by them as they are; whatever shows them converts them for display
+// (LogHost takes a byte that is no UTF-8 as the host's 8-bit letter).
 std::string CartellaConfigurazione();
-// The host's installation folder.
 std::string CartellaInstallazione();
 // Full name of the host's own settings file: the engine's own bytes, so that
 // a name with 8-bit letters is the file the host wrote.

@@ -179,6 +179,23 @@ TEST_F(Preferiti, DefaultFileLiesInTheConfigurationFolder) {
     EXPECT_EQ(Pref().GetNomeFile(), cartella + ".pref_Cucine \xC3\xA8");
 }
 
+// A configuration folder with 8-bit letters is the engine's own bytes: the
+// favourites file is read and saved in it, no other folder is made.
+TEST_F(Preferiti, FileLiesInAConfigurationFolderWithTheHostsLetters) {
+    const std::string conf = cartella + "conf\xE8";
+    fs::create_directories(conf);
+    Scrivi(conf + "/.pref_Cucine", Bom + "0|0|Preferiti\r\n1|0|Uno\r\nCODICI\r\n");
+    Collega();
+    ctl->ImpostaCartellaConfigurazione(conf);
+    EXPECT_EQ(Pref().GetNomeFile(), conf + "/.pref_Cucine");
+    EXPECT_TRUE(Pref().CaricaDaFile(""));
+    EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti", "Uno"));
+    Pref().Add("Due", 0);
+    EXPECT_TRUE(Pref().SalvaSuFile(""));
+    EXPECT_EQ(Leggi(conf + "/.pref_Cucine"), Bom + "0|0|Preferiti\r\n1|0|Uno\r\n2|0|Due\r\nCODICI\r\n");
+    EXPECT_FALSE(fs::exists(cartella + "conf\xC3\xA8"));
+}
+
 TEST_F(Preferiti, CollectionNameCannotLeaveTheFolder) {
     Collega();
     struct Caso {

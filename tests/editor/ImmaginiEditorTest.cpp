@@ -105,6 +105,21 @@ TEST_F(Immagini, SheetStoredAsFileOrLinkReplacedAndDeleted) {
     EXPECT_THAT(Scheda("C2"), IsEmpty());
 }
 
+// An installation folder with 8-bit letters is the engine's own bytes: a
+// sheet chosen inside it is stored as a link into it, and opens there.
+TEST_F(Immagini, SheetLinkInAnInstallationFolderWithTheHostsLetters) {
+    const std::string host = cartella + "Host\xE8";
+    ctl->ImpostaCartellaInstallazione(host);
+    std::filesystem::create_directories(host + "/doc");
+    const std::string doc = host + "/doc/a.pdf";
+    Scrivi(doc, "PDF");
+    dialoghi.Attendi({Tipo::ApriFile, "", Risposta::Ok, true, doc}).AttendiMessaggio("collegamento", Risposta::Si);
+    ASSERT_TRUE(logica->InserisciScheda("C1"));
+    EXPECT_THAT(Scheda("C1"), ElementsAre("%install_dir%/doc/a.pdf|lnk"));
+    EXPECT_EQ(logica->VisualizzaScheda("C1"), doc);
+    EXPECT_THAT(aperti, ElementsAre(doc));
+}
+
 TEST_F(Immagini, FailedSheetStoreKeepsTheOldRow) {
     Sql("insert into infaus (Codice, Modello, SchedaTecnica, TipoSchedaTecnica) values ('C1', '_', 'vecchia', 'txt')");
     FaFallire("update", "infaus");

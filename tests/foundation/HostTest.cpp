@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/support/HostFixture.h"
 #include "platform/DialoghiScriptati.h"
 #include "platform/Libreria.h"
@@ -123,7 +126,7 @@ TEST_F(HostTest, SettingsFileLiesInTheConfigurationFolder) {
     const Caso casi[] = {
         {c + "conf", c + "conf/sorvi.ini"},
         {c + "conf/", c + "conf/sorvi.ini"},
-        {c + "caff\xE8", c + "caff\xC3\xA8/sorvi.ini"},
+        {c + "caff\xE8", c + "caff\xE8/sorvi.ini"},  // the engine's own bytes
         {"", CartellaProgramma() + "sorvi.ini"},
     };
     for (const auto& k : casi) {
@@ -138,6 +141,17 @@ TEST_F(HostTest, SettingsFileLiesInTheConfigurationFolder) {
         EXPECT_EQ(ctl->Chiamate()[0].operazione, "CartellaConfigurazione");
         EXPECT_THAT(ctl->Chiamate()[0].argomenti, ElementsAre("1025"));
     }
+}
+
+// The settings file of a configuration folder with 8-bit letters is the one
+// the host has there.
+TEST_F(HostTest, SettingsFileInAFolderWithTheHostsLettersIsRead) {
+    const std::string conf = Cartella() + "conf\xE8";
+    std::filesystem::create_directories(conf);
+    std::ofstream(conf + "/sorvi.ini") << "[Sezione]\nChiave=valore\n";
+    ctl->ImpostaCartellaConfigurazione(conf);
+    Collega();
+    EXPECT_EQ(GetIniFile().ReadString("Sezione", "Chiave", ""), "valore");
 }
 
 TEST_F(HostTest, SettingsFileIsNotMovedWhenTheFolderChanges) {
@@ -231,12 +245,12 @@ TEST_F(HostTest, SettersReachTheEngine) {
 // ---- Folders, commands, events, collection
 
 TEST_F(HostTest, FoldersAndPathExpansion) {
-    ctl->ImpostaCartellaInstallazione("/opt/host");
+    ctl->ImpostaCartellaInstallazione("/opt/host\xE8");
     ctl->ImpostaFileIni("/etc/host.ini");
     ctl->ImpostaTesto("DATI", "/srv/dati");
     ctl->ImpostaNumero("NUM", 1);
     Collega();
-    EXPECT_EQ(CartellaInstallazione(), "/opt/host");
+    EXPECT_EQ(CartellaInstallazione(), "/opt/host\xE8");  // the engine's own bytes
     EXPECT_EQ(FileIniHost(), "/etc/host.ini");
     const std::pair<const char*, const char*> casi[] = {
         {"%DATI%/l.sqlite", "/srv/dati/l.sqlite"},
