@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "browser/ConfineHost.h"
 #include "browser/UPreferiti.h"
 #include "foundation/Utility.h"
 #include "browser/filtroNew.h"
@@ -117,7 +118,8 @@ std::int32_t TGestore::OkFiltroDaDll2(const std::string& grp, std::string_view f
     if (!m_handle_OkFiltroDaDll.Caricata()) {
         const std::optional<std::string> nome = VariabileTesto("InOutDll");
         if (!nome) return 1;
-        if (!m_handle_OkFiltroDaDll.Carica(*nome)) {
+        // A file the host names: its own 8-bit bytes, as the host wrote them.
+        if (!m_handle_OkFiltroDaDll.Carica(FileDaHost(*nome))) {
             LogHost("InOutDll " + *nome + ": " + m_handle_OkFiltroDaDll.Errore());
             return 0;
         }

@@ -3,6 +3,7 @@
 // tabs and the codes sharing a code as the user sees it.
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/support/AlberoProva.h"
@@ -250,6 +251,22 @@ TEST_F(Libreria, ThreeArgumentEntryWithAttributeIsPreferred) {
     dll->AzzeraChiamate();
     EXPECT_EQ(g->OkFiltroDaDll2("XY", "", "K", attr), 0);
     EXPECT_THAT(dll->Chiamate(), IsEmpty());
+}
+
+// The host names the library with its own 8-bit bytes, as every file it names.
+TEST_F(Libreria, LibraryNamedInTheHostsLetters) {
+    ControlloInOutDll* dll = Controllo("inoutdll.dll");
+    ASSERT_NE(dll, nullptr);
+    dll->ImpostaRisposta(0);
+    const std::string cartellaLib = cartella + "filtri\xE8/";
+    std::filesystem::create_directories(cartellaLib);
+    std::filesystem::create_symlink(CartellaProgramma() + "libinoutdll.so", cartellaLib + "filtro\xE8.so");
+    ctl->ImpostaTesto("InOutDll", cartellaLib + "filtro\xE8.so");
+    auto g = Gestore();
+    std::string attr;
+    EXPECT_EQ(g->OkFiltroDaDll2("G", "", "K", attr), 0);
+    EXPECT_TRUE(g->m_handle_OkFiltroDaDll.Caricata());
+    EXPECT_EQ(dll->Chiamate().size(), 1u);
 }
 
 TEST_F(Libreria, FewerEntryPointsFallBackInOrder) {
