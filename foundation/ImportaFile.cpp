@@ -11,6 +11,7 @@
 #include "foundation/ModNB.h"
 #include "foundation/UnitQrListino.h"
 #include "foundation/Utility.h"
+#include "platform/CodePage.h"
 #include "platform/FileEsterno.h"
 
 namespace sorvi {
@@ -154,7 +155,8 @@ bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::
     try {
         std::string cod = codice, ver = versione;
         if (cod.empty()) {
-            const std::string nome = fs::path(file).filename().string();
+            // A name in 8-bit letters must still find its compound.
+            const std::string nome = TestoDaByte(fs::path(file).filename().string());
             cod = EstraiCampo("_", nome, 1);
             ver = EstraiCampo("_", nome, 2);
             ver = ver.substr(0, ver.find('.'));
@@ -165,7 +167,7 @@ bool ImportaImmagineDaFile(TBraskQuery2& Q, const std::string& file, const std::
             Q.SetParamByName("Codice", cod);
             if (!Q.preparaQuery0()) return false;
         }
-        const std::string est = Estensione(file);
+        const std::string est = TestoDaByte(Estensione(file));
         const Blob dati = ComeBlob(contenuto);
         // Delete and insert together: a failed insert keeps the old picture.
         TransazioneConnessione t(Q.Connessione());

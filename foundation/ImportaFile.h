@@ -66,7 +66,8 @@ bool ImportaImmagine(TDMMain& dm, const std::string& codice, const std::string& 
 
 // Stores the file as a versioned picture through Q (a statement on the list,
 // owned by the caller; its text is replaced). With codice empty, code and
-// version come from the file's name "CODE_VERSION.ext" and the code must be
+// version come from the file's name "CODE_VERSION.ext" (taken as text by
+// TestoDaByte: a name in 8-bit letters as Windows-1252) and the code must be
 // in composti; a given code is used as it is. TipoImmagine is the extension
 // without its dot. False when code or version is missing, the code is not a
 // compound, the file cannot be read or a statement fails (the old picture of

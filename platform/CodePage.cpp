@@ -107,6 +107,8 @@ bool IsUtf8(std::string_view s) {
     return true;
 }
 
+std::string TestoDaByte(std::string_view byte) { return IsUtf8(byte) ? std::string(byte) : AnsiToUtf8(byte); }
+
 std::string RiparaUtf8(std::string_view s, char sostituto) {
     std::string r;
     r.reserve(s.size());

@@ -19,6 +19,9 @@ std::string Utf8ToAnsi(std::string_view utf8);
 
 // True when the text is valid UTF-8.
 bool IsUtf8(std::string_view s);
+// The text of bytes in no declared encoding (a file's name taken as a code):
+// as they are when they are valid UTF-8, otherwise read whole as Windows-1252.
+std::string TestoDaByte(std::string_view byte);
 // The text with every byte that does not begin a valid UTF-8 character
 // (overlong forms and surrogates included) replaced by sostituto.
 std::string RiparaUtf8(std::string_view s, char sostituto = '?');

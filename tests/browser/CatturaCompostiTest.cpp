@@ -609,7 +609,7 @@ class ImmagineDaFile : public Cattura, public ::testing::WithParamInterface<Caso
 
 TEST_P(ImmagineDaFile, StoresTheVersionedPicture) {
     const CasoDaFile& c = GetParam();
-    Sql("insert into composti (Codice, Modello) values ('X', '_')");
+    Sql("insert into composti (Codice, Modello) values ('X', '_'), ('Caffè', '_')");
     std::filesystem::create_directories(cartella + "img");
     if (std::string(c.file) != "manca.png") Scrivi(cartella + "img/" + c.file, "dati");
     auto q = dm->GetQuery();
@@ -629,6 +629,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDaFile{"VersioneFinoAlPrimoPunto", "X_2.b.png", "", "", true, "X|2|png|dati"},
                       CasoDaFile{"SenzaVersione", "X.jpg", "", "", false, ""},
                       CasoDaFile{"NonEUnComposto", "Y_1.jpg", "", "", false, ""},
+                      // A name in 8-bit letters is read as such, one in UTF-8 as it is.
+                      CasoDaFile{"NomeIn8Bit", "Caff\xE8_1.jpg", "", "", true, "Caffè|1|jpg|dati"},
+                      CasoDaFile{"NomeInUtf8", "Caff\xC3\xA8_1.jpg", "", "", true, "Caffè|1|jpg|dati"},
                       CasoDaFile{"CodiceDatoSenzaControllo", "foto.png", "Z", "3", true, "Z|3|png|dati"},
                       CasoDaFile{"FileMancante", "manca.png", "Z", "3", false, ""}),
     [](const auto& info) { return std::string(info.param.nome); });

@@ -273,6 +273,28 @@ TEST_F(GuidataTest, PicturesFromAFolderTakeTheFileFound) {
     EXPECT_EQ(avanzamento_.fini, 1);
 }
 
+// Both picture pages take a code from a file's name as text: a name in UTF-8
+// as it is, one in 8-bit letters (no UTF-8) as Windows-1252.
+TEST_F(GuidataTest, PictureNamesInEightBitLettersFindTheirCompounds) {
+    ApriLogica();
+    Sql("insert into composti (Codice, Modello) values ('Caffè', '_'), ('Tè', '_')");
+    const std::string d = Cartella() + "img/", v = Cartella() + "ver/";
+    Scrivi(d + "Caff\xE8.jpg", "uno");
+    Scrivi(d + "T\xC3\xA8.jpg", "due");
+    Scrivi(v + "Caff\xE8_V1.jpg", "tre");
+    Scrivi(v + "T\xC3\xA8_V2.jpg", "quattro");
+    dialoghi_.AttendiMessaggio("Aggiornate correttamente 2 immagini");
+    dialoghi_.AttendiMessaggio("Importate correttamente 2 immagini");
+    int n = 0;
+    EXPECT_TRUE(logica_->AggiornaImmagini(d, n).Riuscito());
+    EXPECT_TRUE(logica_->ImportaImmaginiVersione(v, n).Riuscito());
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+    EXPECT_EQ(Valori("select Codice || ':' || BitMap from composti where BitMap is not null order by 1"),
+              (V{"Caffè:uno", "Tè:due"}));
+    EXPECT_EQ(Valori("select Codice || ':' || Versione || ':' || Immagine from immagini order by 1"),
+              (V{"Caffè:V1:tre", "Tè:V2:quattro"}));
+}
+
 TEST_F(GuidataTest, CancelledPicturesStopAtTheNextFile) {
     ApriLogica();
     const std::string d = Cartella() + "img/";

@@ -56,6 +56,15 @@ TEST(CodePage, InvalidUtf8IsTakenByteByByte) {
     EXPECT_TRUE(IsUtf8("è€😀"));
 }
 
+// A name is taken whole: UTF-8 as it is, anything else as Windows-1252, even
+// where part of it would read as UTF-8.
+TEST(CodePage, TestoDaByteTakesTheNameWhole) {
+    EXPECT_EQ(TestoDaByte("Caff\xC3\xA8"), "Caffè");
+    EXPECT_EQ(TestoDaByte("Caff\xE8"), "Caffè");
+    EXPECT_EQ(TestoDaByte("\xC3\xA8\x80\xE8"), "Ã¨€è");
+    EXPECT_EQ(TestoDaByte(""), "");
+}
+
 TEST(CodePage, Utf16WithSurrogates) {
     struct Caso {
         std::string utf8;

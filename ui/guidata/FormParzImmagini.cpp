@@ -15,6 +15,7 @@
 #include "foundation/UnitQrListino.h"
 #include "foundation/UnitTraduciMdb.h"
 #include "foundation/Utility.h"
+#include "platform/CodePage.h"
 #include "platform/Dialoghi.h"
 #include "platform/FileEsterno.h"
 #include "ui/guidata/FormParzLogica.h"
@@ -27,7 +28,9 @@ namespace sorvi {
 namespace {
 
 // A picture file of a folder: its path, its name, its name without the
-// extension and its extension lower-cased without the dot (at most 10 characters).
+// extension as text (TestoDaByte: the code it names, also when written in
+// 8-bit letters) and its extension lower-cased without the dot (at most 10
+// characters).
 struct FileImmagine {
     std::string percorso;
     std::string file;
@@ -49,7 +52,7 @@ std::vector<FileImmagine> FileImmagini(const std::string& cartella, std::initial
         if (!est.empty()) est.erase(0, 1);
         est = est.substr(0, 10);
         if (std::none_of(ammesse.begin(), ammesse.end(), [&](const char* a) { return est == a; })) continue;
-        r.push_back({cartella + p.filename().string(), p.filename().string(), p.stem().string(), est});
+        r.push_back({cartella + p.filename().string(), p.filename().string(), TestoDaByte(p.stem().string()), est});
     }
     std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.percorso < b.percorso; });
     return r;
