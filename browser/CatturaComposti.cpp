@@ -60,6 +60,36 @@ std::unique_ptr<TBraskQuery2> PrimaRiga(std::unique_ptr<TBraskQuery2> q) {
 
 // ---- Capture ---------------------------------------------------------------------
 
+}  // namespace
+
+void InserisciComposto(TDMMain& dm, const std::string& codice, const std::string& descrizione,
+                       const std::string& filtro, const std::string& corpo, const std::string& immagine) {
+    const bool conImmagine = FileEsiste(immagine);
+    const bool conTipo = conImmagine && dm.GetVersioneTabelle() > 13;
+    const bool conData = dm.GetVersioneTabelle() > 12;
+    std::vector<std::string> righe = {"insert into composti ", "(Codice, Modello, CmpBlob, DescrEstesa, Filtro "};
+    if (conImmagine) righe.push_back(", BitMap ");
+    if (conTipo) righe.push_back(", TipoBitMap ");
+    if (conData) righe.push_back(", DataCreazione ");
+    righe.insert(righe.end(), {")", "values", "(:Codice, '_', :CmpBlob, :DescrEstesa, :Filtro "});
+    if (conImmagine) righe.push_back(",:BitMap");
+    if (conTipo) righe.push_back(", :TipoBitMap ");
+    if (conData) righe.push_back(", :DataCreazione ");
+    righe.push_back(")");
+
+    auto q = Statement(dm, righe, {{"Codice", codice}, {"DescrEstesa", descrizione}, {"Filtro", filtro}});
+    q->SetParamByName("CmpBlob", corpo, ftMemo);
+    if (conImmagine) q->SetParamByName("BitMap", ComeBlob(LeggiFile(immagine)), ftBlob);
+    if (conTipo) {
+        const std::string est = Estensione(immagine);
+        q->SetParamByName("TipoBitMap", est.empty() ? est : est.substr(1));
+    }
+    if (conData) q->SetParamByName("DataCreazione", OraSenzaMillisecondi());
+    Esegui(*q);
+}
+
+namespace {
+
 struct ArgomentiCattura {
     std::string codice, descrizione, azioni, filtro, modello;
 };
@@ -87,35 +117,10 @@ bool CodiceInComposti(TDMMain& dm, const std::string& codice) {
 // Writes the composti row, its links and its infcomp row in one transaction.
 void ScriviComposto(TDMMain& dm, const ArgomentiCattura& a, const std::string& script, const std::string& immagine,
                     std::pair<int, int> pri, std::optional<std::pair<int, int>> sec) {
-    const bool conImmagine = FileEsiste(immagine);
-    const bool conTipo = conImmagine && dm.GetVersioneTabelle() > 13;
-    const bool conData = dm.GetVersioneTabelle() > 12;
     // The host writes its script as 8-bit text; the list keeps UTF-8.
     const std::string corpo = AnsiToUtf8(LeggiFile(script));
-    std::vector<std::pair<std::string, Variant>> parametri = {
-        {"Codice", a.codice}, {"CmpBlob", corpo}, {"DescrEstesa", a.descrizione}, {"Filtro", a.filtro}};
-    std::vector<std::string> righe = {"insert into composti ", "(Codice, Modello, CmpBlob, DescrEstesa, Filtro "};
-    if (conImmagine) righe.push_back(", BitMap ");
-    if (conTipo) righe.push_back(", TipoBitMap ");
-    if (conData) righe.push_back(", DataCreazione ");
-    righe.insert(righe.end(), {")", "values", "(:Codice, '_', :CmpBlob, :DescrEstesa, :Filtro "});
-    if (conImmagine) {
-        righe.push_back(",:BitMap");
-        parametri.emplace_back("BitMap", ComeBlob(LeggiFile(immagine)));
-    }
-    if (conTipo) {
-        righe.push_back(", :TipoBitMap ");
-        const std::string est = Estensione(immagine);
-        parametri.emplace_back("TipoBitMap", est.empty() ? est : est.substr(1));
-    }
-    if (conData) {
-        righe.push_back(", :DataCreazione ");
-        parametri.emplace_back("DataCreazione", OraSenzaMillisecondi());
-    }
-    righe.push_back(")");
-
     TransazioneConnessione t(dm.GetDatabase());
-    Esegui(*Statement(dm, righe, parametri));
+    InserisciComposto(dm, a.codice, a.descrizione, a.filtro, corpo, immagine);
     LegaCartella(dm, a.codice, pri.first, pri.second);
     if (sec) LegaCartella(dm, a.codice, sec->first, sec->second);
     Esegui(*Statement(dm,

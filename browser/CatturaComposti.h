@@ -48,6 +48,14 @@ TDMMain* GetDMMainLoc(const TGestore* gestore);
 // exists. Database errors are thrown.
 void LegaCartella(TDMMain& dm, const std::string& codice, int car, int val);
 
+// Inserts the compound codice (model "_") into composti of dm with its body,
+// description and filter; with the picture of the file immagine when that
+// file exists (and its type, the extension without the dot, from table
+// version 14), and with the creation time from table version 13. Runs in the
+// caller's transaction; a file or database failure throws.
+void InserisciComposto(TDMMain& dm, const std::string& codice, const std::string& descrizione,
+                       const std::string& filtro, const std::string& corpo, const std::string& immagine);
+
 // ---- Capture verbs ("SalvaCompostoGlb", "SalvaPcfGlb", "EliminaCompostoGlb") ----
 //
 // Their report is the host text variable CMP_CREA_ERRORE: emptied at the start

@@ -192,41 +192,6 @@ std::int32_t SuAusiliario(TGestore* g, std::string& errore, F&& corpo) {
     }
 }
 
-// The compound row and its parts, for a new compound.
-void InserisciComposto(TDMMain& dm, const std::string& codice, const std::string& descrizione,
-                       const std::string& filtro, const std::string& corpo, const std::string& immagine) {
-    const bool conImmagine = FileEsiste(immagine);
-    const bool conTipo = conImmagine && dm.GetVersioneTabelle() > 13;
-    const bool conData = dm.GetVersioneTabelle() > 12;
-    std::vector<std::string> righe = {"insert into composti ", "(Codice, Modello, CmpBlob, DescrEstesa, Filtro "};
-    if (conImmagine) righe.push_back(", BitMap ");
-    if (conTipo) righe.push_back(", TipoBitMap ");
-    if (conData) righe.push_back(", DataCreazione ");
-    righe.insert(righe.end(), {")", "values", "(:Codice, '_', :CmpBlob, :DescrEstesa, :Filtro "});
-    if (conImmagine) righe.push_back(",:BitMap");
-    if (conTipo) righe.push_back(", :TipoBitMap ");
-    if (conData) righe.push_back(", :DataCreazione ");
-    righe.push_back(")");
-
-    auto q = dm.GetQuery();
-    if (!q || !q->SQL()) throw EDatabaseError("Listino non connesso");
-    for (const std::string& r : righe) q->SQL()->Add(r);
-    q->SetParamByName("Codice", codice);
-    q->SetParamByName("CmpBlob", corpo, ftMemo);
-    q->SetParamByName("DescrEstesa", descrizione);
-    q->SetParamByName("Filtro", filtro);
-    if (conImmagine) {
-        const std::string dati = LeggiFile(immagine);
-        q->SetParamByName("BitMap", Blob(dati.begin(), dati.end()), ftBlob);
-    }
-    if (conTipo) {
-        const std::string est = fs::path(immagine).extension().string();
-        q->SetParamByName("TipoBitMap", est.empty() ? est : est.substr(1));
-    }
-    if (conData) q->SetParamByName("DataCreazione", OraSenzaMillisecondi());
-    Esegui(*q);
-}
-
 // The changes of Mod_ModificaComposto2 on the auxiliary list.
 std::int32_t UpdateCodiceLoc(TDMMain& dm, const std::string& codice, const std::string& descrizione,
                              const std::string& filtri, const std::string& azioni, const std::string& immagine,
