@@ -64,8 +64,7 @@ inline const char* TestoHost(const char* s) noexcept { return s ? s : ""; }
 // otherwise (8-bit letters sent by mistake) each byte that begins no UTF-8
 // character is taken as an 8-bit letter, so that what goes inside is UTF-8.
 inline std::string Utf8DaHost(const char* s) {
-    const std::string_view testo = TestoHost(s);
-    return IsUtf8(testo) ? std::string(testo) : Utf16ToUtf8(Utf8ToUtf16(testo));
+    return TestoMostrabile(TestoHost(s));
 }
 
 // A file name that came inside a host text converted to UTF-8 (a Command

@@ -9,6 +9,7 @@
 #include "foundation/ImageDB.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitTraduciMdb.h"
+#include "platform/CodePage.h"
 #include "platform/Dialoghi.h"
 
 namespace sorvi {
@@ -245,8 +246,9 @@ bool TPreferitiLogica::Chiudi() {
     TLinguetteTemporanee& p = Preferiti();
     if (const std::string file = p.GetNomeFile(); !file.empty() && !p.SalvaSuFile(file))
         // What the user arranged would otherwise vanish unseen at the next load.
-        Dialoghi().Messaggio(TitoloProdotto, Traduci("Preferiti non salvati in") + " " + file + ": " +
-                                                 p.RifiutoSalvataggio(file),
+        Dialoghi().Messaggio(TitoloProdotto,
+                             Traduci("Preferiti non salvati in") + " " + TestoMostrabile(file) + ": " +
+                                 p.RifiutoSalvataggio(file),
                              IconaDialogo::Errore, Pulsanti::Ok);
     if (ok && m_ModificataStrutturaCartella && Moduli().NotificaEvento) Moduli().NotificaEvento(EventoCartelleCambiate, {});
     return ok;

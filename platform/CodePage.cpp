@@ -109,6 +109,10 @@ bool IsUtf8(std::string_view s) {
 
 std::string TestoDaByte(std::string_view byte) { return IsUtf8(byte) ? std::string(byte) : AnsiToUtf8(byte); }
 
+std::string TestoMostrabile(std::string_view byte) {
+    return IsUtf8(byte) ? std::string(byte) : Utf16ToUtf8(Utf8ToUtf16(byte));
+}
+
 std::string RiparaUtf8(std::string_view s, char sostituto) {
     std::string r;
     r.reserve(s.size());

@@ -22,6 +22,10 @@ bool IsUtf8(std::string_view s);
 // The text of bytes in no declared encoding (a file's name taken as a code):
 // as they are when they are valid UTF-8, otherwise read whole as Windows-1252.
 std::string TestoDaByte(std::string_view byte);
+// Bytes that may mix UTF-8 with 8-bit letters (a path below a folder the host
+// names in its own bytes) as text to show: each valid UTF-8 character as it
+// is, every other byte as its Windows-1252 letter.
+std::string TestoMostrabile(std::string_view byte);
 // The text with every byte that does not begin a valid UTF-8 character
 // (overlong forms and surrogates included) replaced by sostituto.
 std::string RiparaUtf8(std::string_view s, char sostituto = '?');

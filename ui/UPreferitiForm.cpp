@@ -365,7 +365,8 @@ void TFormPreferiti::MostraErrore(const std::exception_ptr& errore, const std::s
     try {
         std::rethrow_exception(errore);
     } catch (const std::exception& e) {
-        testo = e.what();
+        // A path it names may hold the host's 8-bit letters.
+        testo = TestoMostrabile(e.what());
     } catch (...) {
     }
     if (!premessa.empty()) testo = TraduciTesto(NomeFormPreferiti, premessa) + ": " + testo;

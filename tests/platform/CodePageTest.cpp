@@ -56,13 +56,16 @@ TEST(CodePage, InvalidUtf8IsTakenByteByByte) {
     EXPECT_TRUE(IsUtf8("è€😀"));
 }
 
-// A name is taken whole: UTF-8 as it is, anything else as Windows-1252, even
-// where part of it would read as UTF-8.
-TEST(CodePage, TestoDaByteTakesTheNameWhole) {
+// A name becoming a code is taken whole: UTF-8 as it is, anything else as
+// Windows-1252, even where part of it would read as UTF-8. A path to show
+// keeps its UTF-8 characters among 8-bit letters.
+TEST(CodePage, BytesOfNoDeclaredEncodingBecomeText) {
     EXPECT_EQ(TestoDaByte("Caff\xC3\xA8"), "Caffè");
     EXPECT_EQ(TestoDaByte("Caff\xE8"), "Caffè");
     EXPECT_EQ(TestoDaByte("\xC3\xA8\x80\xE8"), "Ã¨€è");
     EXPECT_EQ(TestoDaByte(""), "");
+    EXPECT_EQ(TestoMostrabile("conf\xE8/Caff\xC3\xA8"), "confè/Caffè");
+    EXPECT_EQ(TestoMostrabile("Caff\xC3\xA8"), "Caffè");
 }
 
 TEST(CodePage, Utf16WithSurrogates) {

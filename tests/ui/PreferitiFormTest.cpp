@@ -451,6 +451,22 @@ TEST_F(PreferitiChiusura, ARefusedSaveIsToldToTheUser) {
     EXPECT_TRUE(dialoghi.Completo());
 }
 
+// The message names the file as text: a configuration folder in the host's
+// 8-bit letters shows its letters.
+TEST_F(PreferitiChiusura, ARefusedSaveNamesAFolderInTheHostsLetters) {
+    const std::string conf = cartella + "conf\xE8/";
+    std::filesystem::create_directories(conf);
+    ctl->ImpostaCartellaConfigurazione(conf);
+    std::ofstream(conf + ".pref_Prova", std::ios::binary) << "\xEF\xBB\xBF" "0|0|Preferiti\r\n3|0|Tre\r\nCODICI\r\n";
+    t->Pref().CaricaDaFile("");
+    l.Init(*t->g, nullptr);
+    dialoghi.AttendiMessaggio("riga 2");
+    EXPECT_TRUE(l.Chiudi());
+    ASSERT_FALSE(dialoghi.Poste().empty());
+    EXPECT_THAT(dialoghi.Poste().back().testo, ::testing::HasSubstr(cartella + "conf\xC3\xA8/.pref_Prova: "));
+    EXPECT_TRUE(dialoghi.Completo());
+}
+
 // ---- The window, offscreen ------------------------------------------------------------------------
 
 QAction* AzioneDi(QWidget& w, const char* nome) { return w.findChild<QAction*>(nome); }
@@ -523,6 +539,20 @@ TEST_F(PreferitiChiusura, AFailedSaveOnClosingIsShownAndReachesTheCaller) {
     EXPECT_EQ(dialoghi.Poste().back().icona, IconaDialogo::Errore);
     EXPECT_THAT(dialoghi.Poste().back().testo, ::testing::StartsWith("Preferiti non salvati: "));
     EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_THROW(form.RilanciaErrore(), std::system_error);
+}
+
+// The failure shown names a configuration folder in the host's 8-bit
+// letters with its letters.
+TEST_F(PreferitiChiusura, AFailedSaveNamesAFolderInTheHostsLetters) {
+    AssicuraApplicazione();
+    TFormPreferiti form;
+    form.Init(*t->g, nullptr);
+    form.show();
+    ctl->ImpostaCartellaConfigurazione(cartella + "manca\xE8/ancora");
+    dialoghi.AttendiMessaggio(cartella + "manca\xC3\xA8/ancora");
+    AzioneDi(form, "ASalvaEsci")->trigger();
+    EXPECT_TRUE(dialoghi.Completo()) << ::testing::PrintToString(dialoghi.Inattese());
     EXPECT_THROW(form.RilanciaErrore(), std::system_error);
 }
 
