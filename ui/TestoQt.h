@@ -10,8 +10,14 @@
 
 namespace sorvi {
 
-// A UTF-8 text as a QString.
-inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+// A UTF-8 text as a QString. A text that quotes bytes of the host's own
+// (a path below a folder it names in 8-bit letters) shows those bytes as the
+// host's letters, never as replacement marks.
+inline QString Q(const std::string& s) {
+    if (IsUtf8(s)) return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    const std::string t = TestoMostrabile(s);
+    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+}
 // How many bytes of a text a tree or a list shows: longer texts are cut (on a
 // character boundary) and end with "…", since every layout of the view
 // measures them whole. The list keeps the whole text.

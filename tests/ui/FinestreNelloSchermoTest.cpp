@@ -150,6 +150,13 @@ TEST(CasellaMessaggio, QuotedTextIsShownAsWritten) {
         EXPECT_FALSE(formattato);
         EXPECT_EQ(etichetta->text().remove(QChar(0x200B)).toStdString(), testo);
     }
+    // A path below a folder the host names in its own 8-bit letters shows
+    // those letters beside the program's UTF-8 text.
+    const auto box = CasellaMessaggio("", "Impossibile salvare /conf\xE8/pref_Perch\xC3\xA9", IconaDialogo::Errore,
+                                      Pulsanti::Ok, nullptr);
+    const auto* etichetta = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(etichetta, nullptr);
+    EXPECT_EQ(etichetta->text().remove(QChar(0x200B)), QString::fromUtf8("Impossibile salvare /conf\u00e8/pref_Perch\u00e9"));
 }
 
 // Every input box the seam shows: its caption whole on a title bar (beside
