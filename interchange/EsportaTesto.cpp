@@ -635,7 +635,23 @@ struct Esportazione {
     // and compounds one of whose named files stays as an earlier export left
     // it, since what stands under its name could not be removed.
     std::vector<std::string> senzaCorpo{}, senzaImmagine{}, nonRimossi{};
+    // The names that stood in the picture, sheet and photo folders when the
+    // run began (none: not known): only these can need clearing, and a run
+    // into a new folder asks the file system nothing per compound.
+    std::unordered_map<std::string_view, std::optional<std::unordered_set<std::string>>> presenti{};
 };
+
+// The names standing in the folder cartella; none when it cannot be listed.
+std::optional<std::unordered_set<std::string>> NomiPresenti(const std::string& cartella) {
+    std::error_code ec;
+    const auto stato = std::filesystem::symlink_status(cartella, ec);
+    if (stato.type() == std::filesystem::file_type::not_found) return std::unordered_set<std::string>{};
+    std::unordered_set<std::string> nomi;
+    for (std::filesystem::directory_iterator it(cartella, ec), fine; !ec && it != fine; it.increment(ec))
+        nomi.insert(it->path().filename().string());
+    if (ec) return std::nullopt;
+    return nomi;
+}
 
 // The names the text gives a compound's picture, sheet and photo files (empty: no line).
 struct NomiFile {
@@ -850,6 +866,8 @@ void EsportaComposto(Esportazione& e, const TDataSet& ds, ColonneComposti& k, in
 // import would take a file an earlier export left there. True when nothing
 // stands there now; a failure is logged.
 bool RimuoviNonScritto(const Esportazione& e, const char* cartella, const std::string& nome) {
+    if (const auto p = e.presenti.find(cartella); p != e.presenti.end() && p->second && !p->second->contains(nome))
+        return true;
     try {
         RimuoviFileInCartella(e.cartella, cartella + nome);
         return true;
@@ -1187,6 +1205,7 @@ Esito Esporta(TDMMain& dm, const std::string& nomeDir, TTipoScrittura tipoScritt
                    .nomeDaCodice = conImmNomeCod,
                    .versione = dm.GetVersioneTabelle(),
                    .nomeMassimo = NomeMassimoSostituibile(cartella)};
+    for (const char* c : {CartellaBmp, CartellaSchede, CartellaFoto}) e.presenti[c] = NomiPresenti(cartella + c);
     const std::string file = cartella + (metti_des_legami ? FileTuttoLisSoloComp : FileTuttoLis);
 
     avanzamento.Inizia(1, TraduciTesto("MSG", "Salvataggio file composti"));
