@@ -32,17 +32,18 @@ constexpr char RigaCodici[] = "CODICI";
 std::string NomeRadice() { return TraduciTesto("Main", "Preferiti"); }
 
 // A name or code as one line of the file: a line break inside would start a bogus line.
-std::string SuUnaRiga(std::string testo) {
+std::string SuUnaRiga(std::string_view vista) {
+    std::string testo(vista);
     std::replace(testo.begin(), testo.end(), '\r', ' ');
     std::replace(testo.begin(), testo.end(), '\n', ' ');
     return testo;
 }
 
 
-// The lines of a UTF-8 text without its signature; CR LF or LF end a line.
-std::vector<std::string> Righe(std::string testo) {
-    if (testo.rfind(FirmaUtf8, 0) == 0) testo.erase(0, 3);
-    return DividiRighe(testo);
+// The lines of a UTF-8 text without its signature, as views of it; CR LF or LF end a line.
+std::vector<std::string_view> Righe(std::string_view testo) {
+    if (testo.starts_with(FirmaUtf8)) testo.remove_prefix(3);
+    return DividiRigheVista(testo);
 }
 
 }  // namespace
@@ -79,15 +80,27 @@ void TLinguettaTemporanea::Clear() {
     m_codici.clear();
     m_presenti.clear();
     m_codiciNonTrovati.clear();
-    m_nonTrovati.clear();
+    m_nonTrovati.Clear();
+    m_testiNonTrovati.release();
 }
 
 TCodMdl* TLinguettaTemporanea::DammiCodice(int i) const {
     return i >= 0 && i < ContaCodici() ? m_codici[static_cast<std::size_t>(i)] : nullptr;
 }
 
-void TLinguettaTemporanea::AggiungiCodiceNonTrovato(const std::string& codice) {
-    if (m_nonTrovati.insert(codice).second) m_codiciNonTrovati.push_back(codice);
+void TLinguettaTemporanea::AggiungiCodiceNonTrovato(std::string_view codice) {
+    const auto testoDi = [this](IndiceTesti::Pos i) { return m_codiciNonTrovati[i]; };
+    if (m_nonTrovati.Trova(codice, testoDi) != IndiceTesti::Nessuna) return;
+    // A block of the resource never moves, so the view stays valid until Clear.
+    auto* testo = static_cast<char*>(m_testiNonTrovati.allocate(codice.size(), 1));
+    std::copy(codice.begin(), codice.end(), testo);
+    m_codiciNonTrovati.emplace_back(testo, codice.size());
+    try {
+        m_nonTrovati.Inserisci(codice, m_codiciNonTrovati.size() - 1, testoDi);
+    } catch (...) {
+        m_codiciNonTrovati.pop_back();  // listed only when also indexed
+        throw;
+    }
 }
 
 // ---- TLinguetteTemporanee ----------------------------------------------------------------
@@ -180,7 +193,7 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
         return false;
     }
     if (!testo) return false;  // no file, or not a plain one
-    const std::vector<std::string> righe = Righe(std::move(*testo));
+    const std::vector<std::string_view> righe = Righe(*testo);
 
     std::size_t r = 0;
     std::int32_t atteso = 1;
@@ -248,7 +261,7 @@ bool TLinguetteTemporanee::SalvaSuFile(const std::string& nomeFile) const {
     for (const auto& lin : m_Lista) {
         const std::string testa = IntToAnsi(lin->m_Id) + "|";
         for (const TCodMdl* cm : lin->Codici()) testo += testa + SuUnaRiga(cm->cod) + "\r\n";
-        for (const std::string& cod : lin->CodiciNonTrovati()) testo += testa + SuUnaRiga(cod) + "\r\n";
+        for (const std::string_view cod : lin->CodiciNonTrovati()) testo += testa + SuUnaRiga(cod) + "\r\n";
     }
     SostituisciFile(file, testo);
     return true;

@@ -37,19 +37,21 @@ bool UgualiSenzaMaiuscole(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> DividiRighe(const std::string& testo) {
-    std::vector<std::string> righe;
-    std::string riga;
+    const std::vector<std::string_view> viste = DividiRigheVista(testo);
+    return {viste.begin(), viste.end()};
+}
+
+std::vector<std::string_view> DividiRigheVista(std::string_view testo) {
+    std::vector<std::string_view> righe;
+    std::size_t inizio = 0;
     for (std::size_t i = 0; i < testo.size(); ++i) {
         const char c = testo[i];
-        if (c == '\r' || c == '\n') {
-            righe.push_back(std::move(riga));
-            riga.clear();
-            if (c == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n') ++i;
-        } else {
-            riga += c;
-        }
+        if (c != '\r' && c != '\n') continue;
+        righe.push_back(testo.substr(inizio, i - inizio));
+        if (c == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n') ++i;
+        inizio = i + 1;
     }
-    if (!riga.empty()) righe.push_back(std::move(riga));
+    if (inizio < testo.size()) righe.push_back(testo.substr(inizio));
     return righe;
 }
 
