@@ -23,7 +23,7 @@ std::uint32_t IndiceTesti::Impronta(std::string_view testo) {
 }
 
 void IndiceTesti::Cresci(std::size_t posti) {
-    std::vector<Posto> vecchi(posti);
+    decltype(m_Posti) vecchi(posti);
     vecchi.swap(m_Posti);
     const std::size_t maschera = posti - 1;
     for (const Posto& p : vecchi) {

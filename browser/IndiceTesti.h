@@ -5,7 +5,8 @@
 // taken. Each slot keeps 32 bits of the text's hash beside the position, so
 // a probe reads an element's text only when those bits agree: on a sequence
 // larger than the caches a look-up reads one element at most, not one per
-// slot probed, and growing never reads the texts again.
+// slot probed, and growing never reads the texts again. A large table lies
+// on huge pages (PagineGrandi.h).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,8 @@
 #include <limits>
 #include <string_view>
 #include <vector>
+
+#include "platform/PagineGrandi.h"
 
 namespace sorvi {
 
@@ -69,7 +72,7 @@ private:
     void Cresci(std::size_t posti);
     [[noreturn]] static void ErroreTroppi();
 
-    std::vector<Posto> m_Posti;
+    std::vector<Posto, AllocatorePagineGrandi<Posto>> m_Posti;
     std::size_t m_Occupati = 0;
 };
 

@@ -40,10 +40,10 @@ std::string SuUnaRiga(std::string_view vista) {
 }
 
 
-// The lines of a UTF-8 text without its signature, as views of it; CR LF or LF end a line.
-std::vector<std::string_view> Righe(std::string_view testo) {
+// A UTF-8 text without its signature.
+std::string_view SenzaFirma(std::string_view testo) {
     if (testo.starts_with(FirmaUtf8)) testo.remove_prefix(3);
-    return DividiRigheVista(testo);
+    return testo;
 }
 
 }  // namespace
@@ -193,44 +193,52 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
         return false;
     }
     if (!testo) return false;  // no file, or not a plain one
-    const std::vector<std::string_view> righe = Righe(*testo);
-
-    std::size_t r = 0;
+    // Lines are taken one by one off the text, never copied.
+    std::string_view resto = SenzaFirma(*testo);
+    std::size_t r = 0;  // the lines taken so far: the number of the current one
     std::int32_t atteso = 1;
     int appiattite = 0;
     // The first line since the last tab read whose number is no number: when
     // the numbering then breaks, it is the damaged line.
-    std::size_t guasta = std::string::npos;
-    for (; r < righe.size() && righe[r] != RigaCodici; ++r) {
-        const std::string campo = CampoPipe(righe[r], 1);
+    std::size_t guasta = 0;
+    bool interrotta = false;
+    while (!resto.empty()) {
+        const std::string_view riga = TogliRiga(resto);
+        ++r;
+        if (riga == RigaCodici) break;
+        const std::string campo = CampoPipe(riga, 1);
         const std::int32_t numero = AnsiToInt(campo);
         if (numero == 0) {  // the root, or not a number
-            if (guasta == std::string::npos && !Rifila(righe[r]).empty() && !InteroControllato<std::int32_t>(campo)) guasta = r;
+            if (guasta == 0 && !Rifila(riga).empty() && !InteroControllato<std::int32_t>(campo)) guasta = r;
             continue;
         }
-        if (numero != atteso) break;  // a gap: the tabs read so far, no code
+        if (numero != atteso) {  // a gap: the tabs read so far, no code
+            interrotta = true;
+            break;
+        }
         ++atteso;
-        guasta = std::string::npos;
-        std::int32_t padre = std::max(0, AnsiToInt(CampoPipe(righe[r], 2)));
+        guasta = 0;
+        std::int32_t padre = std::max(0, AnsiToInt(CampoPipe(riga, 2)));
         if (Profondita(padre) >= ProfonditaMassima) {
             // A host walks the tree by recursion: deeper folders hang from the last level.
             while (Profondita(padre) >= ProfonditaMassima) padre = Item(padre)->m_Padre->m_Id;
             ++appiattite;
         }
-        Add(CampoPipe(righe[r], 3), padre);
+        Add(CampoPipe(riga, 3), padre);
     }
     if (appiattite > 0)
         LogHost("Preferiti: " + std::to_string(appiattite) + " cartelle di " + file + " oltre il livello " +
                 std::to_string(ProfonditaMassima) + " portate al livello " + std::to_string(ProfonditaMassima));
-    if (r < righe.size() && righe[r] != RigaCodici) {
+    if (interrotta) {
         // Saving now would drop every later folder and every code.
-        NonLettoPerIntero(file, "letto solo fino alla riga " + std::to_string((guasta == std::string::npos ? r : guasta) + 1) +
+        NonLettoPerIntero(file, "letto solo fino alla riga " + std::to_string(guasta == 0 ? r : guasta) +
                                     " (numero di cartella non valido), senza codici");
         return true;
     }
-    for (++r; r < righe.size(); ++r) {
-        TLinguettaTemporanea* lin = Item(AnsiToInt(CampoPipe(righe[r], 1)));
-        const std::string codice = CampoPipe(righe[r], 2);
+    while (!resto.empty()) {
+        const std::string_view riga = TogliRiga(resto);
+        TLinguettaTemporanea* lin = Item(AnsiToInt(CampoPipe(riga, 1)));
+        const std::string codice = CampoPipe(riga, 2);
         if (!lin || codice.empty()) continue;
         if (TCodMdl* cm = m_Gestore->CercaCodice(codice, true))
             lin->AddCodice(cm);

@@ -37,22 +37,22 @@ bool UgualiSenzaMaiuscole(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> DividiRighe(const std::string& testo) {
-    const std::vector<std::string_view> viste = DividiRigheVista(testo);
-    return {viste.begin(), viste.end()};
+    std::vector<std::string> righe;
+    for (std::string_view resto = testo; !resto.empty();) righe.emplace_back(TogliRiga(resto));
+    return righe;
 }
 
-std::vector<std::string_view> DividiRigheVista(std::string_view testo) {
-    std::vector<std::string_view> righe;
-    std::size_t inizio = 0;
-    for (std::size_t i = 0; i < testo.size(); ++i) {
-        const char c = testo[i];
-        if (c != '\r' && c != '\n') continue;
-        righe.push_back(testo.substr(inizio, i - inizio));
-        if (c == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n') ++i;
-        inizio = i + 1;
+std::string_view TogliRiga(std::string_view& testo) {
+    std::size_t fine = 0;
+    while (fine < testo.size() && testo[fine] != '\r' && testo[fine] != '\n') ++fine;
+    const std::string_view riga = testo.substr(0, fine);
+    if (fine == testo.size()) {
+        testo = {};
+    } else {
+        const bool crlf = testo[fine] == '\r' && fine + 1 < testo.size() && testo[fine + 1] == '\n';
+        testo.remove_prefix(fine + (crlf ? 2 : 1));
     }
-    if (inizio < testo.size()) righe.push_back(testo.substr(inizio));
-    return righe;
+    return riga;
 }
 
 namespace dettaglio {
