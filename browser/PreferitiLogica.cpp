@@ -100,6 +100,7 @@ std::int32_t TPreferitiLogica::AggiungiCartella() {
     std::string nome;
     if (!ChiediNome("Inserire descrizione nuova cartella", nome)) return -1;
     const std::int32_t id = Preferiti().Add(nome, m_Selezionata);
+    if (id < 0) return -1;
     m_ModificataStrutturaCartella = true;
     Seleziona(id);
     return id;
@@ -242,7 +243,11 @@ bool TPreferitiLogica::Chiudi() {
     // Saved before the host hears of the change: it may rebuild its tree, which
     // reads the favourites back from the file.
     TLinguetteTemporanee& p = Preferiti();
-    if (!p.GetNomeFile().empty()) p.SalvaSuFile("");
+    if (const std::string file = p.GetNomeFile(); !file.empty() && !p.SalvaSuFile(file))
+        // What the user arranged would otherwise vanish unseen at the next load.
+        Dialoghi().Messaggio(TitoloProdotto, Traduci("Preferiti non salvati in") + " " + file + ": " +
+                                                 p.RifiutoSalvataggio(file),
+                             IconaDialogo::Errore, Pulsanti::Ok);
     if (ok && m_ModificataStrutturaCartella && Moduli().NotificaEvento) Moduli().NotificaEvento(EventoCartelleCambiate, {});
     return ok;
 }

@@ -84,9 +84,9 @@ public:
 
     // Asks the new folder's name; a non-empty answer makes a folder under the
     // selected one, selects it and answers its id. -1 when nothing was made
-    // (no folder selected, cancelled, empty). A name holding "|" (which
-    // parts the fields of the favourites file) is refused with a message
-    // saying so, and asked again with the text typed.
+    // (no folder selected, cancelled, empty, no room for one more). A name
+    // holding "|" (which parts the fields of the favourites file) is refused
+    // with a message saying so, and asked again with the text typed.
     std::int32_t AggiungiCartella();
     // Asks the selected folder's new name (its name as default); a non-empty
     // answer renames it ("|" refused as by AggiungiCartella). Answers whether
@@ -149,9 +149,10 @@ public:
     // (a folder with child folders shows "Impossibile inserire codici in
     // cartelle con figli" instead, and the answer is false); the favourites
     // are saved to their default file (not when there is none: no host
-    // engine); then, when the answer is true and folders changed, event 4
-    // goes to the host. Answers whether the result is OK. A failed save
-    // throws (std::system_error) before the event.
+    // engine; a file not read whole is not saved over, and a message names
+    // it and where its reading stopped); then, when the answer is true and
+    // folders changed, event 4 goes to the host. Answers whether the result
+    // is OK. A failed save throws (std::system_error) before the event.
     bool Chiudi();
 
     // How codes are picked: the window sets the code search window; tests their own.

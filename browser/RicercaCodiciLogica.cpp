@@ -24,7 +24,7 @@ bool TRicercaCodiciLogica::EseguiRicerca() {
         m_Gestore->FindCodici(trovati.get(), Maschera(), SuDescrizione);
     } catch (const ErroreMaschera& e) {
         LogHost(std::string("Ricerca codici: ") + e.what());
-        Dialoghi().Messaggio(TraduciTesto("MSG", "Errore"),
+        Dialoghi().Messaggio(TitoloProdotto,
                              TraduciTesto("MSG", "Maschera di ricerca non valida") + ": " + Maschera(),
                              IconaDialogo::Errore, Pulsanti::Ok);
         return true;

@@ -40,6 +40,13 @@ std::string SuUnaRiga(std::string_view vista) {
 }
 
 
+// The code of a code line: the whole rest after the tab number, trimmed,
+// since a code may hold "|" itself.
+std::string CodiceDellaRiga(std::string_view riga) {
+    const std::size_t barra = riga.find('|');
+    return barra == std::string_view::npos ? std::string() : std::string(Rifila(riga.substr(barra + 1)));
+}
+
 // A UTF-8 text without its signature.
 std::string_view SenzaFirma(std::string_view testo) {
     if (testo.starts_with(FirmaUtf8)) testo.remove_prefix(3);
@@ -118,6 +125,8 @@ TLinguetteTemporanee::TLinguetteTemporanee(TGestore& Gestore, TTipoLin Tipo, std
 TLinguetteTemporanee::~TLinguetteTemporanee() = default;
 
 std::int32_t TLinguetteTemporanee::Add(const std::string& Nome, std::int32_t IdPadre) {
+    // One more would get an id the host reads as the other collection's.
+    if (Count() >= MassimoLinguette) return -1;
     const auto id = static_cast<std::int32_t>(m_Lista.size());
     TLinguettaTemporanea* padre = Item(IdPadre);
     m_Lista.push_back(std::make_unique<TLinguettaTemporanea>(*this, padre, id, Nome));
@@ -164,8 +173,9 @@ void TLinguetteTemporanee::Rimuovi(TLinguettaTemporanea* lin) {
 std::string TLinguetteTemporanee::GetNomeFile() const {
     std::string cartella = CartellaConfigurazione();
     if (cartella.empty()) return {};
+    // Without slashes the name is one file name after ".pref_": its dots lead nowhere.
     const std::string nome = PulisciNomeFile(m_Nome);
-    if (nome.find("..") != std::string::npos || nome.find('\0') != std::string::npos) return {};
+    if (nome.find('\0') != std::string::npos) return {};
     if (cartella.back() != '/') cartella += '/';
     return cartella + ".pref_" + nome;
 }
@@ -212,7 +222,8 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
             if (guasta == 0 && !Rifila(riga).empty() && !InteroControllato<std::int32_t>(campo)) guasta = r;
             continue;
         }
-        if (numero != atteso) {  // a gap: the tabs read so far, no code
+        // A gap, or a folder beyond the ids: the tabs read so far, no code.
+        if (numero != atteso || numero >= MassimoLinguette) {
             interrotta = true;
             break;
         }
@@ -238,7 +249,7 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
     while (!resto.empty()) {
         const std::string_view riga = TogliRiga(resto);
         TLinguettaTemporanea* lin = Item(AnsiToInt(CampoPipe(riga, 1)));
-        const std::string codice = CampoPipe(riga, 2);
+        const std::string codice = CodiceDellaRiga(riga);
         if (!lin || codice.empty()) continue;
         if (TCodMdl* cm = m_Gestore->CercaCodice(codice, true))
             lin->AddCodice(cm);
@@ -246,6 +257,11 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
             lin->AggiungiCodiceNonTrovato(codice);
     }
     return true;
+}
+
+std::string TLinguetteTemporanee::RifiutoSalvataggio(const std::string& nomeFile) const {
+    const std::string file = nomeFile.empty() ? GetNomeFile() : nomeFile;
+    return !m_FileRifiutato.empty() && file == m_FileRifiutato ? m_MotivoRifiuto : std::string();
 }
 
 int TLinguetteTemporanee::Profondita(std::int32_t Id) const {
@@ -257,8 +273,8 @@ int TLinguetteTemporanee::Profondita(std::int32_t Id) const {
 bool TLinguetteTemporanee::SalvaSuFile(const std::string& nomeFile) const {
     const std::string file = nomeFile.empty() ? GetNomeFile() : nomeFile;
     if (file.empty()) throw std::runtime_error("Preferiti: nessun file per la collezione " + m_Nome);
-    if (!m_FileRifiutato.empty() && file == m_FileRifiutato) {
-        LogHost("Preferiti: file " + file + " non sovrascritto: " + m_MotivoRifiuto);
+    if (const std::string motivo = RifiutoSalvataggio(file); !motivo.empty()) {
+        LogHost("Preferiti: file " + file + " non sovrascritto: " + motivo);
         return false;
     }
     std::string testo = FirmaUtf8;

@@ -93,8 +93,11 @@ public:
     std::int32_t m_DeltaLinguetta;  // offset of the folder ids
 
     // Appends a tab named Nome under the tab at position IdPadre (none when
-    // out of range); answers its id (its position).
+    // out of range); answers its id (its position), or -1 and adds nothing
+    // when the collection holds MassimoLinguette tabs already.
     std::int32_t Add(const std::string& Nome, std::int32_t IdPadre);
+    // The most tabs a collection holds: the ids the host reads as its kind's.
+    static constexpr int MassimoLinguette = DeltaLinguettePreferiti - DeltaLinguetteTemporanee;
     // Puts cm into tab Id; nothing when Id is out of range or cm is nil.
     void AddCodice(std::int32_t Id, TCodMdl* cm);
     // The codes of tab Id; 0 out of range.
@@ -114,16 +117,19 @@ public:
 
     // The default favourites file: the host's configuration folder, ".pref_"
     // and the collection name without the characters a file name cannot
-    // hold. Empty when there is none: no configuration folder (no host
-    // engine), or a name that holds ".." or a zero byte.
+    // hold (slashes among them, so it stays in the folder). Empty when there
+    // is none: no configuration folder (no host engine), or a name that
+    // holds a zero byte.
     std::string GetNomeFile() const;
     // Empties the collection, adds the root tab ("Preferiti", translated) and
     // reads the file nomeFile (GetNomeFile when empty). Tabs must be numbered
-    // 1, 2, ... in order: at the first gap the reading stops with the tabs
-    // read and no code. A tab that would lie deeper than ProfonditaMassima
-    // (the root at 1) hangs from its ancestor at the level above it instead,
-    // with one log line for the file. Codes are looked up in the manager (also outside the
-    // tabs); those found nowhere are kept for saving. False when there is no
+    // 1, 2, ... in order, below MassimoLinguette: at the first gap or the
+    // first tab too many the reading stops with the tabs read and no code. A
+    // tab that would lie deeper than ProfonditaMassima (the root at 1) hangs
+    // from its ancestor at the level above it instead, with one log line for
+    // the file. A code is the whole rest of its line (codes may hold "|").
+    // Codes are looked up in the manager (also outside the tabs); those found
+    // nowhere are kept for saving. False when there is no
     // file name, no such regular file, or a file larger than
     // LimiteFilePreferiti; read errors throw std::system_error. A file not
     // read whole (a gap, too large, a read error) is logged with where the
@@ -137,6 +143,9 @@ public:
     // where its reading stopped, for the file the last CaricaDaFile did not
     // read whole: favourites it holds beyond that are not thrown away.
     bool SalvaSuFile(const std::string& nomeFile) const;
+    // Why SalvaSuFile refuses nomeFile (GetNomeFile when empty): the file was
+    // not read whole, and where its reading stopped. Empty when it does not.
+    std::string RifiutoSalvataggio(const std::string& nomeFile) const;
 
     // How many tabs lie on the path from the root to tab Id, both counted
     // (the root: 1); 0 out of range.

@@ -11,7 +11,6 @@
 #include "foundation/Host.h"
 #include "foundation/metafile/RispostaMetafile.h"
 #include "platform/CartellaTemp.h"
-#include "platform/FileUnico.h"
 
 namespace sorvi {
 
@@ -61,7 +60,7 @@ std::optional<ImmagineRGBA> DisegnaMetafile(const std::uint8_t* dati, std::size_
     const std::uint64_t pixel = std::uint64_t(W) * std::uint64_t(H);
     try {
         // The metafile goes to the helper as a file of the private temporary folder.
-        const FileTemporaneo file(CreaFileUnico(CartellaTemp(), "metafile-", ".tmp"));
+        const FileTemporaneo file(CreaFileTemporaneo("metafile-", ".tmp"));
         {
             std::ofstream out(file.Nome(), std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(dati), static_cast<std::streamsize>(n));

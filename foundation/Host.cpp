@@ -56,22 +56,27 @@ void PerOgniInterfaccia(InterfacceHost& h, F&& f) {
 
 const InterfacceHost& Itf() { return Stato().itf; }
 
-// The text the engine wrote into a buffer of n bytes: up to its zero, at most n bytes.
-std::string DaBuffer(const char* buf, std::size_t n) {
+// The bytes the engine wrote into a buffer of n bytes: up to its zero, at most n bytes.
+std::string_view ByteBuffer(const char* buf, std::size_t n) {
     const void* zero = std::memchr(buf, 0, n);
-    return AnsiToUtf8(std::string_view(buf, zero ? static_cast<const char*>(zero) - buf : n));
+    return std::string_view(buf, zero ? static_cast<const char*>(zero) - buf : n);
 }
+
+// The same as UTF-8 text.
+std::string DaBuffer(const char* buf, std::size_t n) { return AnsiToUtf8(ByteBuffer(buf, n)); }
 
 std::string DaMotore(const char* testo) { return testo ? AnsiToUtf8(testo) : std::string(); }
 
-// One IPelmorPaths folder or file query into a buffer of 1025 bytes.
+// One IPelmorPaths folder or file query into a buffer of 1025 bytes, as
+// UTF-8 text, or with proprio as the engine's own bytes (a name the system
+// must find as the host wrote it).
 template <class Chiamata>
-std::string Percorso(Chiamata chiamata) {
+std::string Percorso(Chiamata chiamata, bool proprio = false) {
     IPelmorPaths* p = Itf().PelmorPaths;
     if (!p) return {};
     std::string buf(DimensioneBufferHost, '\0');
     chiamata(p, buf.data());
-    return DaBuffer(buf.data(), buf.size());
+    return proprio ? std::string(ByteBuffer(buf.data(), buf.size())) : DaBuffer(buf.data(), buf.size());
 }
 
 ICollezione* CollezioneSelezionata() {
@@ -261,7 +266,7 @@ std::string CartellaInstallazione() {
 }
 
 std::string FileIniHost() {
-    return Percorso([](IPelmorPaths* p, char* b) { p->FileIni(DimensioneBufferHost, b); });
+    return Percorso([](IPelmorPaths* p, char* b) { p->FileIni(DimensioneBufferHost, b); }, true);
 }
 
 std::string EspandiPercorso(const std::string& testo) {

@@ -122,7 +122,8 @@ bool ImpostaVariabileStringa(const std::string& nome, const std::string& testo);
 std::string CartellaConfigurazione();
 // The host's installation folder.
 std::string CartellaInstallazione();
-// Full name of the host's own settings file.
+// Full name of the host's own settings file: the engine's own bytes, so that
+// a name with 8-bit letters is the file the host wrote.
 std::string FileIniHost();
 // testo with the host's path variables expanded (at most 1024 bytes of the
 // engine's text); testo unchanged without IPelmorPaths.

@@ -76,10 +76,13 @@ bool CaricaInOutDll() {
     l.stato = StatoInOutDll::NonUsabile;
     if (!HostAttivo()) return false;
     if (!l.lib.Caricata()) {
-        const std::optional<std::string> nome = VariabileTesto("InOutDll");
-        if (!nome || nome->size() > MaxNomeLibreria) return false;
-        if (!l.lib.Carica(*nome)) {
-            LogHost("InOutDll: impossibile caricare " + *nome + ": " + l.lib.Errore());
+        const std::optional<std::string> testo = VariabileTesto("InOutDll");
+        if (!testo) return false;
+        // A file the host names: its own 8-bit bytes, as the host wrote them.
+        const std::string nome = Utf8ToAnsi(*testo);
+        if (nome.size() > MaxNomeLibreria) return false;
+        if (!l.lib.Carica(nome)) {
+            LogHost("InOutDll: impossibile caricare " + *testo + ": " + l.lib.Errore());
             return false;
         }
     }

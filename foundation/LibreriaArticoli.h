@@ -29,8 +29,8 @@ enum class StatoInOutDll {
 // Loads the library once; true when it is usable. Without the host engine,
 // without the host variable "InOutDll" or when the library cannot be loaded
 // the answer is false for the rest of the process; a library without any
-// description entry stays loaded and unusable until ScaricaInOutDll. A name
-// of more than 1024 bytes is refused. Installs ScaricaInOutDll as the
+// description entry stays loaded and unusable until ScaricaInOutDll. The
+// name is loaded as the host's own 8-bit bytes; one of more than 1024 is refused. Installs ScaricaInOutDll as the
 // start-up unit's article-library unloader (Moduli) when none is installed.
 bool CaricaInOutDll();
 // Unloads the library when one is loaded (the next use loads it again);

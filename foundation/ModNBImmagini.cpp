@@ -1,8 +1,6 @@
 // The data module's pictures (stored, read with the preferred version, the
 // HTML-print picture) and the conversion of a compound's picture into its
 // HTML-print picture by the external converter.
-#include <stdlib.h>
-
 #include <QCoreApplication>
 #include <filesystem>
 #include <fstream>
@@ -51,11 +49,7 @@ std::string& CartellaConvertitoreImpostata() {
 // A private folder for one conversion's work files, removed with them.
 class CartellaLavoro {
 public:
-    CartellaLavoro() {
-        std::string modello = CartellaTemp() + "ConvHtml-XXXXXX";
-        if (!::mkdtemp(modello.data())) throw std::runtime_error("Cartella di lavoro non creata: " + modello);
-        percorso_ = modello + "/";
-    }
+    CartellaLavoro() : percorso_(CreaCartellaTemporanea("ConvHtml-")) {}
     ~CartellaLavoro() {
         std::error_code ec;
         fs::remove_all(percorso_, ec);

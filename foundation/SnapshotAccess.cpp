@@ -11,7 +11,6 @@
 #include "foundation/Host.h"
 #include "platform/CartellaTemp.h"
 #include "platform/CodePage.h"
-#include "platform/FileUnico.h"
 
 namespace sorvi {
 
@@ -60,7 +59,7 @@ LettoreAccessEsterno& LettoreAccess() {
 std::string CreaSnapshotAccess(const std::string& fileMdb, const std::string& cartella) {
     std::string dir = cartella.empty() ? CartellaTemp() : cartella;
     if (dir.back() != '/') dir += '/';
-    const std::string nome = CreaFileUnico(dir, std::filesystem::path(fileMdb).stem().string() + ".", ".sqlite");
+    const std::string nome = CreaFileTemporaneo(std::filesystem::path(fileMdb).stem().string() + ".", ".sqlite", dir);
     struct Rimuovi {
         const std::string& nome;
         bool tenuto = false;

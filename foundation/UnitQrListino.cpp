@@ -21,7 +21,6 @@
 #include "foundation/QrBackend.h"
 #include "platform/CodePage.h"
 #include "platform/Dialoghi.h"
-#include "platform/FileUnico.h"
 #include "platform/Testo.h"
 
 namespace sorvi {
@@ -244,8 +243,8 @@ std::string TBraskConnection::CopiaLocale(const std::string& percorso) {
     const std::string nome = barra == std::string::npos ? percorso : percorso.substr(barra + 1);
     const std::size_t punto = nome.rfind('.');
     const std::string base = nome.substr(0, punto) + "_";
-    const std::string copia = CreaFileUnico(dir, base, ".sqlite");
-    FileTemporaneo parziale(CreaFileUnico(dir, "." + base, ".part"));
+    const std::string copia = CreaFileTemporaneo(base, ".sqlite", dir);
+    FileTemporaneo parziale(CreaFileTemporaneo("." + base, ".part", dir));
     std::error_code ec;
     fs::copy_file(percorso, parziale.Nome(), fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::rename(parziale.Nome(), copia, ec);

@@ -19,6 +19,7 @@
 #include "interchange/CartellaExcel.h"
 #include "interchange/ImportaTesto.h"
 #include "interchange/LogImportazione.h"
+#include "interchange/RigheImportate.h"
 #include "interchange/TransazioniRighe.h"
 #include "platform/Dialoghi.h"
 
@@ -97,6 +98,8 @@ public:
     // The path of the picture nome (plus "." + estensione when that is not
     // empty); empty when the folder holds none.
     std::string Trova(const std::string& nome, const std::string& estensione) {
+        // No folder given: a name is never looked up in the working folder.
+        if (radice_.empty()) return {};
         std::vector<std::string> parti;
         std::string parte;
         for (const char c : nome + (estensione.empty() ? "" : "." + estensione)) {
@@ -131,7 +134,7 @@ private:
         if (it != elenchi_.end()) return it->second;
         std::map<std::string, Voce> voci;
         std::error_code ec;
-        for (fs::directory_iterator d(cartella.empty() ? "." : cartella, ec), fine; !ec && d != fine; d.increment(ec)) {
+        for (fs::directory_iterator d(cartella, ec), fine; !ec && d != fine; d.increment(ec)) {
             const fs::file_type tipo = d->symlink_status(ec).type();
             if (tipo != fs::file_type::regular && tipo != fs::file_type::directory) continue;
             const std::string n = d->path().filename().string();
@@ -162,7 +165,8 @@ class ImportazioneArticoli {
 public:
     ImportazioneArticoli(TDMMain& dm, const std::string& file, const OpzioniImportaExcel& o, LogImportazione& log,
                          EsitoImportazione& esito)
-        : dm_(dm), o_(o), log_(log), esito_(esito), trans_(dm), immagini_(CartellaConBarra(o.pathImmagini)) {
+        : dm_(dm), o_(o), log_(log), esito_(esito), righe_(dm, log, esito.TotaleImportati),
+          immagini_(CartellaConBarra(o.pathImmagini)) {
         intestazione_ = "//Importato da foglio Excel " + fs::path(file).filename().string() + " [" +
                         Adesso("%d/%m/%Y %H:%M:%S") + "]";
     }
@@ -175,22 +179,22 @@ public:
     // Reads every row; false when the user cancelled.
     bool Esegui(const TFoglioExcel& foglio, IAvanzamento& avanzamento) {
         // The group goes in with the first batch of rows: no commit of its own.
-        trans_.IniziaSemplice();
+        righe_.Inizia(true);
         Gruppo();
-        trans_.Conferma();
+        righe_.Conferma(false);
         Esistenti();
         const bool conAzione = foglio.HaColonna("azione");
         const std::size_t n = foglio.NumeroRighe();
         for (std::size_t i = 0; i < n; ++i) {
             if (avanzamento.Annullato()) {
-                trans_.Fine();
+                righe_.Fine();
                 return false;
             }
             Riga(RigaFoglio{foglio, i}, conAzione);
             avanzamento.Posizione(static_cast<int>(i + 1));
             avanzamento.Didascalia(std::to_string(i + 1) + "/" + std::to_string(n));
         }
-        trans_.Fine();
+        righe_.Fine();
         return true;
     }
 
@@ -279,19 +283,20 @@ private:
         // loads nothing more writes only statements that stand whole: on
         // failure it undoes its compound row itself, without a savepoint.
         const bool semplice = !esisteva && immagine.empty() && !o_.desDaDBLingua && LivelliNoti(testi);
-        semplice ? trans_.IniziaSemplice() : trans_.Inizia();
+        righe_.Inizia(semplice);
         try {
             if (!duplicato) Composto(codice, descrizione, azione, immagine, archetipo, cella, esisteva, semplice);
             Legami(codice, testi, duplicato);
-            trans_.Conferma();
-            ++esito_.TotaleImportati;
         } catch (const std::exception& e) {
-            trans_.Annulla();
             // What the rolled-back row made is gone: nothing of it may be reused.
             livelli_ = {};
             ++esito_.NonInseriti;
             log_.Riga(e.what());
+            righe_.Annulla();
+            return;
         }
+        // Counted in TotaleImportati once committed.
+        righe_.Conferma();
     }
 
     // True when every level of the row repeats the text remembered for it, up
@@ -446,7 +451,7 @@ private:
             l.caratt = GetIdxCarattFiglie(dm_, nome);
             if (l.caratt == -1) l.caratt = CaratteristicaNuova(nome, n);
         }
-        CercaOCreaValore(n, testi[n], codice);
+        CercaOCreaValore(n, testi, codice);
         if (n > 0) Aggancia(livelli_[n - 1].valore, l.caratt);
         l.testo = testi[n];
     }
@@ -457,8 +462,9 @@ private:
         return c;
     }
 
-    void CercaOCreaValore(int n, const std::string& testo, const std::string& codice) {
+    void CercaOCreaValore(int n, const std::array<std::string, kLivelli>& testi, const std::string& codice) {
         Livello& l = livelli_[n];
+        const std::string& testo = testi[n];
         std::unique_ptr<TBraskQuery2> q;
         const bool trovato =
             n == 0 ? dm_.preparaQueryDaLiberare("select Codice, Descrizione, Caratt from valori where Descrizione = ?",
@@ -475,14 +481,22 @@ private:
                 return;
             }
         }
-        static const char* const kNonTrovata[kLivelli] = {
-            " : caratteristica primaria non trovata: ", " : caratteristica secondaria non trovata: ",
-            " : caratteristica secondaria non trovata: ", " : caratteristica 4° livello non trovata: ",
-            " : caratteristica 5° livello non trovata: "};
-        const std::string errore = "Impossibile inserire: " + codice + kNonTrovata[n] + Citazione(testo);
+        // What a value that cannot be made logs: the level named, and the text of
+        // that level (the third level is named and quoted as the second).
+        static const std::pair<const char*, int> kNonTrovata[kLivelli] = {
+            {" : caratteristica primaria non trovata: ", 0}, {" : caratteristica secondaria non trovata: ", 1},
+            {" : caratteristica secondaria non trovata: ", 1}, {" : caratteristica 4° livello non trovata: ", 3},
+            {" : caratteristica 5° livello non trovata: ", 4}};
+        const std::string errore =
+            "Impossibile inserire: " + codice + kNonTrovata[n].first + Citazione(testi[kNonTrovata[n].second]);
+        // The list's primary characteristic may name none (a value under it
+        // would hang nowhere); a lower level's was just found or made.
+        if (l.caratt < 0 || (n == 0 && !PrimoIntero(dm_, "select Codice from caratt where Codice = ?", {l.caratt},
+                                                    "Codice")))
+            throw ErroreRiga(errore);
         const int nuovo = dm_.GetNextCodiceValori();
         const int ordine = dm_.GetNextOrdineValori(l.caratt);
-        if (l.caratt < 0 || nuovo < 1 || ordine < 0) throw ErroreRiga(errore);
+        if (nuovo < 1 || ordine < 0) throw ErroreRiga(errore);
         EseguiRiga(dm_, "insert into valori (Codice, Descrizione, Caratt, Ordine) values (?, ?, ?, ?)",
                       {nuovo, testo, l.caratt, ordine}, errore);
         l.valore = nuovo;
@@ -502,7 +516,7 @@ private:
     const OpzioniImportaExcel& o_;
     LogImportazione& log_;
     EsitoImportazione& esito_;
-    TransazioniRighe trans_;
+    RigheImportate righe_;
     // The row statements, made at their first use and run again for every row.
     std::unique_ptr<TBraskQuery2> insComposto_;
     IstruzioniTenute tenute_{dm_};  // the link insert and the undoing delete
@@ -568,7 +582,9 @@ EsitoImportazione ImportaExcel(TDMMain& dm, const std::string& nomeFileExcel, co
     }
     dm.TotaleImportati = esito.TotaleImportati;
     log.Riga("Completato! Connessioni chiuse!!!");
-    if (opzioni.chiediLog) ChiediApriLog("Importazione completata.", log.File());
+    // An import refused, failed or cancelled is not called complete.
+    if (opzioni.chiediLog)
+        ChiediApriLog(esito.esito.Riuscito() ? "Importazione completata." : "Importazione non completata.", log.File());
     return esito;
 }
 

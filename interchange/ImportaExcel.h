@@ -32,7 +32,8 @@ struct EsitoImportazione {
 // The options of the import of articles.
 struct OpzioniImportaExcel {
     // Folder of the pictures named by c_immagine_sorvi; names ("\\" or "/" between
-    // sub-folders) and extensions are matched without regard to case.
+    // sub-folders) and extensions are matched without regard to case. Empty:
+    // no picture is found (each one named is logged as not found).
     std::string pathImmagini;
     std::string extImmagini;   // extension added to picture names, without the dot (empty: names as they are)
     std::string azione;        // default action letters
@@ -50,7 +51,9 @@ struct OpzioniImportaExcel {
 // nothing and answers an error (also shown in a box). Levels are read from
 // the first down to the first empty one. A row that fails is undone whole,
 // logged and counted in NonInseriti. A cancellation through avanzamento
-// stops before the next row (the rows written stay). The log ends with the
+// stops before the next row (the rows written stay). A row counts once
+// committed: rows the list itself undoes (a full disk) are not counted, the
+// log says how many, and the import ends with an error. The log ends with the
 // summary; with chiediLog the closing question offers to open it.
 EsitoImportazione ImportaExcel(TDMMain& dm, const std::string& nomeFileExcel, const OpzioniImportaExcel& opzioni,
                                IAvanzamento& avanzamento = AvanzamentoCorrente());

@@ -16,6 +16,7 @@
 #include "interchange/CartellaExcel.h"
 #include "interchange/ImportaTesto.h"
 #include "interchange/LogImportazione.h"
+#include "interchange/RigheImportate.h"
 #include "interchange/TransazioniRighe.h"
 #include "platform/Dialoghi.h"
 
@@ -74,16 +75,24 @@ class ImportazioneGenerici {
 public:
     ImportazioneGenerici(TDMMain& dm, LogImportazione& log, EsitoImportazione& esito, std::vector<int> caratt,
                          std::vector<int> valori)
-        : dm_(dm), log_(log), esito_(esito), caratt_(std::move(caratt)), valori_(std::move(valori)), trans_(dm) {}
+        : dm_(dm),
+          log_(log),
+          esito_(esito),
+          caratt_(std::move(caratt)),
+          valori_(std::move(valori)),
+          righe_(dm, log, esito.TotaleImportati) {}
 
     // Reads the code rows; false when the user cancelled.
     bool Esegui(const TFoglioExcel& foglio, IAvanzamento& avanzamento) {
         for (std::size_t r = 2; r < foglio.NumeroRighe(); ++r) {
-            if (avanzamento.Annullato()) return false;
+            if (avanzamento.Annullato()) {
+                righe_.Fine();
+                return false;
+            }
             Riga(foglio, r);
             avanzamento.Passo();
         }
-        trans_.Fine();
+        righe_.Fine();
         return true;
     }
 
@@ -104,7 +113,7 @@ private:
             return;
         }
         ++esito_.DaImportare;
-        trans_.Inizia();
+        righe_.Inizia();
         try {
             // A code's old links go once, before its first row (and before a
             // remake, which would make a generic compound look plain): every
@@ -117,13 +126,14 @@ private:
             }
             for (std::size_t i = 0; i < caratt_.size(); ++i)
                 if (foglio.Cella(r, static_cast<int>(i + 3)) == "X") Lega(codice, caratt_[i], valori_[i]);
-            trans_.Conferma();
-            ripuliti_.insert(codice);
-            ++esito_.TotaleImportati;
         } catch (const std::exception& e) {
-            trans_.Annulla();
             log_.Riga("Fallito inserimento Codice " + codice + " - Eccezione: " + e.what());
+            righe_.Annulla();
+            return;
         }
+        // Counted in TotaleImportati once committed.
+        righe_.Conferma();
+        ripuliti_.insert(codice);
     }
 
     // The code's old links to the sheet's characteristics, unless the code is a generic compound.
@@ -152,7 +162,7 @@ private:
     LogImportazione& log_;
     EsitoImportazione& esito_;
     std::vector<int> caratt_, valori_;
-    TransazioniRighe trans_;
+    RigheImportate righe_;
     std::set<std::string> ripuliti_;  // codes whose old links are gone (their row kept)
 };
 
@@ -212,7 +222,8 @@ EsitoImportazione ImportaExcelGenericiNew(TDMMain& dm, const std::string& nomeFi
     dm.TotaleImportati = esito.TotaleImportati;
     log.Riga("Completato! Connessioni chiuse!!!");
     if (chiediLog)
-        ChiediApriLog("Importazione completata, Inseriti " + std::to_string(esito.TotaleImportati) + " codici su " +
+        ChiediApriLog(std::string(esito.esito.Riuscito() ? "Importazione completata" : "Importazione non completata") +
+                          ", Inseriti " + std::to_string(esito.TotaleImportati) + " codici su " +
                           std::to_string(esito.DaImportare) + " da importare  ",
                       log.File());
     return esito;
@@ -278,8 +289,8 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
     avanzamento.Inizia(static_cast<int>(std::min<std::uintmax_t>(ec ? 0 : dimensione, 0x7FFFFFF0) + 2),
                        TraduciTesto("MSG", "Caricamento file composti"));
     Esito esito;
-    int fallite = 0;
-    TransazioniRighe trans(dm);
+    int fallite = 0, aggiornate = 0;
+    RigheImportate righe(dm, log, aggiornate);
     for (std::string riga; file.Leggi(riga);) {
         if (avanzamento.Annullato()) {
             esito = Esito::Annullato("Importazione annullata");
@@ -302,17 +313,18 @@ Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanza
         }
         log.Riga("Cod : " + campi[0]);
         if (campi[0].empty()) continue;
-        trans.Inizia();
+        righe.Inizia();
         try {
             AggiornaRiga(dm, campi);
-            trans.Conferma();
         } catch (const std::exception& e) {
-            trans.Annulla();
             log.Riga("Errore codice : " + campi[0] + " : " + e.what(), e.what());
             ++fallite;
+            righe.Annulla();
+            continue;
         }
+        righe.Conferma();
     }
-    trans.Fine();
+    righe.Fine();
     // Lines left undone are a failure of the run, not a success.
     if (fallite > 0 && esito.Riuscito())
         esito = Esito::Errore("Codici non aggiornati: " + std::to_string(fallite) + " (" + log.File() + ")");

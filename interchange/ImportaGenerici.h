@@ -29,8 +29,9 @@ class TDMMain;
 // TotaleImportati (also left in dm.TotaleImportati) counts the codes
 // imported, DaImportare the codes read. A workbook that cannot be read, or
 // headings that name no characteristic or value of 'GENERICI', import
-// nothing and answer an error. Each code's row is one transaction. With
-// chiediLog the closing question offers the log.
+// nothing and answer an error. Each code's row is one transaction, counted
+// once committed (as the import of articles). With chiediLog the closing
+// question offers the log.
 EsitoImportazione ImportaExcelGenericiNew(TDMMain& dm, const std::string& nomeFileExcel, bool chiediLog = true,
                                           IAvanzamento& avanzamento = AvanzamentoCorrente());
 
@@ -43,8 +44,9 @@ int CercaValoreGenerico(TDMMain& dm, int caratt, const std::string& descrizione)
 // UTF-8 signature, otherwise 7-bit text). Nothing happens when the file does
 // not exist (answers success). Each line is one transaction; a line whose
 // statements fail is logged and left out, and the run goes on; the answer is
-// then an error naming how many lines and the log. A cancellation stops
-// before the next line.
+// then an error naming how many lines and the log. Lines the list itself
+// undoes (a full disk) are logged as lost and end the run by an exception. A
+// cancellation stops before the next line.
 Esito ImportaDati(TDMMain& dm, const std::string& nomeFile, IAvanzamento& avanzamento = AvanzamentoCorrente());
 
 }  // namespace sorvi

@@ -264,6 +264,8 @@ private:
     // Why a code is refused (codice may hold only the start of a line cut
     // short, itself past the limit); empty when it is not.
     static std::string CodiceRifiutato(const std::string& codice) {
+        // No look-up answers the empty code: its lines would store rows no compound reaches.
+        if (codice.empty()) return "codice vuoto";
         if (std::string oltre = CodiceOltreLimite(codice); !oltre.empty()) return oltre;
         // A control character (a NUL among them) has no place in a code.
         for (const char c : codice)
@@ -556,14 +558,19 @@ private:
 
     void Chiave(const std::string& riga, const std::string& chiave, const std::string& valore) {
         Composto& c = *c_;
-        // Ordering lines hold many rows; a description is measured once picked.
-        if (chiave != "Ordine" && chiave != "OrdineTesto" && chiave != "DesEstes") Misura(chiave, valore);
+        // A value is measured where it is taken: ordering lines hold many
+        // rows, a description is measured once picked, and the value of a
+        // key the import does not read (DesBreve, "*", any unknown key) never.
+        const auto v = [&]() -> const std::string& {
+            Misura(chiave, valore);
+            return valore;
+        };
         if (const std::size_t pos = PosizioneTecnica(chiave); pos != std::string::npos) {
-            if (!c.salta) Tecnico(riga, pos, valore);
+            if (!c.salta) Tecnico(riga, pos, v());
             return;
         }
         ScriviTecnici();
-        if (chiave == "Mdl") c.modello = valore;
+        if (chiave == "Mdl") c.modello = v();
         else if (chiave == "DesEstes") {
             if (desDaDB_ && c.descrizione) {
                 const std::string d = Pulito(*c.descrizione);
@@ -571,33 +578,33 @@ private:
             }
             c.descrizione = DescrizioneInLingua(valore, idLingua_, 0);
             Misura(chiave, *c.descrizione);
-        } else if (chiave == "Azioni") c.azioni = valore;
-        else if (chiave == "Connessioni") c.connessioni = valore;
-        else if (chiave == "Immagine") c.immagine = valore;
-        else if (chiave == "Filtro") c.filtro = Pulito(valore);
-        else if (chiave == "FiltroP4") c.filtroP4 = Pulito(valore);
-        else if (chiave == "FiltroModalita") c.filtroModalita = Pulito(valore);
-        else if (chiave == "FiltroEsteso") c.filtroEsteso = Pulito(valore);
+        } else if (chiave == "Azioni") c.azioni = v();
+        else if (chiave == "Connessioni") c.connessioni = v();
+        else if (chiave == "Immagine") c.immagine = v();
+        else if (chiave == "Filtro") c.filtro = Pulito(v());
+        else if (chiave == "FiltroP4") c.filtroP4 = Pulito(v());
+        else if (chiave == "FiltroModalita") c.filtroModalita = Pulito(v());
+        else if (chiave == "FiltroEsteso") c.filtroEsteso = Pulito(v());
         else if (chiave == "DataCreazione") {
-            const std::string data = Pulito(valore);
+            const std::string data = Pulito(v());
             c.dataCreazione = data.empty() ? std::nullopt : LeggiDataItaliana(data);
             if (!data.empty() && !c.dataCreazione)
                 throw ErroreRiga("Data non valida : " + Citazione(valore), "Data non valida");
         } else if (chiave == "Generico") {
             int g = 0;
-            if (!LeggiIntero(valore, g)) return Scartata(riga);
+            if (!LeggiIntero(v(), g)) return Scartata(riga);
             c.generico = g;
-        } else if (chiave == "Attributo") c.attributo = Pulito(valore);
+        } else if (chiave == "Attributo") c.attributo = Pulito(v());
         else if (chiave == "*") Inserisci();
-        else if (chiave == "Legame" || chiave == "LegameGen") Legame(riga, valore, chiave == "LegameGen");
+        else if (chiave == "Legame" || chiave == "LegameGen") Legame(riga, v(), chiave == "LegameGen");
         else if (chiave == "LegameTesto" || chiave == "LegameTestoGen")
-            LegameTesto(riga, valore, chiave == "LegameTestoGen");
+            LegameTesto(riga, v(), chiave == "LegameTestoGen");
         else if (chiave == "Ordine") Ordine(riga, valore);
         else if (chiave == "OrdineTesto") OrdineTesto(riga, valore);
         else if (Minuscolo(chiave) == "oggetto") {
-            if (const std::string f = FileDi(CartellaOggetti, valore); !f.empty()) c.oggetti.emplace_back(NomeDaFile(f), f);
+            if (const std::string f = FileDi(CartellaOggetti, v()); !f.empty()) c.oggetti.emplace_back(NomeDaFile(f), f);
         } else if (chiave == "ImmVersione") {
-            if (const std::string f = FileDi(CartellaImmVersione, valore); !f.empty())
+            if (const std::string f = FileDi(CartellaImmVersione, v()); !f.empty())
                 c.immVersione.emplace_back(NomeDaFile(f, true), f);
         }
     }

@@ -93,10 +93,11 @@ struct EsitoImportazioneTesto : Esito {
 // dot (X_V2..png is version V2). An empty "DataCreazione=" stores no date.
 // A line longer than LunghezzaMassimaRiga is never held whole: in the
 // characteristics section it refuses the import, in a block it fails the
-// block. A code longer than MassimoCodiceImportato, or holding a control
-// character (a NUL among them), refuses its block, a
-// longer field than MassimoCampoImportato fails it; both are logged with the
-// line's number.
+// block. An empty code, a code longer than MassimoCodiceImportato, or one
+// holding a control character (a NUL among them), refuses its block; a
+// longer field than MassimoCampoImportato fails it (the value of a key the
+// import does not read is not measured); both are logged with the line's
+// number.
 // Lines: a UTF-8 file's bytes that are not UTF-8 become "?"; in a file whose
 // lines end with CR LF a lone CR or LF belongs to the field it stands in and
 // becomes a blank; both are logged with the line's number.

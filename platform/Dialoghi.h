@@ -12,6 +12,10 @@ namespace sorvi {
 
 enum class IconaDialogo { Nessuna, Informazione, Avviso, Errore, Domanda };
 
+// The one rule for the caption of a box: its own caption where it was given
+// one, else the product's caption. A box asked with an empty caption shows this one.
+inline constexpr char TitoloProdotto[] = "Sorvi";
+
 // Buttons of a message box, and the answer: which one was pressed.
 enum class Pulsanti { Ok, OkAnnulla, SiNo, SiNoAnnulla };
 enum class Risposta { Ok, Annulla, Si, No };

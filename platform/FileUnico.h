@@ -1,4 +1,4 @@
-// New files under names nobody else uses.
+// New files and folders under names nobody else uses.
 #pragma once
 
 #include <sys/types.h>
@@ -14,5 +14,9 @@ namespace sorvi {
 // when none can be made.
 std::string CreaFileUnico(const std::string& cartella, const std::string& prima, const std::string& dopo,
                           mode_t modo = 0600);
+
+// The same for a new, empty folder (mode 0700 under the umask); its path
+// answered without a final "/".
+std::string CreaCartellaUnica(const std::string& cartella, const std::string& prima, const std::string& dopo);
 
 }  // namespace sorvi

@@ -15,7 +15,7 @@ void SegnalaErroreEntrata(const char* sezione, const std::string& errore, bool m
         if (!mostra) return;
         std::string testo = TraduciTesto(sezione, "Operazione non riuscita");
         if (!errore.empty()) testo += ":\n" + errore;
-        Dialoghi().Messaggio(TraduciTesto(sezione, "Errore"), testo, IconaDialogo::Errore, Pulsanti::Ok);
+        Dialoghi().Messaggio(TitoloProdotto, testo, IconaDialogo::Errore, Pulsanti::Ok);
     } catch (...) {
         // Nothing more can be told: the entry still must not throw.
     }

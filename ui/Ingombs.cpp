@@ -2,17 +2,16 @@
 #include "ui/DialoghiQt.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 
 #include "browser/ScriptComposti.h"
 #include "foundation/Host.h"
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
+#include "ui/PosizioneForm.h"
 #include "ui/TestoQt.h"
 
 namespace sorvi {
@@ -77,11 +76,7 @@ TIngomb::TIngomb(TIngombLogica& logica, QWidget* parent) : QDialog(parent), logi
 
 void TIngomb::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (QScreen* schermo = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(schermo->availableGeometry().center());
-        move(r.topLeft());
-    }
+    TieniNelloSchermo(*this, Centro::Schermo);
     ALogica();
     logica_.FormShow();
     DaLogica();

@@ -1,5 +1,6 @@
 #include "ui/DialoghiQt.h"
 #include "ui/Ingrands.h"
+#include "ui/PosizioneForm.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -99,6 +100,7 @@ void TIngr::FormShow() {
     const QSize schermo = SchermoPrincipale();
     const TIngrLogica logica(0, schermo.width(), schermo.height());
     move(logica.TieniSulloSchermo(pos(), width(), height()));
+    TieniNelloSchermo(*this);
 }
 
 void TIngr::showEvent(QShowEvent* e) {

@@ -1,10 +1,10 @@
 #include "ui/Splash1.h"
 #include "ui/DialoghiQt.h"
 #include "ui/FineQt.h"
+#include "ui/PosizioneForm.h"
 
 #include <QApplication>
 #include <QProgressBar>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -51,8 +51,8 @@ TOpenSplash::TOpenSplash(QWidget* padre, int massimo, const std::string& testo)
 }
 
 void TOpenSplash::Mostra() {
-    QScreen* schermo = padre_ ? padre_->screen() : QGuiApplication::primaryScreen();
-    if (schermo) move(schermo->geometry().center() - rect().center());
+    if (padre_ && padre_->screen()) setScreen(padre_->screen());
+    TieniNelloSchermo(*this, Centro::Schermo);
     if (padre_) {
         if (QWindow* sopra = padre_->window()->windowHandle()) {
             winId();  // makes the native window, to give it its owner

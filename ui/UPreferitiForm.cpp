@@ -13,13 +13,11 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPointer>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -30,6 +28,7 @@
 #include "foundation/Host.h"
 #include "ui/ImageDBWidget.h"
 #include "foundation/UnitTraduciMdb.h"
+#include "ui/PosizioneForm.h"
 #include "ui/TraduciForm.h"
 #include "platform/Dialoghi.h"
 
@@ -355,19 +354,27 @@ void TFormPreferiti::AggiornaAzioni() {
 void TFormPreferiti::Esegui(const std::function<void()>& azione) {
     try {
         azione();
-    } catch (const std::exception& e) {
-        Dialoghi().Messaggio(TraduciTesto(NomeFormPreferiti, "Errore"), e.what(), IconaDialogo::Errore, Pulsanti::Ok);
+    } catch (...) {
+        MostraErrore(std::current_exception());
     }
     AggiornaAzioni();
 }
 
+void TFormPreferiti::MostraErrore(const std::exception_ptr& errore, const std::string& premessa) {
+    std::string testo = "?";
+    try {
+        std::rethrow_exception(errore);
+    } catch (const std::exception& e) {
+        testo = e.what();
+    } catch (...) {
+    }
+    if (!premessa.empty()) testo = TraduciTesto(NomeFormPreferiti, premessa) + ": " + testo;
+    Dialoghi().Messaggio(TitoloProdotto, testo, IconaDialogo::Errore, Pulsanti::Ok);
+}
+
 void TFormPreferiti::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (QScreen* schermo = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(schermo->availableGeometry().center());
-        move(r.topLeft());
-    }
+    TieniNelloSchermo(*this, Centro::Schermo);
 }
 
 void TFormPreferiti::done(int r) {
@@ -379,6 +386,8 @@ void TFormPreferiti::done(int r) {
         } catch (...) {
             ok = false;
             m_Errore = std::current_exception();
+            // The caller logs it; the user, whose changes were not saved, is told here.
+            MostraErrore(m_Errore, "Preferiti non salvati");
         }
     }
     QDialog::done(ok ? QDialog::Accepted : QDialog::Rejected);

@@ -42,7 +42,8 @@ namespace sorvi {
 // LVCodici (rows "Codice" / "Descrizione", or large pictures LVImmagini).
 // Each bar holds its buttons two to a row, so all show at the fixed size.
 // Whenever it is hidden it runs TPreferitiLogica::Chiudi, whose result
-// becomes the dialog's (Accepted when OK).
+// becomes the dialog's (Accepted when OK); what Chiudi throws is shown and
+// kept for the caller (RilanciaErrore).
 class TFormPreferiti : public QDialog {
     Q_OBJECT
 public:
@@ -80,6 +81,8 @@ private:
     bool FiltroCodici(QWidget* vista, QEvent* evento);
     // Runs a user action: what it throws is shown, never passed to Qt.
     void Esegui(const std::function<void()>& azione);
+    // Shows what was thrown, after premessa (translated) when there is one.
+    void MostraErrore(const std::exception_ptr& errore, const std::string& premessa = {});
 
     TPreferitiLogica m_Logica;
     std::exception_ptr m_Errore;

@@ -25,6 +25,7 @@
 #include "ui/ImageDBWidget.h"
 #include "foundation/ModNB.h"
 #include "foundation/UnitTraduciMdb.h"
+#include "ui/PosizioneForm.h"
 #include "ui/TraduciForm.h"
 #include "platform/Dialoghi.h"
 
@@ -142,6 +143,7 @@ TFormRicercaCodici::~TFormRicercaCodici() {
 
 void TFormRicercaCodici::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    TieniNelloSchermo(*this);
     EdRCod->setFocus();
     TraduciForm(*this);
     CBRicerca->setItemText(0, Q(TraduciTesto(NomeFormRicercaCodici, "Codice")));
@@ -166,7 +168,7 @@ void TFormRicercaCodici::EseguiRicerca() {
     try {
         if (m_Logica.EseguiRicerca()) RiempiCodici();
     } catch (const std::exception& e) {
-        Dialoghi().Messaggio(TraduciTesto("MSG", "Errore"), e.what(), IconaDialogo::Errore, Pulsanti::Ok);
+        Dialoghi().Messaggio(TitoloProdotto, e.what(), IconaDialogo::Errore, Pulsanti::Ok);
     }
 }
 

@@ -15,8 +15,12 @@ namespace sorvi {
 
 // The metafile as SVG text: an enhanced metafile (EMR_HEADER with " EMF") by
 // libemf2svg, anything else as a Windows metafile (placeable or not) by
-// libwmf. nullopt when the converter refuses it, or when the SVG would refer
-// to anything but its own content (a link that is not "#..." or "data:").
+// libwmf. A zero-wide pen (a metafile's default pen among them) strokes one
+// pixel wide at any scale ("non-scaling-stroke"), as on Windows; so does a
+// pen one unit wide, which the converters cannot tell from it. Any other pen
+// keeps its width, scaled with the picture. nullopt when the converter
+// refuses it, or when the SVG would refer to anything but its own content (a
+// link that is not "#..." or "data:").
 std::optional<std::string> MetafileInSvg(const std::uint8_t* dati, std::size_t n);
 
 // The SVG drawn on a transparent W x H canvas, stretched into rect (which may

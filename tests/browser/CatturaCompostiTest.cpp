@@ -462,6 +462,23 @@ TEST_F(Cattura, PrintPictureNamedByTheHostSettings) {
     EXPECT_EQ(PrelevaWmf(), "");
 }
 
+// The host names its settings file, and the print picture in it, with its
+// own 8-bit bytes: both are found where the host left them.
+TEST_F(Cattura, PrintPictureNamedInTheHostsLetters) {
+    const std::string conf = cartella + "conf\xE8/";
+    std::filesystem::create_directories(conf);
+    Scrivi(conf + "st\xE8mpa.wmf", "WMF");
+    Scrivi(conf + "host.ini", "[SettaggiStampa]\r\nultimoDis=" + conf + "st\xE8mpa.wmf\r\n");
+    ctl->ImpostaFileIni(conf + "host.ini");
+    EXPECT_EQ(PrelevaWmf(), conf + "st\xE8mpa.wmf");
+
+    ctl->ImpostaTesto("CMP_CREA_DESVALPRI", "Ante");
+    HostSalva("C1", "X\r\n");
+    CreaCompostoDaComandi(dm.get(), "C1|Uno");
+    EXPECT_EQ(Errore(), "");
+    EXPECT_THAT(Righe_("select BitMap, TipoBitMap from composti where Codice='C1'"), ElementsAre("WMF|wmf"));
+}
+
 TEST_F(Cattura, PicturesNeedTheEngine) {
     ReimpostaHostPerProva();
     ctl->Consenti("IStatus", false);

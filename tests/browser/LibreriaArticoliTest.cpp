@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "foundation/ModNB.h"
 #include "foundation/StrutturaListino.h"
 #include "host/inoutdll/InOutDllControllo.h"
+#include "platform/Libreria.h"
 
 namespace sorvi::prova {
 namespace {
@@ -173,6 +175,20 @@ TEST_F(Articoli, TooLongANameIsRefused) {
     ctl->ImpostaTesto("InOutDll", std::string(1100, 'a') + ".dll");
     Collega();
     EXPECT_FALSE(CaricaInOutDll());
+}
+
+// The host names the library with its own 8-bit bytes, as every file it names.
+TEST_F(Articoli, LibraryNamedInTheHostsLetters) {
+    ControlloInOutDll* c = Libreria("inoutdll.dll");
+    ASSERT_NE(c, nullptr);
+    c->ImpostaDescrizione("A", "Uno");
+    const std::string cartellaLib = cartella + "gestionale\xE8/";
+    std::filesystem::create_directories(cartellaLib);
+    std::filesystem::create_symlink(CartellaProgramma() + "libinoutdll.so", cartellaLib + "inout\xE8.so");
+    ctl->ImpostaTesto("InOutDll", cartellaLib + "inout\xE8.so");
+    Collega();
+    EXPECT_TRUE(CaricaInOutDll());
+    EXPECT_EQ(DesArticolo("A"), "Uno");
 }
 
 TEST_F(Articoli, UnloadedByTheStartUpHookAndLoadedAgain) {

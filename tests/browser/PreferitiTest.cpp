@@ -142,6 +142,21 @@ TEST(LinguetteTemporanee, RemovingRenumbersAndKeepsTheRoot) {
     EXPECT_EQ(p.ContaLinguetteFiglie(2), 1);
 }
 
+// The host names user tabs by ids from 100000 (temporary) and 200000
+// (favourites): a collection holds at most 100000 tabs, so that no id of one
+// names a tab of the other.
+TEST(LinguetteTemporanee, NoTabGetsAnIdBeyondItsCollectionsRange) {
+    TGestore g(nullptr, false, false, SorgentiListini{});
+    const int massimo = DeltaLinguettePreferiti - DeltaLinguetteTemporanee;
+    for (int i = 0; i < massimo; ++i) ASSERT_EQ(g.AddLinguettaTemporanea("T", -1), i);
+    EXPECT_EQ(g.AddLinguettaTemporanea("Oltre", 0), -1);
+    EXPECT_EQ(g.LinguetteTemporanee().Count(), massimo);
+    EXPECT_EQ(g.LinguetteTemporanee().ContaLinguetteFiglie(0), 0);
+    const IdLinguettaDecodificato ultima =
+        DecodificaIdLinguetta(g.LinguetteTemporanee().m_DeltaLinguetta + g.LinguetteTemporanee().Count() - 1);
+    EXPECT_EQ(ultima.tipo, LIN_TEMPORANEE);
+}
+
 // ---- The favourites file --------------------------------------------------------------------
 
 class Preferiti : public ConMotore {
@@ -170,19 +185,22 @@ TEST_F(Preferiti, CollectionNameCannotLeaveTheFolder) {
         std::string nome;
         std::string file;  // empty: refused
     };
+    // Without its slashes the name is one file name after ".pref_": dots
+    // inside it lead nowhere, so a name holding ".." keeps its favourites.
     const Caso casi[] = {
         {"a/b\\c*?<>\"d", cartella + ".pref_abcd"},
-        {"../../etc/x", ""},
-        {"..", ""},
-        {"a..b", ""},
-        {"/x/..y", ""},
+        {"../../etc/x", cartella + ".pref_....etcx"},
+        {"..", cartella + ".pref_.."},
+        {"Linea A..Z", cartella + ".pref_Linea A..Z"},
+        {"/x/..y", cartella + ".pref_x..y"},
         {"", cartella + ".pref_"},
+        {std::string("a\0b", 3), ""},
     };
     for (const Caso& k : casi) {
         Pref().m_Nome = k.nome;
         EXPECT_EQ(Pref().GetNomeFile(), k.file) << k.nome;
     }
-    Pref().m_Nome = "..";
+    Pref().m_Nome = std::string("a\0b", 3);
     EXPECT_FALSE(Pref().CaricaDaFile(""));
     EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti"));
     EXPECT_THROW(Pref().SalvaSuFile(""), std::runtime_error);
@@ -216,6 +234,23 @@ TEST_F(Preferiti, RoundTripKeepsUnresolvedCodes) {
                                "1|A1\r\n1|Caff\xC3\xA8\r\n1|SPARITO\r\n2|K\r\n3|SPARITO\r\n");
     // Only the file remains in the folder: no temporary is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1);
+}
+
+// Codes may hold "|": a code is the whole rest of its line, so it reads back
+// whole, never cut to the name of another code.
+TEST_F(Preferiti, ACodeHoldingAPipeReadsBackWhole) {
+    Collega();
+    AlberoDueListini::Codice(*t->D, "A|B", "Con la barra");
+    AlberoDueListini::Codice(*t->D, "A", "Il codice prima della barra");
+    Pref().CaricaDaFile(cartella + "manca");
+    const std::int32_t id = Pref().Add("Barre", 0);
+    Pref().AddCodice(id, t->D->TrovaCodice("A|B"));
+    Pref().Item(id)->AggiungiCodiceNonTrovato("Z | Y");
+    ASSERT_TRUE(Pref().SalvaSuFile(""));
+    EXPECT_THAT(Leggi(Pref().GetNomeFile()), ::testing::EndsWith("CODICI\r\n1|A|B\r\n1|Z | Y\r\n"));
+    ASSERT_TRUE(Pref().CaricaDaFile(""));
+    EXPECT_THAT(Codici(*Pref().Item(id)), ElementsAre("A|B"));
+    EXPECT_THAT(Pref().Item(id)->CodiciNonTrovati(), ElementsAre("Z | Y"));
 }
 
 TEST_F(Preferiti, ReadingStopsAtAGapAndToleratesOddLines) {
@@ -419,6 +454,26 @@ TEST_F(Preferiti, FoldersDeeperThanTheTabTreesAreBroughtUpToTheLastLevel) {
     EXPECT_EQ(Pref().Item(49999)->m_Descrizione, "L49999");
     EXPECT_THAT(Pref().Item(49999)->CodiciNonTrovati(), ElementsAre("PROFONDO"));
     EXPECT_EQ(righeLog(), 1);
+}
+
+// A favourites file with more folders than the ids can name stops reading at
+// the first one too many, and is not saved over.
+TEST_F(Preferiti, FoldersBeyondTheIdRangeStopTheReading) {
+    Collega();
+    const int massimo = DeltaLinguettePreferiti - DeltaLinguetteTemporanee;
+    std::string testo = Bom + "0|0|Preferiti\r\n";
+    for (int i = 1; i <= massimo; ++i) testo += std::to_string(i) + "|0|F\r\n";
+    testo += "CODICI\r\n1|A1\r\n";
+    const std::string file = Pref().GetNomeFile();
+    Scrivi(file, testo);
+    EXPECT_TRUE(Pref().CaricaDaFile(""));
+    EXPECT_EQ(Pref().Count(), massimo);
+    EXPECT_EQ(Pref().ContaCodici(1), 0);
+    const std::size_t log = ctl->RigheLog().size();
+    EXPECT_FALSE(Pref().SalvaSuFile(""));
+    ASSERT_GT(ctl->RigheLog().size(), log);
+    EXPECT_NE(ctl->RigheLog().back().second.find("riga " + std::to_string(massimo + 1)), std::string::npos);
+    EXPECT_EQ(Leggi(file), testo);
 }
 
 TEST_F(Preferiti, WithoutTheEngineThereIsNoDefaultFile) {

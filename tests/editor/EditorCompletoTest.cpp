@@ -371,6 +371,15 @@ TEST_F(EditorCompleto, ManagementCodesNeedTheLibrarysEntry) {
     std::vector<std::string> extra;
     for (const editor::RigaCodice& r : form_->ModelloCodici().Righe()) extra.push_back(r.extra);
     EXPECT_THAT(extra, ElementsAre("", editor::MarcaGestionale, ""));
+
+    // A save of its record keeps the mark, and shows the new description.
+    form_->SelezionaRighe({1});
+    form_->MostraDatiComposto("A2");
+    editor::TGrigliaRecord* g = form_->Griglia();
+    ASSERT_TRUE(g->model()->setData(g->IndiceValore("DescrEstesa"), QStringLiteral("Armadio gestito"), Qt::EditRole));
+    form_->RecordBuffer().Post();
+    EXPECT_EQ(form_->ModelloCodici().Righe()[1].descrizione, "Armadio gestito");
+    EXPECT_EQ(form_->ModelloCodici().Righe()[1].extra, editor::MarcaGestionale);
 }
 
 TEST_F(EditorCompleto, ToolBarOverflowOpensItsMenuAndTheCentreKeepsItsShare) {

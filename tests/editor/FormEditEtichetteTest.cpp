@@ -249,6 +249,39 @@ TEST_F(FinestraEtichette, RenameDuplicateDeleteAndMoveRefusals) {
     EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese().front());
 }
 
+// A whole compound lives in both trees: renaming, duplicating and deleting it
+// in the editor carry its links and order rows of the auxiliary tree too,
+// whichever tree is active.
+TEST_F(FinestraEtichette, WholeCompoundsKeepTheirPlaceInTheAuxiliaryTree) {
+    Sql("insert into AUX_OrdineCodici (ValPri, ValSec, Codice, Ordine) values (50, 0, 'A1', 1)");
+    auto aux = [this] {
+        return Righe("select 'L ' || Codice || '=' || CodValori from AUX_legami union all"
+                     " select 'O ' || Codice || '=' || Ordine from AUX_OrdineCodici order by 1");
+    };
+    QTreeWidget* t = pagina_->TVMain();
+    t->expandAll();
+    t->setCurrentItem(Trova(t, "Armadi"));
+    ASSERT_EQ(form_->CodiceCorrente(), "A1");
+    dialoghi_.Attendi({Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "R1"});
+    form_->ActRinominaCompostoExecute();
+    EXPECT_THAT(aux(), ElementsAre("L R1=50", "O R1=1"));
+    ASSERT_EQ(form_->CodiceCorrente(), "R1");
+    dialoghi_.Attendi({Tipo::Input, "Inserire nuovo codice", Risposta::Ok, true, "D1"});
+    form_->Duplica1Click();
+    EXPECT_THAT(aux(), ElementsAre("L D1=50", "L R1=50", "O D1=1", "O R1=1"));
+
+    // From the auxiliary tree, the main tree's rows go as well.
+    pagina_->TVAux()->setCurrentItem(Trova(pagina_->TVAux(), "Base"));
+    ASSERT_EQ(form_->Parametri().Att(), 1);
+    form_->SelezionaRighe({0, 1});
+    ASSERT_THAT(form_->CodiciSelezionati(), ElementsAre("D1", "R1"));
+    dialoghi_.AttendiMessaggio("Cancello i Composti selezionati  ?", Risposta::Ok);
+    form_->Elimina4Click();
+    EXPECT_THAT(aux(), ElementsAre());
+    EXPECT_THAT(Righe("select count(*) from legami where Codice in ('A1', 'R1', 'D1')"), ElementsAre("0"));
+    EXPECT_TRUE(dialoghi_.Completo()) << (dialoghi_.Inattese().empty() ? "" : dialoghi_.Inattese().front());
+}
+
 // The refusals of older lists: the search by "Archetipo" below version 15,
 // the attributes editor at version 10 or less.
 TEST_F(FinestraEtichette, OlderListsRefuseArchetypeSearchAndAttributes) {

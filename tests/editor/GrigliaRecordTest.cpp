@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -59,7 +60,10 @@ void Scrivi(QWidget* e, const QString& testo, bool sostituisci = true) {
             m->moveCursor(QTextCursor::End);
             QTest::keyClick(m, Qt::Key_Return);
         }
-        QTest::keyClicks(m, testo);
+        if (testo.isEmpty())
+            QTest::keyClick(m, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(m, testo);
         return;
     }
     if (auto* s = qobject_cast<QAbstractSpinBox*>(e)) s->selectAll();
@@ -160,8 +164,8 @@ TEST_F(GrigliaInMemoria, AChangedCellKeepsWhatWasTyped) {
         {"SpinVuoto", "4", Variant(4.0)},
         {"Decimale", "123,4567", Variant(123.4567)},
         {"Testo", "nuovo", Variant("nuovo")},
-        {"Predefinito", "", Variant("")},
-        // An emptied number is Null, spins included.
+        // An emptied cell is Null, texts, numbers and spins alike.
+        {"Predefinito", "", Variant()},
         {"Decimale", "", Variant()},
         {"SpinDecimale", "", Variant()},
         {"SpinIntero", "", Variant()},
@@ -311,6 +315,28 @@ TEST_F(RecordEditor, AnEmptiedNumberIsSavedAsNullAndStaysEmpty) {
                 ElementsAre("NULL|123.456|NULL|NULL|NULL"));
     Azione("NavAggiorna")->trigger();
     for (const char* id : {"XReale", "rad_def1", "rad_def3"}) {
+        EXPECT_TRUE(form->RecordBuffer().Valore(id).IsNull()) << id;
+        EXPECT_EQ(g.IndiceValore(id).data().toString(), "") << id;
+    }
+}
+
+// Texts emptied by the user, in a text, a default and the body's editor, are
+// saved as Null, as numbers are, and read back empty.
+TEST_F(RecordEditor, AnEmptiedTextIsSavedAsNullAndStaysEmpty) {
+    TGrigliaRecord& g = *form->Griglia();
+    Sql("update composti set Filtro = 'f' where Codice = 'C1'; update infaus set Nota = 'n' where Codice = 'C1'");
+    form->RicaricaDatiComposto();
+    const char* righe[] = {"DescrEstesa", "Filtro", "Nota", "User1", "CmpBlob"};
+    for (const char* id : righe) {
+        Scrivi(ApriEditor(g, id), "");
+        Lascia(Altrove());
+    }
+    Azione("NavRegistra")->trigger();
+    EXPECT_THAT(Valori("select quote(c.DescrEstesa), quote(c.Filtro), quote(i.Nota), quote(i.User1), quote(c.CmpBlob)"
+                       " from composti c join infaus i on i.Codice = c.Codice where c.Codice = 'C1'"),
+                ElementsAre("NULL|NULL|NULL|NULL|NULL"));
+    Azione("NavAggiorna")->trigger();
+    for (const char* id : righe) {
         EXPECT_TRUE(form->RecordBuffer().Valore(id).IsNull()) << id;
         EXPECT_EQ(g.IndiceValore(id).data().toString(), "") << id;
     }
@@ -472,6 +498,43 @@ TEST_F(RecordEditor, APendingEditIsPostedBeforeTheRecordGoes) {
     EXPECT_THAT(Valori("select DescrEstesa from composti where Codice = 'C1'"), ElementsAre("prima di chiudere"));
 }
 
+// A part of a save the list refuses is told once; then the record and its row
+// in the codes list show what the list holds: the other table's change
+// written, the refused one gone.
+TEST_F(RecordEditor, WhatTheListRefusesIsToldAndTheRecordShowsTheListAgain) {
+    struct Caso {
+        const char* bloccata;
+        const char* lista;  // DescrEstesa|User1 in the list afterwards
+    };
+    TGrigliaRecord& g = *form->Griglia();
+    for (const Caso& c : {Caso{"composti", "vecchia|scritto"}, Caso{"infaus", "scritta|utente"}}) {
+        SCOPED_TRACE(c.bloccata);
+        Sql(std::string("update composti set DescrEstesa = 'vecchia' where Codice = 'C1';"
+                        "update infaus set User1 = 'utente' where Codice = 'C1';") +
+            "create trigger blocca before update on " + c.bloccata + " begin select raise(abort, 'bloccato'); end");
+        form->RicaricaDatiComposto();
+        Scrivi(ApriEditor(g, "DescrEstesa"), "scritta");
+        Lascia(Altrove());
+        Scrivi(ApriEditor(g, "User1"), "scritto");
+        Lascia(Altrove());
+        dialoghi.AttendiMessaggio("bloccato");
+        Azione("NavRegistra")->trigger();
+        QApplication::processEvents();
+        EXPECT_THAT(Valori("select c.DescrEstesa, i.User1 from composti c join infaus i on i.Codice = c.Codice"
+                           " where c.Codice = 'C1'"),
+                    ElementsAre(c.lista));
+        const TTabellaRecord& r = form->RecordBuffer();
+        EXPECT_FALSE(r.InModifica());
+        EXPECT_EQ(r.Valore("DescrEstesa").AsString() + "|" + r.Valore("User1").AsString(), c.lista);
+        EXPECT_EQ(g.IndiceValore("DescrEstesa").data().toString().toStdString() + "|" +
+                      g.IndiceValore("User1").data().toString().toStdString(),
+                  c.lista);
+        EXPECT_EQ(form->ModelloCodici().Righe()[0].descrizione + "|" + r.Valore("User1").AsString(), c.lista);
+        Sql("drop trigger blocca");
+    }
+    EXPECT_TRUE(dialoghi.Completo()) << (dialoghi.Inattese().empty() ? "" : dialoghi.Inattese().front());
+}
+
 // The bar's texts go through the window's translator.
 TEST_F(RecordEditor, TheBarFollowsTheInterfaceLanguage) {
     test::ImpostaCartellaLingue(cartella);
@@ -536,6 +599,30 @@ TEST_F(ListaCodiciEditor, TheRecordShownIsOfTheCurrentCodeOnlyWhileSelected) {
     clic(0);
     ASSERT_THAT(form->CodiciSelezionati(), ElementsAre("C1", "C2"));
     EXPECT_EQ(form->CodiceCorrente(), "C1");
+}
+
+// Codes dragged to another place stay selected, and the one whose record is
+// shown stays the current one, wherever it is among them.
+TEST_F(ListaCodiciEditor, DroppedCodesKeepTheRecordShownCurrent) {
+    Sql("insert into legami (Codice, Modello, CodCaratt, CodValori) values ('C3', '_', 1, 12)");
+    form->AggiornaListaCodici({});
+    QTableView* v = form->VistaCodici();
+    auto clic = [v](int riga, Qt::KeyboardModifiers tasti) {
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, tasti, v->visualRect(v->model()->index(riga, 0)).center());
+    };
+    clic(1, {});
+    clic(2, Qt::ControlModifier);
+    ASSERT_THAT(form->CodiciSelezionati(), ElementsAre("C2", "C3"));
+    ASSERT_EQ(form->CodiceCorrente(), "C3");
+    // The drop of the two before the first code, as the view hands it over.
+    TModelloCodici& m = form->ModelloCodici();
+    const std::unique_ptr<QMimeData> dati(m.mimeData({m.index(1, 0), m.index(2, 0)}));
+    m.dropMimeData(dati.get(), Qt::MoveAction, -1, 0, m.index(0, 0));
+    EXPECT_THAT(form->CodiciSelezionati(), ElementsAre("C2", "C3"));
+    EXPECT_EQ(m.Righe()[0].codice, "C2");
+    EXPECT_TRUE(form->AzioneSalvaOrdinamento()->isEnabled());
+    EXPECT_EQ(form->CodiceCorrente(), "C3");
+    EXPECT_EQ(v->selectionModel()->currentIndex().row(), 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ui/DialoghiQt.h"
 #include "foundation/DecodificaImmagini.h"
@@ -19,6 +20,7 @@
 #include "foundation/Host.h"
 #include "foundation/ImageDB.h"
 #include "ui/Ingrands.h"
+#include "platform/CartellaTemp.h"
 #include "platform/Dialoghi.h"
 #include "tests/support/BmpProva.h"
 #include "tests/support/CartellaProva.h"
@@ -616,6 +618,42 @@ TEST(ImageDBMetafile, DrawnAtTheirOwnSizeAndAtTheSizeAsked) {
     EXPECT_EQ(im.Pixel(400, 200), kRosso);
 }
 
+// A zero-wide pen (the metafile's default one, or one made so) draws one
+// pixel at any size, as it does on Windows; a pen with a width of its own
+// keeps it, scaled with the picture. The 96 x 48 pixel pictures are drawn
+// 400 wide, about four times their size.
+TEST(ImageDBMetafile, OutlinesOfZeroWidePensStayOnePixelWide) {
+    struct Caso {
+        const char* nome;
+        Blob dati;
+        int minimo, massimo;  // the outline's dark pixels across the middle row
+    };
+    const Caso casi[] = {
+        {"wmf, default pen", prova::WmfProva(1440, 720, 1440, 0xFF0000, prova::kPennaPredefinita), 1, 2},
+        {"emf, default pen", prova::EmfProva(96, 48, 0xFF0000, prova::kPennaPredefinita), 1, 2},
+        {"wmf, pen made zero wide", prova::WmfProva(1440, 720, 1440, 0xFF0000, 0), 1, 2},
+        {"emf, pen made zero wide", prova::EmfProva(96, 48, 0xFF0000, 0), 1, 2},
+        {"wmf, no pen", prova::WmfProva(1440, 720, 1440, 0xFF0000, prova::kSenzaBordo), 0, 0},
+        {"emf, no pen", prova::EmfProva(96, 48, 0xFF0000, prova::kSenzaBordo), 0, 0},
+        // 72 units at 1440 per inch are 4.8 pixels at its own size, about 20 drawn.
+        {"wmf, pen 72 units wide", prova::WmfProva(1440, 720, 1440, 0xFF0000, 72), 16, 24},
+        {"emf, pen 5 units wide", prova::EmfProva(96, 48, 0xFF0000, 5), 16, 24},
+    };
+    for (const auto& c : casi) {
+        const TImageDB img = Caricato(c.dati);
+        ImmagineRGBA im;
+        ASSERT_TRUE(img.GetBitmapBmp(200, 400, im)) << c.nome;
+        int scuri = 0;  // black, or mostly black over the red
+        for (int x = 0; x < 200; ++x) {
+            const ColoreRGBA p = im.Pixel(x, 100);
+            scuri += (p >> 16 & 0xFF) < 128 && (p >> 8 & 0xFF) < 128 && (p & 0xFF) < 128;
+        }
+        EXPECT_GE(scuri, c.minimo) << c.nome;
+        EXPECT_LE(scuri, c.massimo) << c.nome;
+        EXPECT_EQ(im.Pixel(200, 100), kRosso) << c.nome;
+    }
+}
+
 // A metafile its converter refuses, or a helper that crashes, hangs past
 // its limit or answers out of shape, gives no picture.
 TEST(ImageDBMetafile, RefusedOrFailedDrawingsGiveNoPicture) {
@@ -653,6 +691,25 @@ TEST(ImageDBMetafile, RefusedOrFailedDrawingsGiveNoPicture) {
         EXPECT_THROW(img.LoadFromField(Variant(wmf)), ErroreGrafico) << c.nome;
         EXPECT_TRUE(img.Picture().Vuota()) << c.nome;
     }
+}
+
+// The helper reads a copy of the metafile in the private temporary folder,
+// named for this process (were it killed, a later one would remove the
+// copy) and gone once the helper has answered.
+TEST(ImageDBMetafile, TheHelpersCopyNamesItsProcess) {
+    Cartella dir;
+    const DisegnatoreProva ripristino;
+    const std::string script = dir.File("helper"), nome = dir.File("nome");
+    std::ofstream(script) << "#!/bin/sh\necho \"$1\" > '" << nome << "'\nexit 3\n";  // refused
+    fs::permissions(script, fs::perms::owner_all);
+    DisegnatoreMetafile().programma = script;
+    TImageDB img;
+    EXPECT_THROW(img.LoadFromField(Variant(prova::WmfProva(1440, 720, 1440, 0xFF0000))), ErroreGrafico);
+    std::string copia;
+    std::getline(std::ifstream(nome), copia);
+    EXPECT_EQ(fs::path(copia).parent_path().string() + "/", CartellaTemp());
+    EXPECT_EQ(ProcessoDelTemporaneo(fs::path(copia).filename().string()), ::getpid()) << copia;
+    EXPECT_FALSE(fs::exists(copia)) << copia;
 }
 
 TEST(ImageDB, ShortNullAndUnknownDataLeaveTheControlEmpty) {

@@ -22,6 +22,7 @@
 #include "tests/support/HostFixture.h"
 #include "foundation/Host.h"
 #include "foundation/SnapshotAccess.h"
+#include "platform/CartellaTemp.h"
 #include "tests/support/FixtureAccess.h"
 
 namespace sorvi::prova {
@@ -85,6 +86,16 @@ TEST_F(SnapshotAccessTest, FlippedBytesGiveAnErrorInBoundedTimeOrASnapshot) {
     }
     EXPECT_GT(rifiutati, 0) << "no copy was damaged enough to be refused";
     EXPECT_GT(falliti, 0) << "no copy made the reader crash: the test shows nothing of the host's safety";
+}
+
+// The snapshot names the process it belongs to: if that is killed, a later
+// one removes it from the temporary folder.
+TEST_F(SnapshotAccessTest, TheSnapshotNamesItsProcess) {
+    ProgrammaFinto("exit 0");
+    const std::string snap = CreaSnapshotAccess(dir.Scrivi("l.mdb", "x"), out);
+    EXPECT_EQ(fs::path(snap).filename().string().rfind("l.", 0), 0u) << snap;
+    EXPECT_EQ(ProcessoDelTemporaneo(fs::path(snap).filename().string()), ::getpid()) << snap;
+    fs::remove(snap);
 }
 
 TEST_F(SnapshotAccessTest, ACrashingReaderGivesTheMessageAlone) {

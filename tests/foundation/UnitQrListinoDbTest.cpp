@@ -13,6 +13,7 @@
 #include "foundation/Avanzamento.h"
 #include "foundation/QrAlias.h"
 #include "foundation/UnitQrListino.h"
+#include "platform/CartellaTemp.h"
 #include "platform/Registro.h"
 #include "platform/SqliteTemporanei.h"
 #include "platform/DialoghiScriptati.h"
@@ -757,6 +758,7 @@ TEST_F(Listino, ReadOnlyNetworkFileIsCopiedUnderAFreshName) {
     const std::string copia = prima.PathDatabase();
     EXPECT_EQ(fs::path(copia).parent_path(), fs::path(privata.substr(0, privata.size() - 1)));
     EXPECT_EQ(fs::path(copia).filename().string().rfind("lista_", 0), 0u) << copia;
+    EXPECT_EQ(ProcessoDelTemporaneo(fs::path(copia).filename().string()), ::getpid()) << copia;
     EXPECT_EQ(fs::path(copia).extension(), ".sqlite");
     EXPECT_EQ(prima.DesDBListino(), "SQLITE:" + rete);
     EXPECT_EQ((fs::status(privata).permissions() & fs::perms::all), fs::perms::owner_all);

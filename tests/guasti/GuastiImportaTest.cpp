@@ -1,7 +1,8 @@
 // The Excel imports (articles, generic links) and the bulk update of
 // compounds, each run with its Nth write, sync or truncate failing until it
-// completes: every compound is as before or as after whole, and a run that
-// lost a compound does not report success. Workbooks are made by openpyxl.
+// completes: every compound is as before or as after whole, a run that lost
+// a compound does not report success, and the count of the Excel imports
+// holds only the rows that went in. Workbooks are made by openpyxl.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -63,6 +64,7 @@ TEST_F(GuastiImporta, ArticlesFromExcel) {
     opz.chiediLog = false;
     Ciclo({"X1", "X2", "X3", "A1"}, [&] {
         const EsitoImportazione e = ImportaExcel(*dm_, f, opz, AvanzamentoMuto());
+        EXPECT_EQ(e.TotaleImportati, std::stoi(Valori("select count(*) from composti where Codice like 'X_'").at(0)));
         return e.esito.Riuscito() && e.NonInseriti == 0;
     });
 }
@@ -76,6 +78,10 @@ TEST_F(GuastiImporta, GenericLinksFromExcel) {
                                      {"2", "B2", "Rifatto", "X", "X"}});
     Ciclo({"A1", "B2"}, [&] {
         const EsitoImportazione e = ImportaExcelGenericiNew(*dm_, f, false, AvanzamentoMuto());
+        EXPECT_EQ(e.TotaleImportati,
+                  std::stoi(Valori("select (select count(*) from legami where Codice = 'A1' and CodValori = 600) +"
+                                   " (select count(*) from composti where Codice = 'B2' and DescrEstesa = 'Rifatto')")
+                                .at(0)));
         return e.esito.Riuscito() && e.TotaleImportati == e.DaImportare;
     });
 }

@@ -46,6 +46,7 @@ TEST_F(GuidataTest, UnopenableListIsShownOnceAndEveryPageDoesNothing) {
     EXPECT_FALSE(logica.Connesso());
     EXPECT_TRUE(dialoghi_.Completo());
     EXPECT_EQ(dialoghi_.Poste().at(1).icona, IconaDialogo::Errore);
+    EXPECT_EQ(dialoghi_.Poste().at(1).titolo, "Sorviatore");
 
     int n = -1;
     EXPECT_EQ(logica.Esporta(Esp(Cartella() + "uscita")).stato, Esito::Stato::Annullato);
@@ -96,6 +97,8 @@ TEST_F(GuidataTest, ExportReportsItsEndOnlyWhenItRanThrough) {
     EXPECT_TRUE(logica_->Esporta(Esp(Cartella() + "uscita")).Riuscito());
     EXPECT_TRUE(fs::exists(Cartella() + "uscita/" + FileTuttoLis));
     EXPECT_TRUE(dialoghi_.Completo());
+    // Its caption is the product's: it has none of its own (only the window's opening failure has one).
+    EXPECT_EQ(dialoghi_.Poste().back().titolo, TitoloProdotto);
 
     // Chosen compounds in the compounds-only form.
     OpzioniEsportaParz o = Esp(Cartella() + "solo/");

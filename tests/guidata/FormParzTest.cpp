@@ -259,7 +259,8 @@ TEST_F(FormParzTest, ExcelPageImportsTheWorkbookWithTheChosenAction) {
 }
 
 // A workbook the import cannot read: the reason is shown before the closing
-// question, and the total says the import failed.
+// question, which says the import did not complete (and still offers the
+// log), and the total says the import failed.
 TEST_F(FormParzTest, ExcelPageShowsWhyAWorkbookIsRefused) {
     ApriLogica();
     auto f = Finestra();
@@ -284,13 +285,22 @@ TEST_F(FormParzTest, ExcelPageShowsWhyAWorkbookIsRefused) {
         f->edNameFileExcel->setText(QString::fromStdString(xlsx));
         f->LabelExcel->clear();
         dialoghi_.AttendiMessaggio(c.motivo);
-        dialoghi_.AttendiMessaggio("Importazione completata.", Risposta::No);
+        dialoghi_.AttendiMessaggio("Importazione non completata.\nVuoi visualizzare il file di log", Risposta::No);
         f->btImpExcel->click();
         EXPECT_TRUE(dialoghi_.Completo()) << c.motivo << ": " << ::testing::PrintToString(dialoghi_.Inattese());
         EXPECT_EQ(f->LabelExcel->text().toStdString(), "Totale codici importati : 0 (importazione non riuscita)") << c.motivo;
         EXPECT_TRUE(f->PageControl->isEnabled());
     }
     EXPECT_EQ(Valori("select count(*) from composti where Codice = 'W1'"), V{"0"});
+
+    // The generic links' import of a workbook without their sheet.
+    const std::string xlsx = Cartella() + "senza-generici.xlsx";
+    ASSERT_TRUE(CreaCartella(Cartella(), xlsx, {{"Articoli", {{Py("c_articolo")}, {Py("W1")}}}}));
+    f->edNameFileExcelGenerici->setText(QString::fromStdString(xlsx));
+    dialoghi_.AttendiMessaggio("Foglio Generici non trovato");
+    dialoghi_.AttendiMessaggio("Importazione non completata, Inseriti 0 codici", Risposta::No);
+    f->btImpExcelGenerici->click();
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
 TEST_F(FormParzTest, BulkUpdatePageWritesTheFilesFields) {

@@ -310,6 +310,42 @@ TEST_F(ImportaExcelTest, ColumnsByNameInAnyCaseAndOrderWithCellsOfEveryKind) {
     EXPECT_EQ(Valori("select Azioni from infcomp where Codice in ('1001', 'B2') order by Codice"), (V{"AB", "Z"}));
 }
 
+// A value that cannot be made ends its row with a line naming its level and
+// quoting that level's text (the third level named and quoted as the
+// second); a first-level value is not made under a primary characteristic
+// the list does not hold.
+TEST_F(ImportaExcelTest, ValueThatCannotBeMadeEndsItsRowNamingItsLevel) {
+    Sql("create trigger rifiuta before insert on valori when new.Descrizione glob 'Nega*'"
+        " begin select raise(abort, 'rifiutato'); end;");
+    const EsitoImportazione e =
+        Importa(Cartella(kIntestazione, {{"V1", "ARCH", "", "Nega1"},
+                                         {"V2", "ARCH", "", "Porte", "Nega2"},
+                                         {"V3", "ARCH", "", "Porte", "Battenti", "Nega3"},
+                                         {"V4", "ARCH", "", "Porte", "Battenti", "Legno", "Nega4"},
+                                         {"V5", "ARCH", "", "Porte", "Battenti", "Legno", "Noce", "Nega5"}}));
+    EXPECT_EQ(e.NonInseriti, 5);
+    EXPECT_EQ(Valori("select count(*) from composti where Codice like 'V_'"), V{"0"});
+    const V log = RigheLog();
+    for (const char* riga : {"Impossibile inserire: V1 : caratteristica primaria non trovata: Nega1",
+                             "Impossibile inserire: V2 : caratteristica secondaria non trovata: Nega2",
+                             "Impossibile inserire: V3 : caratteristica secondaria non trovata: Battenti",
+                             "Impossibile inserire: V4 : caratteristica 4° livello non trovata: Nega4",
+                             "Impossibile inserire: V5 : caratteristica 5° livello non trovata: Nega5"})
+        EXPECT_THAT(log, Contains(riga));
+
+    Sql("update opzioni set IdxPrimaria = 77");
+    dm_ = std::make_unique<TDMMain>();
+    dm_->SettaConnessione(Connessione(), 0);
+    ASSERT_TRUE(dm_->Connetti());
+    const EsitoImportazione senza =
+        Importa(Cartella(kIntestazione, {{"V6", "ARCH", "", "Nuova"}, {"V7", "ARCH", "", "Primario"}}, "senza.xlsx"));
+    EXPECT_EQ(senza.TotaleImportati, 1);
+    EXPECT_EQ(Legami("V7"), V{"Primaria=Primario"});
+    EXPECT_EQ(Conta("composti", "V6"), 0);
+    EXPECT_EQ(Valori("select count(*) from valori where Descrizione = 'Nuova'"), V{"0"});
+    EXPECT_THAT(RigheLog(), Contains("Impossibile inserire: V6 : caratteristica primaria non trovata: Nuova"));
+}
+
 // A code whose infcomp row has no compound: the row keeps its letters and gets
 // the new ones (once), and the compound goes in.
 TEST_F(ImportaExcelTest, ExistingActionRowGetsTheLettersAdded) {
@@ -360,6 +396,16 @@ TEST_F(ImportaExcelTest, PicturesFoundWithoutRegardToCase) {
     EXPECT_THAT(log, Contains("Immagine non trovata per: I6 manca.Jpg"));
     EXPECT_THAT(log, Contains("Immagine non trovata per: I7 ..\\fuori.Jpg"));
     EXPECT_THAT(log, Not(Contains(HasSubstr("Immagine non trovata per: I5"))));
+
+    // Without a folder no picture is found, not even in the working folder.
+    const std::filesystem::path qui = std::filesystem::current_path();
+    std::filesystem::current_path(img);
+    opz_.pathImmagini.clear();
+    const EsitoImportazione senza = Importa(Cartella(intestazione, {riga("I8", "p1")}, "senza.xlsx"));
+    std::filesystem::current_path(qui);
+    EXPECT_EQ(senza.TotaleImportati, 1);
+    EXPECT_EQ(Valori("select ifnull(BitMap, '-') from composti where Codice = 'I8'"), V{"-"});
+    EXPECT_THAT(RigheLog(), Contains("Immagine non trovata per: I8 p1.Jpg"));
 }
 
 // Descriptions from the article library: its text replaces the row's, an
@@ -430,6 +476,26 @@ TEST_F(ImportaExcelTest, RowFailingPartWayLeavesNothingOfItself) {
     EXPECT_EQ(Valori("select count(*) from valori where Descrizione = 'Solo di ROTTO'"), V{"1"});
     EXPECT_THAT(RigheLog(), Contains(HasSubstr("Errore in associazione azione: ROTTO")));
     EXPECT_TRUE(dialoghi_.Completo());
+}
+
+// A row after which the list itself undoes its open transaction (as SQLite
+// does after a full disk) ends the import: the rows written before it in that
+// transaction are lost, so they are not counted, and the log says how many.
+TEST_F(ImportaExcelTest, RowsTheListLosesAreNotCounted) {
+    Sql("create trigger perde before insert on composti when new.Codice = 'PERSO'"
+        " begin select raise(rollback, 'disco pieno'); end;");
+    const EsitoImportazione e = Importa(Cartella(kIntestazione, {{"P1", "ARCH", "Uno", "Porte"},
+                                                                {"P2", "ARCH", "Due", "Porte"},
+                                                                {"PERSO", "ARCH", "Perso", "Porte"},
+                                                                {"P4", "ARCH", "Quattro", "Porte"}}));
+    EXPECT_EQ(e.esito.stato, Esito::Stato::Errore);
+    EXPECT_EQ(e.TotaleImportati, 0);
+    EXPECT_EQ(dm_->TotaleImportati, 0);
+    EXPECT_EQ(Valori("select count(*) from composti where Codice like 'P%'"), V{"0"});
+    const V log = RigheLog();
+    EXPECT_THAT(log, Contains("Scrittura non riuscita : 2 righe annullate"));
+    EXPECT_THAT(log, Not(Contains(HasSubstr("P4"))));
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
 }
 
 TEST_F(ImportaExcelTest, WorkbooksThatCannotBeReadImportNothing) {

@@ -314,6 +314,40 @@ INSTANTIATE_TEST_SUITE_P(Tipi, ImportaGenericiTipiTest,
 
 // ---- Bulk update ------------------------------------------------------------------------------
 
+// A row after which the list itself undoes its open transaction (as SQLite
+// does after a full disk) ends the generic-links import and the bulk update:
+// the rows written before it in that transaction are lost, so they are not
+// counted, and the log says how many.
+TEST_F(ImportaGenericiTest, RowsTheListLosesAreNotCounted) {
+    Sql("create trigger perde before insert on legami when new.Codice = 'C3'"
+        " begin select raise(rollback, 'disco pieno'); end;"
+        "create trigger perde2 before update on composti when new.Codice = 'C3'"
+        " begin select raise(rollback, 'disco pieno'); end;");
+    const V prima = Valori("select Codice || '|' || CodCaratt || '=' || CodValori from legami order by 1");
+    dialoghi_.AttendiMessaggio("disco pieno");
+    const EsitoImportazione e = ImportaExcelGenericiNew(*dm_,
+                                                        Generici({{"", "", "", "Misura"},
+                                                                  {"", "", "", "Grande"},
+                                                                  {"1", "C1", "", "X"},
+                                                                  {"1", "C2", "", "X"},
+                                                                  {"1", "C3", "", "X"}}),
+                                                        false, AvanzamentoMuto());
+    EXPECT_EQ(e.esito.stato, Esito::Stato::Errore);
+    EXPECT_EQ(e.TotaleImportati, 0);
+    EXPECT_EQ(dm_->TotaleImportati, 0);
+    EXPECT_EQ(Valori("select Codice || '|' || CodCaratt || '=' || CodValori from legami order by 1"), prima);
+    EXPECT_THAT(RigheLog(), Contains("Scrittura non riuscita : 2 righe annullate"));
+
+    dialoghi_.AttendiMessaggio("disco pieno");
+    const std::string f = Scrivi(Cartella() + "dati.txt", "C1;Nuova 1\r\nC2;Nuova 2\r\nC3;Nuova 3\r\nC4;Nuova 4\r\n");
+    EXPECT_THROW(ImportaDati(*dm_, f, AvanzamentoMuto()), std::exception);
+    EXPECT_EQ(Valori("select DescrEstesa from composti where Codice in ('C1', 'C2') order by 1"), (V{"Due", "Uno"}));
+    const V log = RigheLog();
+    EXPECT_THAT(log, Contains("Scrittura non riuscita : 2 righe annullate"));
+    EXPECT_THAT(log, Not(Contains("Cod : C4")));
+    EXPECT_TRUE(dialoghi_.Completo()) << ::testing::PrintToString(dialoghi_.Inattese());
+}
+
 TEST_F(ImportaGenericiTest, BulkUpdateWritesTheNonEmptyFields) {
     Sql("insert into infaus (Codice, Modello, User1) values ('C2', '_', 'vecchio');");
     const std::string f = Scrivi(Cartella() + "dati.txt",

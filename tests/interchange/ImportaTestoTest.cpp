@@ -767,6 +767,25 @@ TEST_F(ImportaOstile, OverlongLinesAndFieldsRefuseTheirBlock) {
     EXPECT_EQ(versione, 0);
 }
 
+// A key the import does not read (a short description, an unknown key, the
+// value after "*") is never measured: however long its value, the block goes
+// in. A block without a code stores nothing under the empty code, and is
+// named in the log.
+TEST_F(ImportaOstile, IgnoredKeysNeverRefuseTheirBlockAndABlockWithoutCodeStoresNothing) {
+    const std::string lungo(MassimoCampoImportato + 1, 'x');
+    for (const char* cod : {"+Cod=", "-Cod="}) {
+        Sql("delete from composti where Codice <> 'A'");
+        Scrivi(f_, Testo({"-----", "+Cod=B", "DesBreve=" + lungo, "Nuova=" + lungo, "*=" + lungo, "Composto=",
+                          "-----", cod, "*=*", "Prezzo=1", "Legame=5|40", "Ordine=40#57#1|", "Composto=", "x",
+                          "-----"}));
+        EXPECT_TRUE(ImportaTuttoUTF8(*dm_, f_, 0, false, false, false).Riuscito());
+        EXPECT_EQ(Valori("select Codice from composti order by 1"), (V{"A", "B"})) << cod;
+        for (const char* t : {"composti", "infcomp", "infaus", "legami", "OrdineCodici"})
+            EXPECT_EQ(Valori("select count(*) from " + std::string(t) + " where Codice = ''"), V{"0"}) << cod << t;
+        EXPECT_TRUE(Contiene(RigheLog(Cartella()), "Riga 9 : codice rifiutato (codice vuoto)")) << cod;
+    }
+}
+
 // The code limit counts characters, as every look-up does: a code of 255
 // two-byte letters goes in.
 TEST_F(ImportaOstile, CodesUpToTheLimitInCharactersGoIn) {

@@ -560,15 +560,13 @@ std::string UsaPreferiti(const Utente& u, pid_t pid) {
 // Hosts on a real display that end normally after the favourites window
 // (folder added, "Salva e Esci") or the editor (destroySorvi never called)
 // was shown, with the plug-in unloaded first or still loaded: each must end
-// with 0 and its buffered output whole. 77 (skipped) without Xvfb.
+// with 0 and its buffered output whole. Without Xvfb, openbox or xdotool it
+// fails: it is the one check of a crash at exit on a real display.
 int Uscite(const std::string& cartella) {
-    const std::string xvfb = TrovaProgramma("Xvfb");
-    if (xvfb.empty()) {
-        std::puts("host apart: skipped, Xvfb is not installed (scripts/setup installs it)");
-        return 77;
-    }
-    const std::string gestore = TrovaProgramma("openbox"), xdotool = TrovaProgramma("xdotool");
-    if (gestore.empty() || xdotool.empty()) return Errore("openbox or xdotool is missing (scripts/setup installs them)");
+    const std::string xvfb = TrovaProgramma("Xvfb"), gestore = TrovaProgramma("openbox"),
+                      xdotool = TrovaProgramma("xdotool");
+    if (xvfb.empty() || gestore.empty() || xdotool.empty())
+        return Errore("Xvfb, openbox or xdotool is missing (scripts/setup installs them)");
     Schermo schermo;
     std::string errore;
     if (!schermo.Accendi(xvfb, gestore, errore)) return Errore(errore);

@@ -205,7 +205,8 @@ TEST_F(ContainerInternoTest, DeepAndWideFavouritesBecomeTheTree) {
     EXPECT_EQ(n->Desc(), "L" + std::to_string(Profondita));
     EXPECT_EQ(pref.ContaCodici(Profondita) + pref.Item(Profondita)->CodiciNonTrovati().size(), 1u);
 
-    constexpr int Larghezza = 100000;
+    // As many folders beside the root as the favourites' ids can name.
+    constexpr int Larghezza = TLinguetteTemporanee::MassimoLinguette - 1;
     testo = "0|0|Preferiti\r\n";
     for (int i = 1; i <= Larghezza; ++i) testo += std::to_string(i) + "|0|L" + std::to_string(i) + "\r\n";
     std::ofstream(file, std::ios::binary | std::ios::trunc) << testo + "CODICI\r\n";

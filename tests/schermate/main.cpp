@@ -7,12 +7,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 
 #include "foundation/UnitTraduciMdb.h"
 #include "tests/schermate/Schermate.h"
+#include "tests/support/SchermoProva.h"
 
 namespace sorvi::schermate {
 
@@ -54,7 +54,8 @@ bool Fotografa(const Schermata& s, const QDir& cartella) {
 }  // namespace sorvi::schermate
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen, on a usual display: the test screen.
+    sorvi::prova::SchermoDiProva();
     QApplication app(argc, argv);
     const QString cartella = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("schermate");
     QDir().mkpath(cartella);

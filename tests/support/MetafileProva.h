@@ -1,13 +1,19 @@
 // Small Windows metafiles made by tests: a filled rectangle a tenth of each
-// side in from the edges (the WMF's without a border), on nothing (transparent).
+// side in from the edges, on nothing (transparent), its outline drawn with
+// the pen `penna` names: kSenzaBordo (none), kPennaPredefinita (none
+// selected: the metafile's default pen, zero wide), 0 (a black pen created
+// zero wide) or n > 0 (a black pen n units wide).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace sorvi::prova {
+
+inline constexpr int kSenzaBordo = -1, kPennaPredefinita = -2;
 
 namespace metafile {
 
@@ -24,7 +30,7 @@ inline std::uint32_t ColorRef(std::uint32_t rgb) {
 
 // A placeable Windows metafile of w x h units at `pollice` units per inch,
 // its rectangle filled with rgb (0xRRGGBB).
-inline std::vector<std::uint8_t> WmfProva(int w, int h, int pollice, std::uint32_t rgb) {
+inline std::vector<std::uint8_t> WmfProva(int w, int h, int pollice, std::uint32_t rgb, int penna = kSenzaBordo) {
     using metafile::Metti;
     std::vector<std::uint8_t> corpo;
     auto record = [&](std::uint16_t funzione, std::initializer_list<int> parole) {
@@ -37,8 +43,10 @@ inline std::vector<std::uint8_t> WmfProva(int w, int h, int pollice, std::uint32
     const std::uint32_t colore = metafile::ColorRef(rgb);
     record(0x02FC, {0, static_cast<int>(colore & 0xFFFF), static_cast<int>(colore >> 16), 0});  // solid brush
     record(0x012D, {0});                                                                         // select it
-    record(0x02FA, {5, 0, 0, 0, 0});  // a pen that draws nothing
-    record(0x012D, {1});
+    if (penna != kPennaPredefinita) {
+        record(0x02FA, {penna == kSenzaBordo ? 5 : 0, std::max(penna, 0), 0, 0, 0});  // style, width, black
+        record(0x012D, {1});
+    }
     record(0x041B, {h - h / 10, w - w / 10, h / 10, w / 10});  // rectangle (bottom, right, top, left)
     record(0x0000, {});                                        // end
     std::vector<std::uint8_t> b;
@@ -63,16 +71,23 @@ inline std::vector<std::uint8_t> WmfProva(int w, int h, int pollice, std::uint32
 
 // An enhanced metafile of w x h pixels (its frame at 96 dots per inch), its
 // rectangle filled with rgb (0xRRGGBB).
-inline std::vector<std::uint8_t> EmfProva(int w, int h, std::uint32_t rgb) {
+inline std::vector<std::uint8_t> EmfProva(int w, int h, std::uint32_t rgb, int penna = kPennaPredefinita) {
     using metafile::Metti;
     std::vector<std::uint8_t> corpo;
+    int conta = 0;
     auto record = [&](std::uint32_t tipo, std::initializer_list<std::uint32_t> campi) {
+        ++conta;
         Metti(corpo, tipo, 4);
         Metti(corpo, static_cast<std::uint32_t>(8 + 4 * campi.size()), 4);
         for (std::uint32_t c : campi) Metti(corpo, c, 4);
     };
     record(39, {1, 0, metafile::ColorRef(rgb), 0});  // EMR_CREATEBRUSHINDIRECT: object 1, solid
     record(37, {1});                                 // EMR_SELECTOBJECT
+    if (penna == kSenzaBordo) record(37, {0x80000008u});  // the stock NULL_PEN
+    if (penna >= 0) {
+        record(38, {2, 0, static_cast<std::uint32_t>(penna), 0, 0});  // EMR_CREATEPEN: object 2, solid, black
+        record(37, {2});
+    }
     record(43, {static_cast<std::uint32_t>(w / 10), static_cast<std::uint32_t>(h / 10),
                 static_cast<std::uint32_t>(w - w / 10), static_cast<std::uint32_t>(h - h / 10)});  // EMR_RECTANGLE
     record(14, {0, 16, 20});  // EMR_EOF
@@ -85,8 +100,8 @@ inline std::vector<std::uint8_t> EmfProva(int w, int h, std::uint32_t rgb) {
     Metti(b, 0x464D4520, 4);  // " EMF"
     Metti(b, 0x10000, 4);
     Metti(b, static_cast<std::uint32_t>(108 + corpo.size()), 4);
-    Metti(b, 5, 4);  // records
-    Metti(b, 2, 2);  // handles
+    Metti(b, static_cast<std::uint32_t>(1 + conta), 4);  // records, the header's too
+    Metti(b, 3, 2);                                        // handles
     Metti(b, 0, 2);
     for (std::uint32_t v : {0u, 0u, 0u, 1920u, 1080u, 508u, 286u, 0u, 0u, 0u, 508000u, 285750u}) Metti(b, v, 4);
     b.insert(b.end(), corpo.begin(), corpo.end());

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include "tests/support/Ambiente.h"
+#include "tests/support/SchermoProva.h"
 #include "ui/DialoghiQt.h"
 
 using namespace sorvi;
@@ -18,6 +19,7 @@ using namespace sorvi;
 namespace {
 
 using sorvi::test::Ambiente;
+using sorvi::prova::SchermoDiProva;
 
 // Without any display no application is made and no window is shown.
 TEST(PuoMostrare, WithoutADisplayNothingIsMade) {
@@ -40,7 +42,10 @@ TEST(PuoMostrare, WithoutADisplayNothingIsMade) {
 // what a call from the host would open is not: the host would wait on it.
 TEST(PuoMostrare, OffscreenRefusesOnlyWhatAHostCallOpens) {
     Ambiente a;
-    if (!QCoreApplication::instance()) a.Imposta("QT_QPA_PLATFORM", "offscreen");
+    if (!QCoreApplication::instance()) {
+        a.Imposta("QT_QPA_PLATFORM", "offscreen");
+        SchermoDiProva();  // the program's other window tests measure against it
+    }
     ASSERT_EQ(PiattaformaFinestre(), "offscreen");
     std::vector<std::string> log;
     ImpostaRegistroDialoghi([&](const std::string& r) { log.push_back(r); });
@@ -63,7 +68,10 @@ TEST(PuoMostrare, OffscreenRefusesOnlyWhatAHostCallOpens) {
 // and answers its default at once instead of waiting for ever.
 TEST(DialoghiQt, WithNobodyToAskQuestionsAreLoggedAndAnsweredByDefault) {
     Ambiente a;
-    if (!QCoreApplication::instance()) a.Imposta("QT_QPA_PLATFORM", "offscreen");
+    if (!QCoreApplication::instance()) {
+        a.Imposta("QT_QPA_PLATFORM", "offscreen");
+        SchermoDiProva();  // the program's other window tests measure against it
+    }
     ASSERT_FALSE(DomandePossibili());
     std::vector<std::string> log;
     ImpostaRegistroDialoghi([&](const std::string& r) { log.push_back(r); });
@@ -78,9 +86,13 @@ TEST(DialoghiQt, WithNobodyToAskQuestionsAreLoggedAndAnsweredByDefault) {
     EXPECT_FALSE(d.ApriFile("Apri", "*", v));
     EXPECT_FALSE(d.SalvaFile("Salva", "*", v));
     EXPECT_FALSE(d.ScegliCartella("Cartella", v));
+    // A long code reaches the log whole: only a box shortens what it shows.
+    const std::string codice(2000, 'L');
+    EXPECT_EQ(d.Messaggio("", "Errore su record " + codice, IconaDialogo::Errore, Pulsanti::Ok), Risposta::Ok);
     ImpostaRegistroDialoghi({});
-    ASSERT_EQ(log.size(), 8u);
+    ASSERT_EQ(log.size(), 9u);
     EXPECT_NE(log[1].find("Cancellare?"), std::string::npos) << log[1];
+    EXPECT_NE(log[8].find("Errore su record " + codice), std::string::npos);
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ TEST_F(EntrataFinestra, WhatASlotThrowsIsLoggedAndShownOnce) {
         EXPECT_THAT(righe[0], HasSubstr("FormEdit"));
     }
     EXPECT_EQ(dialoghi.Poste().back().icona, IconaDialogo::Errore);
+    // No caption of its own: the product's caption, as every such box.
+    EXPECT_EQ(dialoghi.Poste().back().titolo, TitoloProdotto);
 }
 
 TEST_F(EntrataFinestra, ArgumentsReachTheBodyAndNothingIsShownWithoutAFault) {

@@ -2,6 +2,7 @@
 
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include "ui/DialoghiQt.h"
 #include "ui/PosizioneForm.h"
@@ -18,8 +19,9 @@ protected:
     void SetUp() override {
         form.resize(200, 100);
         form.move(30, 40);
+        form.show();  // framed: its edges are where it is seen
         ASSERT_NE(form.screen(), nullptr);
-        schermo = form.screen()->geometry();
+        schermo = form.screen()->availableGeometry();
     }
     bool app = (AssicuraApplicazione(), true);  // before any widget
     CartellaProva dir;
@@ -60,15 +62,28 @@ TEST_F(PosizioneForm, PositionBeyondScreenPutsEdgeOnScreenEdge) {
     EXPECT_EQ(form.frameGeometry().right() + 1, schermo.x() + schermo.width());
 }
 
-TEST_F(PosizioneForm, ClampUsesSizeBeforeStoredSize) {
-    ini.WriteInteger("TEditCmp", "Top", schermo.height() + 10);
-    ini.WriteInteger("TEditCmp", "Left", 5);
-    ini.WriteInteger("TEditCmp", "Height", 300);
-    ini.WriteInteger("TEditCmp", "Width", 400);
-    LeggiPosizioneForm(ini, "TEditCmp", form, true);
-    EXPECT_EQ(form.y(), schermo.y() + schermo.height() - 100);
-    EXPECT_EQ(form.x(), 5);
-    EXPECT_EQ(form.size(), QSize(400, 300));
+// The stored size counts: a place and size saved on a larger screen are
+// brought inside this one, the size cut to it where it is larger.
+TEST_F(PosizioneForm, StoredPlaceThatNoLongerFitsIsMovedInside) {
+    const QMargins b = form.windowHandle()->frameMargins();
+    const QSize f(400 + b.left() + b.right(), 300 + b.top() + b.bottom());  // the frame of a 400x300 form
+    const int basso = schermo.y() + schermo.height() - f.height(), destra = schermo.x() + schermo.width() - f.width();
+    const struct {
+        int top, left, altezza, larghezza;
+        QRect cornice;  // where the form's frame ends up
+    } casi[] = {
+        {schermo.height() + 10, 5, 300, 400, {QPoint(5, basso), f}},
+        {schermo.height() - 150, schermo.width() - 250, 300, 400, {QPoint(destra, basso), f}},
+        {50, 60, schermo.height() * 2, schermo.width() * 3, schermo},
+    };
+    for (const auto& c : casi) {
+        ini.WriteInteger("TEditCmp", "Top", c.top);
+        ini.WriteInteger("TEditCmp", "Left", c.left);
+        ini.WriteInteger("TEditCmp", "Height", c.altezza);
+        ini.WriteInteger("TEditCmp", "Width", c.larghezza);
+        EXPECT_TRUE(LeggiPosizioneForm(ini, "TEditCmp", form, true));
+        EXPECT_EQ(form.frameGeometry(), c.cornice) << c.top << " " << c.left;
+    }
 }
 
 TEST_F(PosizioneForm, SizesUpToTenAreIgnored) {

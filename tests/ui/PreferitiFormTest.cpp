@@ -430,6 +430,27 @@ TEST_F(PreferitiChiusura, AFailedSaveReachesTheCallerBeforeAnyEvent) {
     EXPECT_THAT(Eventi(), IsEmpty());
 }
 
+// Closing over a favourites file that was not read whole writes nothing over
+// it (its later folders and codes stay) and tells the user so, naming the
+// file and where its reading stopped: the changes made in the window are not
+// lost unseen.
+TEST_F(PreferitiChiusura, ARefusedSaveIsToldToTheUser) {
+    const std::string testo = "\xEF\xBB\xBF" "0|0|Preferiti\r\n1|0|Uno\r\n3|0|Tre\r\nCODICI\r\n1|A1\r\n";
+    std::ofstream(file, std::ios::binary) << testo;
+    t->Pref().CaricaDaFile("");
+    l.Init(*t->g, nullptr);
+    l.Seleziona(1);
+    dialoghi.Attendi({DialoghiScriptati::Tipo::Input, "", Risposta::Ok, true, "Nuova"});
+    ASSERT_EQ(l.AggiungiCartella(), 2);
+    dialoghi.AttendiMessaggio("riga 3");
+    EXPECT_TRUE(l.Chiudi());
+    EXPECT_EQ(Leggi(file), testo);
+    ASSERT_FALSE(dialoghi.Poste().empty());
+    EXPECT_THAT(dialoghi.Poste().back().testo, ::testing::HasSubstr(file));
+    EXPECT_EQ(dialoghi.Poste().back().icona, IconaDialogo::Errore);
+    EXPECT_TRUE(dialoghi.Completo());
+}
+
 // ---- The window, offscreen ------------------------------------------------------------------------
 
 QAction* AzioneDi(QWidget& w, const char* nome) { return w.findChild<QAction*>(nome); }
@@ -484,6 +505,25 @@ TEST_F(PreferitiChiusura, TheWindowBindsTreeAndCodesAndSavesOnClosing) {
         EXPECT_EQ(sink.eventi.size(), 1u);
     }
     EXPECT_TRUE(dialoghi.Completo());
+}
+
+// A save that fails as the window closes (a folder that cannot be written)
+// is shown in the window's words, and still reaches the caller, who logs it.
+TEST_F(PreferitiChiusura, AFailedSaveOnClosingIsShownAndReachesTheCaller) {
+    AssicuraApplicazione();
+    TFormPreferiti form;
+    form.Init(*t->g, nullptr);
+    form.show();
+    ctl->ImpostaCartellaConfigurazione(cartella + "manca/ancora");
+    dialoghi.AttendiMessaggio("manca/ancora");
+    AzioneDi(form, "ASalvaEsci")->trigger();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    ASSERT_FALSE(dialoghi.Poste().empty());
+    EXPECT_EQ(dialoghi.Poste().back().icona, IconaDialogo::Errore);
+    EXPECT_THAT(dialoghi.Poste().back().testo, ::testing::StartsWith("Preferiti non salvati: "));
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_THROW(form.RilanciaErrore(), std::system_error);
 }
 
 // At the window's fixed size every button of both bars shows whole on its
@@ -607,7 +647,9 @@ TEST_F(PreferitiChiusura, EntryPointsOpenTheOneWindowModally) {
     // What the save throws reaches the caller of the entry point.
     ctl->ImpostaCartellaConfigurazione(cartella + "manca/ancora");
     chiudiAllApertura();
+    dialoghi.AttendiMessaggio("manca/ancora");
     EXPECT_THROW(MostraPreferiti(*t->g), std::system_error);
+    EXPECT_TRUE(dialoghi.Completo()) << "shown as the window closed";
     LiberaPreferitiGlobale();
     EXPECT_EQ(PreferitiGlobale(), nullptr);
 }

@@ -188,7 +188,7 @@ bool TAnagrafica::CreaValore(std::int32_t caratt, const std::string& testoCaratt
 bool TAnagrafica::Elimina(const NodoScelto& s) {
     if (!l_.Connesso() || !s.Esiste()) return false;
     if (s.haFigli) {
-        Avviso(TrForm("Errore. Si possono cancellare solo elementi vuoti"));
+        Avviso(TrForm("Errore. Si possono cancellare solo elementi vuoti"), IconaDialogo::Avviso, TitoloProdotto);
         return false;
     }
     std::string domanda = Riempi(TrForm("Elimino %s. Confermi?"), {s.testo});

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/UnitTraduciMdb.h"
+#include "ui/PosizioneForm.h"
 #include "ui/TraduciForm.h"
 #include "foundation/Utility.h"
 #include "platform/Dialoghi.h"
@@ -161,7 +162,7 @@ bool ModelloTabellaDialogo::Scrivi(int riga) {
 }
 
 void ModelloTabellaDialogo::Rifiuta(const std::string& testo) const {
-    Dialoghi().Messaggio(finestra_, testo, IconaDialogo::Errore, Pulsanti::Ok);
+    Dialoghi().Messaggio(TitoloProdotto, testo, IconaDialogo::Errore, Pulsanti::Ok);
 }
 
 QVariant ModelloTabellaDialogo::headerData(int sezione, Qt::Orientation o, int ruolo) const {
@@ -334,6 +335,11 @@ TFormAttributi::TFormAttributi(TBraskConnection& db, const TLingue& lingue, QWid
 // The table goes before the dialog's widgets: they must not read it any more.
 TFormAttributi::~TFormAttributi() { griglia_->setModel(nullptr); }
 
+void TFormAttributi::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    TieniNelloSchermo(*this, Centro::Schermo);
+}
+
 TFormLingue::~TFormLingue() { griglia_->setModel(nullptr); }
 
 TFormLingue::TFormLingue(TBraskConnection& db, QWidget* parent) : QDialog(parent), tabella_(db) {
@@ -353,6 +359,11 @@ TFormLingue::TFormLingue(TBraskConnection& db, QWidget* parent) : QDialog(parent
     for (const auto& [col, larghezza] : {std::pair{"cod_lingua", 100}, {"desc_lingua", 150}, {"cod_gest", 120}})
         if (const int c = tabella_.Colonna(col); c >= 0) griglia_->setColumnWidth(c, larghezza);
     resize(520, 300);
+}
+
+void TFormLingue::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    TieniNelloSchermo(*this, Centro::Schermo);
 }
 
 }  // namespace sorvi

@@ -93,6 +93,9 @@ public:
     ~TFormAttributi() override;
     QTableView* Griglia() const { return griglia_; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     TAttributiDialogo tabella_;
     ModelloTabellaDialogo* modello_;
@@ -106,6 +109,9 @@ public:
     explicit TFormLingue(TBraskConnection& db, QWidget* parent = nullptr);
     ~TFormLingue() override;
     QTableView* Griglia() const { return griglia_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     TLingueDialogo tabella_;

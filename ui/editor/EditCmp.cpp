@@ -148,7 +148,8 @@ void TEditCmp::ImpostaFont(int dimensione) {
 }
 
 void TEditCmp::showEvent(QShowEvent* e) {
-    LeggiPosizioneForm(Sezione, *this, true);
+    // Never placed before: over the editor it belongs to.
+    LeggiPosizioneForm(Sezione, *this, true, Centro::Padre);
     udFont_->setValue(GetIniFile().ReadInteger(Sezione, "FontSize", FontPredefinito));
     ImpostaFont(udFont_->value());
     QWidget::showEvent(e);

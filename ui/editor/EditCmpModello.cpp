@@ -45,7 +45,7 @@ bool TEditCmpModello::LasciaListino() { return !salvaAbilitato_ || OffriSalvatag
 bool TEditCmpModello::OffriSalvataggio(Pulsanti pulsanti) {
     // The text belongs to Codice: it is saved there or nowhere.
     const Risposta r = Dialoghi().Messaggio(
-        "ATTENZIONE", "Il corpo del composto " + Codice + " non è stato salvato. Lo salvo?", IconaDialogo::Domanda, pulsanti);
+        TitoloProdotto, "Il corpo del composto " + Codice + " non è stato salvato. Lo salvo?", IconaDialogo::Domanda, pulsanti);
     if (r == Risposta::Annulla && pulsanti == Pulsanti::SiNoAnnulla) return false;
     // A text its code refused stays here, to be saved again.
     if (r == Risposta::Si && !Salva() && salvaAbilitato_) return false;

@@ -173,10 +173,16 @@ TFormEdit::TFormEdit(QWidget* parent)
     // A failed opening is told once, by ApriConnessioneAttiva.
     ADOConnection1->SettaSenzaMessaggi(true);
     m_ConnessioniListino.SuAggiunta = [this](int k) { AggiungiVoceMenu(k); };
-    // An edit the list refuses is told; then the record shows again what the list holds.
+    // An edit the list refuses is told; then the record, and its row in the
+    // codes list, show again what the list holds.
     QDatiCompostoForm.DopoPost = [this] {
-        if (!EseguiEntrata(kSezione, [this] { QDatiCompostoFormOldAfterPost(); }))
-            QMetaObject::invokeMethod(this, Protetta(kSezione, [this] { RicaricaDatiComposto(); }), Qt::QueuedConnection);
+        bool scritto = false;
+        if (!EseguiEntrata(kSezione, [&] { scritto = QDatiCompostoFormOldAfterPost(); }) || !scritto)
+            QMetaObject::invokeMethod(this, Protetta(kSezione, [this] {
+                                          RicaricaDatiComposto();
+                                          MostraRigaRecord();
+                                      }),
+                                      Qt::QueuedConnection);
     };
 
     // Read before the pages build their menus on it (FormShow reads it again at every show).
@@ -280,7 +286,7 @@ bool TFormEdit::event(QEvent* e) {
 void TFormEdit::FormShow() {
     TraduciForm(*this);
     m_EnablePost = false;
-    LeggiPosizioneForm(kSezione, *this, true);
+    LeggiPosizioneForm(kSezione, *this, true, Centro::Schermo);
     // The registry page is laid out before its grid's width is given: a page
     // not yet shown has no width to share.
     PagesCodiceAnag->setCurrentIndex(PagesCodiceAnag->count() > 1 ? 1 : 0);

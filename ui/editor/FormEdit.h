@@ -51,6 +51,7 @@ class TLingue;
 namespace sorvi::editor {
 
 class TGrigliaRecord;
+class TOperazioniComposti;
 class TModelloCodici;
 
 // Background of the lists that belong to the auxiliary list (its label tree,
@@ -218,11 +219,16 @@ private:
     void CodiceScelto();
     // Posts the record's pending edit (written back to its own code).
     void RegistraModificaRecord();
-    void QDatiCompostoFormOldAfterPost();
+    // Writes back what the post changed; false when the list refused a part of it.
+    bool QDatiCompostoFormOldAfterPost();
+    // The codes list's row of the record shown takes its description and attributes.
+    void MostraRigaRecord();
     void AggiornaConteggio();
     bool ControllaCodice(const std::string& codice, bool perCopia);
     // Duplicate or rename of the current code, after asking the new code.
     void CopiaCodiceCorrente(bool rinomina);
+    // The operations on the active list, whole compounds reaching both trees.
+    TOperazioniComposti Operazioni();
     std::unique_ptr<TBraskQuery2> NuovaQuery(const std::string& sql);
     void MessaggioForm(const std::string& testo);
     std::string Tr(const std::string& testo) const;

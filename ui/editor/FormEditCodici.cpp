@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 #include "foundation/ImageDB.h"
@@ -195,9 +196,13 @@ QWidget* TFormEdit::CreaPaginaCodici() {
     vista->SceltaFinita = Protetta(kSezione, [this] { CodiceScelto(); });
     m_ModelloCodici->PermettiSpostamento = [this] { return VerificaOrdinamento(nullptr) != 0; };
     connect(m_ModelloCodici.get(), &TModelloCodici::righeSpostate, this,
-            Protetta(kSezione, [this](const std::vector<int>& righe) {
+            Protetta(kSezione, [this](std::vector<int> righe) {
                 ActSalvaVariazioneOrdinamento->setEnabled(true);
+                // The code whose record is shown stays current (SelezionaRighe makes the first one current).
+                const auto mostrata = std::find(righe.begin(), righe.end(), m_ModelloCodici->Trova(m_CodAttuale));
+                if (mostrata != righe.end()) std::rotate(righe.begin(), mostrata, mostrata + 1);
                 SelezionaRighe(righe);
+                CodiceScelto();
             }));
 
     PGEtOgg = new QTabWidget(divisore);
@@ -307,6 +312,11 @@ QWidget* TFormEdit::CreaGriglia() {
 }
 
 // ---- Filling the codes list -----------------------------------------------------------------------------
+
+TOperazioniComposti TFormEdit::Operazioni() {
+    // Entry 1 is the auxiliary list when one is open, whichever list is active.
+    return TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso(), m_ParamListini.Pref(1));
+}
 
 std::unique_ptr<TBraskQuery2> TFormEdit::NuovaQuery(const std::string& sql) {
     std::unique_ptr<TBraskQuery2> q = ADOConnection1->GetQuery();
@@ -512,7 +522,7 @@ void TFormEdit::MostraDatiComposto(const std::string& codice) {
         q.SetParamByName("Codice", Variant(codice), ftString);
         q.Open();
         if (!q.isEmpty() && (q.GetFieldValue("CodiceAus").IsNull() || q.GetFieldValue("CodiceComp").IsNull())) {
-            TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).AssicuraRigheInfo(codice);
+            Operazioni().AssicuraRigheInfo(codice);
             q.Close();
             q.Open();
         }
@@ -548,26 +558,33 @@ void TFormEdit::RicaricaDatiComposto() {
     m_EnablePost = true;
 }
 
-void TFormEdit::QDatiCompostoFormOldAfterPost() {
-    if (!m_EnablePost || m_CodAttuale.empty() || !Connesso()) return;
+bool TFormEdit::QDatiCompostoFormOldAfterPost() {
+    if (!m_EnablePost || m_CodAttuale.empty() || !Connesso()) return true;
     std::vector<ColonnaRecord> colonne;
     // Only what the user changed is written: the rest stays as the list holds it.
     for (int i = 0; i < QDatiCompostoForm.ContaColonne(); ++i)
         colonne.push_back({QDatiCompostoForm.ColonnaN(i).nome, QDatiCompostoForm.Valore(i),
                            QDatiCompostoForm.ColonnaN(i).tipo, QDatiCompostoForm.Cambiata(i)});
-    TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso())
-        .Esegui(TPianoScrittura::Pianifica(colonne, m_CodAttuale, m_versione_tabelle));
+    if (!Operazioni().Esegui(TPianoScrittura::Pianifica(colonne, m_CodAttuale, m_versione_tabelle))) return false;
     // The list shows what was written.
-    const int r = m_ModelloCodici->Trova(m_CodAttuale);
-    if (r >= 0)
-        m_ModelloCodici->AggiornaRiga(r, QDatiCompostoForm.Valore("DescrEstesa").AsString(),
-                                      m_versione_tabelle > 10 ? QDatiCompostoForm.Valore("Attributo").AsString()
-                                                              : std::string());
+    MostraRigaRecord();
+    return true;
+}
+
+void TFormEdit::MostraRigaRecord() {
+    const int r = QDatiCompostoForm.Attiva() ? m_ModelloCodici->Trova(m_CodAttuale) : -1;
+    if (r < 0) return;
+    // A management code keeps its mark; other rows show the attributes.
+    const std::string& extra = m_ModelloCodici->Righe()[static_cast<std::size_t>(r)].extra;
+    m_ModelloCodici->AggiornaRiga(r, QDatiCompostoForm.Valore("DescrEstesa").AsString(),
+                                  extra == MarcaGestionale ? extra
+                                  : m_versione_tabelle > 10 ? QDatiCompostoForm.Valore("Attributo").AsString()
+                                                            : std::string());
 }
 
 int TFormEdit::SalvaCorpoComposto(const std::string& testo) {
     if (!Connesso() || CodiciSelezionati().empty()) return 0;
-    TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).SalvaCorpo(CodiciSelezionati(), testo);
+    Operazioni().SalvaCorpo(CodiciSelezionati(), testo);
     RicaricaDatiComposto();
     return 0;
 }
@@ -631,7 +648,7 @@ void TFormEdit::Creacompostovuoto1Click() {
     if (!Dialoghi().Input("Crea Composto vuoto", "Inserire nuovo codice", codice) || codice.empty()) return;
     if (!ControllaCodice(codice, false)) return;
     const EsitoComposto e =
-        TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).CreaCompostoVuoto(codice, Linguetta().percorso);
+        Operazioni().CreaCompostoVuoto(codice, Linguetta().percorso);
     if (e == EsitoComposto::GiaPresente) {
         MessaggioForm("Codice già presente!");
         return;
@@ -648,7 +665,7 @@ void TFormEdit::CopiaCodiceCorrente(bool rinomina) {
     // The copy carries what the user typed into the record.
     RegistraModificaRecord();
     const std::string S = m_CodAttuale;
-    TOperazioniComposti op(*ADOConnection1, m_versione_tabelle, Prefisso());
+    TOperazioniComposti op = Operazioni();
     if (op.IsCompostoOggetto(S)) {
         MessaggioForm("Oggetto Ogivo, modificarlo da programma apposito");
         return;
@@ -672,7 +689,7 @@ void TFormEdit::Elimina4Click() {
         return;
     {
         CursoreAttesa attesa;
-        TOperazioniComposti op(*ADOConnection1, m_versione_tabelle, Prefisso());
+        TOperazioniComposti op = Operazioni();
         for (const std::string& c : codici)
             if (!op.IsCompostoOggetto(c)) op.EliminaComposto(c);
     }
@@ -737,7 +754,7 @@ void TFormEdit::Salvavariazioneordinamento1Click() {
     if (VerificaOrdinamento(&percorso) == 0) return;
     std::vector<std::string> codici;
     for (const RigaCodice& r : m_ModelloCodici->Righe()) codici.push_back(r.codice);
-    TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).SalvaOrdinamento(percorso, codici);
+    Operazioni().SalvaOrdinamento(percorso, codici);
     CaricaCodiciLinguetta({});
 }
 
@@ -745,7 +762,7 @@ void TFormEdit::ActEliminaOrdinamentoExecute() {
     if (!Connesso()) return;
     std::vector<std::int32_t> percorso;
     if (VerificaOrdinamento(&percorso) == 0) return;
-    TOperazioniComposti(*ADOConnection1, m_versione_tabelle, Prefisso()).EliminaOrdinamento(percorso);
+    Operazioni().EliminaOrdinamento(percorso);
     CaricaCodiciLinguetta({});
 }
 

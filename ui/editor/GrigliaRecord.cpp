@@ -288,8 +288,8 @@ public:
     }
 
     // The variant to store for an edited value, by the row's editor, the
-    // column's type and the value it replaces; nothing when it is no value
-    // of the column (a text that is no number).
+    // column's type and the value it replaces (Null for an emptied cell);
+    // nothing when it is no value of the column (a text that is no number).
     static std::optional<Variant> DaQt(const QVariant& q, EditorRiga editor, TFieldType tipo, const Variant& prima) {
         if (q.isNull()) return Variant();
         if (q.typeId() == QMetaType::QString && RigaNumerica(editor, tipo)) return NumeroDaTesto(q.toString(), tipo);
@@ -297,6 +297,8 @@ public:
         if (Decimale(tipo)) return Variant(q.toDouble());
         if (Numerico(tipo)) return Variant(static_cast<std::int64_t>(q.toLongLong()));
         std::string t = S(q.toString());
+        // A text emptied is Null, as a number emptied is.
+        if (t.empty()) return Variant();
         if (editor == EditorRiga::Memo) t = TEditCmpModello::DaFinestra(t, prima.AsString());
         if (prima.tipo() == Variant::Tipo::Blob || tipo == ftBlob || tipo == ftGraphic)
             return Variant(Blob(t.begin(), t.end()));

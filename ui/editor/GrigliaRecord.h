@@ -4,9 +4,9 @@
 // the user changed goes into it when the editor is left, and stays there
 // until the owner posts (TBarraRecord) or cancels, except on rows that post
 // at once. A cell editor left without a change changes nothing: numbers keep
-// every decimal, a memo the line ends it was stored with. A number emptied is
-// Null, and an empty number opens an empty editor; a text that is no number
-// is told to the user and never stored.
+// every decimal, a memo the line ends it was stored with. A cell emptied
+// (number or text) is Null, and an empty number opens an empty editor; a
+// text that is no number is told to the user and never stored.
 //
 // Rows are named by an id (usually the column name; the caption is shown).
 // Hidden rows stay hidden until shown again. Used by the editor's compound

@@ -110,7 +110,7 @@ bool TImmaginiEditor::InserisciScheda(const std::string& codice) {
     if (!Connesso() || codice.empty()) return false;
     std::string file;
     if (!Dialoghi().ApriFile(Form("Scheda Tecnica"), "Tutti i file (*)", file)) return false;
-    const bool soloCollegamento = Dialoghi().Messaggio("Conferma", "Memorizzare solo il collegamento?",
+    const bool soloCollegamento = Dialoghi().Messaggio(TitoloProdotto, "Memorizzare solo il collegamento?",
                                                        IconaDialogo::Domanda, Pulsanti::SiNo) == Risposta::Si;
     if (soloCollegamento) {
         const std::string collegamento = CollegamentoScheda(file, CartellaInstallazione());
@@ -170,8 +170,7 @@ std::string TImmaginiEditor::VisualizzaScheda(const std::string& codice) {
     }
     if (NomeFileEseguibile(file)) {
         LogHost("Visualizza " + codice + ": tipo di scheda eseguibile rifiutato (" + tipo + ")");
-        Dialoghi().Messaggio(Msg("Attenzione"), "Tipo di file non consentito: " + tipo, IconaDialogo::Avviso,
-                             Pulsanti::Ok);
+        Dialoghi().Messaggio(TitoloProdotto, "Tipo di file non consentito: " + tipo, IconaDialogo::Avviso, Pulsanti::Ok);
         return {};
     }
     if (tipo != "lnk") {
@@ -290,7 +289,7 @@ bool TImmaginiEditor::SalvaPng(const std::string& codice) {
 
 bool TImmaginiEditor::EliminaImmagini(const std::vector<std::string>& codici) {
     if (!Connesso() || codici.empty()) return false;
-    if (Dialoghi().Messaggio("Conferma", Form("Cancello le immagini dei composti selezionati? "),
+    if (Dialoghi().Messaggio(TitoloProdotto, Form("Cancello le immagini dei composti selezionati? "),
                              IconaDialogo::Domanda, Pulsanti::OkAnnulla) != Risposta::Ok)
         return false;
     std::string s = "update composti set BitMap=NULL ";

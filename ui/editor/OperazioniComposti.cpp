@@ -69,7 +69,7 @@ EsitoComposto TOperazioniComposti::CreaCompostoVuoto(const std::string& codice,
 }
 
 bool TOperazioniComposti::EliminaRighe(const std::string& codice) {
-    for (const std::string& tabella : TabelleComposto(versione_)) {
+    for (const std::string& tabella : TabelleComposto(versione_, prefissoAux_)) {
         LogHost("  eseguiQuery :delete from " + tabella + " where Codice = :Codice");
         if (!Esegui({"delete from " + tabella + " where Codice = :Codice", {{"Codice", Variant(codice), ftString}}}))
             return false;
@@ -121,7 +121,7 @@ EsitoComposto TOperazioniComposti::Trasferisci(const std::string& S, const std::
         TransazioneConnessione t(db_);
         // Leftovers of D in the other tables would clash with the copies.
         if (!EliminaRighe(D)) return EsitoComposto::Errore;
-        std::vector<std::string> tabelle = TabelleComposto(versione_);
+        std::vector<std::string> tabelle = TabelleComposto(versione_, prefissoAux_);
         tabelle.insert(tabelle.begin(), tabelle.back());  // composti first
         tabelle.pop_back();
         for (const std::string& tab : tabelle)

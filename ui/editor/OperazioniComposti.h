@@ -20,9 +20,11 @@ enum class EsitoComposto { Fatto, NonValido, GiaPresente, Errore };
 
 class TOperazioniComposti {
 public:
-    // db stays the caller's; prefisso is the active list's table prefix.
-    TOperazioniComposti(TBraskConnection& db, int versione, std::string prefisso)
-        : db_(db), versione_(versione), prefisso_(std::move(prefisso)) {}
+    // db stays the caller's; prefisso is the active list's table prefix,
+    // prefissoAux the auxiliary tree's (empty without one): a whole compound
+    // lives in both trees, whichever is active.
+    TOperazioniComposti(TBraskConnection& db, int versione, std::string prefisso, std::string prefissoAux = {})
+        : db_(db), versione_(versione), prefisso_(std::move(prefisso)), prefissoAux_(std::move(prefissoAux)) {}
 
     // Whether composti holds the code.
     bool Esiste(const std::string& codice);
@@ -31,12 +33,14 @@ public:
     // one that exists, changes nothing.
     EsitoComposto CreaCompostoVuoto(const std::string& codice, const std::vector<std::int32_t>& percorso);
     // Copies every row of the whole compound S under D (the tables of
-    // TabelleComposto; attributi left alone), in one transaction. Refused
+    // TabelleComposto, the auxiliary tree's included; attributi left alone),
+    // in one transaction. Refused
     // when either code is empty or past the limit of code lengths
     // (LimiteCodice.h) or D is not valid (NonValido), or D exists (GiaPresente).
     EsitoComposto CopiaComposto(const std::string& S, const std::string& D) { return Trasferisci(S, D, false); }
-    // Deletes the whole compound from every table of TabelleComposto in one
-    // transaction; a failure rolls back and shows its message.
+    // Deletes the whole compound from every table of TabelleComposto (the
+    // auxiliary tree's included) in one transaction; a failure rolls back
+    // and shows its message.
     bool EliminaComposto(const std::string& codice);
     // Copy then delete, in one transaction.
     EsitoComposto RinominaComposto(const std::string& S, const std::string& D) { return Trasferisci(S, D, true); }
@@ -67,6 +71,7 @@ private:
     TBraskConnection& db_;
     int versione_;
     std::string prefisso_;
+    std::string prefissoAux_;
 };
 
 }  // namespace sorvi::editor

@@ -22,6 +22,7 @@
 #include <chrono>
 
 #include "platform/Dialoghi.h"
+#include "ui/PosizioneForm.h"
 #include "ui/TraduciForm.h"
 #include "ui/TestoQt.h"
 
@@ -182,6 +183,7 @@ void TFormParz::showEvent(QShowEvent* e) {
     PageControl->setTabVisible(6, logica_->PaginaGenericiVisibile());
     PageControl->setTabVisible(7, logica_->PaginaImmaginiVersioneVisibile());
     QDialog::showEvent(e);
+    TieniNelloSchermo(*this, Centro::Schermo);
 }
 
 template <class F>

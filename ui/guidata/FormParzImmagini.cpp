@@ -70,7 +70,7 @@ std::optional<std::string> LeggiImmagine(const std::string& cartella, const File
 
 // A message of the window's section with its "%d" filled with n.
 void MostraConteggio(const std::string& testo, int n) {
-    Dialoghi().Messaggio("Sorviatore", Formatta(TraduciTesto(SezioneFormParz, testo), {n}),
+    Dialoghi().Messaggio(TitoloProdotto, Formatta(TraduciTesto(SezioneFormParz, testo), {n}),
                          IconaDialogo::Informazione, Pulsanti::Ok);
 }
 

@@ -31,9 +31,10 @@ bool EsisteFile(const std::string& nome) {
     return !nome.empty() && fs::is_regular_file(nome, ec);
 }
 
-// A message box captioned "Sorviatore".
-void Mostra(const std::string& testo, IconaDialogo icona = IconaDialogo::Informazione) {
-    Dialoghi().Messaggio("Sorviatore", testo, icona, Pulsanti::Ok);
+// A message box of the window: the product's caption, unless the window's opening gives its own.
+void Mostra(const std::string& testo, IconaDialogo icona = IconaDialogo::Informazione,
+            const std::string& titolo = TitoloProdotto) {
+    Dialoghi().Messaggio(titolo, testo, icona, Pulsanti::Ok);
 }
 
 // Writes the lines, each ended by CR LF, into file at once (FileAtomico.h), so
@@ -76,7 +77,8 @@ bool TLogicaParz::SettaConnString(const std::string& conn) {
         return true;
     } catch (const std::exception& e) {
         LogHost(std::string("Apertura listino fallita ") + e.what());
-        Mostra(std::string("Apertura listino fallita caricando AliasListino\r\n") + e.what(), IconaDialogo::Errore);
+        Mostra(std::string("Apertura listino fallita caricando AliasListino\r\n") + e.what(), IconaDialogo::Errore,
+               "Sorviatore");
         dm_->DisConnetti();
         return false;
     }
@@ -177,7 +179,7 @@ Esito TLogicaParz::Importa(const OpzioniImportaParz& o) {
         int versione = 0;
         LeggiVersioneFile(o.file, versione);
         const bool svuota = o.svuota && versione == dm_->GetVersioneTabelle();
-        if (svuota && Dialoghi().Messaggio("Sorviatore",
+        if (svuota && Dialoghi().Messaggio(TitoloProdotto,
                                            "Tutti i codici del listino saranno cancellati prima dell'importazione. "
                                            "Svuotare il listino?",
                                            IconaDialogo::Domanda, Pulsanti::SiNo) != Risposta::Si)
