@@ -32,7 +32,8 @@ constexpr char RigaCodici[] = "CODICI";
 std::string NomeRadice() { return TraduciTesto("Main", "Preferiti"); }
 
 // A name or code as one line of the file: a line break inside would start a bogus line.
-std::string SuUnaRiga(std::string testo) {
+std::string SuUnaRiga(std::string_view vista) {
+    std::string testo(vista);
     std::replace(testo.begin(), testo.end(), '\r', ' ');
     std::replace(testo.begin(), testo.end(), '\n', ' ');
     return testo;
@@ -46,10 +47,10 @@ std::string CodiceDellaRiga(std::string_view riga) {
     return barra == std::string_view::npos ? std::string() : std::string(Rifila(riga.substr(barra + 1)));
 }
 
-// The lines of a UTF-8 text without its signature; CR LF or LF end a line.
-std::vector<std::string> Righe(std::string testo) {
-    if (testo.rfind(FirmaUtf8, 0) == 0) testo.erase(0, 3);
-    return DividiRighe(testo);
+// A UTF-8 text without its signature.
+std::string_view SenzaFirma(std::string_view testo) {
+    if (testo.starts_with(FirmaUtf8)) testo.remove_prefix(3);
+    return testo;
 }
 
 }  // namespace
@@ -86,15 +87,27 @@ void TLinguettaTemporanea::Clear() {
     m_codici.clear();
     m_presenti.clear();
     m_codiciNonTrovati.clear();
-    m_nonTrovati.clear();
+    m_nonTrovati.Clear();
+    m_testiNonTrovati.release();
 }
 
 TCodMdl* TLinguettaTemporanea::DammiCodice(int i) const {
     return i >= 0 && i < ContaCodici() ? m_codici[static_cast<std::size_t>(i)] : nullptr;
 }
 
-void TLinguettaTemporanea::AggiungiCodiceNonTrovato(const std::string& codice) {
-    if (m_nonTrovati.insert(codice).second) m_codiciNonTrovati.push_back(codice);
+void TLinguettaTemporanea::AggiungiCodiceNonTrovato(std::string_view codice) {
+    const auto testoDi = [this](IndiceTesti::Pos i) { return m_codiciNonTrovati[i]; };
+    if (m_nonTrovati.Trova(codice, testoDi) != IndiceTesti::Nessuna) return;
+    // A block of the resource never moves, so the view stays valid until Clear.
+    auto* testo = static_cast<char*>(m_testiNonTrovati.allocate(codice.size(), 1));
+    std::copy(codice.begin(), codice.end(), testo);
+    m_codiciNonTrovati.emplace_back(testo, codice.size());
+    try {
+        m_nonTrovati.Inserisci(codice, m_codiciNonTrovati.size() - 1, testoDi);
+    } catch (...) {
+        m_codiciNonTrovati.pop_back();  // listed only when also indexed
+        throw;
+    }
 }
 
 // ---- TLinguetteTemporanee ----------------------------------------------------------------
@@ -190,45 +203,53 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
         return false;
     }
     if (!testo) return false;  // no file, or not a plain one
-    const std::vector<std::string> righe = Righe(std::move(*testo));
-
-    std::size_t r = 0;
+    // Lines are taken one by one off the text, never copied.
+    std::string_view resto = SenzaFirma(*testo);
+    std::size_t r = 0;  // the lines taken so far: the number of the current one
     std::int32_t atteso = 1;
     int appiattite = 0;
     // The first line since the last tab read whose number is no number: when
     // the numbering then breaks, it is the damaged line.
-    std::size_t guasta = std::string::npos;
-    for (; r < righe.size() && righe[r] != RigaCodici; ++r) {
-        const std::string campo = CampoPipe(righe[r], 1);
+    std::size_t guasta = 0;
+    bool interrotta = false;
+    while (!resto.empty()) {
+        const std::string_view riga = TogliRiga(resto);
+        ++r;
+        if (riga == RigaCodici) break;
+        const std::string campo = CampoPipe(riga, 1);
         const std::int32_t numero = AnsiToInt(campo);
         if (numero == 0) {  // the root, or not a number
-            if (guasta == std::string::npos && !Rifila(righe[r]).empty() && !InteroControllato<std::int32_t>(campo)) guasta = r;
+            if (guasta == 0 && !Rifila(riga).empty() && !InteroControllato<std::int32_t>(campo)) guasta = r;
             continue;
         }
         // A gap, or a folder beyond the ids: the tabs read so far, no code.
-        if (numero != atteso || numero >= MassimoLinguette) break;
+        if (numero != atteso || numero >= MassimoLinguette) {
+            interrotta = true;
+            break;
+        }
         ++atteso;
-        guasta = std::string::npos;
-        std::int32_t padre = std::max(0, AnsiToInt(CampoPipe(righe[r], 2)));
+        guasta = 0;
+        std::int32_t padre = std::max(0, AnsiToInt(CampoPipe(riga, 2)));
         if (Profondita(padre) >= ProfonditaMassima) {
             // A host walks the tree by recursion: deeper folders hang from the last level.
             while (Profondita(padre) >= ProfonditaMassima) padre = Item(padre)->m_Padre->m_Id;
             ++appiattite;
         }
-        Add(CampoPipe(righe[r], 3), padre);
+        Add(CampoPipe(riga, 3), padre);
     }
     if (appiattite > 0)
         LogHost("Preferiti: " + std::to_string(appiattite) + " cartelle di " + file + " oltre il livello " +
                 std::to_string(ProfonditaMassima) + " portate al livello " + std::to_string(ProfonditaMassima));
-    if (r < righe.size() && righe[r] != RigaCodici) {
+    if (interrotta) {
         // Saving now would drop every later folder and every code.
-        NonLettoPerIntero(file, "letto solo fino alla riga " + std::to_string((guasta == std::string::npos ? r : guasta) + 1) +
+        NonLettoPerIntero(file, "letto solo fino alla riga " + std::to_string(guasta == 0 ? r : guasta) +
                                     " (numero di cartella non valido), senza codici");
         return true;
     }
-    for (++r; r < righe.size(); ++r) {
-        TLinguettaTemporanea* lin = Item(AnsiToInt(CampoPipe(righe[r], 1)));
-        const std::string codice = CodiceDellaRiga(righe[r]);
+    while (!resto.empty()) {
+        const std::string_view riga = TogliRiga(resto);
+        TLinguettaTemporanea* lin = Item(AnsiToInt(CampoPipe(riga, 1)));
+        const std::string codice = CodiceDellaRiga(riga);
         if (!lin || codice.empty()) continue;
         if (TCodMdl* cm = m_Gestore->CercaCodice(codice, true))
             lin->AddCodice(cm);
@@ -264,7 +285,7 @@ bool TLinguetteTemporanee::SalvaSuFile(const std::string& nomeFile) const {
     for (const auto& lin : m_Lista) {
         const std::string testa = IntToAnsi(lin->m_Id) + "|";
         for (const TCodMdl* cm : lin->Codici()) testo += testa + SuUnaRiga(cm->cod) + "\r\n";
-        for (const std::string& cod : lin->CodiciNonTrovati()) testo += testa + SuUnaRiga(cod) + "\r\n";
+        for (const std::string_view cod : lin->CodiciNonTrovati()) testo += testa + SuUnaRiga(cod) + "\r\n";
     }
     SostituisciFile(file, testo);
     return true;

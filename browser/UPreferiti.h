@@ -13,11 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 #include <memory>
 
+#include "browser/IndiceTesti.h"
 #include "browser/filtroNew.h"
 
 namespace sorvi {
@@ -54,8 +57,9 @@ public:
 
     // A code of the favourites file that no list knows now: kept, unseen, so
     // that saving writes it back (once per tab).
-    void AggiungiCodiceNonTrovato(const std::string& codice);
-    const std::vector<std::string>& CodiciNonTrovati() const { return m_codiciNonTrovati; }
+    void AggiungiCodiceNonTrovato(std::string_view codice);
+    // Those codes in the order added; valid until Clear.
+    const std::vector<std::string_view>& CodiciNonTrovati() const { return m_codiciNonTrovati; }
     // How many tabs hang directly from this one.
     int NumeroFigli() const { return m_numFigli; }
 
@@ -64,8 +68,11 @@ private:
     int m_numFigli = 0;
     std::vector<TCodMdl*> m_codici;
     std::unordered_set<const TCodMdl*> m_presenti;
-    std::vector<std::string> m_codiciNonTrovati;
-    std::unordered_set<std::string> m_nonTrovati;  // the same codes, for the look-up
+    // The unknown codes can be hundreds of thousands: their texts live in a
+    // few large blocks, given back at once by Clear, not freed one by one.
+    std::pmr::monotonic_buffer_resource m_testiNonTrovati;
+    std::vector<std::string_view> m_codiciNonTrovati;  // views of those texts, in order
+    IndiceTesti m_nonTrovati;                           // their positions, for the look-up
 };
 
 // A collection of user tabs, in order; a parent always comes before its

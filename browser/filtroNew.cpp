@@ -158,7 +158,7 @@ TCodMdl* TListaCodici::Aggiungi(std::unique_ptr<TCodMdl> cm) {
     TCodMdl* p = cm.get();
     m_Possedute.push_back(std::move(cm));
     m_Codici.push_back(p);
-    if (!m_Indice.empty()) Indicizza(p);
+    if (!m_Indice.Vuoto()) Indicizza(m_Codici.size() - 1);
     return p;
 }
 
@@ -166,32 +166,15 @@ void TListaCodici::Aggiungi(TCodMdl* cm) {
     if (m_IsPri) throw std::logic_error("TListaCodici: an owner list takes codes over, not references");
     if (!cm) throw std::invalid_argument("TListaCodici: no code");
     m_Codici.push_back(cm);
-    if (!m_Indice.empty()) Indicizza(cm);
+    if (!m_Indice.Vuoto()) Indicizza(m_Codici.size() - 1);
 }
 
-void TListaCodici::CostruisciIndice(std::size_t posti) const {
-    m_Indice.assign(posti, nullptr);
-    m_Indicizzati = 0;
-    for (TCodMdl* c : m_Codici) Indicizza(c);
-}
-
-void TListaCodici::Indicizza(TCodMdl* cm) const {
-    // At most three quarters of the slots taken: past that the index doubles.
-    if ((m_Indicizzati + 1) * 4 > m_Indice.size() * 3) return CostruisciIndice(m_Indice.size() * 2);
-    const std::size_t maschera = m_Indice.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(cm->cod) & maschera;; i = (i + 1) & maschera) {
-        if (!m_Indice[i]) {
-            m_Indice[i] = cm;
-            ++m_Indicizzati;
-            return;
-        }
-        if (m_Indice[i]->cod == cm->cod) return;  // the first in list order stays
-    }
+void TListaCodici::Indicizza(std::size_t pos) const {
+    m_Indice.Inserisci(m_Codici[pos]->cod, pos, CodiceIn());
 }
 
 void TListaCodici::Clear() {
-    m_Indice = {};
-    m_Indicizzati = 0;
+    m_Indice.Clear();
     m_Codici.clear();
     m_Possedute.clear();
 }
@@ -207,15 +190,12 @@ TCodMdl* TListaCodici::DammiElemento(int i) const {
 
 TCodMdl* TListaCodici::TrovaPerCodice(const std::string& cod) const {
     if (m_Codici.empty()) return nullptr;
-    if (m_Indice.empty()) {
-        std::size_t posti = 16;
-        while (posti * 3 < m_Codici.size() * 4 + 4) posti *= 2;
-        CostruisciIndice(posti);
+    if (m_Indice.Vuoto()) {
+        m_Indice.Riserva(m_Codici.size() + 1);
+        for (std::size_t i = 0; i < m_Codici.size(); ++i) Indicizza(i);
     }
-    const std::size_t maschera = m_Indice.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(cod) & maschera; m_Indice[i]; i = (i + 1) & maschera)
-        if (m_Indice[i]->cod == cod) return m_Indice[i];
-    return nullptr;
+    const IndiceTesti::Pos i = m_Indice.Trova(cod, CodiceIn());
+    return i == IndiceTesti::Nessuna ? nullptr : m_Codici[i];
 }
 
 void TListaCodici::VisTutti() {
@@ -233,8 +213,7 @@ void TListaCodici::OrdinaPerIdOrdine() {
     std::stable_sort(m_Codici.begin(), m_Codici.end(),
                      [](const TCodMdl* a, const TCodMdl* b) { return a->m_IdOrdine < b->m_IdOrdine; });
     // "First in list order" may have changed for codes listed twice.
-    m_Indice = {};
-    m_Indicizzati = 0;
+    m_Indice.Clear();
 }
 
 // ---- TLinguettaAlbero ----------------------------------------------------------------

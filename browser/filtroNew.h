@@ -26,6 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "browser/IndiceTesti.h"
 #include "browser/TestiCodice.h"
 #include "browser/TipoLin.h"
 #include "sorvi/ComBase.h"
@@ -194,17 +195,19 @@ public:
     void ScriviListaCmpJson(std::vector<std::string>& lista) const;
 
 private:
-    void Indicizza(TCodMdl* cm) const;
-    void CostruisciIndice(std::size_t posti) const;
+    // Indexes the code at position pos (its first copy in list order stays).
+    void Indicizza(std::size_t pos) const;
+    // The code text of a position, for the index.
+    auto CodiceIn() const {
+        return [this](IndiceTesti::Pos i) -> std::string_view { return m_Codici[i]->cod; };
+    }
 
     bool m_IsPri;
     std::vector<TCodMdl*> m_Codici;
     std::vector<std::unique_ptr<TCodMdl>> m_Possedute;  // owner lists only
-    // The first code in list order per code, open addressing (a power of two
-    // of slots, nil for a free one); made on the first look-up, kept by
-    // appends, dropped by a reordering.
-    mutable std::vector<TCodMdl*> m_Indice;
-    mutable std::size_t m_Indicizzati = 0;
+    // The position of the first code in list order per code; made on the
+    // first look-up, kept by appends, dropped by a reordering.
+    mutable IndiceTesti m_Indice;
 };
 
 // ---- Filters --------------------------------------------------------------------

@@ -38,19 +38,21 @@ bool UgualiSenzaMaiuscole(std::string_view a, std::string_view b) {
 
 std::vector<std::string> DividiRighe(const std::string& testo) {
     std::vector<std::string> righe;
-    std::string riga;
-    for (std::size_t i = 0; i < testo.size(); ++i) {
-        const char c = testo[i];
-        if (c == '\r' || c == '\n') {
-            righe.push_back(std::move(riga));
-            riga.clear();
-            if (c == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n') ++i;
-        } else {
-            riga += c;
-        }
-    }
-    if (!riga.empty()) righe.push_back(std::move(riga));
+    for (std::string_view resto = testo; !resto.empty();) righe.emplace_back(TogliRiga(resto));
     return righe;
+}
+
+std::string_view TogliRiga(std::string_view& testo) {
+    std::size_t fine = 0;
+    while (fine < testo.size() && testo[fine] != '\r' && testo[fine] != '\n') ++fine;
+    const std::string_view riga = testo.substr(0, fine);
+    if (fine == testo.size()) {
+        testo = {};
+    } else {
+        const bool crlf = testo[fine] == '\r' && fine + 1 < testo.size() && testo[fine + 1] == '\n';
+        testo.remove_prefix(fine + (crlf ? 2 : 1));
+    }
+    return riga;
 }
 
 namespace dettaglio {

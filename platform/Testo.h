@@ -34,6 +34,9 @@ bool UgualiSenzaMaiuscole(std::string_view a, std::string_view b);
 
 // A text cut into lines at CR LF, LF or CR; a final line break adds no empty line.
 std::vector<std::string> DividiRighe(const std::string& testo);
+// Takes the first line (as DividiRighe cuts them) off a non-empty testo
+// and answers it as a view of it; testo keeps what follows its line break.
+std::string_view TogliRiga(std::string_view& testo);
 
 namespace dettaglio {
 // testo trimmed, without one leading "+" (a second sign after it is refused:
