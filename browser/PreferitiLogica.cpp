@@ -167,19 +167,25 @@ int TPreferitiLogica::AggiungiCodici(const std::vector<std::string>& codici) {
     return trovati;
 }
 
-std::vector<std::string> TPreferitiLogica::CodiciDelleRighe(const std::vector<int>& righe) const {
-    std::vector<std::string> codici;
-    const TLinguettaTemporanea* lin = Cartella(m_Selezionata);
-    if (!lin) return codici;
+std::vector<TCodMdl*> TPreferitiLogica::CodiciDelleRighe(const TLinguettaTemporanea& lin, const std::vector<int>& righe) {
+    const std::vector<TCodMdl*> tutti = lin.Codici();
+    std::vector<TCodMdl*> codici;
     for (int r : righe)
-        if (const TCodMdl* cm = lin->DammiCodice(r)) codici.push_back(cm->cod);
+        if (r >= 0 && static_cast<std::size_t>(r) < tutti.size()) codici.push_back(tutti[static_cast<std::size_t>(r)]);
     return codici;
+}
+
+int TPreferitiLogica::PosizioneDellaRiga(const TLinguettaTemporanea& lin, int riga) {
+    const std::vector<VoceLinguetta>& voci = lin.Voci();
+    for (std::size_t i = 0; i < voci.size(); ++i)
+        if (voci[i].codice && riga-- == 0) return static_cast<int>(i);
+    return -1;
 }
 
 void TPreferitiLogica::EliminaCodici(const std::vector<int>& righe) {
     TLinguettaTemporanea* lin = Cartella(m_Selezionata);
     if (!lin) return;
-    for (const std::string& cod : CodiciDelleRighe(righe)) lin->DelCodice(cod);
+    for (const TCodMdl* cm : CodiciDelleRighe(*lin, righe)) lin->DelCodice(cm->cod);
 }
 
 bool TPreferitiLogica::DoppioClic(std::int32_t id) {
@@ -207,10 +213,7 @@ bool TPreferitiLogica::Rilascia(std::int32_t id, const std::vector<int>& righe, 
         return false;
     }
     if (!origine || destinazione == origine) return false;
-    std::vector<TCodMdl*> codici;
-    for (int r : righe)
-        if (TCodMdl* cm = origine->DammiCodice(r)) codici.push_back(cm);
-    for (TCodMdl* cm : codici) {
+    for (TCodMdl* cm : CodiciDelleRighe(*origine, righe)) {
         destinazione->AddCodice(cm);
         if (!copia) origine->DelCodice(cm->cod);
     }
@@ -220,10 +223,12 @@ bool TPreferitiLogica::Rilascia(std::int32_t id, const std::vector<int>& righe, 
 
 int TPreferitiLogica::Riordina(const std::vector<int>& righe, int destinazione) {
     TLinguettaTemporanea* lin = Cartella(m_Selezionata);
-    if (!lin || righe.empty()) return -1;
-    const TCodMdl* cm = lin->DammiCodice(righe.front());
-    if (!cm || !lin->DammiCodice(destinazione) || righe.front() == destinazione) return -1;
-    lin->SettaPosizione(cm->cod, destinazione);
+    if (!lin || righe.empty() || righe.front() == destinazione) return -1;
+    const int da = PosizioneDellaRiga(*lin, righe.front());
+    const int a = PosizioneDellaRiga(*lin, destinazione);
+    if (da < 0 || a < 0) return -1;
+    // Among all the folder's codes: those no open list knows keep their places.
+    lin->SettaPosizione(lin->DammiCodice(da)->cod, a);
     return destinazione;
 }
 

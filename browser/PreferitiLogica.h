@@ -29,6 +29,7 @@ struct NodoPreferito {
 };
 
 // One row of the code list: a code of the selected folder, in folder order.
+// A code no open list knows shows no row, but keeps its place in the folder.
 struct RigaPreferito {
     TCodMdl* codice = nullptr;  // owned by the manager
     std::string didascalia;     // the code; in the picture view "code | description"
@@ -93,9 +94,10 @@ public:
     // it was renamed.
     bool RinominaCartella();
     // Deletes the selected folder when it has a parent, no child folders and
-    // no codes; otherwise (but the root) shows "Impossibile cancellare
-    // cartelle non vuote". Nothing stays selected after a deletion. Answers
-    // whether it was deleted.
+    // no codes (codes no open list knows count, though they show no row);
+    // otherwise (but the root) shows "Impossibile cancellare cartelle non
+    // vuote". Nothing stays selected after a deletion. Answers whether it was
+    // deleted.
     bool EliminaCartella();
 
     // ---- Codes of the selected folder ---------------------------------------------
@@ -140,7 +142,8 @@ public:
     bool Rilascia(std::int32_t id, const std::vector<int>& righe, bool copia);
     // The first of righe dragged onto row destinazione of the same folder:
     // its code moves to that position (after the target row when it came from
-    // above). Answers the row it now has, or -1 when nothing moved.
+    // above; codes without a row stay where they are). Answers the row it now
+    // has, or -1 when nothing moved.
     int Riordina(const std::vector<int>& righe, int destinazione);
 
     // ---- Closing ------------------------------------------------------------------
@@ -166,7 +169,11 @@ private:
     // Asks a folder name with domanda, nome the text offered, until it holds
     // no "|"; false when cancelled or empty.
     bool ChiediNome(const std::string& domanda, std::string& nome) const;
-    std::vector<std::string> CodiciDelleRighe(const std::vector<int>& righe) const;
+    // The codes of rows righe of lin (rows out of range left out).
+    static std::vector<TCodMdl*> CodiciDelleRighe(const TLinguettaTemporanea& lin, const std::vector<int>& righe);
+    // Where the code of row riga stands among all of lin's codes, those no
+    // open list knows (which show no row) included; -1 for no such row.
+    static int PosizioneDellaRiga(const TLinguettaTemporanea& lin, int riga);
 
     TGestore* m_Gestore = nullptr;
     TCodMdl* m_CodMdl = nullptr;

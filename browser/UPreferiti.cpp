@@ -63,49 +63,77 @@ TLinguettaTemporanea::TLinguettaTemporanea(TLinguetteTemporanee& Linguette, TLin
 
 void TLinguettaTemporanea::AddCodice(TCodMdl* cm) {
     if (!cm || !m_presenti.insert(cm).second) return;
-    m_codici.push_back(cm);
+    m_voci.push_back({cm, {}});
+}
+
+std::vector<VoceLinguetta>::iterator TLinguettaTemporanea::TrovaCodice(const std::string& codice) {
+    return std::find_if(m_voci.begin(), m_voci.end(),
+                        [&](const VoceLinguetta& v) { return v.codice && v.codice->cod == codice; });
 }
 
 void TLinguettaTemporanea::DelCodice(const std::string& codice) {
-    const auto it = std::find_if(m_codici.begin(), m_codici.end(), [&](TCodMdl* c) { return c->cod == codice; });
-    if (it == m_codici.end()) return;
-    m_presenti.erase(*it);
-    m_codici.erase(it);
+    const auto it = TrovaCodice(codice);
+    if (it == m_voci.end()) return;
+    m_presenti.erase(it->codice);
+    m_voci.erase(it);
+    m_indiceValido = false;  // the codes after it moved up
 }
 
 void TLinguettaTemporanea::SettaPosizione(const std::string& codice, int Pos) {
-    const auto it = std::find_if(m_codici.begin(), m_codici.end(), [&](TCodMdl* c) { return c->cod == codice; });
-    if (it == m_codici.end()) return;
-    const auto da = static_cast<std::size_t>(it - m_codici.begin());
-    const auto a = static_cast<std::size_t>(std::clamp(Pos, 0, ContaCodici() - 1));
-    TCodMdl* cm = m_codici[da];
-    m_codici.erase(m_codici.begin() + static_cast<std::ptrdiff_t>(da));
-    m_codici.insert(m_codici.begin() + static_cast<std::ptrdiff_t>(a), cm);
+    const auto it = TrovaCodice(codice);
+    if (it == m_voci.end()) return;
+    const auto a = m_voci.begin() + std::clamp(Pos, 0, ContaCodici() - 1);
+    // Moved by a rotation: the codes between the two places shift by one, in order.
+    if (a < it)
+        std::rotate(a, it, it + 1);
+    else
+        std::rotate(it, it + 1, a + 1);
+    m_indiceValido = false;
 }
 
 void TLinguettaTemporanea::Clear() {
-    m_codici.clear();
+    m_voci.clear();
     m_presenti.clear();
-    m_codiciNonTrovati.clear();
     m_nonTrovati.Clear();
+    m_indiceValido = true;
     m_testiNonTrovati.release();
 }
 
 TCodMdl* TLinguettaTemporanea::DammiCodice(int i) const {
-    return i >= 0 && i < ContaCodici() ? m_codici[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < ContaCodici() ? m_voci[static_cast<std::size_t>(i)].codice : nullptr;
+}
+
+std::vector<TCodMdl*> TLinguettaTemporanea::Codici() const {
+    std::vector<TCodMdl*> codici;
+    for (const VoceLinguetta& v : m_voci)
+        if (v.codice) codici.push_back(v.codice);
+    return codici;
+}
+
+std::vector<std::string_view> TLinguettaTemporanea::CodiciNonTrovati() const {
+    std::vector<std::string_view> codici;
+    for (const VoceLinguetta& v : m_voci)
+        if (!v.codice) codici.push_back(v.nonTrovato);
+    return codici;
 }
 
 void TLinguettaTemporanea::AggiungiCodiceNonTrovato(std::string_view codice) {
-    const auto testoDi = [this](IndiceTesti::Pos i) { return m_codiciNonTrovati[i]; };
+    const auto testoDi = [this](IndiceTesti::Pos i) { return m_voci[i].nonTrovato; };
+    if (!m_indiceValido) {
+        m_nonTrovati.Clear();
+        for (std::size_t i = 0; i < m_voci.size(); ++i)
+            if (!m_voci[i].codice) m_nonTrovati.Inserisci(m_voci[i].nonTrovato, i, testoDi);
+        m_indiceValido = true;
+    }
     if (m_nonTrovati.Trova(codice, testoDi) != IndiceTesti::Nessuna) return;
     // A block of the resource never moves, so the view stays valid until Clear.
     auto* testo = static_cast<char*>(m_testiNonTrovati.allocate(codice.size(), 1));
     std::copy(codice.begin(), codice.end(), testo);
-    m_codiciNonTrovati.emplace_back(testo, codice.size());
+    m_voci.push_back({nullptr, std::string_view(testo, codice.size())});
     try {
-        m_nonTrovati.Inserisci(codice, m_codiciNonTrovati.size() - 1, testoDi);
+        m_nonTrovati.Inserisci(codice, m_voci.size() - 1, testoDi);
     } catch (...) {
-        m_codiciNonTrovati.pop_back();  // listed only when also indexed
+        m_voci.pop_back();  // listed only when also indexed
         throw;
     }
 }
@@ -284,8 +312,7 @@ bool TLinguetteTemporanee::SalvaSuFile(const std::string& nomeFile) const {
     testo += std::string(RigaCodici) + "\r\n";
     for (const auto& lin : m_Lista) {
         const std::string testa = IntToAnsi(lin->m_Id) + "|";
-        for (const TCodMdl* cm : lin->Codici()) testo += testa + SuUnaRiga(cm->cod) + "\r\n";
-        for (const std::string_view cod : lin->CodiciNonTrovati()) testo += testa + SuUnaRiga(cod) + "\r\n";
+        for (const VoceLinguetta& v : lin->Voci()) testo += testa + SuUnaRiga(v.Testo()) + "\r\n";
     }
     SostituisciFile(file, testo);
     return true;

@@ -27,7 +27,17 @@ namespace sorvi {
 
 class TLinguetteTemporanee;
 
-// One user tab: a named folder listing codes (no code object twice).
+// One code of a user tab in its place: a code of the manager's tree, or a
+// code of the favourites file that no open list knows now.
+struct VoceLinguetta {
+    TCodMdl* codice = nullptr;    // the tree's code; nil for an unknown one
+    std::string_view nonTrovato;  // the unknown code's text (kept by the tab)
+
+    std::string_view Testo() const { return codice ? std::string_view(codice->cod) : nonTrovato; }
+};
+
+// One user tab: a named folder listing codes in the user's order (no code
+// object twice, no unknown code twice).
 class TLinguettaTemporanea {
 public:
     TLinguettaTemporanea(TLinguetteTemporanee& Linguette, TLinguettaTemporanea* Padre, std::int32_t Id,
@@ -42,37 +52,46 @@ public:
 
     // Appends cm unless that same code object is already there.
     void AddCodice(TCodMdl* cm);
-    // Removes the first code whose text equals codice exactly.
+    // Removes the first code of the tree whose text equals codice exactly.
     void DelCodice(const std::string& codice);
-    // Moves the first code whose text equals codice to position Pos (kept
-    // within the list).
+    // Moves the first code of the tree whose text equals codice to position
+    // Pos among all the tab's codes (kept within them).
     void SettaPosizione(const std::string& codice, int Pos);
-    // Empties the code list (the unresolved codes too).
+    // Empties the code list (the unknown codes too).
     void Clear();
 
-    int ContaCodici() const { return static_cast<int>(m_codici.size()); }
-    // Code i (from 0); nil out of range.
+    // Every code of the tab, the unknown ones included.
+    int ContaCodici() const { return static_cast<int>(m_voci.size()); }
+    // Code i (from 0); nil out of range and for an unknown code.
     TCodMdl* DammiCodice(int i) const;
-    const std::vector<TCodMdl*>& Codici() const { return m_codici; }
+    // The tab's codes in order; valid until the next change of the tab.
+    const std::vector<VoceLinguetta>& Voci() const { return m_voci; }
+    // The codes of the tree alone, in order.
+    std::vector<TCodMdl*> Codici() const;
 
-    // A code of the favourites file that no list knows now: kept, unseen, so
-    // that saving writes it back (once per tab).
+    // A code of the favourites file that no list knows now: appended, unseen,
+    // so that saving writes it back in its place (once per tab).
     void AggiungiCodiceNonTrovato(std::string_view codice);
-    // Those codes in the order added; valid until Clear.
-    const std::vector<std::string_view>& CodiciNonTrovati() const { return m_codiciNonTrovati; }
+    // Those codes alone, in order; valid until Clear.
+    std::vector<std::string_view> CodiciNonTrovati() const;
     // How many tabs hang directly from this one.
     int NumeroFigli() const { return m_numFigli; }
 
 private:
     friend class TLinguetteTemporanee;
+    // The first code of the tree whose text is codice; end() when none.
+    std::vector<VoceLinguetta>::iterator TrovaCodice(const std::string& codice);
+
     int m_numFigli = 0;
-    std::vector<TCodMdl*> m_codici;
+    std::vector<VoceLinguetta> m_voci;
     std::unordered_set<const TCodMdl*> m_presenti;
     // The unknown codes can be hundreds of thousands: their texts live in a
     // few large blocks, given back at once by Clear, not freed one by one.
     std::pmr::monotonic_buffer_resource m_testiNonTrovati;
-    std::vector<std::string_view> m_codiciNonTrovati;  // views of those texts, in order
-    IndiceTesti m_nonTrovati;                           // their positions, for the look-up
+    // The unknown codes by their position in m_voci; it holds only while no
+    // code has moved or gone since it was built, and is built again then.
+    IndiceTesti m_nonTrovati;
+    bool m_indiceValido = true;
 };
 
 // A collection of user tabs, in order; a parent always comes before its
@@ -129,7 +148,7 @@ public:
     // from its ancestor at the level above it instead, with one log line for
     // the file. A code is the whole rest of its line (codes may hold "|").
     // Codes are looked up in the manager (also outside the tabs); those found
-    // nowhere are kept for saving. False when there is no
+    // nowhere are kept in their places for saving. False when there is no
     // file name, no such regular file, or a file larger than
     // LimiteFilePreferiti; read errors throw std::system_error. A file not
     // read whole (a gap, too large, a read error) is logged with where the

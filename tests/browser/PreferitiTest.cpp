@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <fstream>
 #include <sstream>
 
 #include "tests/support/AlberoProva.h"
+#include "browser/PreferitiLogica.h"
 #include "browser/UPreferiti.h"
+#include "platform/DialoghiScriptati.h"
 #include "platform/FileAtomico.h"
+#include "platform/Testo.h"
 
 namespace sorvi::prova {
 namespace {
@@ -242,13 +246,13 @@ TEST_F(Preferiti, RoundTripKeepsUnresolvedCodes) {
     EXPECT_TRUE(Pref().SalvaSuFile(""));
     EXPECT_EQ(Leggi(file), Bom +
                                "0|0|Preferiti\r\n1|0|Caff\xC3\xA8\r\n2|1|Nome \xC3\xA8\r\n3|0|Altro\r\nCODICI\r\n"
-                               "1|A1\r\n1|Caff\xC3\xA8\r\n1|SPARITO\r\n2|K\r\n3|SPARITO\r\n");
+                               "1|A1\r\n1|SPARITO\r\n1|Caff\xC3\xA8\r\n2|K\r\n3|SPARITO\r\n");
     // Read back, the same file again.
     EXPECT_TRUE(Pref().CaricaDaFile(file));
     Pref().SalvaSuFile(file);
     EXPECT_EQ(Leggi(file), Bom +
                                "0|0|Preferiti\r\n1|0|Caff\xC3\xA8\r\n2|1|Nome \xC3\xA8\r\n3|0|Altro\r\nCODICI\r\n"
-                               "1|A1\r\n1|Caff\xC3\xA8\r\n1|SPARITO\r\n2|K\r\n3|SPARITO\r\n");
+                               "1|A1\r\n1|SPARITO\r\n1|Caff\xC3\xA8\r\n2|K\r\n3|SPARITO\r\n");
     // Only the file remains in the folder: no temporary is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1);
 }
@@ -268,6 +272,86 @@ TEST_F(Preferiti, ACodeHoldingAPipeReadsBackWhole) {
     ASSERT_TRUE(Pref().CaricaDaFile(""));
     EXPECT_THAT(Codici(*Pref().Item(id)), ElementsAre("A|B"));
     EXPECT_THAT(Pref().Item(id)->CodiciNonTrovati(), ElementsAre("Z | Y"));
+}
+
+// The code lines of the favourites as saved now to file, in the file's order.
+std::vector<std::string> CodiciSalvati(const TLinguetteTemporanee& p, const std::string& file) {
+    EXPECT_TRUE(p.SalvaSuFile(file));
+    const std::string testo = Leggi(file);
+    std::string_view resto = testo;
+    resto.remove_prefix(std::min(resto.size(), resto.find("CODICI\r\n") + 8));
+    std::vector<std::string> righe;
+    while (!resto.empty()) righe.emplace_back(TogliRiga(resto));
+    return righe;
+}
+
+// Codes no open list knows keep their places among the others through the
+// load, every edit the window makes to a folder's codes, and the save; the
+// window shows and walks only the codes of the lists.
+TEST_F(Preferiti, CodesOfClosedListsKeepTheirPlaces) {
+    Collega();
+    Scrivi(Pref().GetNomeFile(), Bom + "0|0|Preferiti\r\n1|0|Cucina\r\n2|0|Chiusi\r\n3|0|Altra\r\nCODICI\r\n"
+                                       "1|X\r\n1|A1\r\n1|ZZ\r\n1|K\r\n2|Y\r\n");
+    ASSERT_TRUE(Pref().CaricaDaFile(""));
+    const std::string copia = cartella + "copia";
+    EXPECT_THAT(CodiciSalvati(Pref(), copia), ElementsAre("1|X", "1|A1", "1|ZZ", "1|K", "2|Y"));
+
+    TPreferitiLogica l;
+    l.Init(*t->g, nullptr);
+    l.Seleziona(1);
+    std::vector<std::string> righe;
+    for (const RigaPreferito& r : l.Righe()) righe.push_back(r.didascalia);
+    EXPECT_THAT(righe, ElementsAre("A1", "K"));
+    std::vector<std::string> cammino;
+    t->g->settaAtt(DeltaLinguettePreferiti + 1, -1, "");
+    t->g->iteraStartAtt(true);
+    while (t->g->iteraOKAtt()) {
+        TCodMdl* cm = nullptr;
+        bool visibile = false;
+        t->g->iteraAtt(cm, visibile);
+        cammino.push_back(cm->cod);
+    }
+    EXPECT_THAT(cammino, ElementsAre("A1", "K"));
+
+    struct Passo {
+        const char* cosa;
+        std::function<void()> fai;  // on the rows of folder 1 (A1 and K at first)
+        std::vector<std::string> righe;
+    };
+    const Passo passi[] = {
+        {"K dragged onto A1", [&] { l.Riordina({1}, 0); }, {"1|X", "1|K", "1|A1", "1|ZZ", "2|Y"}},
+        {"K dragged back onto A1, from above", [&] { l.Riordina({0}, 1); }, {"1|X", "1|A1", "1|K", "1|ZZ", "2|Y"}},
+        {"a code added", [&] { l.AggiungiCodici({"Caff\xC3\xA8"}); },
+         {"1|X", "1|A1", "1|K", "1|ZZ", "1|Caff\xC3\xA8", "2|Y"}},
+        {"the row of A1 deleted", [&] { l.EliminaCodici({0}); }, {"1|X", "1|K", "1|ZZ", "1|Caff\xC3\xA8", "2|Y"}},
+        {"K moved to folder 3", [&] { l.Rilascia(3, {0}, false); }, {"1|X", "1|ZZ", "1|Caff\xC3\xA8", "2|Y", "3|K"}},
+        {"K copied back from folder 3", [&] { l.Rilascia(1, {0}, true); },
+         {"1|X", "1|ZZ", "1|Caff\xC3\xA8", "1|K", "2|Y", "3|K"}},
+    };
+    for (const Passo& p : passi) {
+        p.fai();
+        EXPECT_EQ(CodiciSalvati(Pref(), copia), p.righe) << p.cosa;
+    }
+}
+
+// A folder whose codes are all of lists closed today shows no row, yet it is
+// not empty: the window refuses to delete it, as any folder with codes.
+TEST_F(Preferiti, AFolderOfCodesOfClosedListsIsNotDeletedAsEmpty) {
+    Collega();
+    Scrivi(Pref().GetNomeFile(), Bom + "0|0|Preferiti\r\n1|0|Chiusi\r\n2|0|Vuota\r\nCODICI\r\n1|Y\r\n");
+    ASSERT_TRUE(Pref().CaricaDaFile(""));
+    DialoghiScriptati dialoghi;
+    dialoghi.AttendiMessaggio("Impossibile cancellare cartelle non vuote");
+    TPreferitiLogica l;
+    l.Init(*t->g, nullptr);
+    l.Seleziona(1);
+    EXPECT_THAT(l.Righe(), ::testing::IsEmpty());
+    EXPECT_FALSE(l.EliminaCartella());
+    l.Seleziona(2);
+    EXPECT_TRUE(l.EliminaCartella()) << "a folder with no code at all goes";
+    EXPECT_TRUE(dialoghi.Completo());
+    EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti", "Chiusi"));
+    EXPECT_THAT(CodiciSalvati(Pref(), cartella + "copia"), ElementsAre("1|Y"));
 }
 
 TEST_F(Preferiti, ReadingStopsAtAGapAndToleratesOddLines) {
