@@ -47,6 +47,17 @@ std::string CodiceDellaRiga(std::string_view riga) {
     return barra == std::string_view::npos ? std::string() : std::string(Rifila(riga.substr(barra + 1)));
 }
 
+// What the exception being handled says.
+std::string MotivoInCorso() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "errore sconosciuto";
+    }
+}
+
 // A UTF-8 text without its signature.
 std::string_view SenzaFirma(std::string_view testo) {
     if (testo.starts_with(FirmaUtf8)) testo.remove_prefix(3);
@@ -233,7 +244,19 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
     if (!testo) return false;  // no file, or not a plain one
     // Lines are taken one by one off the text, never copied.
     std::string_view resto = SenzaFirma(*testo);
-    std::size_t r = 0;  // the lines taken so far: the number of the current one
+    std::size_t riga = 0;  // the lines taken so far: the number of the current one
+    try {
+        if (LeggiCartelle(file, resto, riga)) LeggiCodici(resto, riga);
+    } catch (...) {
+        // A look-up or a folder that failed halfway: saving now would drop
+        // every folder and code after this line.
+        NonLettoPerIntero(file, "letto solo fino alla riga " + std::to_string(riga) + " (" + MotivoInCorso() + ")");
+        throw;
+    }
+    return true;
+}
+
+bool TLinguetteTemporanee::LeggiCartelle(const std::string& file, std::string_view& resto, std::size_t& r) {
     std::int32_t atteso = 1;
     int appiattite = 0;
     // The first line since the last tab read whose number is no number: when
@@ -268,14 +291,17 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
     if (appiattite > 0)
         LogHost("Preferiti: " + std::to_string(appiattite) + " cartelle di " + file + " oltre il livello " +
                 std::to_string(ProfonditaMassima) + " portate al livello " + std::to_string(ProfonditaMassima));
-    if (interrotta) {
+    if (interrotta)
         // Saving now would drop every later folder and every code.
         NonLettoPerIntero(file, "letto solo fino alla riga " + std::to_string(guasta == 0 ? r : guasta) +
                                     " (numero di cartella non valido), senza codici");
-        return true;
-    }
+    return !interrotta;
+}
+
+void TLinguetteTemporanee::LeggiCodici(std::string_view& resto, std::size_t& r) {
     while (!resto.empty()) {
         const std::string_view riga = TogliRiga(resto);
+        ++r;
         TLinguettaTemporanea* lin = Item(AnsiToInt(CampoPipe(riga, 1)));
         const std::string codice = CodiceDellaRiga(riga);
         if (!lin || codice.empty()) continue;
@@ -284,7 +310,6 @@ bool TLinguetteTemporanee::CaricaDaFile(const std::string& nomeFile) {
         else
             lin->AggiungiCodiceNonTrovato(codice);
     }
-    return true;
 }
 
 std::string TLinguetteTemporanee::RifiutoSalvataggio(const std::string& nomeFile) const {

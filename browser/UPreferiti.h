@@ -150,9 +150,11 @@ public:
     // Codes are looked up in the manager (also outside the tabs); those found
     // nowhere are kept in their places for saving. False when there is no
     // file name, no such regular file, or a file larger than
-    // LimiteFilePreferiti; read errors throw std::system_error. A file not
-    // read whole (a gap, too large, a read error) is logged with where the
-    // reading stopped, and saving will not overwrite it.
+    // LimiteFilePreferiti; read errors throw std::system_error, and a look-up
+    // that fails throws what it threw, the favourites read before it kept. A
+    // file not read whole (a gap, too large, a read error, a failed look-up)
+    // is logged with where the reading stopped, and saving will not
+    // overwrite it.
     bool CaricaDaFile(const std::string& nomeFile);
     // Writes the collection to nomeFile (GetNomeFile when empty), replacing
     // the file at once: a temporary in the same folder is renamed over it, so
@@ -177,6 +179,13 @@ public:
 private:
     // Logs that file was not read whole, and why, and keeps SalvaSuFile off it.
     void NonLettoPerIntero(const std::string& file, const std::string& motivo);
+    // The folder lines of file, off the front of resto up to the line
+    // "CODICI", r counting the lines taken. False when their numbering broke
+    // (the file is then not read whole).
+    bool LeggiCartelle(const std::string& file, std::string_view& resto, std::size_t& r);
+    // The code lines, the rest of resto, looked up in the manager; r counts
+    // the lines taken, so that a look-up that throws leaves it at its line.
+    void LeggiCodici(std::string_view& resto, std::size_t& r);
 
     std::string m_FileRifiutato;  // the file the last CaricaDaFile did not read whole, if any
     std::string m_MotivoRifiuto;  // why, with the line where the reading stopped

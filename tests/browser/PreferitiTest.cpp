@@ -12,8 +12,12 @@
 #include <sstream>
 
 #include "tests/support/AlberoProva.h"
+#include "tests/support/SqlProva.h"
+#include "tests/support/VfsGuasto.h"
 #include "browser/PreferitiLogica.h"
 #include "browser/UPreferiti.h"
+#include "foundation/ModNB.h"
+#include "foundation/StrutturaListino.h"
 #include "platform/DialoghiScriptati.h"
 #include "platform/FileAtomico.h"
 #include "platform/Testo.h"
@@ -352,6 +356,45 @@ TEST_F(Preferiti, AFolderOfCodesOfClosedListsIsNotDeletedAsEmpty) {
     EXPECT_TRUE(dialoghi.Completo());
     EXPECT_THAT(Nomi(Pref()), ElementsAre("Preferiti", "Chiusi"));
     EXPECT_THAT(CodiciSalvati(Pref(), cartella + "copia"), ElementsAre("1|Y"));
+}
+
+// A code look-up that fails partway through the load (a list statement
+// stopped, a database error) leaves the favourites read so far, and the file
+// counts as not read whole: the save over it is refused, naming the line.
+TEST_F(Preferiti, ALoadStoppedByAFailedLookUpIsNeverSavedOver) {
+    const std::string lista = cartella + "lista.sqlite";
+    ASSERT_TRUE(CreaListinoSQLite(lista, false));
+    EseguiSql(lista, "insert into composti (Codice, Modello, DescrEstesa) values ('Q1', '_', 'Quadro')");
+    ctl->ImpostaTesto("AliasListino", "Provider=sqlite;Database=" + lista);
+    VfsGuasto guasto;  // the list's connection opens over it, and closes before it
+    Collega();
+    AlberoDueListini albero;
+    ASSERT_EQ(albero.g->ContaDMMain(), 1);
+    ASSERT_TRUE(albero.g->GetDMMain(0)->Connetti());
+    TLinguetteTemporanee& pref = albero.g->LinguettePreferiti();
+    const std::string file = pref.GetNomeFile();
+    const std::string testo =
+        Bom + "0|0|Preferiti\r\n1|0|Uno\r\n2|0|Due\r\nCODICI\r\n1|A1\r\n1|Q1\r\n1|NESSUNO\r\n2|K\r\n";
+    Scrivi(file, testo);
+    // The look-up of Q1 runs the first statement, that of NESSUNO the second.
+    guasto.Guasta(2, SQLITE_IOERR, Colpo::Istruzione);
+    const std::size_t log = ctl->RigheLog().size();
+    EXPECT_ANY_THROW(pref.CaricaDaFile(""));
+    EXPECT_TRUE(guasto.Scattato());
+    guasto.Guasta(0);
+    EXPECT_THAT(Nomi(pref), ElementsAre("Preferiti", "Uno", "Due"));
+    EXPECT_THAT(Codici(*pref.Item(1)), ElementsAre("A1", "Q1"));
+    const auto righe = ctl->RigheLog();
+    EXPECT_TRUE(std::any_of(righe.begin() + static_cast<std::ptrdiff_t>(log), righe.end(), [&](const auto& r) {
+        return r.second.find(file) != std::string::npos && r.second.find("riga 7") != std::string::npos;
+    })) << "the log says where the reading stopped";
+    EXPECT_FALSE(pref.SalvaSuFile(""));
+    EXPECT_EQ(Leggi(file), testo) << "the codes after the failed look-up are kept";
+    EXPECT_THAT(pref.RifiutoSalvataggio(""), ::testing::HasSubstr("riga 7"));
+    // Read again once the list answers, it loads whole and may be saved.
+    EXPECT_TRUE(pref.CaricaDaFile(""));
+    EXPECT_THAT(Codici(*pref.Item(2)), ElementsAre("K"));
+    EXPECT_TRUE(pref.SalvaSuFile(""));
 }
 
 TEST_F(Preferiti, ReadingStopsAtAGapAndToleratesOddLines) {
