@@ -27,7 +27,6 @@ public:
 
     // A row starts (semplice: as TransazioniRighe::IniziaSemplice).
     void Inizia(bool semplice = false);
-    bool SenzaSavepoint() const { return trans_.SenzaSavepoint(); }
     // The open row is kept; with conta it counts once committed. Throws
     // EDatabaseError, the rows not yet committed lost, when the list lost them.
     void Conferma(bool conta = true);
