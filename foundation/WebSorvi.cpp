@@ -277,9 +277,8 @@ const char* ChiaveRepository(TipoFileWeb tipo) { return tipo == TipoFileWeb::Imm
 
 // The collection name as a single folder name.
 std::string NomeCartellaCollezione(const std::string& collezione) {
-    std::string s = PulisciNomeFile(collezione);
-    if (s == "." || s == "..") s.clear();
-    return s;
+    const std::string s = PulisciNomeFile(collezione);
+    return NomeFileUsabile(s) ? s : std::string();
 }
 
 // The folder of one service's cache inside its collection's: the endpoint
