@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <cmath>
 #include <optional>
@@ -399,10 +400,7 @@ bool avvisando = false;
 
 void AvvisaNonNumero() {
     if (avvisando) return;
-    avvisando = true;
-    struct Fine {
-        ~Fine() { avvisando = false; }
-    } fine;
+    const QScopedValueRollback<bool> avviso(avvisando, true);
     Messaggio("Il valore non è un numero");
 }
 
