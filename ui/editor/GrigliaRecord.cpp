@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <cmath>
 #include <optional>
@@ -399,11 +400,13 @@ bool avvisando = false;
 
 void AvvisaNonNumero() {
     if (avvisando) return;
-    avvisando = true;
-    struct Fine {
-        ~Fine() { avvisando = false; }
-    } fine;
+    const QScopedValueRollback<bool> avviso(avvisando, true);
     Messaggio("Il valore non è un numero");
+}
+
+// The keys that leave a cell editor, taking in what it holds.
+bool TastoDiUscita(int tasto) {
+    return tasto == Qt::Key_Return || tasto == Qt::Key_Enter || tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab;
 }
 
 // Whether what editor holds may be taken in; a text that is no number is told.
@@ -431,25 +434,14 @@ public:
     // Tab tell the user and leave it open, and so does the focus taken by
     // that message or by another application. Otherwise as any editor.
     bool eventFilter(QObject* o, QEvent* ev) override {
-        auto* editor = qobject_cast<QWidget*>(o);
-        if (editor && !NumeroValido(editor)) {
-            if (ev->type() == QEvent::KeyPress) {
-                switch (static_cast<QKeyEvent*>(ev)->key()) {
-                    case Qt::Key_Return:
-                    case Qt::Key_Enter:
-                    case Qt::Key_Tab:
-                    case Qt::Key_Backtab:
-                        AvvisaNonNumero();
-                        return true;
-                    default:
-                        break;
-                }
-            } else if (ev->type() == QEvent::FocusOut &&
-                       (avvisando || static_cast<QFocusEvent*>(ev)->reason() == Qt::ActiveWindowFocusReason)) {
-                return false;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(o, ev);
+        const bool tasto = ev->type() == QEvent::KeyPress && TastoDiUscita(static_cast<QKeyEvent*>(ev)->key());
+        const bool fuoco = ev->type() == QEvent::FocusOut &&
+                           (avvisando || static_cast<QFocusEvent*>(ev)->reason() == Qt::ActiveWindowFocusReason);
+        // What the editor holds is read only for these events, not for every paint or move.
+        auto* editor = tasto || fuoco ? qobject_cast<QWidget*>(o) : nullptr;
+        if (!editor || NumeroValido(editor)) return QStyledItemDelegate::eventFilter(o, ev);
+        if (tasto) AvvisaNonNumero();
+        return tasto;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& i) const override {
