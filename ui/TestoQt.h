@@ -13,7 +13,7 @@ namespace sorvi {
 // A UTF-8 text as a QString. A text that quotes bytes of the host's own
 // (a path below a folder it names in 8-bit letters) shows those bytes as the
 // host's letters, never as replacement marks.
-inline QString Q(const std::string& s) {
+inline QString Q(std::string_view s) {
     if (IsUtf8(s)) return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
     const std::string t = TestoMostrabile(s);
     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
@@ -25,8 +25,7 @@ inline constexpr std::size_t MaxTestoMostrato = 256;
 // A UTF-8 text as a tree or a list shows it.
 inline QString QMostrato(const std::string& s) {
     if (s.size() <= MaxTestoMostrato) return Q(s);
-    const std::string_view t = TagliaUtf8(s, MaxTestoMostrato);
-    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())) + QChar(0x2026);
+    return Q(TagliaUtf8(s, MaxTestoMostrato)) + QChar(0x2026);
 }
 // A QString as UTF-8.
 inline std::string S(const QString& s) { return s.toUtf8().toStdString(); }

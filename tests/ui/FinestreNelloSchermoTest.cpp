@@ -14,6 +14,7 @@
 #include "tests/editor/EditorFixture.h"
 #include "ui/DialoghiQt.h"
 #include "ui/PosizioneForm.h"
+#include "ui/TestoQt.h"
 #include "ui/editor/EditCmp.h"
 
 namespace sorvi::prova {
@@ -157,6 +158,17 @@ TEST(CasellaMessaggio, QuotedTextIsShownAsWritten) {
     const auto* etichetta = box->findChild<QLabel*>("qt_msgbox_label");
     ASSERT_NE(etichetta, nullptr);
     EXPECT_EQ(etichetta->text().remove(QChar(0x200B)), QString::fromUtf8("Impossibile salvare /conf\u00e8/pref_Perch\u00e9"));
+}
+
+// Trees and lists show a text quoting the host's 8-bit bytes with its
+// letters too, a text cut for display included.
+TEST(TestoQt, HostBytesShowAsTheirLettersWholeOrCut) {
+    const std::string lungo = "conf\xE8/" + std::string(400, 'a');
+    EXPECT_EQ(Q("conf\xE8/Caff\xC3\xA8"), QString::fromUtf8("conf\u00e8/Caff\u00e8"));
+    const QString mostrato = QMostrato(lungo);
+    EXPECT_TRUE(mostrato.startsWith(QString::fromUtf8("conf\u00e8/aaa"))) << mostrato.left(10).toStdString();
+    EXPECT_TRUE(mostrato.endsWith(QChar(0x2026)));
+    EXPECT_FALSE(mostrato.contains(QChar(0xFFFD)));
 }
 
 // Every input box the seam shows: its caption whole on a title bar (beside
