@@ -77,14 +77,14 @@ void Misura(benchmark::State& state, Lavoro&& lavoro) {
 }
 
 // One step of every round: the benchmark function (timed through Misura),
-// its iterations in a round, the unit it is shown in, and its arguments: one
-// step for each, named nome + "/" + the argument.
+// its iterations in a round, the unit it is shown in, and its argument, if
+// any: the step is then named nome + "/" + the argument.
 struct Passo {
     std::string nome;
     void (*fn)(benchmark::State&);
     benchmark::IterationCount iterazioni = 1;
     benchmark::TimeUnit unita = benchmark::kMillisecond;
-    std::vector<std::int64_t> argomenti = {};
+    std::optional<std::int64_t> argomento = std::nullopt;
 };
 
 // A ratio over the rounds in which both of its steps ran.
@@ -116,8 +116,7 @@ public:
     explicit Giri(const std::vector<Passo>& passi, int giri = kGiri) {
         for (int g = 1; g <= giri; ++g) {
             const bool rovescio = g % 2 == 0;
-            for (std::size_t i = 0; i < passi.size(); ++i)
-                Registra(passi[rovescio ? passi.size() - 1 - i : i], g, rovescio);
+            for (std::size_t i = 0; i < passi.size(); ++i) Registra(passi[rovescio ? passi.size() - 1 - i : i], g);
         }
     }
 
@@ -171,18 +170,13 @@ public:
     }
 
 private:
-    void Registra(const Passo& p, int giro, bool rovescio) {
+    void Registra(const Passo& p, int giro) {
         const std::string nome = p.nome + "/giro:" + std::to_string(giro);
         giro_[nome] = {p.nome, giro};
-        const auto una = [&](std::optional<std::int64_t> argomento) {
-            benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(nome.c_str(), p.fn);
-            b->Unit(p.unita);
-            if (argomento) b->Arg(*argomento);
-            b->Iterations(p.iterazioni)->UseManualTime();
-        };
-        if (p.argomenti.empty()) una(std::nullopt);
-        for (std::size_t i = 0; i < p.argomenti.size(); ++i)
-            una(p.argomenti[rovescio ? p.argomenti.size() - 1 - i : i]);
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(nome.c_str(), p.fn);
+        b->Unit(p.unita);
+        if (p.argomento) b->Arg(*p.argomento);
+        b->Iterations(p.iterazioni)->UseManualTime();
     }
 
     // The value at fraction q of v (0.5: the median), between neighbours.

@@ -1,4 +1,5 @@
 #include "platform/BloccoFile.h"
+#include "platform/FileEsterno.h"
 #include "platform/Pausa.h"
 
 #include <fcntl.h>
@@ -19,25 +20,6 @@ constexpr std::chrono::milliseconds kPasso{10};
     throw std::system_error(codice, std::generic_category(), "Impossibile bloccare " + file);
 }
 
-// What tells one version of a file from the next (each save puts a new one
-// in place); all zero when there is none.
-struct Versione {
-    dev_t dispositivo = 0;
-    ino_t inode = 0;
-    off_t dimensione = 0;
-    struct timespec modifica {};
-    bool operator==(const Versione& v) const {
-        return dispositivo == v.dispositivo && inode == v.inode && dimensione == v.dimensione &&
-               modifica.tv_sec == v.modifica.tv_sec && modifica.tv_nsec == v.modifica.tv_nsec;
-    }
-};
-
-Versione VersioneDi(const std::string& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return {};
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-}
-
 }  // namespace
 
 BloccoFile::BloccoFile(const std::string& file) {
@@ -50,7 +32,7 @@ BloccoFile::BloccoFile(const std::string& file) {
     int errore = ::fstat(fd_, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
     // The waits are counted in steps, not read from a clock: a test's pause
     // (Pausa.h) gives up after as many tries as a real wait would.
-    Versione vista = VersioneDi(file);
+    VersioneFile vista = VersioneDi(file);
     std::chrono::milliseconds fermo{0}, tutto{0};
     while (errore == 0) {
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
@@ -61,7 +43,7 @@ BloccoFile::BloccoFile(const std::string& file) {
         }
         if (errore != EWOULDBLOCK) break;
         // Another holder saved meanwhile: it is busy, not stuck.
-        if (const Versione ora = VersioneDi(file); !(ora == vista)) {
+        if (const VersioneFile ora = VersioneDi(file); ora != vista) {
             vista = ora;
             fermo = std::chrono::milliseconds{0};
         }

@@ -130,6 +130,12 @@ void RimuoviFileInCartella(const std::string& cartella, const std::string& relat
     throw std::system_error(errno, std::generic_category(), "Impossibile rimuovere " + cartella + relativo);
 }
 
+VersioneFile VersioneDi(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
 bool NonFileDellaCartella(const std::system_error& e) {
     if (e.code().category() != std::generic_category()) return false;
     const int errore = e.code().value();

@@ -1,10 +1,14 @@
 // Reading files that come from outside the program (favourites, cache files,
 // scripts and pictures the host wrote): a named pipe, a device or a link to
 // one must neither block the host nor fill its memory. Also the removal of a
-// name inside a folder as those readers reach it.
+// name inside a folder as those readers reach it, and what tells a reader
+// that a file changed since it last looked.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -53,6 +57,23 @@ void RimuoviFileInCartella(const std::string& cartella, const std::string& relat
 // or device, a link on the way, a "." or ".." step): such a file is passed
 // over, never followed.
 bool NonFileDellaCartella(const std::system_error& e);
+
+// What tells one version of a file from the next: a save that replaces it
+// (another inode) or rewrites it (another size or modification time) gives
+// another one; all zero when nothing is there.
+struct VersioneFile {
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
+    off_t dimensione = 0;
+    struct timespec modifica {};
+    bool operator==(const VersioneFile& v) const {
+        return dispositivo == v.dispositivo && inode == v.inode && dimensione == v.dimensione &&
+               modifica.tv_sec == v.modifica.tv_sec && modifica.tv_nsec == v.modifica.tv_nsec;
+    }
+};
+
+// The version of the file now under the name `file` (a link followed).
+VersioneFile VersioneDi(const std::string& file);
 
 // The largest object, picture, script or list file the program reads whole.
 inline constexpr std::size_t LimiteFileEsterno = std::size_t{512} << 20;

@@ -7,7 +7,6 @@
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
@@ -50,18 +49,13 @@ struct TIniFile::Impl {
     // Those changes, in order: a save puts them over the file as it is then,
     // so that keys another process wrote meanwhile stay.
     std::vector<Modifica> modifiche;
-    // What was last seen of the file, to know when to read it again.
-    bool letto = false;
-    struct timespec mtime {};
-    off_t dimensione = -1;
-    ino_t inode = 0;
+    // What was last seen of the file, to know when to read it again; none before the first read.
+    std::optional<VersioneFile> vista;
     // The file is there but could not be read: saving would lose what it holds.
     bool nonLetto = false;
 };
 
 namespace {
-
-bool StatoFile(const std::string& nome, struct stat& st) { return ::stat(nome.c_str(), &st) == 0; }
 
 std::function<void(const std::string&)>& LogIni() {
     static std::function<void(const std::string&)> log;
@@ -70,12 +64,6 @@ std::function<void(const std::string&)>& LogIni() {
 
 void Registra(const std::string& riga) {
     if (LogIni()) LogIni()(riga);
-}
-
-void Ricorda(TIniFile::Impl& im, const struct stat& st) {
-    im.dimensione = st.st_size;
-    im.inode = st.st_ino;
-    im.mtime = st.st_mtim;
 }
 
 // Loads the settings file `nome` into ini. Only a regular file within the
@@ -103,18 +91,10 @@ TIniFile::~TIniFile() = default;
 static void Aggiorna(const std::string& nome, TIniFile::Impl& im);
 
 void Aggiorna(const std::string& nome, TIniFile::Impl& im) {
-    struct stat st {};
-    bool esiste = StatoFile(nome, st);
-    if (im.letto) {
-        if (!esiste && im.dimensione < 0) return;
-        if (esiste && im.dimensione == st.st_size && im.inode == st.st_ino &&
-            im.mtime.tv_sec == st.st_mtim.tv_sec && im.mtime.tv_nsec == st.st_mtim.tv_nsec)
-            return;
-    }
-    im.letto = true;
+    const VersioneFile ora = VersioneDi(nome);
+    if (im.vista == ora) return;
+    im.vista = ora;
     im.nonLetto = false;
-    im.dimensione = -1;
-    if (esiste) Ricorda(im, st);
     try {
         Carica(nome, *im.ini);
     } catch (const std::system_error& e) {
@@ -194,11 +174,7 @@ static void Salva(const std::string& nome, TIniFile::Impl& im, TIniFile::Accesso
         im.ini = std::move(attuale);
         im.modifiche.clear();
         // Taken under the lock, the file at the name is the one just written.
-        struct stat st {};
-        if (StatoFile(nome, st))
-            Ricorda(im, st);
-        else
-            im.dimensione = -1;
+        im.vista = VersioneDi(nome);
     } catch (const std::system_error& e) {
         Registra("File di impostazioni non salvato: " + std::string(e.what()));
     }

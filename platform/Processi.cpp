@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 extern char** environ;
 
@@ -266,7 +265,6 @@ bool ApriDocumento(const std::string& file) {
     InSospeso().push_back(pid);
     return true;
 }
-
 
 bool NomeFileEseguibile(std::string_view nome) {
     // Programs, scripts and launchers of Windows and of this system.
