@@ -13,7 +13,7 @@ void IndiceTesti::Clear() {
 
 void IndiceTesti::Riserva(std::size_t n) {
     std::size_t posti = m_Posti.empty() ? 16 : m_Posti.size();
-    while (n * 4 > posti * 3) posti *= 2;
+    while (!Stanno(n, posti)) posti *= 2;
     if (posti > m_Posti.size()) Cresci(posti);
 }
 

@@ -36,11 +36,8 @@ public:
     template <class TestoDi>
     Pos Trova(std::string_view testo, const TestoDi& testoDi) const {
         if (m_Posti.empty()) return Nessuna;
-        const std::uint32_t impronta = Impronta(testo);
-        const std::size_t maschera = m_Posti.size() - 1;
-        for (std::size_t i = impronta & maschera; m_Posti[i].pos1 != 0; i = (i + 1) & maschera)
-            if (m_Posti[i].impronta == impronta && testoDi(m_Posti[i].pos1 - 1) == testo) return m_Posti[i].pos1 - 1;
-        return Nessuna;
+        const Posto& posto = m_Posti[Sonda(testo, Impronta(testo), testoDi)];
+        return posto.pos1 == 0 ? Nessuna : posto.pos1 - 1;
     }
 
     // Indexes element pos under testo unless an element with that text is
@@ -50,13 +47,11 @@ public:
     template <class TestoDi>
     Pos Inserisci(std::string_view testo, std::size_t pos, const TestoDi& testoDi) {
         if (pos >= Nessuna) ErroreTroppi();
-        if ((m_Occupati + 1) * 4 > m_Posti.size() * 3) Cresci(m_Posti.empty() ? 16 : m_Posti.size() * 2);
+        if (!Stanno(m_Occupati + 1, m_Posti.size())) Cresci(m_Posti.empty() ? 16 : m_Posti.size() * 2);
         const std::uint32_t impronta = Impronta(testo);
-        const std::size_t maschera = m_Posti.size() - 1;
-        std::size_t i = impronta & maschera;
-        for (; m_Posti[i].pos1 != 0; i = (i + 1) & maschera)
-            if (m_Posti[i].impronta == impronta && testoDi(m_Posti[i].pos1 - 1) == testo) return m_Posti[i].pos1 - 1;
-        m_Posti[i] = {impronta, static_cast<Pos>(pos + 1)};
+        Posto& posto = m_Posti[Sonda(testo, impronta, testoDi)];
+        if (posto.pos1 != 0) return posto.pos1 - 1;
+        posto = {impronta, static_cast<Pos>(pos + 1)};
         ++m_Occupati;
         return static_cast<Pos>(pos);
     }
@@ -68,6 +63,18 @@ private:
     };
 
     static std::uint32_t Impronta(std::string_view testo);
+    // Whether n texts fit in posti slots: at most three quarters taken.
+    static bool Stanno(std::size_t n, std::size_t posti) { return n * 4 <= posti * 3; }
+    // The slot of the element whose text is testo, or the free slot where it
+    // would go; there are slots, and one free at least.
+    template <class TestoDi>
+    std::size_t Sonda(std::string_view testo, std::uint32_t impronta, const TestoDi& testoDi) const {
+        const std::size_t maschera = m_Posti.size() - 1;
+        std::size_t i = impronta & maschera;
+        while (m_Posti[i].pos1 != 0 && (m_Posti[i].impronta != impronta || testoDi(m_Posti[i].pos1 - 1) != testo))
+            i = (i + 1) & maschera;
+        return i;
+    }
     // Moves the texts indexed into posti slots (a power of two), by their impronta alone.
     void Cresci(std::size_t posti);
     [[noreturn]] static void ErroreTroppi();

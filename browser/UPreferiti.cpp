@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "foundation/FileListino.h"
 #include "foundation/Host.h"
@@ -87,7 +88,7 @@ void TLinguettaTemporanea::DelCodice(const std::string& codice) {
     if (it == m_voci.end()) return;
     m_presenti.erase(it->codice);
     m_voci.erase(it);
-    m_indiceValido = false;  // the codes after it moved up
+    m_nonTrovati.Clear();  // the codes after it moved up
 }
 
 void TLinguettaTemporanea::SettaPosizione(const std::string& codice, int Pos) {
@@ -99,14 +100,13 @@ void TLinguettaTemporanea::SettaPosizione(const std::string& codice, int Pos) {
         std::rotate(a, it, it + 1);
     else
         std::rotate(it, it + 1, a + 1);
-    m_indiceValido = false;
+    m_nonTrovati.Clear();
 }
 
 void TLinguettaTemporanea::Clear() {
     m_voci.clear();
     m_presenti.clear();
     m_nonTrovati.Clear();
-    m_indiceValido = true;
     m_testiNonTrovati.release();
 }
 
@@ -130,11 +130,11 @@ std::vector<std::string_view> TLinguettaTemporanea::CodiciNonTrovati() const {
 
 void TLinguettaTemporanea::AggiungiCodiceNonTrovato(std::string_view codice) {
     const auto testoDi = [this](IndiceTesti::Pos i) { return m_voci[i].nonTrovato; };
-    if (!m_indiceValido) {
-        m_nonTrovati.Clear();
+    if (m_nonTrovati.Vuoto()) {
+        IndiceTesti indice;  // taken whole or not at all
         for (std::size_t i = 0; i < m_voci.size(); ++i)
-            if (!m_voci[i].codice) m_nonTrovati.Inserisci(m_voci[i].nonTrovato, i, testoDi);
-        m_indiceValido = true;
+            if (!m_voci[i].codice) indice.Inserisci(m_voci[i].nonTrovato, i, testoDi);
+        m_nonTrovati = std::move(indice);
     }
     if (m_nonTrovati.Trova(codice, testoDi) != IndiceTesti::Nessuna) return;
     // A block of the resource never moves, so the view stays valid until Clear.

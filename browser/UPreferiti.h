@@ -88,10 +88,9 @@ private:
     // The unknown codes can be hundreds of thousands: their texts live in a
     // few large blocks, given back at once by Clear, not freed one by one.
     std::pmr::monotonic_buffer_resource m_testiNonTrovati;
-    // The unknown codes by their position in m_voci; it holds only while no
-    // code has moved or gone since it was built, and is built again then.
+    // The unknown codes by their position in m_voci; made on the first one
+    // added, kept by appends, dropped when a code moves or goes.
     IndiceTesti m_nonTrovati;
-    bool m_indiceValido = true;
 };
 
 // A collection of user tabs, in order; a parent always comes before its

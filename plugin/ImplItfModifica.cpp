@@ -2,7 +2,6 @@
 #include "plugin/ImplItfModifica.h"
 #include "foundation/ImportaFile.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -25,8 +24,6 @@
 #include "platform/CodePage.h"
 
 namespace sorvi::ModificaAux {
-
-namespace fs = std::filesystem;
 
 namespace {
 

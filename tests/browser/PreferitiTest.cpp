@@ -127,6 +127,15 @@ TEST(LinguetteTemporanee, CodesMoveAndLeaveATab) {
     EXPECT_THAT(Codici(lin), ElementsAre("A1", "K"));
     lin.AddCodice(t.A->TrovaCodice("A2#X"));  // may come back once removed
     EXPECT_EQ(lin.ContaCodici(), 3);
+    // A code no list knows is kept once, whatever moved or went in between.
+    lin.AggiungiCodiceNonTrovato("Q");
+    lin.SettaPosizione("K", 3);
+    lin.AggiungiCodiceNonTrovato("Q");
+    lin.DelCodice("A1");
+    lin.AggiungiCodiceNonTrovato("Q");
+    lin.AggiungiCodiceNonTrovato("R");
+    EXPECT_THAT(lin.CodiciNonTrovati(), ElementsAre("Q", "R"));
+    EXPECT_THAT(Codici(lin), ElementsAre("A2#X", "K"));
     lin.Clear();
     EXPECT_EQ(lin.ContaCodici(), 0);
 }
