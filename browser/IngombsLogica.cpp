@@ -47,7 +47,7 @@ bool TIngombLogica::Real2NomClick() {
         if (reale.empty()) continue;
         const std::optional<double> v = Numero(reale);
         if (!v) {
-            Dialoghi().Messaggio("Sorvi", "'" + reale + "' is not a valid floating point value", IconaDialogo::Errore,
+            Dialoghi().Messaggio(TitoloProdotto, "'" + reale + "' is not a valid floating point value", IconaDialogo::Errore,
                                  Pulsanti::Ok);
             return false;
         }

@@ -173,7 +173,7 @@ void LogHost(const std::string& testo) {
                                                 ImpostaLogIniFile([](const std::string& r) { LogHost(r); }), true);
 
 void Messaggio(const std::string& testo) {
-    Dialoghi().Messaggio("Sorvi", testo, IconaDialogo::Nessuna, Pulsanti::Ok);
+    Dialoghi().Messaggio(TitoloProdotto, testo, IconaDialogo::Nessuna, Pulsanti::Ok);
 }
 
 // ---- Host variables --------------------------------------------------------

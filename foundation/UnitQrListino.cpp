@@ -586,7 +586,7 @@ bool TBraskQuery2::EseguiSQL(bool conMessaggio, std::string* errore) {
             if (tipo_ == tcAdo)
                 Messaggio(std::string("Esegui SQL ") + e.what());
             else
-                Dialoghi().Messaggio("Sorvi", e.what(), IconaDialogo::Errore, Pulsanti::Ok);
+                Dialoghi().Messaggio(TitoloProdotto, e.what(), IconaDialogo::Errore, Pulsanti::Ok);
         }
         return false;
     }

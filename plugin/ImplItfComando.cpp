@@ -86,7 +86,7 @@ std::int32_t CodiceEsito(bool riuscito) { return riuscito ? 0 : -1; }
 std::string FileNellaCartella(const std::string& percorso) {
     const fs::path p(percorso);
     const std::string nome = PulisciNomeFile(p.filename().string());
-    if (nome.empty() || nome == "." || nome == "..")
+    if (!NomeFileUsabile(nome))
         throw std::invalid_argument("nome del file non valido: " + percorso);
     return (p.parent_path() / nome).string();
 }

@@ -684,7 +684,7 @@ void TFormEdit::CopiaCodiceCorrente(bool rinomina) {
 void TFormEdit::Elimina4Click() {
     const std::vector<std::string> codici = CodiciSelezionati();
     if (!Connesso() || codici.empty()) return;
-    if (Dialoghi().Messaggio("Sorvi", Tr("Cancello i Composti selezionati  ?"), IconaDialogo::Domanda,
+    if (Dialoghi().Messaggio(TitoloProdotto, Tr("Cancello i Composti selezionati  ?"), IconaDialogo::Domanda,
                              Pulsanti::OkAnnulla) != Risposta::Ok)
         return;
     {
